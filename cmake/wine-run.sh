@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a Windows executable of the build under Wine: wine-run.sh BUILD_DIR [--console] program.exe [args...]
+# Uses the display of the running test session, or starts a private Xvfb when there is none;
+# --console runs a build tool that needs no display.
+set -u
+build=$1; shift
+console=""
+if [ "${1:-}" = "--console" ]; then console=1; shift; fi
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/wine-env.sh" "$build"
+xpid=""
+if [ -z "$console" ] && [ -z "${DISPLAY:-}" ]; then
+  if [ -f "$build/wine-display" ] && kill -0 "$(cat "$build/wine-xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+    export DISPLAY=$(cat "$build/wine-display")
+  else
+    for n in $(seq 90 140); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+      xpid=$!
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      export DISPLAY=":$n"; break
+    done
+  fi
+fi
+wine "$@"
+rc=$?
+[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+exit $rc

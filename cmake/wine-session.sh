@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# start|stop BUILD_DIR: keeps one Xvfb display and one Wine server alive for a whole test run,
+# so each test does not pay Wine's start-up. Every descriptor is detached so CTest's pipes close.
+set -u
+cmd=$1; build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/wine-env.sh" "$build"
+case "$cmd" in
+start)
+  if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 60 89); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+      setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+      echo $! > "$build/wine-xvfb.pid"
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      echo ":$n" > "$build/wine-display"; export DISPLAY=":$n"; break
+    done
+  fi
+  setsid wineserver -p >/dev/null 2>&1 </dev/null
+  setsid wine cmd /c exit >/dev/null 2>&1 </dev/null
+  exit 0 ;;
+stop)
+  wineserver -k >/dev/null 2>&1 </dev/null
+  if [ -f "$build/wine-xvfb.pid" ]; then kill "$(cat "$build/wine-xvfb.pid")" 2>/dev/null; rm -f "$build/wine-xvfb.pid" "$build/wine-display"; fi
+  exit 0 ;;
+esac

@@ -1,0 +1,28 @@
+#pragma once
+// Path variables ("%AppData%", "%Log%", ...) written at the front of stored paths and expanded
+// just before use, and the small path operations shared by the program.
+#include <string>
+#include <vector>
+
+namespace System {
+
+class FileName {
+public:
+    static void expandVariables(std::wstring& path);
+    static std::wstring expanded(std::wstring path) { expandVariables(path); return path; }
+    static void initializeVariableList();
+    static void addVariable(const std::wstring& name, const std::wstring& folder);
+
+    static std::wstring getDirectoryName(const std::wstring& path);
+    static std::wstring getBaseName(const std::wstring& path);
+    static std::wstring getExtension(const std::wstring& path);
+    static std::wstring makeTimeStampName(const std::wstring& folder, const std::wstring& prefix,
+                                          const std::wstring& extension);
+
+    // File-dialog filter lists: NUL-separated (description, patterns) pairs ended by an empty string.
+    static std::vector<std::wstring> getFilterExtensionList(const std::wstring& filter);
+    static int findFilterIndex(const std::wstring& filter, const std::wstring& path);
+    static std::wstring getFilterExtension(const std::wstring& filter, int index);
+};
+
+}  // namespace System

@@ -1,0 +1,194 @@
+#include "core/Log.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "core/Exception.h"
+#include "core/FileName.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "core/Text.h"
+
+namespace System {
+
+Log::Type Log::typeVerbose{"VERBOSE", 1, 0xCCCCCC};
+Log::Type Log::typeInfo{"INFO", 2, 0xFFFFFF};
+Log::Type Log::typePlugin{"PLUGIN", 2, 0x7FFF7F};
+Log::Type Log::typeScript{"SCRIPT", 2, 0x7FFF7F};
+Log::Type Log::typeWarn{"WARN", 3, 0xFFFF7F};
+Log::Type Log::typeError{"ERROR", 4, 0xFF7F7F};
+
+namespace {
+
+void emitNarrow(const Log::Type& type, const char* place, const char* format, va_list args) {
+    char message[kTextLimit + 1];
+    vsnprintf(message, sizeof message, format, args);
+    Log::sink()(type, place, message);
+}
+
+std::string formatWide(const wchar_t* format, va_list args) {
+    wchar_t message[kTextLimit + 1];
+    int n = _vsnwprintf(message, kTextLimit, format, args);
+    message[(n < 0 || n >= int(kTextLimit)) ? kTextLimit : n] = L'\0';
+    return toAnsi(message);
+}
+
+void emitWide(const Log::Type& type, const char* place, const wchar_t* format, va_list args) {
+    std::string message = formatWide(format, args);
+    Log::sink()(type, place, message.c_str());
+}
+
+}  // namespace
+
+#define KV_LOG_NARROW(fn, type)                              \
+    void Log::fn(const char* place, const char* format, ...) { \
+        va_list args;                                        \
+        va_start(args, format);                              \
+        emitNarrow(type, place, format, args);               \
+        va_end(args);                                        \
+    }
+#define KV_LOG_WIDE(fn, type)                                   \
+    void Log::fn(const char* place, const wchar_t* format, ...) { \
+        va_list args;                                           \
+        va_start(args, format);                                 \
+        emitWide(type, place, format, args);                    \
+        va_end(args);                                           \
+    }
+KV_LOG_NARROW(verbose, typeVerbose)
+KV_LOG_NARROW(info, typeInfo)
+KV_LOG_NARROW(warn, typeWarn)
+KV_LOG_NARROW(error, typeError)
+KV_LOG_WIDE(verboseW, typeVerbose)
+KV_LOG_WIDE(infoW, typeInfo)
+KV_LOG_WIDE(warnW, typeWarn)
+KV_LOG_WIDE(errorW, typeError)
+#undef KV_LOG_NARROW
+#undef KV_LOG_WIDE
+
+void Log::script(const wchar_t* name, const char* format, ...) {
+    std::string place = toAnsi(name ? name : L"");
+    va_list args;
+    va_start(args, format);
+    emitNarrow(typeScript, place.c_str(), format, args);
+    va_end(args);
+}
+
+void Log::scriptW(const wchar_t* name, const wchar_t* format, ...) {
+    std::string place = toAnsi(name ? name : L"");
+    va_list args;
+    va_start(args, format);
+    emitWide(typeScript, place.c_str(), format, args);
+    va_end(args);
+}
+
+void Log::print(const Type& type, const wchar_t* place, const wchar_t* message) {
+    std::wstring text(message ? message : L"");
+    if (text.size() > kTextLimit) text.resize(kTextLimit);
+    sink_(type, toAnsi(place ? place : L"").c_str(), toAnsi(text).c_str());
+}
+
+std::string Log::formatLine(const Type& type, const char* place, const char* message) {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char line[kTextLimit + 1];
+    snprintf(line, sizeof line, "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n", t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond, type.name, place, message);
+    return line;
+}
+
+void Log::defaultSink(const Type& type, const char* place, const char* message) {
+    (void)formatLine(type, place, message);
+}
+
+void Log::onLog(const Type& type, const char* place, const char* message) {
+    if (Log* log = Singleton<Log>::instance()) log->write(type, place, message);
+}
+
+Log::Log() {
+    loadSettings();
+    auto colorOf = [](const char* key, uint32_t fallback) {
+        return Setting::SettingService::instanceStyleColor("Color", key, fallback);
+    };
+    typeVerbose.color = colorOf("LogVerbose", 0xFFFFFF);
+    typeInfo.color = colorOf("LogInfo", 0xFFFFFF);
+    typePlugin.color = colorOf("LogPlugin", 0xFFFFFF);
+    typeScript.color = colorOf("LogScript", 0xFFFFFF);
+    typeWarn.color = colorOf("LogWarn", 0xFFFFFF);
+    typeError.color = colorOf("LogError", 0xFFFFFF);
+    sink_ = &Log::onLog;
+}
+
+Log::~Log() {
+    sink_ = &Log::defaultSink;
+    file_.close();
+    storeSettings();
+}
+
+void Log::loadSettings() {
+    auto read = [](const char* key, int fallback) {
+        return Setting::SettingService::instanceUserInt("Logger", key, fallback);
+    };
+    settings_.maxViewLine = read("MaxViewLine", 200);
+    settings_.maxFileNum = read("MaxFileNum", 5);
+    settings_.viewLogLevel = read("ViewLogLevel", 2);
+    settings_.fileLogLevel = read("FileLogLevel", 4);
+    settings_.debuggerLogLevel = read("DebuggerLogLevel", 0);
+}
+
+void Log::storeSettings() {
+    auto store = [](const char* key, int value) { Setting::SettingService::instanceStoreUserInt("Logger", key, value); };
+    store("MaxViewLine", settings_.maxViewLine);
+    store("MaxFileNum", settings_.maxFileNum);
+    store("ViewLogLevel", settings_.viewLogLevel);
+    store("FileLogLevel", settings_.fileLogLevel);
+    store("DebuggerLogLevel", settings_.debuggerLogLevel);
+}
+
+void Log::write(const Type& type, const char* place, const char* message) {
+    DWORD self = GetCurrentThreadId();
+    if (ownerThread_.load() == self) return;  // logging from inside the logger is dropped
+    std::lock_guard lock(mutex_);
+    ownerThread_ = self;
+    std::string line = formatLine(type, place, message);
+    const Settings& s = settings_;
+    if (s.debuggerLogLevel > 0 && type.severity >= s.debuggerLogLevel) OutputDebugStringA(line.c_str());
+    try {
+        if (s.viewLogLevel > 0 && type.severity >= s.viewLogLevel) addViewLine(type, line);
+        if (s.fileLogLevel > 0 && type.severity >= s.fileLogLevel) {
+            if (!file_.isOpen()) {
+                std::wstring name = FileName::makeTimeStampName(L"%Log%\\", L"kelvra2", L"log");
+                file_.open(name, 2);
+                removeOldFiles();
+            }
+            file_.write(line.data(), line.size());
+        }
+    } catch (const std::exception&) {
+    }
+    ownerThread_ = 0;
+}
+
+void Log::addViewLine(const Type& type, const std::string& line) {
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = line.size();
+        if (end > start) {
+            view_.push_front({&type, line.substr(start, end - start)});
+            ++viewChanges_;
+        }
+        start = end + 1;
+    }
+    while (view_.size() > size_t(std::max(settings_.maxViewLine, 0))) view_.pop_back();
+}
+
+void Log::removeOldFiles() {
+    auto files = File::findFiles(L"%Log%\\*.log", L"%Log%");
+    auto sorted = File::sortFileList(files);
+    std::reverse(sorted.begin(), sorted.end());
+    for (size_t i = size_t(std::max(settings_.maxFileNum, 0)); i < sorted.size(); ++i)
+        DeleteFileW(sorted[i]->path.c_str());
+}
+
+}  // namespace System

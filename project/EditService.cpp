@@ -1,0 +1,8 @@
+#include "project/EditService.h"
+
+namespace Edit {
+
+bool restarting = false;
+bool recovering = false;
+
+}  // namespace Edit

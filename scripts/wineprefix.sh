@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Creates the project's Wine prefix in BUILD_DIR/wineprefix once: Wine's own fonts in
+# C:\windows\Fonts, undecorated windows (no window manager on Xvfb) and Japanese-capable UI fonts.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh" "$build"
+[ -f "$WINEPREFIX/.kelvra2-ready" ] && exit 0
+echo "setup: creating the Wine prefix"
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 </dev/null
+wineserver -w
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+
+face="Noto Sans CJK JP"
+# LOGFONTW of a 9-point regular face: 28 bytes of metrics, then the 32-character face name.
+hexface=$(printf '%s' "$face" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+nbytes=$(( $(printf '%s' "$face" | wc -c) * 2 ))
+pad=""; for _ in $(seq $(( 64 - nbytes ))); do pad="$pad 00"; done
+logfont="f4 ff ff ff 00 00 00 00 00 00 00 00 00 00 00 00 90 01 00 00 00 00 00 01 00 00 00 00 $hexface$pad"
+logfont=$(echo "$logfont" | sed 's/ /,/g')
+reg="$build/wineprefix-setup.reg"
+{
+  echo "REGEDIT4"
+  echo
+  echo "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]"
+  echo "\"Decorated\"=\"N\""
+  echo
+  echo "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]"
+  for f in "Segoe UI" "Yu Gothic UI" "Meiryo UI" "MS Shell Dlg 2" "MS Shell Dlg" "MS UI Gothic" "Meiryo"; do
+    echo "\"$f\"=\"$face\""
+  done
+  echo
+  echo "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]"
+  echo "\"Debugger\"=\"false\""
+  echo "\"Auto\"=\"1\""
+  echo
+  echo "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]"
+  for k in CaptionFont SmCaptionFont MenuFont StatusFont MessageFont IconFont; do
+    echo "\"$k\"=hex:$logfont"
+  done
+} > "$reg"
+wine regedit "$(winepath -w "$reg")" >/dev/null 2>&1 </dev/null
+wineserver -w
+touch "$WINEPREFIX/.kelvra2-ready"
