@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
+#include "ModalRecord.h"
 #include "core/EventService.h"
-#include "core/FileName.h"
 #include "core/Text.h"
 #include "window/Dialog.h"
 #include "window/WindowService.h"
@@ -19,19 +17,7 @@ namespace {
 struct EventFixture : ::testing::Test {
     LogCapture log;
     System::Singleton<Event::EventService>::Holder events;
-    std::wstring modalFile = System::FileName::expanded(L"%AppData%\\modal-events.txt");
-
-    void SetUp() override {
-        _wputenv_s(L"KELVRA2_UNATTENDED", modalFile.c_str());
-        DeleteFileW(modalFile.c_str());
-    }
-    // The boxes recorded by the unattended seam, one "caption\ttext" line each.
-    std::string boxes() {
-        std::ifstream in(modalFile.c_str(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    ModalRecord modal{L"modal-events.txt"};
 };
 
 // A component that listens on several lists.
@@ -110,7 +96,7 @@ TEST_F(EventFixture, ErrorAndExceptionCommandsShowTheirBoxes) {
     events->processEventCommandMessage(9, LPARAM(new std::wstring(L"100% 壊れた %s")));
     auto error = std::make_unique<std::exception_ptr>(std::make_exception_ptr(std::runtime_error("bad thing")));
     events->processEventCommandMessage(8, LPARAM(error.release()));
-    EXPECT_EQ(boxes(), System::toUtf8(L"Kelvra Tobrin2\t100% 壊れた %s\n") + Dialog::kExceptionCaption +
+    EXPECT_EQ(modal.boxes(), System::toUtf8(L"Kelvra Tobrin2\t100% 壊れた %s\n") + Dialog::kExceptionCaption +
                            System::toUtf8(L"\tbad thing\\n\\nプロジェクトをバックアップしてアプリケーションを終了します\n"));
     EXPECT_TRUE(log.containsAcrossLines("[Dialog::showException] show exception dialog.\nbad thing"));
 }
@@ -132,6 +118,6 @@ TEST_F(EventFixture, PostedErrorsAndEventTasksReachTheInterfaceThread) {
     window->processMessage();
     EXPECT_TRUE(computed);
     EXPECT_EQ(histogramShown, 1);
-    EXPECT_EQ(boxes(), "Kelvra Tobrin2\tfile 3 of x.kvp2\n");
+    EXPECT_EQ(modal.boxes(), "Kelvra Tobrin2\tfile 3 of x.kvp2\n");
     events->setCommandHook(Event::EventService::kCommandHistogram, nullptr);
 }

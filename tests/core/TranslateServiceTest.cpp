@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "ModalRecord.h"
 #include "core/File.h"
 #include "core/FileName.h"
 #include "core/Text.h"
@@ -17,7 +17,7 @@ std::string utf8(const wchar_t* text) { return text ? System::toUtf8(text) : "(n
 
 struct TranslateFixture : ::testing::Test {
     std::wstring folder = System::FileName::expanded(L"%Language%");
-    std::wstring modalFile = System::FileName::expanded(L"%AppData%\\modal-translate.txt");
+    ModalRecord modal{L"modal-translate.txt"};
 
     // The language folder is shared with other tests: it is left as empty as it was found.
     void clearLanguageFiles() {
@@ -25,8 +25,6 @@ struct TranslateFixture : ::testing::Test {
     }
     void SetUp() override {
         clearLanguageFiles();
-        _wputenv_s(L"KELVRA2_UNATTENDED", modalFile.c_str());
-        DeleteFileW(modalFile.c_str());
         TranslateService::userUILanguage = [] { return (unsigned short)MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US); };
     }
     void TearDown() override {
@@ -39,12 +37,6 @@ struct TranslateFixture : ::testing::Test {
         out << System::toUtf8(text);
     }
     void writeLanguage(const std::wstring& name, const std::wstring& text) { write(folder + L"\\" + name, text); }
-    std::string boxes() {
-        std::ifstream in(modalFile.c_str(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
 
 }  // namespace
@@ -128,7 +120,7 @@ TEST_F(TranslateFixture, DroppedLanguageFileIsInstalledAndAnnouncedInItsLanguage
     EXPECT_EQ(GetFileAttributesW((folder + L"\\fr.kvl2").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(System::toUtf8(service.language()), "fr");
     EXPECT_EQ(relabelled, 1);
-    EXPECT_EQ(boxes(), "Kelvra Tobrin2\tFichier de langue installé\n");
+    EXPECT_EQ(modal.boxes(), "Kelvra Tobrin2\tFichier de langue installé\n");
 
     EXPECT_THROW(service.registerLanguageFile(source + L"\\missing.kvl2"), std::exception);
     EXPECT_EQ(System::toUtf8(service.language()), "fr");
