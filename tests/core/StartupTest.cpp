@@ -81,6 +81,8 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::wstring program = FileName::getDirectoryName(FileName::getDirectoryName(testBin)) + L"\\bin\\kelvra2.exe";
     File::createDirectory(install + L"\\data");
     ASSERT_TRUE(CopyFileW(program.c_str(), (install + L"\\kelvra2.exe").c_str(), FALSE)) << toAnsi(program);
+    for (const wchar_t* conf : {L"\\system.conf", L"\\style.conf", L"\\effect.conf"})
+        ASSERT_TRUE(CopyFileW((testBin + conf).c_str(), (install + conf).c_str(), FALSE));
     for (const auto& e : File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log")) DeleteFileW(e.path.c_str());
     {
         std::ofstream ini((install + L"\\data\\kelvra2.ini").c_str(), std::ios::binary);
