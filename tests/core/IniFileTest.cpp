@@ -14,16 +14,6 @@ namespace {
 
 std::string text(const IniFile::VALUE& v) { return v.text; }
 
-// The exception text of a call, empty when it does not throw.
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST(IniFile, GrammarKeepsTextAsWrittenAndWarnsAboutBadLines) {
