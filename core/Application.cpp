@@ -78,8 +78,7 @@ T& the() {
 }
 
 int explorerWindowCount() {
-    std::string value = the<Setting::SettingService>().styleValue("Layout", "ExplorerWindowNum");
-    return value.empty() ? 1 : std::stoi(value);
+    return the<Setting::SettingService>().layout().getOrCreateValue("ExplorerWindowNum").toIntOr(1);
 }
 
 void acquireServices(ServiceStack& stack, std::vector<std::unique_ptr<Component::ExplorerComponent>>& explorers) {

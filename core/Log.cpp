@@ -108,42 +108,34 @@ void Log::onLog(const Type& type, const char* place, const char* message) {
 
 Log::Log() {
     loadSettings();
-    auto colorOf = [](const char* key, uint32_t fallback) {
-        return Setting::SettingService::instanceStyleColor("Color", key, fallback);
+    auto* settings = Singleton<Setting::SettingService>::instance();
+    auto colorOf = [&](const char* key) {
+        if (!settings) return 0xFFFFFFu;
+        return colorToRGB(settings->color().getOrCreateValue(key).toRGBAOr(RGBA{1, 1, 1, 1}));
     };
-    typeVerbose.color = colorOf("LogVerbose", 0xFFFFFF);
-    typeInfo.color = colorOf("LogInfo", 0xFFFFFF);
-    typePlugin.color = colorOf("LogPlugin", 0xFFFFFF);
-    typeScript.color = colorOf("LogScript", 0xFFFFFF);
-    typeWarn.color = colorOf("LogWarn", 0xFFFFFF);
-    typeError.color = colorOf("LogError", 0xFFFFFF);
+    typeVerbose.color = colorOf("LogVerbose");
+    typeInfo.color = colorOf("LogInfo");
+    typePlugin.color = colorOf("LogPlugin");
+    typeScript.color = colorOf("LogScript");
+    typeWarn.color = colorOf("LogWarn");
+    typeError.color = colorOf("LogError");
     sink_ = &Log::onLog;
 }
 
 Log::~Log() {
     sink_ = &Log::defaultSink;
     file_.close();
-    storeSettings();
 }
 
+// Without the settings service (tests of the log alone) the group takes its defaults.
 void Log::loadSettings() {
-    auto read = [](const char* key, int fallback) {
-        return Setting::SettingService::instanceUserInt("Logger", key, fallback);
-    };
-    settings_.maxViewLine = read("MaxViewLine", 200);
-    settings_.maxFileNum = read("MaxFileNum", 5);
-    settings_.viewLogLevel = read("ViewLogLevel", 2);
-    settings_.fileLogLevel = read("FileLogLevel", 4);
-    settings_.debuggerLogLevel = read("DebuggerLogLevel", 0);
-}
-
-void Log::storeSettings() {
-    auto store = [](const char* key, int value) { Setting::SettingService::instanceStoreUserInt("Logger", key, value); };
-    store("MaxViewLine", settings_.maxViewLine);
-    store("MaxFileNum", settings_.maxFileNum);
-    store("ViewLogLevel", settings_.viewLogLevel);
-    store("FileLogLevel", settings_.fileLogLevel);
-    store("DebuggerLogLevel", settings_.debuggerLogLevel);
+    config_.add("MaxViewLine", &settings_.maxViewLine, 200)
+        .add("MaxFileNum", &settings_.maxFileNum, 5)
+        .add("ViewLogLevel", &settings_.viewLogLevel, 2)
+        .add("FileLogLevel", &settings_.fileLogLevel, 4)
+        .add("DebuggerLogLevel", &settings_.debuggerLogLevel, 0);
+    auto* settings = Singleton<Setting::SettingService>::instance();
+    config_.load(settings ? &settings->userSetting() : nullptr);
 }
 
 void Log::write(const Type& type, const char* place, const char* message) {

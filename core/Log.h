@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/Config.h"
 #include "core/File.h"
 
 namespace System {
@@ -72,11 +73,11 @@ public:
 
 private:
     void loadSettings();
-    void storeSettings();
 
     static inline Sink sink_ = &Log::defaultSink;
 
     Settings settings_;
+    Config config_{"Logger"};  // after settings_: stores them once the log file is closed
     File file_;
     std::deque<ViewLine> view_;
     std::mutex mutex_;

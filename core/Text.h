@@ -1,8 +1,12 @@
 #pragma once
 // Text encodings shared by the whole program: UTF-16 for the user interface and paths,
-// the system ANSI code page for exception and log texts, UTF-8 for file contents.
+// the system ANSI code page for exception and log texts, UTF-8 for file contents; and the
+// small text helpers whose exact edge behaviour footers, headers and settings rely on.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace System {
 
@@ -10,5 +14,47 @@ std::string toAnsi(std::wstring_view text);
 std::wstring fromAnsi(std::string_view text);
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
+
+// Number conversions with the standard library's rules (leading white space, sign, trailing
+// text ignored); false when no number was read or it does not fit.
+bool parseInt(const std::string& text, int32_t& out);
+bool parseFloat(const std::string& text, float& out);
+bool parseDouble(const std::string& text, double& out);
+
+// Replaces every occurrence, resuming after each inserted replacement (so it always ends).
+void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement);
+// Replaces every "{name}" by lookup(name); text that lookup returns is not searched again.
+void expandPlaceholders(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& lookup);
+bool startsWith(std::string_view text, std::string_view prefix);
+// Strips U+0020 at both ends; a text of spaces only is left as it is.
+void trimSpace(std::wstring& text);
+
+// Field readers over NUL-terminated header lines: a field ends at the delimiter or at the first
+// byte below 32; the result is the position after the delimiter, or of the stopping byte.
+const char* readTrimmedField(std::string& out, const char* pos, char delimiter);
+const char* readField(std::string& out, const char* pos, char delimiter);
+const char* skipField(const char* pos, char delimiter);
+
+std::vector<std::string> splitString(std::string_view text, char delimiter);
+inline std::vector<std::string> splitComma(std::string_view text) { return splitString(text, ','); }
+std::vector<std::wstring> splitWideString(std::wstring_view text, wchar_t delimiter);
+
+// initial, then separator and element for every element of [first, last).
+template <class It>
+std::wstring joinWideString(It first, It last, std::wstring initial, wchar_t separator) {
+    for (; first != last; ++first) {
+        initial += separator;
+        initial += *first;
+    }
+    return initial;
+}
+
+// printf into at most 1023 wide characters.
+std::wstring formatText(const wchar_t* format, ...);
+// "[-]hh:mm:ss.cc" and "[-]hh:mm:ss" into 16 characters (at most 15 kept).
+void formatTimeCentiseconds(wchar_t (&out)[16], double seconds);
+void formatTimeSeconds(wchar_t (&out)[16], double seconds);
+// "1.500000" -> "1.5", "2.000000" -> "2"; a text without "." is left as it is.
+void trimDecimalZero(std::string& number);
 
 }  // namespace System

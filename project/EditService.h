@@ -1,6 +1,10 @@
 #pragma once
 // The edit service: owner of the project, the model lock and the recovery files.
-// First form: the process-wide restart and recovery flags and an empty service.
+// First form: the process-wide restart and recovery flags and the "Edit" settings group.
+#include <cstdint>
+#include <string>
+
+#include "core/Config.h"
 
 namespace Edit {
 
@@ -11,12 +15,34 @@ extern bool recovering;
 
 class EditService {
 public:
-    EditService() = default;
+    // The "Edit" settings of the service (the section also holds the project defaults).
+    struct Settings {
+        int32_t editResume = 0;
+        int32_t autoBackup = 0, autoBackupInterval = 0, autoBackupFileMax = 0, historyFileMax = 0;
+        int32_t cursorFrameMoveSnap = 0, layerObjectMoveSnap = 0, anchorObjectMoveSnap = 0;
+        int32_t singleClickFocusLayerObject = 0, singleClickFocusAnchorObject = 0;
+        int32_t clickLayerObjectSelectGroup = 0, clickAnchorObjectSelectGroup = 0;
+        int32_t displayObjectMovePoint = 0, displayObjectCenterAnchor = 0, mouseHoverHideOtherAnchor = 0;
+        int32_t moveStartEndWithRelatedObject = 0, addSectionSplitByCursorFrame = 0, fixedMovieTimeRange = 0;
+        int32_t moveFrameSelectRangeMode = 0, moveFrameFollowFocusObject = 0;
+        std::wstring customMoveFrameA, customMoveFrameB, customMoveFrameC, customMoveFrameD;
+        std::wstring outputCompleteSoundFile;
+        int32_t altLeftClickToRightClick = 0, adjustSceneByDropFile = 0;
+        int32_t mediaMoveDelta = 0, mediaZoomDelta = 0, mediaRotateDelta = 0;
+    };
+
+    EditService();
     EditService(const EditService&) = delete;
     EditService& operator=(const EditService&) = delete;
 
+    Settings& settings() { return settings_; }
+
     void clearBackupTimer() {}
     void applicationRecovery() {}
+
+private:
+    Settings settings_;
+    System::Config config_{"Edit"};  // after settings_: stores them when the service goes
 };
 
 }  // namespace Edit

@@ -8,6 +8,7 @@
 #include "core/File.h"
 #include "core/FileName.h"
 #include "core/Text.h"
+#include "TestFiles.h"
 #include "window/Dialog.h"
 
 using namespace System;
@@ -74,13 +75,8 @@ TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
 TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     // A private installation: the program, its data folder and a settings file that lets
     // INFO lines reach the log file.
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring testBin = FileName::getDirectoryName(self);
-    std::wstring install = testBin + L"\\install-run";
-    std::wstring program = FileName::getDirectoryName(FileName::getDirectoryName(testBin)) + L"\\bin\\kelvra2.exe";
-    File::createDirectory(install + L"\\data");
-    ASSERT_TRUE(CopyFileW(program.c_str(), (install + L"\\kelvra2.exe").c_str(), FALSE)) << toAnsi(program);
+    std::wstring install = makePrivateInstall(L"install-run", {L"system.conf", L"style.conf", L"effect.conf"});
+    ASSERT_FALSE(install.empty());
     for (const auto& e : File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log")) DeleteFileW(e.path.c_str());
     {
         std::ofstream ini((install + L"\\data\\kelvra2.ini").c_str(), std::ios::binary);
@@ -106,12 +102,7 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     GetWindowTextW(window, title, 64);
     EXPECT_STREQ(title, L"Kelvra Tobrin2");
     PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(waitForExit(pi), 0u);
 
     auto logs = File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log");
     ASSERT_EQ(logs.size(), 1u);

@@ -1,0 +1,78 @@
+#pragma once
+// Small files written by tests, removed again when the guard goes.
+#include <windows.h>
+
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/File.h"
+#include "core/FileName.h"
+
+inline void writeBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(System::FileName::expanded(path).c_str(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string readBytes(const std::wstring& path) {
+    std::ifstream in(System::FileName::expanded(path).c_str(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool fileExists(const std::wstring& path) {
+    return GetFileAttributesW(System::FileName::expanded(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct TempFile {
+    std::wstring path;
+    TempFile(std::wstring p, const std::string& bytes) : path(System::FileName::expanded(std::move(p))) {
+        writeBytes(path, bytes);
+    }
+    ~TempFile() { DeleteFileW(path.c_str()); }
+};
+
+// The text of the exception a call throws, empty when it does not throw.
+inline std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// The folder of the test executable.
+inline std::wstring testBinFolder() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return System::FileName::getDirectoryName(self);
+}
+
+// A private installation beside the tests: the program and the configuration files named (taken
+// from the test folder), with a data folder of its own. Returns the folder, empty on failure.
+inline std::wstring makePrivateInstall(const std::wstring& name, std::initializer_list<const wchar_t*> configFiles) {
+    std::wstring testBin = testBinFolder();
+    std::wstring install = testBin + L"\\" + name;
+    std::wstring program = System::FileName::getDirectoryName(System::FileName::getDirectoryName(testBin)) +
+                           L"\\bin\\kelvra2.exe";
+    System::File::createDirectory(install);
+    System::File::createDirectory(install + L"\\data");
+    if (!CopyFileW(program.c_str(), (install + L"\\kelvra2.exe").c_str(), FALSE)) return {};
+    for (const wchar_t* conf : configFiles)
+        if (!CopyFileW((testBin + L"\\" + conf).c_str(), (install + L"\\" + conf).c_str(), FALSE)) return {};
+    return install;
+}
+
+// Waits for a started program to end, closes its handles and returns its exit code (STILL_ACTIVE
+// when it did not end within 20 s).
+inline DWORD waitForExit(PROCESS_INFORMATION& pi) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
