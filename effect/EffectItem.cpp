@@ -60,6 +60,13 @@ bool tryParseWholeInt(std::string_view text, int64_t& value) {
     return true;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string formatDouble(double value) {
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%f", value);

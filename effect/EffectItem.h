@@ -85,6 +85,8 @@ double parseDouble(std::string_view text);
 int32_t parseInt(std::string_view text);
 // The whole text must be a decimal integer (surrounding blanks allowed); false otherwise.
 bool tryParseWholeInt(std::string_view text, int64_t& value);
+// The value of a hex digit (either case), or -1.
+int hexDigit(char c);
 // "%f" without trailing zeros and without a trailing decimal point.
 std::string formatDouble(double value);
 

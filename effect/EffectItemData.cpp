@@ -8,17 +8,6 @@
 #include "media/YUVformat.h"
 
 namespace Effect {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 EffectItemData::EffectItemData(ItemList& owner, std::wstring name, size_t size, const void* initial)
     : EffectItem(owner, kItemData, std::move(name)) {
     if (size > 1024) throw System::makeException("Effect::EffectItemData::EffectItemData", "invalid data size");

@@ -3,17 +3,6 @@
 #include "core/Text.h"
 
 namespace Effect {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 void EffectItemText::copyFrom(const EffectItem& other) {
     const auto& o = other.to<EffectItemText>();
     if (o.prefix == 0 && o.suffix == 0) {
