@@ -1,0 +1,129 @@
+#pragma once
+// The numeric parameter of an effect: fixed-point values per section point, a range and step,
+// a movement that gives the value at any time, its parameters and an optional time curve.
+#include <functional>
+#include <unordered_map>
+
+#include "effect/EffectItem.h"
+#include "effect/Movement.h"
+
+namespace Effect {
+
+class EffectItemNumberGroup;
+class MovementDefine;
+
+// nearest(x): halves go away from zero.
+int32_t nearestInt(double x);
+
+class EffectItemNumber : public EffectItem {
+public:
+    enum Flag : uint32_t { kAcceleration = 1, kDeceleration = 2, kIgnoreMidpoints = 4 };
+    // A value for an item when section points are added or an object is split: real units, and
+    // the point index it goes to (-1: the caller's index).
+    struct SectionValue {
+        double value = 0.0;
+        int32_t index = -1;
+    };
+    using ValueMap = std::unordered_map<const EffectItemNumber*, SectionValue>;
+
+    EffectItemNumber(ItemList& owner, std::wstring name, double defaultValue, double minimum, double maximum,
+                     double step, uint8_t type = kItemNumber);
+
+    void copyFrom(const EffectItem& other) override;
+    bool equals(const EffectItem& other) const override;
+    std::unique_ptr<EffectItem> clone() const override;
+    std::string toString() const override;
+    void fromString(std::string_view text) override;
+    void fromTboParameter(std::string_view text, std::string_view key, const wchar_t* effectName,
+                          bool converted) override;
+    std::shared_ptr<Component::EffectItemControl> createControl(Component::SettingPanelLayout& layout,
+                                                                Component::SettingPanel& panel) override;
+
+    // Values in real units.
+    double getValue(const Render::RenderObject& context) const;
+    double getValueAtFrame(const Render::RenderObject& context, int32_t frame) const;
+    double getValueAtTime(const Render::RenderObject& context, double time) const;
+    double getSectionTime(const Render::RenderObject& context, double time) const;
+    // The stored value at an index in real units (index clamped).
+    double valueAt(int32_t index) const { return double(values[clampValueIndex(index)]) / scale; }
+
+    void setValue(double x, int32_t index);
+    bool addValue(double delta, int32_t index);
+    bool addValueToAll(double delta);
+    // Anchor drags: section 100000000 means every editable value.
+    void setValueByAnchor(int32_t sectionNumber, int32_t midpointCount, double x);
+    bool addValueByAnchor(int32_t sectionNumber, int32_t midpointCount, double delta);
+    void insertSectionValue(int32_t sectionIndex, const ValueMap* map);
+    void setSectionValue(int32_t index, const ValueMap* map);
+    int32_t clampValueIndex(int32_t index) const;
+
+    void setMovement(const MovementBase* newMovement);
+    void resizeValues(int32_t pointCount);
+    void updateMovement(const Edit::Object& object);
+    std::vector<double>& getMovementParams();
+    const std::vector<double>& movementParams() const { return params; }
+    const EffectItemNumber& getLinkedItem(int32_t n) const;
+    bool isSectionValueAvailable(const Render::RenderObject& context) const;
+    int32_t getSeed() const;
+    double applyEasingCurve(double t) const;
+    // Text of the fixed-point value at an index.
+    std::string valueText(int32_t index) const;
+
+    std::vector<int32_t> values;
+    int32_t defaultValue;
+    int32_t minimum;
+    int32_t maximum;
+    int32_t scale;
+    const MovementBase* movement = nullptr;
+    std::vector<double> curve;   // time-control curve, groups of four numbers
+    std::vector<double> params;  // movement parameters
+    uint32_t flags = 0;
+    EffectItemNumberGroup* group = nullptr;
+    std::function<void(std::vector<MovementDefine*>&)> extraMovements;
+    uint8_t hasControl = 1;
+    const wchar_t* zeroText = nullptr;
+
+protected:
+    EffectItemNumber(const EffectItemNumber&) = default;
+
+private:
+    int32_t anchorIndex(int32_t sectionNumber, int32_t midpointCount) const;
+    int32_t targetCount(int32_t pointCount) const;
+    double valueWithSection(const Render::RenderObject& context, const Render::SectionTime& section) const;
+};
+
+// The media position of a media input ("再生位置"), in seconds through the input's time converter.
+class EffectItemTimeRangeNumber : public EffectItemNumber {
+public:
+    EffectItemTimeRangeNumber(ItemList& owner, std::wstring name, double defaultValue, double minimum,
+                              double maximum, double step)
+        : EffectItemNumber(owner, std::move(name), defaultValue, minimum, maximum, step, kItemTimeRangeNumber) {}
+};
+
+// A number whose section values are layer numbers (the camera control's targets).
+class EffectItemLayerObject : public EffectItemNumber {
+public:
+    using EffectItemNumber::EffectItemNumber;
+};
+
+// The number items of one effect that may move together (X and Y, X, Y and Z).
+class EffectItemNumberGroup : public EffectItem {
+public:
+    EffectItemNumberGroup(ItemList& owner, std::wstring name, std::vector<EffectItemNumber*> members);
+
+    void copyFrom(const EffectItem& other) override;
+    bool equals(const EffectItem& other) const override;
+    std::unique_ptr<EffectItem> clone() const override;
+    std::string toString() const override;
+    void fromString(std::string_view text) override;
+    // "[X,Y]" shown after "グループ化" in the movement menu.
+    std::wstring getLabelText(const wchar_t* effectName) const;
+
+    std::vector<EffectItemNumber*> items;
+    uint8_t linked = 1;
+
+protected:
+    EffectItemNumberGroup(const EffectItemNumberGroup&) = default;
+};
+
+}  // namespace Effect
