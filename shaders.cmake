@@ -2,7 +2,7 @@
 set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset CopyOffsetClamp CopyDual
     AlphaToColor ScaleAlpha ScaleAlphaOffset SampleCopy Premultiply Unpremultiply Opaque ClampPremultiplied
     Saturate BoxShrinkX BoxShrinkY ShrinkSupersample ResizeLinearX ResizeLinearY ResizeAreaX ResizeAreaY
-    LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset)
+    LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()

@@ -147,8 +147,10 @@ void Direct3DService::checkFeatures() {
         Dialog::messageBox(nullptr, L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります",
                            L"Kelvra Tobrin2", MB_TASKMODAL | MB_ICONWARNING);
     for (const FormatName* f = formatSupportTable(); f->name; ++f) {
+        // A format the device does not know answers E_FAIL: that is "not supported", not a failed start.
         UINT support = 0;
-        check(device->CheckFormatSupport(f->format, &support), "device->CheckFormatSupport");
+        if (FAILED(device->CheckFormatSupport(f->format, &support))) support = 0;
+        if (f->format == DXGI_FORMAT_G8R8_G8B8_UNORM) yuy2TextureSupported = support & D3D11_FORMAT_SUPPORT_TEXTURE2D;
         System::Log::info(kPlace, "D3D %s Texture2D Supported : %d", f->name,
                           (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) ? 1 : 0);
     }

@@ -82,6 +82,7 @@ public:
     std::wstring gpuName;
     int32_t gpuMemory = 0;
     bool rovsSupported = false;
+    bool yuy2TextureSupported = false;  // G8R8_G8B8_UNORM textures (Wine has none)
     Settings settings;
     BoundStateCache boundStateCache;
 

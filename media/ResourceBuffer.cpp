@@ -181,7 +181,16 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
         destination.createTexture2D();
     }
     ResourceBuffer temporary(0, 0, gpuFormat(image.format));
-    temporary.uploadImageBuffer(image);
+    bool packedYuy2 = image.format == kFormatYUY2 && !Direct3D->yuy2TextureSupported;
+    if (packedYuy2) {
+        // Pairs of pixels as one 8-bit RGBA texel (Y0, U, Y1, V); the shader unpacks them.
+        temporary.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        temporary.width = (image.width + 1) / 2;
+        temporary.height = image.height;
+        temporary.createTexture2D(image.data.pointer, image.pitch, image.data.size);
+    } else {
+        temporary.uploadImageBuffer(image);
+    }
 
     auto drawWithBlock = [&](PixelShader& shader, const YUVformat::ColorTable::Block& block) {
         ConstantBufferCommon constants;
@@ -192,6 +201,10 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
         auto& table = YUVformat::yuv2rgbTable;
         return table[YUVformat::chooseEntry(table, yuv.colorSpace, int(image.height))];
     };
+    if (destination.format == DXGI_FORMAT_R16G16B16A16_FLOAT && packedYuy2) {
+        drawWithBlock(shaders->yuy2PackedToRgb, yuv.range ? yuvEntry().block8Full : yuvEntry().block8);
+        return;
+    }
     if (destination.format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
         switch (temporary.format) {
             case DXGI_FORMAT_R16G16B16A16_FLOAT:

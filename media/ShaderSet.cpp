@@ -35,6 +35,7 @@
 #include "media/shader/ShrinkSupersample.h"
 #include "media/shader/Unpremultiply.h"
 #include "media/shader/YuvToRgb.h"
+#include "media/shader/Yuy2PackedToRgb.h"
 
 namespace Resource {
 namespace {
@@ -91,6 +92,7 @@ ShaderSet::ShaderSet() {
     load(putPixel, kShaderPutPixel);
     load(copyPixel, kShaderCopyPixel);
     load(copyPixelFrom, kShaderCopyPixelFrom);
+    load(yuy2PackedToRgb, kShaderYuy2PackedToRgb);
 }
 
 void ShaderSet::setConstants16(const void* data) {

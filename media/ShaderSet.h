@@ -37,6 +37,9 @@ public:
 
     Media::ComputeShader putPixel, copyPixel, copyPixelFrom;
 
+    // YUY2 conversion for devices without G8R8_G8B8 textures (Wine's): reads the packed pairs.
+    Media::PixelShader yuy2PackedToRgb;
+
     // Writes a block of up to 16 bytes into constants16.
     void setConstants16(const void* data);
 };

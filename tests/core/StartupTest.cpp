@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -50,7 +51,10 @@ TEST(Startup, NormalRunReleasesEverythingInReverse) {
     ASSERT_EQ(trace.acquired.back(), "Menu::MainMenu");
     std::vector<std::string> reversed(trace.acquired.rbegin(), trace.acquired.rend());
     EXPECT_EQ(trace.released, reversed);
-    EXPECT_EQ(GetFileAttributesW(modal.c_str()), INVALID_FILE_ATTRIBUTES);  // no box was shown
+    // No box was shown but the warning of a device without rasterizer-ordered views (Wine's).
+    std::string boxes = readText(modal);
+    EXPECT_TRUE(boxes.empty() || boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), boxes.empty() ? 0 : 1) << boxes;
 }
 
 TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
@@ -65,6 +69,7 @@ TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
         std::vector<std::string> expected(all.acquired.rend() - long(n - 1), all.acquired.rend());
         EXPECT_EQ(trace.released, expected) << failing;
         std::string boxes = readText(modal);
+        if (boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) boxes.erase(0, boxes.find('\n') + 1);
         EXPECT_EQ(boxes, std::string(Dialog::kExceptionCaption) +
                              "\tservice failed.\\n\\n[Place]\\nTest::fail()\n")
             << failing;
@@ -81,6 +86,8 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::wstring program = FileName::getDirectoryName(FileName::getDirectoryName(testBin)) + L"\\bin\\kelvra2.exe";
     File::createDirectory(install + L"\\data");
     ASSERT_TRUE(CopyFileW(program.c_str(), (install + L"\\kelvra2.exe").c_str(), FALSE)) << toAnsi(program);
+    std::wstring conf = FileName::getDirectoryName(program) + L"\\system.conf";
+    ASSERT_TRUE(CopyFileW(conf.c_str(), (install + L"\\system.conf").c_str(), FALSE)) << toAnsi(conf);
     for (const auto& e : File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log")) DeleteFileW(e.path.c_str());
     {
         std::ofstream ini((install + L"\\data\\kelvra2.ini").c_str(), std::ios::binary);
