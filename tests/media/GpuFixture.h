@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileName.h"
+#include "core/Text.h"
 #include "core/Singleton.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
