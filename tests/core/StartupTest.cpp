@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -51,7 +52,10 @@ TEST(Startup, NormalRunReleasesEverythingInReverse) {
     ASSERT_EQ(trace.acquired.back(), "Menu::MainMenu");
     std::vector<std::string> reversed(trace.acquired.rbegin(), trace.acquired.rend());
     EXPECT_EQ(trace.released, reversed);
-    EXPECT_EQ(GetFileAttributesW(modal.c_str()), INVALID_FILE_ATTRIBUTES);  // no box was shown
+    // No box was shown but the warning of a device without rasterizer-ordered views (Wine's).
+    std::string boxes = readText(modal);
+    EXPECT_TRUE(boxes.empty() || boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), boxes.empty() ? 0 : 1) << boxes;
 }
 
 TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
@@ -66,6 +70,7 @@ TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
         std::vector<std::string> expected(all.acquired.rend() - long(n - 1), all.acquired.rend());
         EXPECT_EQ(trace.released, expected) << failing;
         std::string boxes = readText(modal);
+        if (boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) boxes.erase(0, boxes.find('\n') + 1);
         EXPECT_EQ(boxes, std::string(Dialog::kExceptionCaption) +
                              "\tservice failed.\\n\\n[Place]\\nTest::fail()\n")
             << failing;
