@@ -150,7 +150,7 @@ void Application::runServices() {
     the<Plugin::ModuleService>().saveTrustList();
     the<Window::WindowService>().updateLayout();
     Window::WindowFooter::setProgress(L"");
-    the<Event::EventService>().raise(Event::EventService::kApplicationBegin);
+    the<Event::EventService>().applicationBegin.notify();
 
     try {
         the<Window::WindowService>().processMessage();
@@ -162,7 +162,7 @@ void Application::runServices() {
     }
 
     the<Cache::CacheSet>().stopWaveformCache();
-    the<Event::EventService>().raise(Event::EventService::kApplicationEnd);
+    the<Event::EventService>().applicationEnd.notify();
     the<Render::RenderService>().stopPlayer();
     the<Render::RenderService>().stopWorkers();
     stack.releaseAll();

@@ -1,22 +1,112 @@
 #include "core/EventService.h"
 
-#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "core/Clipboard.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "project/EditService.h"
+#include "window/Dialog.h"
 
 namespace Event {
+namespace {
 
-void EventService::addHandler(int list, const void* owner, std::function<void()> handler) {
-    lists_.at(size_t(list)).push_back({owner, std::move(handler)});
+HWND commandWindow_ = nullptr;
+
+}  // namespace
+
+EventService::EventService() : hooks_(kCommandCount) { worker_.setMax(16); }
+
+EventService::~EventService() { worker_.stop(); }
+
+template <class F>
+void EventService::forEachList(F&& f) {
+    f(cursorFrameChanged), f(displayRangeChanged), f(selectionRangeChanged), f(focusObjectChanged);
+    f(cursorLayerChanged), f(sectionChanged), f(sceneChanged), f(modifiedChanged), f(frameUpdated);
+    f(audioLevelUpdated), f(waveformUpdated), f(objectChanged), f(layerChanged), f(selectionChanged);
+    f(bookmarkChanged), f(playStateChanged), f(applicationBegin), f(applicationEnd), f(projectLoaded);
+    f(projectSaving);
 }
 
 void EventService::removeHandlers(const void* owner) {
-    for (auto& list : lists_) std::erase_if(list, [owner](const Handler& h) { return h.owner == owner; });
+    forEachList([owner](auto& list) { list.remove(owner); });
 }
 
-void EventService::raise(int list) {
-    auto handlers = lists_.at(size_t(list));  // a handler may change the list while it runs
-    for (auto& h : handlers) h.call();
+void EventService::addEventTask(int type, std::function<void()> task) {
+    worker_.addTaskCopy(type, [type, task = std::move(task)] {
+        task();
+        postCommand(type, 0);
+    });
 }
 
-LRESULT EventService::processEventCommandMessage(WPARAM, LPARAM) { return 0; }
+void EventService::setCommandHook(int type, std::function<void(LPARAM)> hook) {
+    hooks_.at(size_t(type)) = std::move(hook);
+}
+
+void EventService::setCommandWindow(HWND window) { commandWindow_ = window; }
+
+HWND EventService::commandWindow() { return commandWindow_; }
+
+bool EventService::postCommand(int type, LPARAM value) {
+    return commandWindow_ && PostMessageW(commandWindow_, WM_USER, WPARAM(type), value);
+}
+
+LRESULT EventService::sendCommand(int type, LPARAM value) {
+    return commandWindow_ ? SendMessageW(commandWindow_, WM_USER, WPARAM(type), value) : 0;
+}
+
+void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
+    if (type < WPARAM(kCommandCount) && hooks_[type]) {
+        hooks_[type](value);
+        return;
+    }
+    switch (type) {
+    case kCommandEditVideo: frameUpdated.notify(1, int(value)); return;
+    case kCommandEditAudio: audioLevelUpdated.notify(1, int(value)); return;
+    case kCommandSceneVideo: frameUpdated.notify(2, int(value)); return;
+    case kCommandSceneAudio: audioLevelUpdated.notify(2, int(value)); return;
+    case kCommandWaveform: waveformUpdated.notify(); return;
+    case kCommandRethrow: {
+        // The heap copy is freed before the exception is thrown again on this thread.
+        std::exception_ptr error = *std::unique_ptr<std::exception_ptr>(reinterpret_cast<std::exception_ptr*>(value));
+        std::rethrow_exception(error);
+    }
+    case kCommandShowException: {
+        std::exception_ptr error = *std::unique_ptr<std::exception_ptr>(reinterpret_cast<std::exception_ptr*>(value));
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            Dialog::showException(e);
+        }
+        return;
+    }
+    case kCommandShowError: {
+        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(value));
+        Dialog::showErrorText(*text);
+        return;
+    }
+    case kCommandCopyImage: System::Clipboard::setImage(*reinterpret_cast<const System::ClipboardImage*>(value)); return;
+    case kCommandRestart:
+        // Until the edit service saves the restart project itself: end the loop and start again.
+        Edit::restarting = true;
+        PostQuitMessage(0);
+        return;
+    case kCommandPluginEdit:
+    case kCommandPluginEditParam:
+    case kCommandUpdateLayout:
+    case kCommandOutputEnd:
+    case kCommandHistogram: return;  // nothing registered to serve it yet
+    }
+    System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommandType.");
+}
+
+EventInstance::EventInstance() : eventService_(System::Singleton<EventService>::instance()) {}
+
+EventInstance::~EventInstance() {
+    if (eventService_ && eventService_ == System::Singleton<EventService>::instance())
+        eventService_->removeHandlers(eventOwner());
+}
 
 }  // namespace Event

@@ -1,11 +1,18 @@
 #include "window/Dialog.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "core/EventService.h"
+#include "core/Exception.h"
 #include "core/Log.h"
+#include "core/Singleton.h"
 #include "core/Text.h"
+#include "core/TranslateService.h"
 #include "window/WindowService.h"
 
 namespace Dialog {
@@ -50,6 +57,13 @@ void record(const wchar_t* caption, const wchar_t* text, const char* path) {
     }
 }
 
+std::wstring formatWide(const wchar_t* format, va_list args) {
+    wchar_t text[System::kTextLimit + 1];
+    int n = _vsnwprintf(text, System::kTextLimit, format, args);
+    text[n < 0 ? System::kTextLimit : n] = 0;
+    return text;
+}
+
 }  // namespace
 
 int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
@@ -73,5 +87,48 @@ void showException(const std::exception& e) {
     messageBox(owner, text.c_str(), System::fromAnsi(kExceptionCaption).c_str(),
                MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
+
+void showErrorText(const std::wstring& text) {
+    System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
+    const wchar_t* shown = text.c_str();
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    if (Translate::active && translate) shown = translate->message().translate(shown);
+    HWND owner = Window::WindowService::mainWindow();
+    messageBox(owner, shown, L"Kelvra Tobrin2", MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
+}
+
+void showError(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::wstring text = formatWide(format, args);
+    va_end(args);
+    showErrorText(text);
+}
+
+void showError(const char* format, ...) {
+    char text[System::kTextLimit + 1];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) text[0] = 0;
+    showErrorText(System::fromAnsi(text));
+}
+
+void postError(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    auto text = std::make_unique<std::wstring>(formatWide(format, args));
+    va_end(args);
+    if (Event::EventService::postCommand(Event::EventService::kCommandShowError, LPARAM(text.get()))) text.release();
+}
+
+void postException(std::exception_ptr error) {
+    auto copy = std::make_unique<std::exception_ptr>(std::move(error));
+    if (Event::EventService::postCommand(Event::EventService::kCommandShowException, LPARAM(copy.get())))
+        copy.release();
+}
+
+void postException(const std::exception& e) { postException(std::make_exception_ptr(System::Exception(e.what()))); }
 
 }  // namespace Dialog

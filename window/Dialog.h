@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <string>
 
 namespace Dialog {
 
@@ -16,5 +17,18 @@ int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT typ
 int showErrorBox(const char* text, const char* caption);
 // Shows an unexpected exception with the notice that the project is backed up.
 void showException(const std::exception& e);
+
+// A user-level error box captioned "Kelvra Tobrin2": printf-style (at most 1023 characters),
+// logged, translated through the Message table while a language file is active; waits for
+// the user and never throws.
+void showError(const wchar_t* format, ...);
+void showError(const char* format, ...);
+// The same box for a finished text, never used as a format.
+void showErrorText(const std::wstring& text);
+// From any thread: formats the text and lets the user-interface thread show it later.
+void postError(const wchar_t* format, ...);
+// From any thread: the user-interface thread shows the exception in the exception box.
+void postException(std::exception_ptr error);
+void postException(const std::exception& e);
 
 }  // namespace Dialog

@@ -1,5 +1,8 @@
 #include "window/WindowService.h"
 
+#include <exception>
+#include <utility>
+
 #include "core/EventService.h"
 #include "core/Exception.h"
 #include "core/Singleton.h"
@@ -11,6 +14,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"Kelvra2MainWindow";
 constexpr wchar_t kTitle[] = L"Kelvra Tobrin2";
 std::wstring progress;
+// An exception of an event command, carried out of the window procedure to the message loop
+// so it never unwinds through the system's dispatch code.
+std::exception_ptr pending;
 
 }  // namespace
 
@@ -26,9 +32,15 @@ WindowService::WindowService() : uiThread_(GetCurrentThreadId()) {
     window_ = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 1280, 720,
                               nullptr, nullptr, wc.hInstance, nullptr);
     if (!window_) throw System::makeLastErrorException("CreateWindowExW", "Window::WindowService::WindowService");
+    Event::EventService::setCommandWindow(window_);
+    if (auto* events = System::Singleton<Event::EventService>::instance())
+        events->setCommandHook(Event::EventService::kCommandUpdateLayout, [this](LPARAM) { updateLayout(); });
 }
 
 WindowService::~WindowService() {
+    if (auto* events = System::Singleton<Event::EventService>::instance())
+        events->setCommandHook(Event::EventService::kCommandUpdateLayout, nullptr);
+    Event::EventService::setCommandWindow(nullptr);
     if (window_ && IsWindow(window_) && !Edit::recovering && !Edit::restarting) DestroyWindow(window_);
 }
 
@@ -47,14 +59,20 @@ void WindowService::processMessage() {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
     }
 }
 
 LRESULT CALLBACK WindowService::windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_USER:
-        if (auto* events = System::Singleton<Event::EventService>::instance())
-            events->processEventCommandMessage(w, l);
+        if (auto* events = System::Singleton<Event::EventService>::instance()) {
+            try {
+                events->processEventCommandMessage(w, l);
+            } catch (const std::exception&) {
+                if (!pending) pending = std::current_exception();
+            }
+        }
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

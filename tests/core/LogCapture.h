@@ -26,4 +26,10 @@ struct LogCapture {
             if (l.find(part) != std::string::npos) return true;
         return false;
     }
+    // The ring splits a message at its line breaks: this finds a message across its lines.
+    bool containsAcrossLines(const std::string& part) {
+        std::string all;
+        for (const auto& l : lines()) all += l + "\n";
+        return all.find(part) != std::string::npos;
+    }
 };

@@ -1,0 +1,63 @@
+#include "core/Sync.h"
+
+#include "core/Exception.h"
+
+namespace Sync {
+
+int waitAny(const HANDLE* handles, int count, const char* place) {
+    DWORD r = count == 1 ? WaitForSingleObject(handles[0], INFINITE)
+                         : WaitForMultipleObjects(DWORD(count), handles, FALSE, INFINITE);
+    if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + DWORD(count)) return int(r - WAIT_OBJECT_0);
+    if (r == WAIT_FAILED) throw System::makeLastErrorException("WaitForSingleObject", place);
+    throw System::makeErrorCodeException(place, r);  // WAIT_ABANDONED cannot happen with events
+}
+
+Event::Event(bool manualReset, bool signalled, SRWLOCK* const* lockSlot) : lockSlot_(lockSlot) {
+    handle_ = CreateEventW(nullptr, manualReset, signalled, nullptr);
+    if (!handle_) throw System::makeLastErrorException("CreateEvent", "Sync::Event::Event");
+}
+
+void Event::set() { SetEvent(handle_); }
+
+void Event::reset() { ResetEvent(handle_); }
+
+bool Event::wait() {
+    SRWLOCK* held = lockSlot_ ? *lockSlot_ : nullptr;
+    if (held) ReleaseSRWLockShared(held);
+    DWORD r = WaitForSingleObject(handle_, INFINITE);
+    DWORD error = GetLastError();
+    // The slot is read again: its owner may have left the read scope meanwhile.
+    if (SRWLOCK* again = lockSlot_ ? *lockSlot_ : nullptr) AcquireSRWLockShared(again);
+    if (r == WAIT_FAILED) {
+        SetLastError(error);
+        throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
+    }
+    return r == WAIT_OBJECT_0;
+}
+
+void Event::close() {
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+Semaphore::~Semaphore() {
+    if (handle_) CloseHandle(handle_);
+}
+
+void Semaphore::setMax(int n) {
+    if (n <= 0 || handle_) return;
+    handle_ = CreateSemaphoreW(nullptr, n, n, nullptr);
+    if (!handle_) throw System::makeLastErrorException("CreateSemaphore", "Sync::Semaphore::setMax");
+    max_ = n;
+}
+
+bool Semaphore::acquire(HANDLE cancel) {
+    HANDLE handles[2] = {handle_, cancel};
+    return waitAny(handles, cancel ? 2 : 1, "Sync::Semaphore::acquire") == 0;
+}
+
+void Semaphore::release(int count) {
+    if (handle_ && count > 0) ReleaseSemaphore(handle_, count, nullptr);
+}
+
+}  // namespace Sync

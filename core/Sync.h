@@ -1,0 +1,54 @@
+#pragma once
+// Kernel-object wrappers the workers and renderers are built from: a manual-reset event whose
+// wait can let go of a shared model lock, and a counting semaphore used as a queue bound.
+#include <windows.h>
+
+namespace Sync {
+
+class Event {
+public:
+    // lockSlot, when given, is read before and after every wait: while it holds a lock the
+    // waiting thread holds that lock shared, and gives it up for the time of the wait so the
+    // thread it waits for can take the lock exclusively.
+    explicit Event(bool manualReset = true, bool signalled = false, SRWLOCK* const* lockSlot = nullptr);
+    ~Event() { close(); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void set();
+    void reset();
+    // Waits without time limit; true when the event was signalled.
+    bool wait();
+    void close();
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    SRWLOCK* const* lockSlot_ = nullptr;
+};
+
+class Semaphore {
+public:
+    Semaphore() = default;
+    ~Semaphore();
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    // Creates the semaphore with n counts available; n == 0 or a second call does nothing.
+    void setMax(int n);
+    bool isSet() const { return handle_ != nullptr; }
+    int max() const { return max_; }
+    // Takes one count, waiting without time limit. With a cancel event, gives up and returns
+    // false once that event is signalled (a stopping worker releases its blocked producers).
+    bool acquire(HANDLE cancel = nullptr);
+    void release(int count);
+
+private:
+    HANDLE handle_ = nullptr;
+    int max_ = 0;
+};
+
+// Waits without time limit for any of the handles; returns the index of the signalled one.
+int waitAny(const HANDLE* handles, int count, const char* place);
+
+}  // namespace Sync
