@@ -33,9 +33,7 @@ InputPlugin::InputPlugin(std::wstring name, std::wstring fileFilter, int flag, s
       flag_(flag),
       section_("Input." + System::toUtf8(name_)) {}
 
-InputPlugin::~InputPlugin() {
-    if (loaded_) saveSettings();
-}
+InputPlugin::~InputPlugin() = default;
 
 void InputPlugin::showSetting(HWND) {
     throw System::makeException("Plugin::InputPlugin::showSetting", "not implement.");
@@ -63,19 +61,8 @@ void InputPlugin::setExtList(const std::wstring& text) {
 }
 
 void InputPlugin::loadConfig(int index) {
-    config.priority = index;
-    loadSettings();
-    loaded_ = true;
-}
-
-// Lead: move to the typed settings group (section_, "priority" Int, "ext" String) when it lands;
-// the user settings file holds only integers for now, so "ext" keeps its default.
-void InputPlugin::loadSettings() {
-    config.priority = Setting::SettingService::instanceUserInt(section_.c_str(), "priority", config.priority);
-}
-
-void InputPlugin::saveSettings() const {
-    Setting::SettingService::instanceStoreUserInt(section_.c_str(), "priority", config.priority);
+    group_.add("priority", &config.priority, index).add("ext", &config.ext, L"");
+    group_.loadUser();
 }
 
 std::wstring makeFileFilter(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> entries) {

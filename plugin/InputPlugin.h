@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/Config.h"
 #include <vector>
 
 namespace Media {
@@ -56,7 +58,7 @@ class InputPlugin {
 public:
     // The per-reader settings of section "Input." + name.
     struct Config {
-        int priority = 0;
+        int32_t priority = 0;
         std::wstring ext;  // extensions separated by ','; empty: those of the file filter
     };
 
@@ -82,15 +84,12 @@ public:
     Config config;
 
 private:
-    void loadSettings();
-    void saveSettings() const;
-
     std::wstring name_;
     std::wstring fileFilter_;
     std::wstring information_;
     int flag_ = 0;
     std::string section_;
-    bool loaded_ = false;
+    System::Config group_{section_.c_str()};  // after config and section_: stores them when the reader goes
 };
 
 // A file-dialog filter list from (description, patterns) pairs.

@@ -40,16 +40,11 @@ InputService::InputService() {
 
 InputService::~InputService() {
     clearFileCache();
-    saveSettings();
 }
 
-// Lead: move to the typed "Input" settings group ("FileHandleMax" Int, default 20) when it lands.
 void InputService::loadSettings() {
-    settings_.fileHandleMax = Setting::SettingService::instanceUserInt("Input", "FileHandleMax", settings_.fileHandleMax);
-}
-
-void InputService::saveSettings() const {
-    Setting::SettingService::instanceStoreUserInt("Input", "FileHandleMax", settings_.fileHandleMax);
+    config_.add("FileHandleMax", &settings_.fileHandleMax, 20);
+    config_.loadUser();
 }
 
 void InputService::registerPlugin(const std::function<std::shared_ptr<InputPlugin>()>& create, const char* className) {

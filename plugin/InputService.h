@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Config.h"
 #include "core/Hash.h"
 #include "plugin/InputPlugin.h"
 
@@ -20,7 +21,7 @@ class InputService {
 public:
     // The "Input" settings group.
     struct Settings {
-        int fileHandleMax = 20;
+        int32_t fileHandleMax = 20;
     };
 
     // One row of the module information dialog.
@@ -73,10 +74,10 @@ private:
     };
 
     void loadSettings();
-    void saveSettings() const;
     void trimLocked();
 
     Settings settings_;
+    System::Config config_{"Input"};  // after settings_: stores them when the service goes
     ReaderList readers_;
     int registered_ = 0;
     ExtMap videoMap_, audioMap_, imageMap_;

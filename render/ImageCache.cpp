@@ -26,23 +26,16 @@ int parseSceneSourceId(const std::wstring& name) {
 
 ImageCache::ImageCache(Plugin::InputService& input)
     : input_(input),
-      settings_(loadSettings()),
-      cache_(uint64_t(std::max<int64_t>(settings_.imageCacheSize, 0)) * kMegabyte, kQueueBound) {}
+      cache_(loadSettings(), kQueueBound) {}
 
 ImageCache::~ImageCache() {
     cache_.stop();
-    saveSettings();
 }
 
-// Lead: move to the typed "Cache" settings group ("ImageCacheSize" Int, default 768) when it lands.
-ImageCache::Settings ImageCache::loadSettings() {
-    Settings s;
-    s.imageCacheSize = Setting::SettingService::instanceUserInt("Cache", "ImageCacheSize", s.imageCacheSize);
-    return s;
-}
-
-void ImageCache::saveSettings() const {
-    Setting::SettingService::instanceStoreUserInt("Cache", "ImageCacheSize", settings_.imageCacheSize);
+uint64_t ImageCache::loadSettings() {
+    config_.add("ImageCacheSize", &settings_.imageCacheSize, 768);
+    config_.loadUser();
+    return uint64_t(std::max<int64_t>(settings_.imageCacheSize, 0)) * kMegabyte;
 }
 
 std::function<void()> ImageCache::makeLoader(const ImageCacheKey& key) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Config.h"
 #include "render/CacheKey.h"
 #include "render/PreLoadCache.h"
 
@@ -26,7 +27,7 @@ class ImageCache {
 public:
     // The "Cache" settings this cache owns.
     struct Settings {
-        int imageCacheSize = 768;  // megabytes
+        int32_t imageCacheSize = 768;  // megabytes
     };
 
     // What the render side registers so that scenes can serve as picture sources.
@@ -61,14 +62,15 @@ public:
     System::PreLoadCache<ImageCacheKey, Media::ImageBuffer, MediaCacheKeyHash>& store() { return cache_; }
 
 private:
-    static Settings loadSettings();
-    void saveSettings() const;
+    // Loads the "Cache" group; the cache's byte limit.
+    uint64_t loadSettings();
     std::function<void()> makeLoader(const ImageCacheKey& key);
     // The key of a frame; false when the source cannot be found.
     bool frameKey(const std::wstring& name, int track, double time, ImageCacheKey& key, bool& scene);
 
     Plugin::InputService& input_;
     Settings settings_;
+    System::Config config_{"Cache"};  // after settings_: stores them when the cache goes
     SceneSource scenes_;
     System::PreLoadCache<ImageCacheKey, Media::ImageBuffer, MediaCacheKeyHash> cache_;
 };

@@ -21,7 +21,8 @@ std::unique_ptr<Media::ResourceBuffer> createResourceBufferFromImage(const Media
     return std::make_unique<Media::ResourceBuffer>(*image, yuv);
 }
 
-VramCache::VramCache(ImageCache& images) : images_(images), settings_(loadSettings()) {
+VramCache::VramCache(ImageCache& images) : images_(images) {
+    loadSettings();
     setCacheSize(settings_.vramCacheSize);
 }
 
@@ -30,18 +31,11 @@ VramCache::~VramCache() {
         std::lock_guard lock(mutex_);
         store_.clear();
     }
-    saveSettings();
 }
 
-// Lead: move to the typed "Cache" settings group ("VramCacheSize" Int, default 384) when it lands.
-VramCache::Settings VramCache::loadSettings() {
-    Settings s;
-    s.vramCacheSize = Setting::SettingService::instanceUserInt("Cache", "VramCacheSize", s.vramCacheSize);
-    return s;
-}
-
-void VramCache::saveSettings() const {
-    Setting::SettingService::instanceStoreUserInt("Cache", "VramCacheSize", settings_.vramCacheSize);
+void VramCache::loadSettings() {
+    config_.add("VramCacheSize", &settings_.vramCacheSize, 384);
+    config_.loadUser();
 }
 
 bool VramCache::storeInUse() const { return previousUsage_ < limit_ && settings_.vramCacheSize > 0; }

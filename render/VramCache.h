@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/ResourceBuffer.h"
+#include "core/Config.h"
 #include "render/CacheKey.h"
 #include "render/LruCache.h"
 
@@ -28,7 +29,7 @@ std::unique_ptr<Media::ResourceBuffer> createResourceBufferFromImage(const Media
 class VramCache {
 public:
     struct Settings {
-        int vramCacheSize = 384;  // megabytes
+        int32_t vramCacheSize = 384;  // megabytes
     };
     using Key = MediaCacheKey;
     using Creator = std::function<std::shared_ptr<Media::ResourceBuffer>()>;
@@ -57,14 +58,14 @@ public:
     const Settings& settings() const { return settings_; }
 
 private:
-    static Settings loadSettings();
-    void saveSettings() const;
+    void loadSettings();
     bool storeInUse() const;
     Creator imageCreator(const std::wstring& path);
     static Key effectKey(uint64_t effectId) { return {L":" + std::to_wstring(effectId), 0}; }
 
     ImageCache& images_;
     Settings settings_;
+    System::Config config_{"Cache"};  // after settings_: stores them when the cache goes
     System::LruCache<Key, Media::ResourceBuffer, MediaCacheKeyHash> store_;
     std::mutex mutex_;
     std::atomic<uint64_t> usage_{0};
