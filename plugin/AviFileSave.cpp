@@ -133,12 +133,7 @@ void AviFileSaveFile::writeVideoStreamList() {
     videoHeader_.frame[3] = height;
     videoHeaderPosition_ = writeChunk(fourcc("strh"), &videoHeader_, sizeof videoHeader_);
     writeChunk(fourcc("strf"), &bitmap, sizeof bitmap);
-    SuperIndex& index = superIndex_[0];
-    index.header = {4, 0, 0, 0, kVideoChunk};
-    index.position = beginChunk(kJunk);
-    write(&index.header, sizeof index.header);
-    writeZeros(Avi::kSuperIndexSize - sizeof index.header);
-    endChunk(index.position);
+    writeSuperIndexReserve(0, kVideoChunk);
     endChunk(list);
 }
 
@@ -158,13 +153,18 @@ void AviFileSaveFile::writeAudioStreamList() {
     wave.blockAlign = uint16_t(blockAlign());
     wave.bitsPerSample = uint16_t(audioBits);
     writeChunk(fourcc("strf"), &wave, sizeof wave);
-    SuperIndex& index = superIndex_[1];
-    index.header = {4, 0, 0, 0, kAudioChunk};
+    writeSuperIndexReserve(1, kAudioChunk);
+    endChunk(list);
+}
+
+// An empty super index in a "JUNK" reserve; its code becomes "indx" if the file turns OpenDML.
+void AviFileSaveFile::writeSuperIndexReserve(uint32_t stream, uint32_t chunkId) {
+    SuperIndex& index = superIndex_[stream];
+    index.header = {4, 0, 0, 0, chunkId};
     index.position = beginChunk(kJunk);
     write(&index.header, sizeof index.header);
     writeZeros(Avi::kSuperIndexSize - sizeof index.header);
     endChunk(index.position);
-    endChunk(list);
 }
 
 void AviFileSaveFile::writeVideo(int frame) {

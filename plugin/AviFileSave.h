@@ -74,6 +74,7 @@ private:
     void writeHeader();
     void writeVideoStreamList();
     void writeAudioStreamList();
+    void writeSuperIndexReserve(uint32_t stream, uint32_t chunkId);
     void writeVideo(int frame);
     void writeAudio(int frame);
     void finishPart();

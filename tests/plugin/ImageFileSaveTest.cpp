@@ -203,7 +203,6 @@ TEST_F(ImageFileSaveTest, ToolExport) {
     auto series = numbered.createOutputFile(widen(dir + "\\seq.png"), s, source);
     ASSERT_TRUE(series);
     ASSERT_TRUE(series->save());
-    SyntheticSource::transparentPattern = false;
 
     std::vector<uint8_t> rgba, rgb;
     for (int y = 0; y < s.height; ++y)
@@ -216,6 +215,7 @@ TEST_F(ImageFileSaveTest, ToolExport) {
             for (int b = 0; b < 3; ++b) q[b] = SyntheticSource::pixel(3, x, y, b, 88);
             rgb.insert(rgb.end(), {q[2], q[1], q[0]});
         }
+    SyntheticSource::transparentPattern = false;
     writeFile(dir + "\\png_alpha.rgba.raw", rgba);
     writeFile(dir + "\\png_opaque.rgb.raw", rgb);
 }
