@@ -402,6 +402,7 @@ TEST(AviToolExport, WriteFiles) {
         {"yuy2_silent", "YUY2", "PCM16bit", 8, 34, 18, 24, 1, 44100, false, 0, -1},
         {"odml", "RGB24bit", "PCM16bit", 40, 32, 16, 25, 1, 44100, true, 20000, -1},
         {"odml_cancel", "RGB24bit", "PCM16bit", 30, 32, 16, 25, 1, 44100, true, 20000, 9},
+        {"odml_every_frame", "RGB24bit", "PCM16bit", 6, 32, 16, 25, 1, 44100, true, 1, -1},  // ends on an empty part
     };
     std::string folder = outputFolder();
     for (const Case& c : cases) {

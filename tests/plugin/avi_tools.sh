@@ -39,6 +39,7 @@ check_avi yuy2_silent "rawvideo,34,18,yuyv422,24/1,8" yuyv422 "" s16le
 # OpenDML: several RIFF parts, every frame read; a cancelled export is still a valid file.
 check_avi odml "rawvideo,32,16,bgr24,25/1,40" bgr24 "pcm_s16le,44100,2" s16le
 check_avi odml_cancel "rawvideo,32,16,bgr24,25/1,10" bgr24 "pcm_s16le,44100,2" s16le
+check_avi odml_every_frame "rawvideo,32,16,bgr24,25/1,6" bgr24 "pcm_s16le,44100,2" s16le
 parts=$(grep -a -o "AVIX" "$out/odml.avi" | wc -l)
 [ "$parts" -ge 2 ] || fail "odml: expected AVIX parts, found $parts"
 
