@@ -33,7 +33,6 @@ AviFileSave::AviFileSave()
     : OutputPlugin(L"AVIファイル出力", makeFilter({L"AVI File (*.avi)", L"*.avi"}),
                    WritesVideo | WritesAudio | HasSetting) {}
 
-// LEAD: the two texts are saved by their System::Config group once the typed settings land.
 AviFileSave::~AviFileSave() = default;
 
 std::shared_ptr<OutputFile> AviFileSave::createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
@@ -42,24 +41,12 @@ std::shared_ptr<OutputFile> AviFileSave::createOutputFile(const std::wstring& pa
 }
 
 std::wstring AviFileSave::getSettingText() {
-    return L"Video: " + System::fromUtf8(settings.videoType) + L" / Audio: " + System::fromUtf8(settings.audioType);
+    return L"Video: " + settings.videoType + L" / Audio: " + settings.audioType;
 }
 
-void AviFileSave::loadWriterConfig(const std::string& section) { loadSettings(section); }
-
-// LEAD: becomes a System::Config group with two String parameters once the typed settings land;
-// until then the texts are read straight from the user settings file.
-void AviFileSave::loadSettings(const std::string& section) {
-    auto* service = System::Singleton<Setting::SettingService>::instance();
-    if (!service) return;
-    auto read = [&](const char* key, std::string& value) {
-        wchar_t text[256] = L"";
-        GetPrivateProfileStringW(System::fromUtf8(section).c_str(), System::fromUtf8(key).c_str(),
-                                 System::fromUtf8(value).c_str(), text, 256, service->userFilePath().c_str());
-        value = System::toUtf8(text);
-    };
-    read("VideoType", settings.videoType);
-    read("AudioType", settings.audioType);
+void AviFileSave::loadWriterConfig() {
+    group_.add("VideoType", &settings.videoType, L"RGB24bit").add("AudioType", &settings.audioType, L"PCM16bit");
+    group_.loadUser();
 }
 
 uint32_t AviFileSave::pixelFormatOf(const std::string& videoType) {
@@ -75,8 +62,8 @@ int AviFileSave::audioTagOf(const std::string& audioType) { return audioType == 
 AviFileSaveFile::AviFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,
                                  std::shared_ptr<OutputFrameSource> source, const AviFileSave::Settings& settings)
     : OutputFile(path_, true, scene, std::move(source)) {
-    pixelFormat = AviFileSave::pixelFormatOf(settings.videoType);
-    audioTag = AviFileSave::audioTagOf(settings.audioType);
+    pixelFormat = AviFileSave::pixelFormatOf(System::toUtf8(settings.videoType));
+    audioTag = AviFileSave::audioTagOf(System::toUtf8(settings.audioType));
     audioBits = audioTag == 3 ? 32 : 16;
 }
 

@@ -15,8 +15,8 @@ namespace Plugin {
 class AviFileSave : public OutputPlugin {
 public:
     struct Settings {
-        std::string videoType = "RGB24bit";
-        std::string audioType = "PCM16bit";
+        std::wstring videoType = L"RGB24bit";
+        std::wstring audioType = L"PCM16bit";
     };
 
     AviFileSave();
@@ -25,7 +25,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
-    void loadWriterConfig(const std::string& section) override;
+    void loadWriterConfig() override;
 
     // The DXGI pixel format of a "VideoType" text; unknown texts count as "RGB24bit".
     static uint32_t pixelFormatOf(const std::string& videoType);
@@ -35,7 +35,7 @@ public:
     Settings settings;
 
 private:
-    void loadSettings(const std::string& section);
+    System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
 };
 
 class AviFileSaveFile : public OutputFile {

@@ -39,13 +39,11 @@ PngFileSave::PngFileSave()
     : OutputPlugin(L"PNGファイル出力", makeFilter({L"PNG File (*.png)", L"*.png"}),
                    WritesVideo | HasSetting | StillImage) {}
 
-// LEAD: the writers' groups become System::Config groups once the typed settings land.
-PngFileSave::~PngFileSave() {
-    SettingService::instanceStoreUserInt(settingsSection.c_str(), "transparent", settings.transparent);
-}
+PngFileSave::~PngFileSave() = default;
 
-void PngFileSave::loadWriterConfig(const std::string& section) {
-    settings.transparent = SettingService::instanceUserInt(section.c_str(), "transparent", settings.transparent);
+void PngFileSave::loadWriterConfig() {
+    group_.add("transparent", &settings.transparent, 1);
+    group_.loadUser();
 }
 
 std::shared_ptr<OutputFile> PngFileSave::createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
@@ -80,12 +78,11 @@ JpgFileSave::JpgFileSave()
     : OutputPlugin(L"JPEGファイル出力", makeFilter({L"JPEG File (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}),
                    WritesVideo | HasSetting | StillImage) {}
 
-JpgFileSave::~JpgFileSave() {
-    SettingService::instanceStoreUserInt(settingsSection.c_str(), "quality", settings.quality);
-}
+JpgFileSave::~JpgFileSave() = default;
 
-void JpgFileSave::loadWriterConfig(const std::string& section) {
-    settings.quality = SettingService::instanceUserInt(section.c_str(), "quality", settings.quality);
+void JpgFileSave::loadWriterConfig() {
+    group_.add("quality", &settings.quality, 90);
+    group_.loadUser();
 }
 
 std::shared_ptr<OutputFile> JpgFileSave::createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
@@ -112,14 +109,11 @@ SequentialFileSave::SequentialFileSave()
     : OutputPlugin(L"連番ファイル出力", makeFilter({L"Imaeg File (*.png;*.jpg)", L"*.png;*.jpg"}),
                    WritesVideo | HasSetting) {}
 
-SequentialFileSave::~SequentialFileSave() {
-    SettingService::instanceStoreUserInt(settingsSection.c_str(), "transparent", settings.transparent);
-    SettingService::instanceStoreUserInt(settingsSection.c_str(), "quality", settings.quality);
-}
+SequentialFileSave::~SequentialFileSave() = default;
 
-void SequentialFileSave::loadWriterConfig(const std::string& section) {
-    settings.transparent = SettingService::instanceUserInt(section.c_str(), "transparent", settings.transparent);
-    settings.quality = SettingService::instanceUserInt(section.c_str(), "quality", settings.quality);
+void SequentialFileSave::loadWriterConfig() {
+    group_.add("transparent", &settings.transparent, 1).add("quality", &settings.quality, 90);
+    group_.loadUser();
 }
 
 std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile(const std::wstring& path,

@@ -10,7 +10,7 @@ namespace Plugin {
 class PngFileSave : public OutputPlugin {
 public:
     struct Settings {
-        int transparent = 1;
+        int32_t transparent = 1;
     };
 
     PngFileSave();
@@ -18,7 +18,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
-    void loadWriterConfig(const std::string& section) override;
+    void loadWriterConfig() override;
 
     // The pixel format a PNG export asks for: premultiplied BGRA with transparency, else BGRX.
     static uint32_t pixelFormatOf(int transparent) { return transparent == 1 ? 87 : 88; }
@@ -26,6 +26,11 @@ public:
     static void saveImage(const Media::ImageBuffer& image, const std::wstring& path);
 
     Settings settings;
+
+private:
+    System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
+
+public:
 };
 
 class PngFileSaveFile : public OutputFile {
@@ -41,7 +46,7 @@ private:
 class JpgFileSave : public OutputPlugin {
 public:
     struct Settings {
-        int quality = 90;
+        int32_t quality = 90;
     };
 
     JpgFileSave();
@@ -49,9 +54,14 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
-    void loadWriterConfig(const std::string& section) override;
+    void loadWriterConfig() override;
 
     Settings settings;
+
+private:
+    System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
+
+public:
 };
 
 class JpgFileSaveFile : public OutputFile {
@@ -67,8 +77,8 @@ private:
 class SequentialFileSave : public OutputPlugin {
 public:
     struct Settings {
-        int transparent = 1;
-        int quality = 90;
+        int32_t transparent = 1;
+        int32_t quality = 90;
     };
 
     SequentialFileSave();
@@ -78,9 +88,14 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
-    void loadWriterConfig(const std::string& section) override;
+    void loadWriterConfig() override;
 
     Settings settings;
+
+private:
+    System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
+
+public:
 };
 
 class SequentialFileSaveFile : public OutputFile {

@@ -10,14 +10,12 @@ OutputPlugin::OutputPlugin(std::wstring name_, std::wstring fileFilter_, uint32_
     : name(std::move(name_)), fileFilter(std::move(fileFilter_)), kindFlags(kindFlags_),
       settingsSection("Output." + System::toUtf8(name)) {}
 
-// LEAD: the "order" group becomes a System::Config group once the typed settings land.
-OutputPlugin::~OutputPlugin() {
-    Setting::SettingService::instanceStoreUserInt(settingsSection.c_str(), "order", order);
-}
+OutputPlugin::~OutputPlugin() = default;
 
 void OutputPlugin::loadConfig(int registrationIndex) {
-    order = Setting::SettingService::instanceUserInt(settingsSection.c_str(), "order", registrationIndex);
-    loadWriterConfig(settingsSection);
+    orderGroup_.add("order", &order, registrationIndex);
+    orderGroup_.loadUser();
+    loadWriterConfig();
 }
 
 void OutputPlugin::showSetting() { throw System::makeException("Plugin::OutputPlugin::showSetting", "not implement."); }

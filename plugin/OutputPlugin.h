@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Config.h"
+
 #include "plugin/OutputFile.h"
 
 namespace Plugin {
@@ -27,7 +29,9 @@ public:
     virtual void showSetting();
     virtual std::wstring getSettingText();
     // Called after the base settings are loaded, with the writer's section name.
-    virtual void loadWriterConfig(const std::string& section) { (void)section; }
+    // A writer keeps its own settings in a group of its own under settingsSection, declared after
+    // its fields (a base-class group would store them after they are gone).
+    virtual void loadWriterConfig() {}
 
     // A filter list from (description, patterns) texts.
     static std::wstring makeFilter(std::initializer_list<const wchar_t*> texts);
@@ -39,7 +43,12 @@ public:
     std::wstring information;
     uint32_t kindFlags = 0;
     std::string settingsSection;  // UTF-8 "Output." + name
-    int order = 0;
+    int32_t order = 0;
+
+private:
+    System::Config orderGroup_{settingsSection.c_str()};  // after order: stores it when the writer goes
+
+public:
 };
 
 }  // namespace Plugin

@@ -363,7 +363,7 @@ TEST(AviFileSave, SettingsChooseFormats) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.videoType);
         std::string path = testPath("settings.avi");
-        Export e = makeExport(path, scene(1, 4, 2, 30, 1, true), {c.videoType, c.audioType});
+        Export e = makeExport(path, scene(1, 4, 2, 30, 1, true), {widen(c.videoType), widen(c.audioType)});
         ASSERT_TRUE(e.file->save());
         Layout l = readLayout(path);
         const auto& hdrl = l.top[0].children[0].children;
@@ -407,7 +407,7 @@ TEST(AviToolExport, WriteFiles) {
     std::string folder = outputFolder();
     for (const Case& c : cases) {
         OutputSceneInfo s = scene(c.frames, c.width, c.height, c.rate, c.scale, c.audio, c.audioRate);
-        Export e = makeExport(folder + "\\" + c.name + ".avi", s, {c.videoType, c.audioType});
+        Export e = makeExport(folder + "\\" + c.name + ".avi", s, {widen(c.videoType), widen(c.audioType)});
         if (c.partLimit) e.file->setPartSizeLimit(c.partLimit);
         AviFileSaveFile* file = e.file.get();
         if (c.cancelAt >= 0)

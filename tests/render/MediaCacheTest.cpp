@@ -1,6 +1,8 @@
 // The image cache (files, video frames, scene frames) and the VRAM cache in front of it.
 #include <gtest/gtest.h>
 
+#include "core/SettingService.h"
+
 #include <atomic>
 
 #include "common/ComEnvironment.h"
@@ -102,13 +104,11 @@ TEST_F(MediaCacheTest, SceneFramesAskedBeforePreloadDoNotHang) {
 struct VramCacheTest : MediaCacheTest {
     void SetUp() override {
         MediaCacheTest::SetUp();
-        try {
-            System::Singleton<Media::Direct2DService>::acquire();
-            System::Singleton<Media::Direct3DService>::acquire();
-            System::Singleton<Resource::ResourceService>::acquire();
-        } catch (const std::exception& e) {
-            GTEST_SKIP() << "no Direct3D service here: " << e.what();
-        }
+        // system.conf (read through the settings service) names the GPU's pixel formats.
+        System::Singleton<Setting::SettingService>::acquire();
+        System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Media::Direct3DService>::acquire();
+        System::Singleton<Resource::ResourceService>::acquire();
         vram = &caches->vramCache();
         vram->setCacheSize(1);
     }
@@ -117,6 +117,7 @@ struct VramCacheTest : MediaCacheTest {
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
+        System::Singleton<Setting::SettingService>::release();
     }
     Cache::VramCache* vram = nullptr;
 };
