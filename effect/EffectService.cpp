@@ -111,9 +111,7 @@ EffectService::EffectService() {
     started_ = true;
 }
 
-EffectService::~EffectService() {
-    if (System::Singleton<Setting::SettingService>::instance()) LegacyNames::installFromConfig(nullptr);
-}
+EffectService::~EffectService() { LegacyNames::installFromConfig(nullptr); }
 
 EffectService& EffectService::current() {
     auto* service = System::Singleton<EffectService>::instance();
