@@ -178,4 +178,11 @@ void RenderBuffer::copyToRGBA(void* destination) {
     for (uint32_t y = 0; y < height; ++y) std::memcpy(out + size_t(y) * width * 4, in + size_t(y) * mapped.mapped.RowPitch, width * 4);
 }
 
+void RenderBuffer::copyScaled(RenderBuffer& source) {
+    auto& resources = Resource::ResourceService::Get();
+    Direct3D->bindPixelSampler0(resources.samplerStateList.get(1));  // linear, clamped
+    shaderSet().sampleCopy.draw(*this, source.createShaderResourceView(), nullptr);
+    Direct3D->bindPixelSampler0(resources.samplerStateList.get(0));
+}
+
 }  // namespace Media

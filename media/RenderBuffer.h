@@ -45,6 +45,8 @@ public:
     std::shared_ptr<ImageBuffer> copyToImageBuffer();
     std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply);
     void copyToRGBA(void* destination);
+    // Draws the source stretched over this whole buffer with linear filtering.
+    void copyScaled(RenderBuffer& source);
 
     Direct3DService* Direct3D;
     uint32_t width = 0;

@@ -1,5 +1,7 @@
 #include "window/Dialog.h"
 
+#include <commdlg.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,13 @@ namespace {
 // ("6,7,1" for yes, no, OK), else the box's default button.
 int scriptedAnswer(UINT type) {
     static size_t next = 0;
+    static std::string current;  // a new list starts again from its first answer
     if (const char* answers = getenv("KELVRA2_MODAL_ANSWERS")) {
         std::string list = answers;
+        if (list != current) {
+            current = list;
+            next = 0;
+        }
         size_t pos = 0;
         for (size_t i = 0; i < next && pos < list.size(); ++i) {
             size_t comma = list.find(',', pos);
@@ -72,6 +79,40 @@ int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT typ
         return scriptedAnswer(type);
     }
     return MessageBoxW(owner, text, caption, type);
+}
+
+std::wstring getSaveFileName(HWND owner, const std::wstring& title, const std::wstring& filter,
+                             const std::wstring& initialPath) {
+    if (const char* path = getenv("KELVRA2_UNATTENDED"); path && *path) {
+        record(L"SaveFile", (title + L"\t" + initialPath).c_str(), path);
+        static size_t next = 0;
+        static std::string current;  // a new list starts again from its first path
+        const char* answers = getenv("KELVRA2_SAVE_FILES");
+        std::string list = answers ? answers : "";
+        if (list != current) {
+            current = list;
+            next = 0;
+        }
+        size_t pos = 0;
+        for (size_t i = 0; i < next && pos != std::string::npos; ++i) {
+            pos = list.find('|', pos);
+            if (pos != std::string::npos) ++pos;
+        }
+        if (pos == std::string::npos || pos >= list.size()) return {};
+        ++next;
+        return System::fromUtf8(list.substr(pos, list.find('|', pos) - pos));
+    }
+    wchar_t file[MAX_PATH] = {};
+    initialPath.copy(file, MAX_PATH - 1);
+    OPENFILENAMEW ofn{sizeof ofn};
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    return GetSaveFileNameW(&ofn) ? std::wstring(file) : std::wstring();
 }
 
 int showErrorBox(const char* text, const char* caption) {

@@ -13,6 +13,12 @@ inline constexpr const char* kExceptionCaption = "Kelvra Tobrin2 [2.0beta32] : A
 
 int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
+// The save-file dialog: the chosen path, or empty when cancelled. The filter is the dialog's
+// (description, patterns) list. Unattended runs record the dialog and answer with the next path
+// of KELVRA2_SAVE_FILES ("a.avi|b.png"), then with empty.
+std::wstring getSaveFileName(HWND owner, const std::wstring& title, const std::wstring& filter,
+                             const std::wstring& initialPath);
+
 // An error box without translation; task-modal when no main window exists.
 int showErrorBox(const char* text, const char* caption);
 // Shows an unexpected exception with the notice that the project is backed up.
