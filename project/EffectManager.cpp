@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
 #include "project/Object.h"
 #include "render/RenderObject.h"
 
@@ -168,18 +169,128 @@ EffectManager::ValueMap EffectManager::getItemValuesAtSection(const Object& obje
 
 // ---- Rules that create effects through the registry ----
 namespace Edit {
+#if __has_include("effect/EffectDefine.h")  // TEMPORARY until the registry lands
 
-#if !__has_include("effect/EffectDefine.h")
-const Effect::EffectDefine& findEffectDefine(std::wstring_view name) {
+Effect::EffectDefine& findEffectDefine(std::wstring_view name) { return Effect::EffectService::current().findEffect(name); }
+
+EffectManager::EffectPtr createEffectInstance(const Effect::EffectDefine& define) { return define.createInstance(); }
+
+EffectManager::EffectPtr EffectManager::setEffectByDefine(Effect::EffectDefine& define) {
+    switch (define.templateEffect->kind) {
+    case Effect::kKindInput: return setInputEffect(define);
+    case Effect::kKindOutput: return setOutputEffect(define);
+    case Effect::kKindFilter: return setFilterEffect(define);
+    case Effect::kKindControl: return setControlEffect(define);
+    default: throw System::makeException("Edit::EffectManager::setEffectByDefine", "invalid effect type.");
+    }
+}
+
+EffectManager::EffectPtr EffectManager::setInputEffect(Effect::EffectDefine& define) {
+    constexpr const char* place = "Edit::EffectManager::setInputEffect";
+    const Effect::EffectBase& templ = *define.templateEffect;
+    if (effects.empty()) {
+        effects.push_back(createEffectInstance(define));
+        setOutputEffect(define.getOutputEffect());
+        return effects[0];
+    }
+    if (effects[0]->kind != Effect::kKindInput) throw System::makeException(place, "different effect type.");
+    if (sameEffect(*effects[0], templ)) return effects[0];
+    const uint8_t objectMedia = effects[0]->objectMedia;
+    for (size_t i = 1; i < effects.size(); ++i)
+        if (effects[i]->media == Effect::kMediaNone || !Effect::isMediaCompatible(effects[i]->media, objectMedia))
+            throw System::makeException(place, "different filter effect type.");
+    effects[0] = createEffectInstance(define);
+    return effects[0];
+}
+
+EffectManager::EffectPtr EffectManager::setOutputEffect(Effect::EffectDefine& define) {
+    constexpr const char* place = "Edit::EffectManager::setOutputEffect";
+    const Effect::EffectBase& templ = *define.templateEffect;
+    if (effects.empty()) {
+        const Effect::EffectDefine* input = templ.getDefaultInputEffect();
+        if (templ.media != Effect::kMediaVideo || !input) throw System::makeException(place, "not exist input effect.");
+        effects.push_back(createEffectInstance(*input));
+    }
+    if (effects[0]->kind != Effect::kKindInput || templ.media == Effect::kMediaNone ||
+        !Effect::isMediaCompatible(templ.media, effects[0]->objectMedia))
+        throw System::makeException(place, "different effect type.");
+    if (effects.size() == 1) {
+        effects.push_back(createEffectInstance(define));
+    } else if (effects[1]->kind != Effect::kKindOutput) {
+        // The output was dropped while filters stayed: the new output goes in front of them.
+        effects.insert(effects.begin() + 1, createEffectInstance(define));
+    } else if (!sameEffect(*effects[1], templ)) {
+        effects[1] = createEffectInstance(define);
+    }
+    return effects[1];
+}
+
+EffectManager::EffectPtr EffectManager::setFilterEffect(Effect::EffectDefine& define) {
+    const Effect::EffectBase& templ = *define.templateEffect;
+    if (!effects.empty() &&
+        (templ.media == Effect::kMediaNone || !Effect::isMediaCompatible(templ.media, effects[0]->objectMedia)))
+        throw System::makeException("Edit::EffectManager::setFilterEffect", "different effect type.");
+    effects.push_back(createEffectInstance(define));
+    return effects.back();
+}
+
+EffectManager::EffectPtr EffectManager::setControlEffect(Effect::EffectDefine& define) {
+    if (!effects.empty()) {
+        if (effects[0]->kind != Effect::kKindControl || effects[0]->objectMedia != Effect::kMediaNone)
+            throw System::makeException("Edit::EffectManager::setControlEffect", "can not change control effect.");
+        effects.clear();
+    }
+    controlsLayers = isLayerControlName(define.templateEffect->name);
+    effects.push_back(createEffectInstance(define));
+    return effects.back();
+}
+
+void EffectManager::setOutputEffectByInput() {
+    if (effects.empty()) return;
+    const EffectPtr input = effects[0];
+    const uint8_t a = input->objectMedia;
+    const uint8_t d = effects.size() >= 2 && effects[1]->kind == Effect::kKindOutput ? effects[1]->media : a;
+    std::erase_if(effects, [&](const EffectPtr& e) {
+        return e != input && !(Effect::isMediaCompatible(e->media, a) && Effect::isMediaCompatible(e->media, d));
+    });
+    if (input->kind == Effect::kKindInput && (effects.size() < 2 || effects[1]->kind != Effect::kKindOutput))
+        setOutputEffect(findEffectDefine(input->name).getOutputEffect());
+}
+
+EffectManager::EffectPtr Object::addEffectByName(const std::wstring& effectName, const Effect::EffectBase* before) {
+    Effect::EffectDefine& define = findEffectDefine(effectName);
+    const bool wasEmpty = effects.empty();
+    EffectPtr entry = setEffectByDefine(define);
+    if (entry->kind != Effect::kKindOutput) {
+        define.loadDefaultEffectFile();
+        entry->setItemData(*define.templateEffect);
+    }
+    if (wasEmpty && entry->kind == Effect::kKindInput && effects.size() > 1) {
+        const EffectPtr& output = effects[1];
+        if (define.defaultOutput && sameEffect(*define.defaultOutput, *output)) {
+            output->setItemData(*define.defaultOutput);
+        } else {
+            Effect::EffectDefine& outputDefine = findEffectDefine(output->name);
+            outputDefine.loadDefaultEffectFile();
+            output->setItemData(*outputDefine.templateEffect);
+        }
+        setNumberItemsSection(output->items, sectionCount());
+    }
+    setNumberItemsSection(entry->items, sectionCount());
+    if (before) moveLastEffectToTop(entry.get(), before);
+    return entry;
+}
+
+#else
+Effect::EffectDefine& findEffectDefine(std::wstring_view name) {
     throw System::makeFormatException("Effect::EffectService::findEffect", "not found effect.", L"%.*s",
                                       int(name.size()), name.data());
 }
 EffectManager::EffectPtr createEffectInstance(const Effect::EffectDefine&) { return {}; }
-EffectManager::EffectPtr EffectManager::setEffectByDefine(const Effect::EffectDefine& define) { return {}; }
+EffectManager::EffectPtr EffectManager::setEffectByDefine(Effect::EffectDefine&) { return {}; }
 void EffectManager::setOutputEffectByInput() {}
 EffectManager::EffectPtr Object::addEffectByName(const std::wstring& name, const Effect::EffectBase*) {
     return setEffectByDefine(findEffectDefine(name));
 }
 #endif
-
 }  // namespace Edit

@@ -33,11 +33,11 @@ public:
     int32_t findEffectIndex(const std::function<bool(const EffectPtr&)>& predicate) const;
 
     // Sets the define's effect into the chain by its kind; gives the entry that now holds it.
-    EffectPtr setEffectByDefine(const Effect::EffectDefine& define);
-    EffectPtr setInputEffect(const Effect::EffectDefine& define);
-    EffectPtr setOutputEffect(const Effect::EffectDefine& define);
-    EffectPtr setFilterEffect(const Effect::EffectDefine& define);
-    EffectPtr setControlEffect(const Effect::EffectDefine& define);
+    EffectPtr setEffectByDefine(Effect::EffectDefine& define);
+    EffectPtr setInputEffect(Effect::EffectDefine& define);
+    EffectPtr setOutputEffect(Effect::EffectDefine& define);
+    EffectPtr setFilterEffect(Effect::EffectDefine& define);
+    EffectPtr setControlEffect(Effect::EffectDefine& define);
     // Drops the entries that no longer suit the input and gives an input object its output.
     void setOutputEffectByInput();
 
@@ -73,9 +73,9 @@ protected:
 };
 
 // The registry's definition of an effect name; throws "not found effect.".
-const Effect::EffectDefine& findEffectDefine(std::wstring_view name);
+Effect::EffectDefine& findEffectDefine(std::wstring_view name);
 // A new instance of a definition: made by its template and sharing the template's resources.
-EffectManager::EffectPtr createEffectInstance(const Effect::EffectDefine& define);
+EffectManager::EffectPtr createEffectInstance(Effect::EffectDefine& define);
 
 // The names of the controls that act on the layers after their object.
 bool isLayerControlName(std::wstring_view name);
