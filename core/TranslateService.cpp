@@ -10,6 +10,9 @@
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/IniFile.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
 #include "core/Text.h"
 #include "window/Dialog.h"
 #include "window/WindowService.h"
@@ -21,71 +24,6 @@ bool active = false;
 namespace {
 
 constexpr wchar_t kExtension[] = L"kvl2";
-
-// The "Translate" group's "Language" setting, default "*" (automatic choice at the next load).
-// Kept by the service until the typed settings of the user settings file take it over.
-std::wstring readLanguageSetting() { return L"*"; }
-void storeLanguageSetting(const std::wstring&) {}
-
-// A language file as sections of (key, value) pairs in file order, UTF-8 as read. Lines are
-// those of the program's ini files: no trimming, ";" in the first position is a comment,
-// "[name]" opens a section, a key ends at the first "=", and the first value of a key is kept
-// (so a merged supplementary file only adds what is missing).
-class LanguageDocument {
-public:
-    using Section = std::vector<std::pair<std::string, std::string>>;
-
-    void load(const std::wstring& path) {
-        FILE* f = _wfopen(path.c_str(), L"rb");
-        if (!f) return;  // a missing file is not an error
-        std::string text;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-        fclose(f);
-        Section* current = nullptr;
-        for (size_t pos = 0; pos < text.size();) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-            if (line.empty() || line[0] == ';') continue;
-            if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-                std::string name = line.substr(1, line.size() - 2);
-                current = name.empty() ? nullptr : &section(name);
-                continue;
-            }
-            size_t eq = line.find('=');
-            if (eq == std::string::npos || !current) continue;
-            std::string key = line.substr(0, eq);
-            if (std::none_of(current->begin(), current->end(), [&](const auto& kv) { return kv.first == key; }))
-                current->emplace_back(std::move(key), line.substr(eq + 1));
-        }
-    }
-
-    // The section, created empty at the end when missing.
-    Section& section(const std::string& name) {
-        for (auto& [n, s] : sections_)
-            if (n == name) return s;
-        return sections_.emplace_back(name, Section{}).second;
-    }
-
-    // Takes a section out of the document; empty when missing.
-    Section take(const std::string& name) {
-        for (auto it = sections_.begin(); it != sections_.end(); ++it)
-            if (it->first == name) {
-                Section s = std::move(it->second);
-                sections_.erase(it);
-                return s;
-            }
-        return {};
-    }
-
-    std::vector<std::pair<std::string, Section>>& sections() { return sections_; }
-
-private:
-    std::vector<std::pair<std::string, Section>> sections_;
-};
 
 // A backslash followed by "n" stands for a line break in keys and values.
 std::wstring unescapeLineBreaks(std::wstring text) {
@@ -115,20 +53,23 @@ const std::wstring& TextTable::translate(const std::wstring& text) const {
     return it == map_.end() ? text : it->second;
 }
 
-void TextTable::fill(const std::vector<std::pair<std::string, std::string>>& section) {
+void TextTable::fill(const System::IniFile::Section& section) {
     map_.clear();
     map_.reserve(section.size());
     for (const auto& [key, value] : section)
-        map_.insert_or_assign(unescapeLineBreaks(System::fromUtf8(key)), unescapeLineBreaks(System::fromUtf8(value)));
+        map_.insert_or_assign(unescapeLineBreaks(System::fromUtf8(key)), unescapeLineBreaks(System::fromUtf8(value.text)));
 }
 
-TranslateService::TranslateService() : language_(readLanguageSetting()) {
+TranslateService::TranslateService() {
     effectTables_.max_load_factor(1.0f);
     effectTables_.rehash(8);
+    config_.add("Language", &language_, L"*");
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    config_.load(settings ? &settings->userSetting() : nullptr);
     loadLanguageFile();
 }
 
-TranslateService::~TranslateService() { storeLanguageSetting(language_); }
+TranslateService::~TranslateService() = default;
 
 void TranslateService::loadLanguageFile() {
     try {
@@ -143,19 +84,20 @@ void TranslateService::loadLanguageFile() {
             active = false;
             return;
         }
-        LanguageDocument document;
-        document.load(languagePath(language_));
-        for (const auto& file : System::File::findFiles(L"%Language%\\" + language_ + L".*." + kExtension, L"%Language%"))
-            document.load(file.path);
+        // The main file first; supplementary files only add keys it lacks.
+        System::IniFile document;
+        document.loadFile(languagePath(language_));
+        auto supplements = System::File::findFiles(L"%Language%\\" + language_ + L".*." + kExtension, L"%Language%");
+        for (const auto& file : supplements) document.loadFile(file.path, true);
 
-        effect_.fill(document.take("Effect"));
-        message_.fill(document.take("Message"));
-        menu_.fill(document.take("Menu"));
-        dialog_.fill(document.take("Dialog"));
-        name_.fill(document.take("Name"));
+        static constexpr const char* kTables[] = {"Effect", "Message", "Menu", "Dialog", "Name"};
+        TextTable* tables[] = {&effect_, &message_, &menu_, &dialog_, &name_};
+        for (size_t i = 0; i < std::size(kTables); ++i) tables[i]->fill(document.getSection(kTables[i]).values());
         effectTables_.clear();
         for (const auto& [section, entries] : document.sections())
-            effectTables_[System::fromUtf8(section)].fill(entries);
+            if (std::find_if(std::begin(kTables), std::end(kTables), [&](const char* t) { return section == t; }) ==
+                std::end(kTables))
+                effectTables_[System::fromUtf8(section)].fill(entries);
         active = true;
     } catch (const std::exception&) {
         language_.clear();  // the error line was written when the error was built

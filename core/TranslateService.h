@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Config.h"
 #include "core/Hash.h"
+#include "core/IniFile.h"
 
 namespace Translate {
 
@@ -20,7 +22,7 @@ public:
     // The translation, or the text itself when the table has none; null gives null.
     const wchar_t* translate(const wchar_t* text) const;
     const std::wstring& translate(const std::wstring& text) const;
-    void fill(const std::vector<std::pair<std::string, std::string>>& section);
+    void fill(const System::IniFile::Section& section);
     void clear() { map_.clear(); }
     size_t size() const { return map_.size(); }
 
@@ -70,6 +72,7 @@ private:
     TextTable effect_, message_, menu_, dialog_, name_;
     std::unordered_map<std::wstring, TextTable, System::Fnv1aHash, std::equal_to<>> effectTables_;
     std::wstring language_;
+    System::Config config_{"Translate"};  // after language_: stores it when the service goes
     std::vector<std::function<void()>> relabelHandlers_;
 };
 

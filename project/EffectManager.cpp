@@ -169,7 +169,6 @@ EffectManager::ValueMap EffectManager::getItemValuesAtSection(const Object& obje
 
 // ---- Rules that create effects through the registry ----
 namespace Edit {
-#if __has_include("effect/EffectDefine.h")  // TEMPORARY until the registry lands
 
 Effect::EffectDefine& findEffectDefine(std::wstring_view name) { return Effect::EffectService::current().findEffect(name); }
 
@@ -281,16 +280,4 @@ EffectManager::EffectPtr Object::addEffectByName(const std::wstring& effectName,
     return entry;
 }
 
-#else
-Effect::EffectDefine& findEffectDefine(std::wstring_view name) {
-    throw System::makeFormatException("Effect::EffectService::findEffect", "not found effect.", L"%.*s",
-                                      int(name.size()), name.data());
-}
-EffectManager::EffectPtr createEffectInstance(const Effect::EffectDefine&) { return {}; }
-EffectManager::EffectPtr EffectManager::setEffectByDefine(Effect::EffectDefine&) { return {}; }
-void EffectManager::setOutputEffectByInput() {}
-EffectManager::EffectPtr Object::addEffectByName(const std::wstring& name, const Effect::EffectBase*) {
-    return setEffectByDefine(findEffectDefine(name));
-}
-#endif
 }  // namespace Edit

@@ -75,7 +75,7 @@ protected:
 // The registry's definition of an effect name; throws "not found effect.".
 Effect::EffectDefine& findEffectDefine(std::wstring_view name);
 // A new instance of a definition: made by its template and sharing the template's resources.
-EffectManager::EffectPtr createEffectInstance(Effect::EffectDefine& define);
+EffectManager::EffectPtr createEffectInstance(const Effect::EffectDefine& define);
 
 // The names of the controls that act on the layers after their object.
 bool isLayerControlName(std::wstring_view name);

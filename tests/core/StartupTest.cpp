@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/IniFile.h"
 #include "core/Text.h"
 #include "TestFiles.h"
 #include "window/Dialog.h"
@@ -51,7 +53,10 @@ TEST(Startup, NormalRunReleasesEverythingInReverse) {
     ASSERT_EQ(trace.acquired.back(), "Menu::MainMenu");
     std::vector<std::string> reversed(trace.acquired.rbegin(), trace.acquired.rend());
     EXPECT_EQ(trace.released, reversed);
-    EXPECT_EQ(GetFileAttributesW(modal.c_str()), INVALID_FILE_ATTRIBUTES);  // no box was shown
+    // No box was shown but the warning of a device without rasterizer-ordered views (Wine's).
+    std::string boxes = readText(modal);
+    EXPECT_TRUE(boxes.empty() || boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), boxes.empty() ? 0 : 1) << boxes;
 }
 
 TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
@@ -66,6 +71,7 @@ TEST(Startup, ThrowFromNthServiceReleasesTheOnesBeforeNewestFirst) {
         std::vector<std::string> expected(all.acquired.rend() - long(n - 1), all.acquired.rend());
         EXPECT_EQ(trace.released, expected) << failing;
         std::string boxes = readText(modal);
+        if (boxes.rfind("Kelvra Tobrin2\tD3D ROVs not supported.", 0) == 0) boxes.erase(0, boxes.find('\n') + 1);
         EXPECT_EQ(boxes, std::string(Dialog::kExceptionCaption) +
                              "\tservice failed.\\n\\n[Place]\\nTest::fail()\n")
             << failing;
@@ -109,4 +115,20 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::string log = readText(logs[0].path);
     EXPECT_NE(log.find("[INFO] [wWinMain] Application Start: Kelvra Tobrin2 2.0beta32 (2003200)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[INFO] [wWinMain] Memory: "), std::string::npos) << log;
+
+    // The registry filed the whole catalogue; its definitions stored their menu settings at the end.
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t p = log.find(part); p != std::string::npos; p = log.find(part, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[Effect::EffectService::registerMovement] register movement ["), 9u);
+    EXPECT_EQ(count("[Effect::EffectService::registerEffect] register effect ["), 85u);
+    IniFile settings;
+    settings.loadFile(install + L"\\data\\kelvra2.ini");
+    auto hidden = settings.getSection("Effect.フィルタオブジェクト");
+    EXPECT_EQ(hidden.findValue("order").text, "93");
+    EXPECT_EQ(hidden.findValue("hide").text, "0");
+    EXPECT_TRUE(hidden.values().count("label") && hidden.values().count("PresetExclude"));
+    EXPECT_EQ(settings.getSection("Movement.移動無し").findValue("order").text, "0");
 }

@@ -228,7 +228,12 @@ TEST(FileItems, MaskAndMediaRefersToScenes) {
 
 TEST(OtherItems, YuvFontAndButton) {
     ItemList items;
-    Media::YUVformat::conversionNames() = {L"BT.601", L"BT.709"};
+    Media::YUVformat::yuv2rgbTable.clear();
+    for (const wchar_t* name : {L"BT.601", L"BT.709"}) {
+        Media::YUVformat::ColorTable table{};
+        table.name = name;
+        Media::YUVformat::yuv2rgbTable.push_back(table);
+    }
     EffectItemYUV yuv(items, L"YUV");
     EXPECT_EQ(yuv.toString(), "");
     yuv.second = 5;

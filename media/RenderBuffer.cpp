@@ -1,0 +1,181 @@
+#include "media/RenderBuffer.h"
+
+#include <cstring>
+
+#include "core/Exception.h"
+#include "media/ImageBuffer.h"
+#include "media/ResourceService.h"
+
+namespace Media {
+namespace {
+
+void check(HRESULT hr, const char* call, const char* place) {
+    if (FAILED(hr)) throw System::makeHResultException(call, place, hr);
+}
+
+Resource::ShaderSet& shaderSet() { return *Resource::ResourceService::Get().shaderSet; }
+
+}  // namespace
+
+RenderBuffer::RenderBuffer(uint32_t f, DXGI_SAMPLE_DESC samples)
+    : Direct3D(&Direct3DService::Get()), format(f), sampleDesc(samples) {}
+
+RenderBuffer::~RenderBuffer() { releaseViews(); }
+
+void RenderBuffer::releaseViews() {
+    unorderedAccessView.Reset();
+    shaderResourceView.Reset();
+    renderTargetView.Reset();
+    texture.Reset();
+}
+
+void RenderBuffer::createTexture2D(uint32_t w, uint32_t h) {
+    if (w == width && h == height) return;
+    width = w;
+    height = h;
+    releaseViews();
+    UINT bind = D3D11_BIND_RENDER_TARGET;
+    if (sampleDesc.Count == 1) {
+        bind |= D3D11_BIND_SHADER_RESOURCE;
+        if (format == Direct3D->pixelFormat) bind |= D3D11_BIND_UNORDERED_ACCESS;
+    }
+    D3D11_TEXTURE2D_DESC desc{width, height, 1, 1, DXGI_FORMAT(format), sampleDesc, D3D11_USAGE_DEFAULT, bind, 0, 0};
+    check(Direct3D->device->CreateTexture2D(&desc, nullptr, &texture), "Direct3D.device->CreateTexture2D",
+          "Media::RenderBuffer::createTexture2D");
+}
+
+void RenderBuffer::createRenderTargetView() {
+    renderTargetView.Reset();
+    D3D11_RENDER_TARGET_VIEW_DESC desc{};
+    desc.Format = DXGI_FORMAT(format);
+    desc.ViewDimension = sampleDesc.Count == 1 ? D3D11_RTV_DIMENSION_TEXTURE2D : D3D11_RTV_DIMENSION_TEXTURE2DMS;
+    check(Direct3D->device->CreateRenderTargetView(texture.Get(), &desc, &renderTargetView),
+          "Direct3D.device->CreateRenderTargetView", "Media::RenderBuffer::createRenderTargetView");
+}
+
+ID3D11ShaderResourceView* RenderBuffer::createShaderResourceView() {
+    if (shaderResourceView) return shaderResourceView.Get();
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
+    desc.Format = DXGI_FORMAT(format);
+    desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    desc.Texture2D = {0, 1};
+    check(Direct3D->device->CreateShaderResourceView(texture.Get(), &desc, &shaderResourceView),
+          "Direct3D.device->CreateShaderResourceView", "Media::RenderBuffer::createShaderResourceView");
+    return shaderResourceView.Get();
+}
+
+ID3D11UnorderedAccessView* RenderBuffer::createUnorderedAccessView() {
+    if (unorderedAccessView) return unorderedAccessView.Get();
+    D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
+    desc.Format = DXGI_FORMAT(format);
+    desc.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
+    check(Direct3D->device->CreateUnorderedAccessView(texture.Get(), &desc, &unorderedAccessView),
+          "Direct3D.device->CreateUnorderedAccessView", "Media::RenderBuffer::createUnorderedAccessView");
+    return unorderedAccessView.Get();
+}
+
+// ---- side buffers
+
+void RenderBuffer::clearSide(ResourceBuffer& buffer, Side side) {
+    switch (side) {
+        case Side::Transparent: buffer.clear(0, 0, 0, 0); break;
+        case Side::Normal:
+        case Side::NormalTransparent: buffer.clear(0, 0, 0, -1); break;
+        default: {
+            if (!buffer.unorderedAccessView) buffer.createUnorderedAccessView();
+            const float value = side == Side::Shadow ? 1.0f : 0.0f;
+            const float values[4] = {value, value, value, value};
+            Direct3D->context->ClearUnorderedAccessViewFloat(buffer.unorderedAccessView.Get(), values);
+        }
+    }
+}
+
+ResourceBuffer* RenderBuffer::sideBuffer(std::unique_ptr<ResourceBuffer>& slot, Side side) {
+    if (slot) return slot.get();
+    uint32_t f = side == Side::Transparent                                  ? format
+                 : side == Side::Normal || side == Side::NormalTransparent ? DXGI_FORMAT_R16G16B16A16_FLOAT
+                 : side == Side::Shadow                                     ? DXGI_FORMAT_R32G32_FLOAT
+                                                                            : DXGI_FORMAT_R32_FLOAT;
+    uint32_t size = uint32_t(Direct3D->shadowBufferSize);
+    slot.reset();
+    slot = side == Side::Shadow ? std::make_unique<ResourceBuffer>(size, size, f)
+                                : std::make_unique<ResourceBuffer>(width, height, f);
+    clearSide(*slot, side);
+    return slot.get();
+}
+
+ResourceBuffer* RenderBuffer::getDepthBuffer() { return sideBuffer(depthBuffer, Side::Depth); }
+ResourceBuffer* RenderBuffer::getTransparentBuffer() { return sideBuffer(transparentBuffer, Side::Transparent); }
+ResourceBuffer* RenderBuffer::getTransparentDepthBuffer() {
+    return sideBuffer(transparentDepthBuffer, Side::TransparentDepth);
+}
+ResourceBuffer* RenderBuffer::getNormalBuffer() { return sideBuffer(normalBuffer, Side::Normal); }
+ResourceBuffer* RenderBuffer::getNormalTransparentBuffer() {
+    return sideBuffer(normalTransparentBuffer, Side::NormalTransparent);
+}
+ResourceBuffer* RenderBuffer::getShadowBuffer(size_t index) { return sideBuffer(shadowBuffers.at(index), Side::Shadow); }
+
+void RenderBuffer::addLight(const Light& light) {
+    lights.push_back(light);
+    shadowBuffers.emplace_back();
+}
+
+void RenderBuffer::clearSideBuffers() {
+    const std::pair<std::unique_ptr<ResourceBuffer>*, Side> sides[] = {
+        {&depthBuffer, Side::Depth},   {&transparentBuffer, Side::Transparent},
+        {&transparentDepthBuffer, Side::TransparentDepth}, {&normalBuffer, Side::Normal},
+        {&normalTransparentBuffer, Side::NormalTransparent}};
+    for (auto& [slot, side] : sides)
+        if (*slot) clearSide(**slot, side);
+    for (auto& shadow : shadowBuffers)
+        if (shadow) clearSide(*shadow, Side::Shadow);
+}
+
+// ---- copies and read-backs
+
+std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
+    auto buffer = std::make_unique<ResourceBuffer>(width, height);
+    if (sampleDesc.Count != 1)
+        Direct3D->context->ResolveSubresource(buffer->texture.Get(), 0, texture.Get(), 0, DXGI_FORMAT(Direct3D->pixelFormat));
+    else if (copy)
+        Direct3D->context->CopyResource(buffer->texture.Get(), texture.Get());
+    else
+        shaderSet().opaque.draw(*buffer, *this);
+    return buffer;
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer() {
+    CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
+    Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
+    CpuAccessBuffer::MappedScope mapped(staging);
+    auto image = ImageBuffer::create(format, width, height, mapped.mapped.RowPitch);
+    std::memcpy(image->data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
+    return image;
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply) {
+    if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
+    auto& set = shaderSet();
+    PixelShader* shader = &set.copy;
+    if (f == DXGI_FORMAT_R8G8B8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM)
+        shader = unpremultiply ? &set.unpremultiply : &set.clampPremultiplied;
+    else if (f == DXGI_FORMAT_B8G8R8X8_UNORM)
+        shader = &set.opaque;
+    RenderBuffer temporary(f);
+    temporary.createTexture2D(width, height);
+    shader->draw(temporary, createShaderResourceView(), nullptr);
+    return temporary.copyToImageBuffer();
+}
+
+void RenderBuffer::copyToRGBA(void* destination) {
+    if (format != DXGI_FORMAT_R8G8B8A8_UNORM && format != DXGI_FORMAT_B8G8R8A8_UNORM)
+        throw System::makeException("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
+    CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
+    Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
+    CpuAccessBuffer::MappedScope mapped(staging);
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(mapped.mapped.pData);
+    for (uint32_t y = 0; y < height; ++y) std::memcpy(out + size_t(y) * width * 4, in + size_t(y) * mapped.mapped.RowPitch, width * 4);
+}
+
+}  // namespace Media

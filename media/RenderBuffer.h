@@ -1,0 +1,69 @@
+#pragma once
+// The frame being composed: a render target, optionally multisampled, with lazily made views,
+// the side buffers and shadow maps of camera scenes, and the read-backs to CPU images.
+#include <d3d11.h>
+#include <wrl/client.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/Direct3DService.h"
+#include "media/ResourceBuffer.h"
+
+namespace Media {
+
+class ImageBuffer;
+
+class RenderBuffer {
+public:
+    using Light = std::array<uint8_t, 48>;
+
+    explicit RenderBuffer(uint32_t format, DXGI_SAMPLE_DESC sampleDesc = {1, 0});
+    ~RenderBuffer();
+    RenderBuffer(const RenderBuffer&) = delete;
+    RenderBuffer& operator=(const RenderBuffer&) = delete;
+
+    void createTexture2D(uint32_t width, uint32_t height);
+    void createRenderTargetView();
+    ID3D11ShaderResourceView* createShaderResourceView();
+    ID3D11UnorderedAccessView* createUnorderedAccessView();
+    void releaseViews();
+
+    ResourceBuffer* getDepthBuffer();
+    ResourceBuffer* getTransparentBuffer();
+    ResourceBuffer* getTransparentDepthBuffer();
+    ResourceBuffer* getNormalBuffer();
+    ResourceBuffer* getNormalTransparentBuffer();
+    ResourceBuffer* getShadowBuffer(size_t index);
+    // Appends a light record and its (empty) shadow-map slot.
+    void addLight(const Light& light);
+    void clearSideBuffers();
+
+    std::unique_ptr<ResourceBuffer> createResourceBuffer(bool copy);
+    std::shared_ptr<ImageBuffer> copyToImageBuffer();
+    std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply);
+    void copyToRGBA(void* destination);
+
+    Direct3DService* Direct3D;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format;
+    DXGI_SAMPLE_DESC sampleDesc;
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
+    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> renderTargetView;
+    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> shaderResourceView;
+    Microsoft::WRL::ComPtr<ID3D11UnorderedAccessView> unorderedAccessView;
+    std::unique_ptr<ResourceBuffer> depthBuffer, transparentBuffer, transparentDepthBuffer, normalBuffer,
+        normalTransparentBuffer;
+    std::vector<Light> lights;
+    std::vector<std::unique_ptr<ResourceBuffer>> shadowBuffers;
+
+private:
+    enum class Side { Depth, Transparent, TransparentDepth, Normal, NormalTransparent, Shadow };
+    ResourceBuffer* sideBuffer(std::unique_ptr<ResourceBuffer>& slot, Side side);
+    void clearSide(ResourceBuffer& buffer, Side side);
+};
+
+}  // namespace Media

@@ -1,0 +1,14 @@
+#pragma once
+// Values of the system configuration ("system.conf" of the data folder, completed by the
+// installation's) as the GPU layer reads them: a missing key is told apart from an empty one.
+#include <optional>
+#include <string>
+
+namespace Media {
+
+// The UTF-8 text of key in section, or nothing when neither file has the key.
+std::optional<std::string> readSystemConfValue(const char* section, const char* key);
+// The file, line, section and key of a value, for error notes.
+std::string systemConfPlace(const char* section, const char* key);
+
+}  // namespace Media
