@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/TestFiles.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
@@ -83,14 +84,6 @@ inline std::shared_ptr<Edit::Object> addObject(Edit::LayerObjectManager& scene, 
     return object;
 }
 
-inline std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 inline bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
