@@ -114,6 +114,7 @@ struct OutputSceneInfo {
     int cursorFrame = 0;      // "cursor.frame"
     std::wstring outputFile;   // "output.file": where the last export of the scene went
     std::wstring projectPath;  // the project file, empty before its first save
+    int sceneId = 0;
 };
 
 // Program-wide DIB conversion buffer of the AVI writer and the plug-in frame function.

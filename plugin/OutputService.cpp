@@ -12,6 +12,8 @@
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
 #include "project/EditService.h"
+#include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "window/Dialog.h"
 #include "window/WindowService.h"
 
@@ -75,6 +77,40 @@ std::vector<OutputService::ModuleInformation> OutputService::getInformationList(
     return rows;
 }
 
+OutputSceneInfo OutputService::getSceneInfo() const {
+    if (sceneInfo) return sceneInfo();
+    OutputSceneInfo info;
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit || !edit->currentScene) return info;
+    Edit::ReadSection read(*edit);
+    const Edit::Scene& scene = *read.scene;
+    info.lastFrame = scene.lastFrame;
+    info.selectionStart = scene.frameRangeStart;
+    info.selectionEnd = scene.frameRangeEnd;
+    info.width = scene.width;
+    info.height = scene.height;
+    info.outputWidth = scene.outputWidth;
+    info.outputHeight = scene.outputHeight;
+    info.rate = scene.videoRate;
+    info.scale = scene.videoScale;
+    info.audioRate = scene.audioRate;
+    info.outputAudio = scene.outputAudio != 0;
+    info.cursorFrame = scene.cursorFrame;
+    info.outputFile = scene.outputFile;
+    info.projectPath = edit->project.path;
+    info.sceneId = scene.id;
+    return info;
+}
+
+void OutputService::setSceneOutputFile(const std::wstring& path) {
+    if (storeOutputFile) return storeOutputFile(path);
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit || !edit->currentScene) return;
+    AcquireSRWLockExclusive(edit->modelLock());
+    edit->currentScene->outputFile = path;
+    ReleaseSRWLockExclusive(edit->modelLock());
+}
+
 const std::shared_ptr<OutputPlugin>& OutputService::writerAt(int index) const {
     if (index < 0 || size_t(index) >= writers_.size())
         throw System::makeException("Plugin::OutputService::outputFile", "not found output plugin.");
@@ -90,7 +126,7 @@ std::shared_ptr<OutputCacheSource> OutputService::makeSource(const OutputSceneIn
 void OutputService::outputFile(int index, HWND parent) {
     const auto& writer = writerAt(index);
     if (running_) return;
-    OutputSceneInfo scene = sceneInfo ? sceneInfo() : OutputSceneInfo{};
+    OutputSceneInfo scene = getSceneInfo();
     auto file = writer->createFile(parent, scene, makeSource(scene));
     if (!file) return;
     startExport(file);
@@ -99,7 +135,7 @@ void OutputService::outputFile(int index, HWND parent) {
 bool OutputService::outputFileTo(int index, const std::wstring& path) {
     const auto& writer = writerAt(index);
     if (running_) return false;
-    OutputSceneInfo scene = sceneInfo ? sceneInfo() : OutputSceneInfo{};
+    OutputSceneInfo scene = getSceneInfo();
     auto file = writer->createOutputFile(path, scene, makeSource(scene));
     if (!file) return false;
     startExport(file);
@@ -107,7 +143,7 @@ bool OutputService::outputFileTo(int index, const std::wstring& path) {
 }
 
 void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
-    if (storeOutputFile) storeOutputFile(System::FileName::expanded(file->path));
+    setSceneOutputFile(System::FileName::expanded(file->path));
     System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
     worker_.addTask(0, [file] {
         try {

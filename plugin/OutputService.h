@@ -58,7 +58,11 @@ public:
     void setRenderer(std::shared_ptr<ExportRenderer> renderer) { renderer_ = std::move(renderer); }
     const std::shared_ptr<ExportRenderer>& renderer() const { return renderer_; }
 
-    // The export's view of the current scene, and where its "output.file" is stored.
+    // The export's view of the current scene of the edit service.
+    OutputSceneInfo getSceneInfo() const;
+    // Stores the path as the current scene's "output.file".
+    void setSceneOutputFile(const std::wstring& path);
+    // Replace the two above where no edit service holds the scene (tests).
     std::function<OutputSceneInfo()> sceneInfo;
     std::function<void(const std::wstring&)> storeOutputFile;
 
