@@ -134,30 +134,30 @@ std::shared_ptr<OutputAudioBlock> OutputCacheSource::getAudio(int frame, int for
 // On the image cache's worker: the render's completion stores the frame and wakes its waiters.
 void OutputCacheSource::loadVideo(int frame, uint32_t format, int flag) {
     if (!renderer_) return;
-    int width = width_, height = height_;
-    OutputImageCache* cache = &images_;
-    renderer_->requestVideo(frame, [cache, width, height, format, flag](int f, Media::RenderBuffer& buffer) {
-        cache->put(f, convertFrame(buffer, width, height, format, flag), 1);
+    renderer_->requestVideo(frame, [this, format, flag](int f, Media::RenderBuffer& buffer) {
+        images_.put(f, convertFrame(buffer, format, flag), 1);
     });
     renderer_->waitVideo();
 }
 
 void OutputCacheSource::loadAudio(int frame, int formatTag) {
     if (!renderer_) return;
-    OutputAudioCache* cache = &audio_;
-    renderer_->requestAudio(frame, [cache, formatTag](int f, const float* samples, uint32_t count) {
-        cache->put(f, convertAudio(samples, count, formatTag), 1);
+    renderer_->requestAudio(frame, [this, formatTag](int f, const float* samples, uint32_t count) {
+        audio_.put(f, convertAudio(samples, count, formatTag), 1);
     });
     renderer_->waitAudio();
 }
 
-std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::RenderBuffer& frame, int width, int height,
-                                                                    uint32_t format, int flag) {
-    if (int(frame.width) == width && int(frame.height) == height) return frame.convertToImageBuffer(format, flag != 0);
-    Media::RenderBuffer scaled(frame.format);
-    scaled.createTexture2D(uint32_t(width), uint32_t(height));
-    scaled.copyScaled(frame);
-    return scaled.convertToImageBuffer(format, flag != 0);
+std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::RenderBuffer& frame, uint32_t format,
+                                                                    int flag) {
+    if (int(frame.width) == width_ && int(frame.height) == height_)
+        return frame.convertToImageBuffer(format, flag != 0, readBack_);
+    if (!scaled_ || scaled_->format != frame.format) {
+        scaled_ = std::make_unique<Media::RenderBuffer>(frame.format);
+        scaled_->createTexture2D(uint32_t(width_), uint32_t(height_));
+    }
+    scaled_->copyScaled(frame);
+    return scaled_->convertToImageBuffer(format, flag != 0, readBack_);
 }
 
 std::shared_ptr<OutputAudioBlock> OutputCacheSource::convertAudio(const float* samples, uint32_t count, int formatTag) {

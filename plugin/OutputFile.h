@@ -15,9 +15,7 @@
 #include "media/ImageBuffer.h"
 #include "render/PreLoadCache.h"
 
-namespace Media {
-class RenderBuffer;
-}
+#include "media/RenderBuffer.h"
 
 namespace Plugin {
 
@@ -83,8 +81,8 @@ public:
     void setAudioCacheSize(int n) override;
 
     // The frame in the output size and pixel format: converted as it is, or drawn scaled first.
-    static std::shared_ptr<Media::ImageBuffer> convertFrame(Media::RenderBuffer& frame, int width, int height,
-                                                            uint32_t format, int flag);
+    // Runs on the render thread; the conversion buffers are kept for the next frame.
+    std::shared_ptr<Media::ImageBuffer> convertFrame(Media::RenderBuffer& frame, uint32_t format, int flag);
     // Float stereo samples as a block of the format tag (1: 16-bit integer, 3: float).
     static std::shared_ptr<OutputAudioBlock> convertAudio(const float* samples, uint32_t count, int formatTag);
 
@@ -98,6 +96,8 @@ private:
     int lastFrame_;
     int width_, height_;
     std::atomic<int> videoCacheSize_{1}, audioCacheSize_{1};
+    std::unique_ptr<Media::RenderBuffer> scaled_;
+    Media::ReadBackBuffers readBack_;
 };
 
 // The values of the current scene an export is fixed from when its file is created.
