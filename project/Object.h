@@ -19,6 +19,9 @@ public:
     int32_t end = 0;    // last frame, inclusive
     std::vector<int32_t> sections;  // section boundaries relative to start, ascending
     int32_t layer = -1;
+    uint8_t clipping = 0;
+    uint8_t camera = 1;
+    uint8_t groupControl = 1;
 };
 
 }  // namespace Edit
