@@ -2,6 +2,9 @@
 
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
 
 namespace Edit {
 
@@ -42,6 +45,31 @@ EditService::EditService() {
         .add("MediaRotateDelta", &s.mediaRotateDelta, 1);
     auto* service = System::Singleton<Setting::SettingService>::instance();
     config_.load(service ? &service->userSetting() : nullptr);
+
+    UpdateSection section(*this);
+    setCurrentScene(0);
+}
+
+EditService::~EditService() {
+    currentScene.reset();
+    if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->setHistory(nullptr);
+}
+
+void EditService::setCurrentScene(int32_t id) {
+    project.displaySceneId = id;
+    currentScene = project.getOrCreateScene(id);
+    if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->setHistory(&currentScene->undoHistory);
+}
+
+std::wstring EditService::getSceneName(int32_t id) const {
+    auto scene = project.findScene(id);
+    return scene ? scene->name : std::wstring();
+}
+
+int32_t EditService::findSceneByName(const std::wstring& name) const {
+    for (const auto& [id, scene] : project.scenes)
+        if (scene->name == name) return id;
+    return -1;
 }
 
 }  // namespace Edit

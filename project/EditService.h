@@ -1,12 +1,15 @@
 #pragma once
-// The edit service: owner of the project, the model lock and the recovery files.
-// First form: the process-wide restart and recovery flags, the "Edit" settings group and the
-// scene names of the project.
+// The edit service: owner of the project, the displayed scene, the model lock and the recovery
+// files. This form: the restart and recovery flags, the "Edit" settings group, the project
+// with its displayed scene and the model lock that update and read sections take.
+#include <windows.h>
+
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "core/Config.h"
+#include "project/Project.h"
 
 namespace Edit {
 
@@ -34,6 +37,7 @@ public:
     };
 
     EditService();
+    ~EditService();
     EditService(const EditService&) = delete;
     EditService& operator=(const EditService&) = delete;
 
@@ -43,24 +47,26 @@ public:
     void applicationRecovery() {}
 
     // The scene's name, or an empty text when the project has no such scene.
-    std::wstring getSceneName(int32_t id) const {
-        auto it = sceneNames.find(id);
-        return it == sceneNames.end() ? std::wstring() : it->second;
-    }
+    std::wstring getSceneName(int32_t id) const;
     // The id of the scene of that name, or -1.
-    int32_t findSceneByName(const std::wstring& name) const {
-        for (const auto& [id, sceneName] : sceneNames)
-            if (sceneName == name) return id;
-        return -1;
-    }
-    bool hasScene(int32_t id) const { return sceneNames.count(id) != 0; }
+    int32_t findSceneByName(const std::wstring& name) const;
+    bool hasScene(int32_t id) const { return project.findScene(id) != nullptr; }
 
-    // The scenes of the open project by id (the project model replaces this table).
-    std::map<int32_t, std::wstring> sceneNames;
+    // Makes a scene the displayed one (created when missing); the undo service follows it.
+    // Called inside an update section.
+    void setCurrentScene(int32_t id);
+    SRWLOCK* modelLock() { return &modelLock_; }
 
 private:
     Settings settings_;
     System::Config config_{"Edit"};  // after settings_: stores them when the service goes
+
+public:
+    Project project;
+    std::shared_ptr<Scene> currentScene;  // always the scene of project.displaySceneId
+
+private:
+    SRWLOCK modelLock_ = SRWLOCK_INIT;
 };
 
 }  // namespace Edit
