@@ -24,3 +24,8 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/${include}.hlsli")
 endforeach()
+
+# The basic effects' own shaders, beside their code.
+foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha)
+  kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
+endforeach()

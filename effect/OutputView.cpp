@@ -21,7 +21,8 @@ void sinCos(float degrees, float& s, float& c) {
 template <class T>
 const T* controlOf(const std::shared_ptr<Edit::Object>& object) {
     if (!object || object->effects.empty()) return nullptr;
-    return dynamic_cast<const T*>(object->effects[0].get());
+    auto* source = dynamic_cast<const T*>(object->effects[0].get());
+    return source && source->matricesSet ? source : nullptr;
 }
 
 float dot3(const Vector4& a, const Vector4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

@@ -88,6 +88,7 @@ struct OutputView {
 class GroupMatrixSource {
 public:
     virtual ~GroupMatrixSource() = default;
+    bool matricesSet = false;  // until the control computed them, its objects are drawn without it
     Matrix groupMatrix = identityMatrix();      // the group's own transform
     Matrix groupViewMatrix = identityMatrix();  // world to clip space for its members
 };
@@ -96,6 +97,7 @@ public:
 class CameraMatrixSource {
 public:
     virtual ~CameraMatrixSource() = default;
+    bool matricesSet = false;  // until the control computed them, its objects are drawn without it
     Matrix viewProjection = identityMatrix();
     Vector4 focusPoint{0, 0, 0, 1};     // the point the camera looks at
     Vector4 viewDirection{0, 0, 1, 0};  // from the eye towards the focus point

@@ -1,5 +1,7 @@
 #include "project/EditService.h"
 
+#include "core/Exception.h"
+
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "project/Scene.h"
@@ -59,6 +61,12 @@ void EditService::setCurrentScene(int32_t id) {
     project.displaySceneId = id;
     currentScene = project.getOrCreateScene(id);
     if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->setHistory(&currentScene->undoHistory);
+}
+
+std::shared_ptr<Scene> EditService::findSceneOrThrow(int32_t id) const {
+    auto scene = project.findScene(id);
+    if (!scene) throw System::makeException("Edit::EditService::findSceneOrThrow", "invalid scene index");
+    return scene;
 }
 
 std::wstring EditService::getSceneName(int32_t id) const {

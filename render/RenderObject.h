@@ -137,4 +137,8 @@ private:
     void restore(Current& saved);
 };
 
+// The object of a layer at a frame that a walk takes for media `media`, or none: hidden layers,
+// disabled objects, filter objects with every effect disabled and objects of another medium give none.
+std::shared_ptr<Edit::Object> findLayerObject(const Edit::Scene& scene, int32_t layer, int32_t frame, uint8_t media);
+
 }  // namespace Render

@@ -117,6 +117,7 @@ TEST(OutputViewTest, GroupAndCameraControlsSupplyTheirMatrices) {
     auto groupEffect = std::make_shared<GroupEffect>();
     groupEffect->groupMatrix = Effect::translationMatrix(5, 0, 0);
     groupEffect->groupViewMatrix = Effect::scalingMatrix(2, 2, 2);
+    groupEffect->matricesSet = true;
     auto group = std::make_shared<Edit::Object>();
     group->effects.push_back(groupEffect);
 
@@ -130,6 +131,7 @@ TEST(OutputViewTest, GroupAndCameraControlsSupplyTheirMatrices) {
     auto cameraEffect = std::make_shared<CameraEffect>();
     cameraEffect->viewProjection = Effect::scalingMatrix(3, 3, 3);
     cameraEffect->focusPoint = {0, 0, 0, 1};
+    cameraEffect->matricesSet = true;
     auto camera = std::make_shared<Edit::Object>();
     camera->effects.push_back(cameraEffect);
     view.cameraObject = camera;

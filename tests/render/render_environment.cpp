@@ -2,6 +2,7 @@
 #include <objbase.h>
 
 #include "core/SettingService.h"
+#include "effect/EffectService.h"
 #include "media/GpuFixture.h"
 
 namespace {
@@ -16,8 +17,10 @@ public:
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();
         System::Singleton<Resource::ResourceService>::acquire();
+        System::Singleton<Effect::EffectService>::acquire();  // the movements of number items
     }
     void TearDown() override {
+        System::Singleton<Effect::EffectService>::release();
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
