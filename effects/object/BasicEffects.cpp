@@ -25,8 +25,9 @@ int32_t roundedValue(const EffectItemNumber& item, const Render::RenderObject& c
 Resource::ShaderSet& shaders() { return *Resource::ResourceService::Get().shaderSet; }
 
 template <size_t N>
-void load(Media::PixelShader& shader, const unsigned char (&code)[N]) {
-    shader.loadFromMemory(code, N);
+void loadShader(std::unique_ptr<Media::PixelShader>& shader, const unsigned char (&code)[N]) {
+    shader = std::make_unique<Media::PixelShader>();
+    shader->loadFromMemory(code, N);
 }
 
 // One full-image pass of a shader that reads texture 0 with the shared 16-byte constants.
@@ -87,11 +88,13 @@ EffectBase::Buffer BasicExpand::filterVideo(Render::RenderObject& context, Buffe
                 input->height + t + b, offset);
 }
 
-void BasicRotate::createResource() {
-    resource = std::make_shared<CommonResource>();
-    load(resource->indexMap, kShaderBasicIndexMap);
-    load(resource->indexMapTransposed, kShaderBasicIndexMapTransposed);
+void BasicRotate::CommonResource::load() {
+    if (indexMapTransposed) return;
+    loadShader(indexMap, kShaderBasicIndexMap);
+    loadShader(indexMapTransposed, kShaderBasicIndexMapTransposed);
 }
+
+void BasicRotate::createResource() { resource = std::make_shared<CommonResource>(); }
 
 void BasicRotate::shareResource(const EffectBase& templ) {
     resource = dynamic_cast<const BasicRotate&>(templ).resource;
@@ -101,22 +104,25 @@ EffectBase::Buffer BasicRotate::filterVideo(Render::RenderObject& context, Buffe
     const int32_t n = roundedValue(turns, context);
     if (!input || n % 4 == 0) return input;
     if (!resource) createResource();
+    resource->load();
     const int32_t w = int32_t(input->width), h = int32_t(input->height);
     if (n == 2 || n == -2) {
         IndexMap map{w - 1, h - 1, -1, -1};
-        return pass(resource->indexMap, *input, w, h, &map);
+        return pass(*resource->indexMap, *input, w, h, &map);
     }
     const bool clockwise = n == 1 || n == -3;
     IndexMap map = clockwise ? IndexMap{0, h - 1, 1, -1} : IndexMap{w - 1, 0, -1, 1};
-    return pass(resource->indexMapTransposed, *input, h, w, &map);
+    return pass(*resource->indexMapTransposed, *input, h, w, &map);
 }
 
-void BasicInvert::createResource() {
-    resource = std::make_shared<CommonResource>();
-    load(resource->indexMap, kShaderBasicIndexMap);
-    load(resource->color, kShaderBasicInvertColor);
-    load(resource->alpha, kShaderBasicInvertAlpha);
+void BasicInvert::CommonResource::load() {
+    if (alpha) return;
+    loadShader(indexMap, kShaderBasicIndexMap);
+    loadShader(color, kShaderBasicInvertColor);
+    loadShader(alpha, kShaderBasicInvertAlpha);
 }
+
+void BasicInvert::createResource() { resource = std::make_shared<CommonResource>(); }
 
 void BasicInvert::shareResource(const EffectBase& templ) {
     resource = dynamic_cast<const BasicInvert&>(templ).resource;
@@ -128,21 +134,22 @@ EffectBase::Buffer BasicInvert::filterVideo(Render::RenderObject&, Buffer input)
     const bool colour = invertLuminance.value || invertHue.value;
     if (!flip && !colour && !invertAlpha.value) return input;
     if (!resource) createResource();
+    resource->load();
     const uint32_t w = input->width, h = input->height;
     Buffer image = std::move(input);
     if (flip) {
         IndexMap map{0, 0, 1, 1};
         if (flipHorizontal.value) map.offsetX = int32_t(w) - 1, map.stepX = -1;
         if (flipVertical.value) map.offsetY = int32_t(h) - 1, map.stepY = -1;
-        image = pass(resource->indexMap, *image, w, h, &map);
+        image = pass(*resource->indexMap, *image, w, h, &map);
     }
     if (colour) {
         float block[4] = {0, 1, 1, 0};
         if (invertLuminance.value) block[0] = 1, block[1] = -1;
         if (invertHue.value) block[2] = -1;
-        image = pass(resource->color, *image, w, h, block);
+        image = pass(*resource->color, *image, w, h, block);
     }
-    if (invertAlpha.value) image = pass(resource->alpha, *image, w, h, nullptr);
+    if (invertAlpha.value) image = pass(*resource->alpha, *image, w, h, nullptr);
     return image;
 }
 

@@ -76,8 +76,10 @@ public:
     void createResource() override;
     void shareResource(const EffectBase& templ) override;
 
+    // Shared by every instance; the shaders are made on the first draw.
     struct CommonResource {
-        Media::PixelShader indexMap, indexMapTransposed;
+        void load();
+        std::unique_ptr<Media::PixelShader> indexMap, indexMapTransposed;
     };
     std::shared_ptr<CommonResource> resource;
     EffectItemNumber turns{items, L"90度回転", 0, -4, 4, 1};
@@ -91,8 +93,10 @@ public:
     void createResource() override;
     void shareResource(const EffectBase& templ) override;
 
+    // Shared by every instance; the shaders are made on the first draw.
     struct CommonResource {
-        Media::PixelShader indexMap, color, alpha;
+        void load();
+        std::unique_ptr<Media::PixelShader> indexMap, color, alpha;
     };
     std::shared_ptr<CommonResource> resource;
     EffectItemCheck flipVertical{items, L"上下反転", false};
