@@ -62,77 +62,64 @@ void RenderObject::checkExpandedColor() {
             }
 }
 
-void RenderObject::preInputTargetObjects() {
+template <class F>
+void RenderObject::forEachTargetEffect(const Effect::EffectBase* startAfter, F&& f) {
     if (!targets) return;
-    auto list = targets;  // a hook may replace the context's list
-    for (const auto& target : *list) {
-        Current saved = makeCurrent(target);
-        for (const auto& effect : target->effects)
-            if ((effect->kind == Effect::kKindInput || effect->kind == Effect::kKindFilter) && !effect->disable)
-                effect->preInputVideo(*this);
-        restore(saved);
-    }
-}
-
-Buffer RenderObject::filterTargetObjects(Buffer image, const Effect::EffectBase* startAfter) {
-    if (!targets) return image;
-    auto list = targets;
+    auto list = targets;  // an effect may replace the context's list
     bool started = startAfter == nullptr;
     for (const auto& target : *list) {
         Current saved = makeCurrent(target);
+        bool going = true;
         for (const auto& effect : target->effects) {
             if (!started) {
                 started = effect.get() == startAfter;
                 continue;
             }
-            if (!isVideoFilter(*effect)) continue;
-            image = effect->filterVideo(*this, std::move(image));
-            if (!image) break;
+            if (!(going = f(*effect))) break;
         }
         restore(saved);
-        if (!image) return nullptr;
+        if (!going) return;
     }
+}
+
+void RenderObject::preInputTargetObjects() {
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if ((effect.kind == Effect::kKindInput || effect.kind == Effect::kKindFilter) && !effect.disable)
+            effect.preInputVideo(*this);
+        return true;
+    });
+}
+
+Buffer RenderObject::filterTargetObjects(Buffer image, const Effect::EffectBase* startAfter) {
+    forEachTargetEffect(startAfter, [&](Effect::EffectBase& effect) {
+        if (isVideoFilter(effect)) image = effect.filterVideo(*this, std::move(image));
+        return image != nullptr;
+    });
     return image;
 }
 
 void RenderObject::drawTargetAnchors(int32_t width, int32_t height, const Effect::EffectBase* startAfter) {
-    if (!anchorList || !targets) return;
-    auto list = targets;
-    bool started = startAfter == nullptr;
-    for (const auto& target : *list) {
-        Current saved = makeCurrent(target);
-        for (const auto& effect : target->effects) {
-            if (!started) {
-                started = effect.get() == startAfter;
-                continue;
-            }
-            if (isVideoFilter(*effect)) effect->drawAnchor(*this, width, height);
-        }
-        restore(saved);
-    }
+    if (!anchorList) return;
+    forEachTargetEffect(startAfter, [&](Effect::EffectBase& effect) {
+        if (isVideoFilter(effect)) effect.drawAnchor(*this, width, height);
+        return true;
+    });
 }
 
 void RenderObject::controlCameraFilters() {
-    if (!targets) return;
-    auto list = targets;
-    for (const auto& target : *list) {
-        Current saved = makeCurrent(target);
-        for (const auto& effect : target->effects)
-            if (effect->kind == Effect::kKindFilter && !effect->disable) effect->controlVideo(*this);
-        restore(saved);
-    }
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if (effect.kind == Effect::kKindFilter && !effect.disable) effect.controlVideo(*this);
+        return true;
+    });
 }
 
 void RenderObject::drawFilterAnchors(uint8_t media, int32_t width, int32_t height) {
-    if (!anchorList || !targets) return;
-    auto list = targets;
-    for (const auto& target : *list) {
-        Current saved = makeCurrent(target);
-        for (const auto& effect : target->effects)
-            if (effect->kind == Effect::kKindFilter && effect->media == media && !effect->disable)
-                effect->drawAnchor(*this, width, height);
-        restore(saved);
-    }
+    if (!anchorList) return;
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if (effect.kind == Effect::kKindFilter && effect.media == media && !effect.disable)
+            effect.drawAnchor(*this, width, height);
+        return true;
+    });
 }
 
 void RenderObject::outputVideo(Buffer& image) {

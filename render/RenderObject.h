@@ -135,6 +135,10 @@ private:
     };
     Current makeCurrent(const std::shared_ptr<Edit::Object>& target);
     void restore(Current& saved);
+    // Calls f(effect) for the effects of every target after `startAfter` in chain order, with the
+    // target current; stops when f returns false.
+    template <class F>
+    void forEachTargetEffect(const Effect::EffectBase* startAfter, F&& f);
 };
 
 // The object of a layer at a frame that a walk takes for media `media`, or none: hidden layers,

@@ -305,7 +305,10 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
                 queueControlTask(context, object);
                 cameraObject = object;
             } else if (isNamed(first, Effect::TimeControl::kName)) {
-                if (nested) continue;
+                if (nested) {
+                    context.baseView.groupObject = group;
+                    continue;
+                }
                 if (context.timeControlObject) {
                     context.frame = context.baseFrame;
                     context.time = double(context.baseFrame);

@@ -50,6 +50,21 @@ std::shared_ptr<Media::VertexList> geometry(const Render::RenderObject& context,
 
 int32_t roundAway(float v) { return int32_t(std::round(v)); }
 
+// Binds the frame with its first `count` camera side buffers as unordered-access views 1 and on:
+// depth, transparent, transparent depth, normal, normal transparent.
+void bindSideBuffers(Media::RenderBuffer& target, uint32_t count) {
+    Media::ResourceBuffer* side[5] = {target.getDepthBuffer(), target.getTransparentBuffer(),
+                                      target.getTransparentDepthBuffer(),
+                                      count > 3 ? target.getNormalBuffer() : nullptr,
+                                      count > 3 ? target.getNormalTransparentBuffer() : nullptr};
+    ID3D11UnorderedAccessView* views[5];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!side[i]->unorderedAccessView) side[i]->createUnorderedAccessView();
+        views[i] = side[i]->unorderedAccessView.Get();
+    }
+    Media::Direct3DService::Get().setRenderTargetAndUnorderedAccessViews(target, count, views);
+}
+
 // A light record of a render buffer: type, then the light's offset, colour, extent and depth.
 struct LightRecord {
     int32_t type;
@@ -91,16 +106,7 @@ void OutputShaderEffect::setObjectConstants(const ObjectConstants& constants) {
     context->PSSetConstantBuffers(0, 1, buffer.buffer.GetAddressOf());
 }
 
-void OutputShaderEffect::setDepthRenderTarget(Media::RenderBuffer& target) {
-    Media::ResourceBuffer* side[3] = {target.getDepthBuffer(), target.getTransparentBuffer(),
-                                      target.getTransparentDepthBuffer()};
-    ID3D11UnorderedAccessView* views[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!side[i]->unorderedAccessView) side[i]->createUnorderedAccessView();
-        views[i] = side[i]->unorderedAccessView.Get();
-    }
-    d3d().setRenderTargetAndUnorderedAccessViews(target, 3, views);
-}
+void OutputShaderEffect::setDepthRenderTarget(Media::RenderBuffer& target) { bindSideBuffers(target, 3); }
 
 void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::RenderBuffer& target,
                                     Media::ResourceBuffer& source) {
@@ -149,15 +155,7 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
         list->setShaderDepth();
         drawTexture(&source, *list);
     } else {
-        Media::ResourceBuffer* side[5] = {target.getDepthBuffer(), target.getTransparentBuffer(),
-                                          target.getTransparentDepthBuffer(), target.getNormalBuffer(),
-                                          target.getNormalTransparentBuffer()};
-        ID3D11UnorderedAccessView* views[5];
-        for (int i = 0; i < 5; ++i) {
-            if (!side[i]->unorderedAccessView) side[i]->createUnorderedAccessView();
-            views[i] = side[i]->unorderedAccessView.Get();
-        }
-        d3d().setRenderTargetAndUnorderedAccessViews(target, 5, views);
+        bindSideBuffers(target, 5);
         list->setShaderNormal();
         if (!source.shaderResourceView) source.createShaderResourceView();
         auto* dc = d3d().context.Get();
