@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Config.h"
+#include "project/FileHistory.h"
 
 namespace Edit {
 
@@ -41,6 +42,30 @@ public:
 
     void clearBackupTimer() {}
     void applicationRecovery() {}
+
+    // The command line: code 1 the project path, 2 the restart option, 3 the mark of a
+    // project restored from the recovery file (added by start-up itself).
+    enum CommandLineCode : int32_t { kCommandProject = 1, kCommandRestart = 2, kCommandRestored = 3 };
+    using CommandLine = std::map<int32_t, std::wstring>;
+    static CommandLine parseCommandLine();
+    static CommandLine parseCommandLine(const wchar_t* commandLine);
+
+    // What the start-up restore does to the project: the service itself, or a recorder.
+    class StartupTarget {
+    public:
+        virtual ~StartupTarget() = default;
+        // The recovery question; true when the user wants the crashed project back.
+        virtual bool askRecover() = 0;
+        virtual void loadProject(const std::wstring& path, bool adoptPath) = 0;
+        virtual void clearProject() = 0;
+    };
+    // Chooses the project shown at start: the recovered one (when the user wants it), the
+    // restart file, the command line's project, the resume file, or a cleared project.
+    static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume);
+
+    static constexpr const wchar_t* kRecoverFile = L"%AppData%\\recover.kvp2";
+    static constexpr const wchar_t* kRestartFile = L"%AppData%\\restart.kvp2";
+    static constexpr const wchar_t* kResumeFile = L"%AppData%\\resume.kvp2";
 
     // The scene's name, or an empty text when the project has no such scene.
     std::wstring getSceneName(int32_t id) const {
