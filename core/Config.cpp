@@ -1,5 +1,8 @@
 #include "core/Config.h"
 
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -52,6 +55,15 @@ void Config::save() {
     if (!section_ || !document_) return;
     document_->getOrCreateSection(section_);
     for (const auto& p : parameters_) p->store(document_->getOrCreateValue(section_, p->key()));
+}
+
+}  // namespace System
+
+namespace System {
+
+void Config::loadUser() {
+    auto* settings = Singleton<Setting::SettingService>::instance();
+    load(settings ? &settings->userSetting() : nullptr);
 }
 
 }  // namespace System

@@ -71,6 +71,9 @@ public:
     // Binds the group to the document and sets every field from it; a missing or malformed value
     // gives that field its default. A null document gives every field its default, unbound.
     void load(IniFile* document);
+    // Loads from the user settings file, or gives every field its default when the settings
+    // service does not exist (tests of one service alone).
+    void loadUser();
     // Writes every field into the bound document, creating the section and keys as needed.
     void save();
 

@@ -79,6 +79,13 @@ void File::write(const void* buffer, size_t size) {
     if (written != size) throw makeErrorCodeException("System::File::write", ERROR_WRITE_FAULT);
 }
 
+void File::seek(int64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
+        throw makeLastErrorException("SetFilePointerEx", "System::File::seek");
+}
+
 std::vector<File::Entry> File::findFiles(const std::wstring& pattern, const std::wstring& folder) {
     std::wstring ext = patternExtension(pattern);
     if (ext.empty() || ext[0] == L'*') return {};

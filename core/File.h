@@ -31,6 +31,8 @@ public:
     HANDLE handle() const { return handle_; }
     void readBlock(void* buffer, size_t size);
     void write(const void* buffer, size_t size);
+    // Moves to an absolute position from the start of the file.
+    void seek(int64_t position);
 
     static std::vector<Entry> findFiles(const std::wstring& pattern, const std::wstring& folder = {});
     static std::vector<Entry> findFolders(const std::wstring& pattern);

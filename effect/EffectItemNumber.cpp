@@ -127,7 +127,7 @@ void EffectItemNumber::fromString(std::string_view text) {
     } else if (n == 2) {
         throw System::makeException("Effect::EffectItemNumber::fromString", "invalid effect parameter.");
     } else {
-        movement = EffectService::findMovement(System::fromUtf8(fields[n - 2]));
+        movement = EffectService::current().findMovement(System::fromUtf8(fields[n - 2])).movement.get();
         curve.clear();
         params.clear();
         flags = uint32_t(parseInt(fields[n - 1]));

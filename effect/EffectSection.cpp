@@ -1,5 +1,7 @@
 #include "effect/EffectSection.h"
 
+#include <algorithm>
+
 #include "core/Exception.h"
 #include "effect/EffectItem.h"
 
@@ -33,6 +35,34 @@ std::string IniSection::toText() const {
     std::string text;
     for (const auto& [k, v] : lines) text += k + "=" + v + "\r\n";
     return text;
+}
+
+IniSection readIniSection(const System::IniFile::SectionRef& section) {
+    std::vector<std::pair<int32_t, const std::pair<const std::string, System::IniFile::VALUE>*>> ordered;
+    for (const auto& entry : section.values()) ordered.emplace_back(entry.second.line, &entry);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    IniSection body;
+    for (const auto& [line, entry] : ordered) body.add(entry->first, entry->second.text);
+    return body;
+}
+
+void writeIniSection(System::IniFile::Save& writer, std::string_view sectionName, const IniSection& body) {
+    writer.writeSection(sectionName);
+    for (const auto& [key, value] : body.lines) writer.writeValue(key, std::string_view(value));
+}
+
+void LegacyNames::installFromConfig(System::IniFile* effectConfig) {
+    if (!effectConfig) {
+        setLookup(nullptr);
+        return;
+    }
+    setLookup([effectConfig](std::string_view section, std::string_view key) -> std::optional<std::string> {
+        if (!effectConfig->hasSection(section)) return std::nullopt;
+        const auto& values = effectConfig->getSection(section).values();
+        auto found = values.find(key);
+        if (found == values.end()) return std::nullopt;
+        return found->second.text;
+    });
 }
 
 void LegacyNames::setLookup(Lookup lookup) { lookupSlot() = std::move(lookup); }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/IniFile.h"
+
 namespace Effect {
 
 struct IniSection {
@@ -24,6 +26,11 @@ struct IniSection {
     std::string toText() const;
 };
 
+// The adapters between a section of an ini file and the body an effect reads and writes:
+// the lines of a read section in file order, and a body written under a section header.
+IniSection readIniSection(const System::IniFile::SectionRef& section);
+void writeIniSection(System::IniFile::Save& writer, std::string_view sectionName, const IniSection& body);
+
 // Legacy parameter names: the "OldScript.<effect name>" sections of "effect.conf", which map a
 // legacy key to the name of the item it stands for now.
 class LegacyNames {
@@ -31,9 +38,11 @@ public:
     // (section, legacy key) -> item name, or nothing.
     using Lookup = std::function<std::optional<std::string>(std::string_view section, std::string_view key)>;
 
-    // The settings service installs the lookup into "effect.conf" when it starts.
+    // The registry installs the lookup into "effect.conf" when it starts (installFromConfig).
     static void setLookup(Lookup lookup);
     static std::optional<std::string> find(std::string_view section, std::string_view key);
+    // Looks legacy names up in that configuration document (null: no lookup).
+    static void installFromConfig(System::IniFile* effectConfig);
 };
 
 }  // namespace Effect

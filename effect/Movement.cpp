@@ -244,15 +244,4 @@ double SpeedMove::getValue(const EffectItemNumber& item, const Render::SectionTi
 
 bool SpeedMove::isValueEditable(const EffectItemNumber&, int32_t index) const { return index == 0; }
 
-const std::vector<std::shared_ptr<MovementBase>>& builtinMovements() {
-    static const std::vector<std::shared_ptr<MovementBase>> list = {
-        std::make_shared<NoMove>(),          std::make_shared<MovieRange>(),
-        std::make_shared<LinearMove>(),      std::make_shared<LinearSpeed>(),
-        std::make_shared<InterpolationMove>(), std::make_shared<InterpolationSpeed>(),
-        std::make_shared<RandomMove>(),      std::make_shared<TeleportationMove>(),
-        std::make_shared<SpeedMove>(),
-    };
-    return list;
-}
-
 }  // namespace Effect

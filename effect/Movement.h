@@ -117,7 +117,4 @@ public:
     bool isValueEditable(const EffectItemNumber& item, int32_t index) const override;
 };
 
-// The nine built-in movements in registration order, made once and kept for the run.
-const std::vector<std::shared_ptr<MovementBase>>& builtinMovements();
-
 }  // namespace Effect

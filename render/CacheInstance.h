@@ -1,17 +1,34 @@
 #pragma once
 // The shared media caches reached by effects through Cache::CacheInstance.
-// First form: the set exists without caches.
+#include <memory>
+
+#include "render/ImageCache.h"
+#include "render/VramCache.h"
+
+namespace Plugin {
+class InputService;
+}
 
 namespace Cache {
 
 class CacheSet {
 public:
-    CacheSet() = default;
+    // Uses the input service of the running program.
+    CacheSet();
+    explicit CacheSet(Plugin::InputService& input);
+    ~CacheSet();
     CacheSet(const CacheSet&) = delete;
     CacheSet& operator=(const CacheSet&) = delete;
 
     // Sets the waveform cache's stop flag and stops its pre-load loader.
     void stopWaveformCache() {}
+
+    ImageCache& imageCache() { return *imageCache_; }
+    VramCache& vramCache() { return *vramCache_; }
+
+private:
+    std::unique_ptr<ImageCache> imageCache_;
+    std::unique_ptr<VramCache> vramCache_;
 };
 
 }  // namespace Cache

@@ -8,6 +8,7 @@
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/IniFile.h"
 #include "core/Text.h"
 #include "TestFiles.h"
 #include "window/Dialog.h"
@@ -114,4 +115,20 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::string log = readText(logs[0].path);
     EXPECT_NE(log.find("[INFO] [wWinMain] Application Start: Kelvra Tobrin2 2.0beta32 (2003200)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[INFO] [wWinMain] Memory: "), std::string::npos) << log;
+
+    // The registry filed the whole catalogue; its definitions stored their menu settings at the end.
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t p = log.find(part); p != std::string::npos; p = log.find(part, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[Effect::EffectService::registerMovement] register movement ["), 9u);
+    EXPECT_EQ(count("[Effect::EffectService::registerEffect] register effect ["), 85u);
+    IniFile settings;
+    settings.loadFile(install + L"\\data\\kelvra2.ini");
+    auto hidden = settings.getSection("Effect.フィルタオブジェクト");
+    EXPECT_EQ(hidden.findValue("order").text, "93");
+    EXPECT_EQ(hidden.findValue("hide").text, "0");
+    EXPECT_TRUE(hidden.values().count("label") && hidden.values().count("PresetExclude"));
+    EXPECT_EQ(settings.getSection("Movement.移動無し").findValue("order").text, "0");
 }

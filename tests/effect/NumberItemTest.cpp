@@ -6,6 +6,8 @@
 #include "effect/CurveMath.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
+#include "TestRegistry.h"
+#include "core/TestFiles.h"
 
 using namespace Effect;
 
@@ -124,7 +126,7 @@ TEST(NumberItem, MalformedTexts) {
 TEST(NumberItem, ResizeKeepsTheEndValue) {
     ItemList items;
     EffectItemNumber n(items, L"X", 0, -1000, 1000, 1);
-    n.movement = EffectService::findMovement(L"直線移動");
+    n.movement = movementNamed(L"直線移動");
     n.values = {1, 2, 3};
     n.resizeValues(1);
     EXPECT_EQ(n.values, std::vector<int32_t>{3});
@@ -142,7 +144,7 @@ TEST(NumberItem, ResizeKeepsTheEndValue) {
 TEST(NumberItem, SectionValuesAndAnchors) {
     ItemList items;
     EffectItemNumber n(items, L"X", 1, -1000, 1000, 1);
-    n.movement = EffectService::findMovement(L"瞬間移動");
+    n.movement = movementNamed(L"瞬間移動");
     n.values = {1, 5, 9};
     EffectItemNumber::ValueMap map{{&n, {7.4, -1}}};
     n.insertSectionValue(0, &map);
@@ -160,7 +162,7 @@ TEST(NumberItem, SectionValuesAndAnchors) {
     EXPECT_EQ(n.values, (std::vector<int32_t>{3, 4, 9}));
 
     // A midpoint anchor on an item that keeps only start and end changes nothing.
-    n.movement = EffectService::findMovement(L"直線移動");
+    n.movement = movementNamed(L"直線移動");
     n.flags = EffectItemNumber::kIgnoreMidpoints;
     n.values = {1, 2};
     EXPECT_FALSE(n.addValueByAnchor(1, 2, 5));
@@ -300,29 +302,40 @@ TEST(Movement, TeleportationAndSpeed) {
 }
 
 TEST(Movement, Table) {
-    const auto& list = builtinMovements();
-    ASSERT_EQ(list.size(), 9u);
     const char* names[] = {"移動無し", "再生範囲", "直線移動", "直線移動(時間制御)", "補間移動",
                            "補間移動(時間制御)", "ランダム移動", "瞬間移動", "移動量指定"};
+    ASSERT_EQ(registry().movements().size(), 9u);
+    std::vector<const MovementBase*> list;
     for (size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(System::toUtf8(list[i]->name), names[i]);
-        EXPECT_EQ(EffectService::findMovement(list[i]->name), list[i].get());
+        auto& define = registry().findMovement(System::fromUtf8(names[i]));
+        EXPECT_EQ(define.order, int32_t(i)) << names[i];
+        EXPECT_EQ(System::toUtf8(define.getName()), names[i]);
+        list.push_back(define.movement.get());
         EXPECT_EQ(list[i]->hasAnchorPath(), i != 6);
     }
+    EXPECT_EQ(list[0], EffectService::noMove());
+    EXPECT_EQ(list[1], EffectService::movieRange());
+    EXPECT_EQ(list[3], EffectService::linearSpeed());
     EXPECT_EQ(list[1]->inMenu, 0);
     EXPECT_EQ(list[3]->timeControl + list[5]->timeControl, 2);
+    // The playback range is filed but not offered; the time-control movements are.
+    auto menu = registry().getMovementMenuList();
+    EXPECT_EQ(menu.size(), 8u);
+    for (size_t i = 0; i + 1 < menu.size(); ++i) EXPECT_LT(menu[i]->order, menu[i + 1]->order);
+    EXPECT_TRUE(std::none_of(menu.begin(), menu.end(), [&](auto* d) { return d->movement.get() == list[1]; }));
+    EXPECT_NE(errorOf([] { registry().findMovement(L"無い"); }).find("not found movement."), std::string::npos);
 
     // Choosing a movement sets the item's flags from its settings.
     ItemList items;
     EffectItemNumber n(items, L"X", 0, -1000, 1000, 1);
     Edit::Object object;
     object.sections = {10, 20};
-    n.movement = EffectService::findMovement(L"補間移動");
+    n.movement = movementNamed(L"補間移動");
     n.resizeValues(4);
     n.updateMovement(object);
     EXPECT_EQ(n.flags, 3u);
     EXPECT_EQ(n.values.size(), 4u);
-    n.movement = EffectService::findMovement(L"ランダム移動");
+    n.movement = movementNamed(L"ランダム移動");
     n.updateMovement(object);
     EXPECT_EQ(n.flags, 4u);
     EXPECT_EQ(n.values.size(), 2u);

@@ -1,0 +1,74 @@
+#pragma once
+// The input effects: media files, text, figures, scenes, buffers and the waveform display.
+// Identity and parameter items of each class; the rendering comes with each effect's own work.
+#include "effect/BuiltinEffect.h"
+
+namespace Effect {
+
+class MovieLoad : public BuiltinEffect<MovieLoad> {
+public:
+    static constexpr wchar_t kName[] = L"動画ファイル";
+    MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
+};
+
+class ImageLoad : public BuiltinEffect<ImageLoad> {
+public:
+    static constexpr wchar_t kName[] = L"画像ファイル";
+    ImageLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class AudioLoad : public BuiltinEffect<AudioLoad> {
+public:
+    static constexpr wchar_t kName[] = L"音声ファイル";
+    AudioLoad() : BuiltinEffect(kKindInput, kMediaAudio) {}
+};
+
+class ModelLoad : public BuiltinEffect<ModelLoad> {
+public:
+    static constexpr wchar_t kName[] = L"モデルファイル";
+    ModelLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class TextInput : public BuiltinEffect<TextInput> {
+public:
+    static constexpr wchar_t kName[] = L"テキスト";
+    TextInput() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class FigureLoad : public BuiltinEffect<FigureLoad> {
+public:
+    static constexpr wchar_t kName[] = L"図形";
+    FigureLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class SceneLoad : public BuiltinEffect<SceneLoad> {
+public:
+    static constexpr wchar_t kName[] = L"シーン";
+    SceneLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
+};
+
+class FrameLoad : public BuiltinEffect<FrameLoad> {
+public:
+    static constexpr wchar_t kName[] = L"フレームバッファ";
+    FrameLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class AudioBufferLoad : public BuiltinEffect<AudioBufferLoad> {
+public:
+    static constexpr wchar_t kName[] = L"オーディオバッファ";
+    AudioBufferLoad() : BuiltinEffect(kKindInput, kMediaAudio) {}
+};
+
+class BeforeObjectLoad : public BuiltinEffect<BeforeObjectLoad> {
+public:
+    static constexpr wchar_t kName[] = L"直前オブジェクト";
+    BeforeObjectLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+};
+
+class WaveImageInput : public BuiltinEffect<WaveImageInput> {
+public:
+    static constexpr wchar_t kName[] = L"音声波形表示";
+    WaveImageInput() : BuiltinEffect(kKindInput, kMediaVideo, L"カスタムオブジェクト") {}
+};
+
+}  // namespace Effect

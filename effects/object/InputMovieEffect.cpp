@@ -1,0 +1,131 @@
+#include "effects/object/InputMovieEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Exception.h"
+
+namespace Effect {
+namespace {
+
+double clampedValue(const std::vector<double>& values, int index) {
+    if (values.empty()) throw System::makeException("Effect::EffectItemNumber::clampValueIndex", "item value index out of range.");
+    return values[size_t(std::clamp(index, 0, int(values.size()) - 1))];
+}
+
+double seconds(double frames, int rate, int scale) { return frames * scale / rate; }
+
+}  // namespace
+
+double InputMovieEffect::speedValue(int index) const { return clampedValue(items.speedValues, index); }
+
+double InputMovieEffect::getPositionValue(int index) const {
+    double v = clampedValue(items.positionValues, index);
+    if (items.positionType == 11) return (v - frameBase + index) / frameRate;
+    return v;
+}
+
+InputMovieEffect::Range InputMovieEffect::getPlayRange() const {
+    if (items.positionMovement != Movement::PlayRange) return {0, duration};
+    double start = std::clamp(getPositionValue(0), 0.0, duration);
+    double e = getPositionValue(1);
+    double end = (e > 0 && e <= duration) ? std::max(e, start) : duration;
+    return {start, end};
+}
+
+int InputMovieEffect::findSectionIndex(const ObjectRange& object, int frame) {
+    int index = 0;
+    for (int boundary : object.boundaries)
+        if (frame >= object.start + boundary) ++index;
+    return index;
+}
+
+double InputMovieEffect::calcSourceTime(int sceneRate, int sceneScale, const ObjectRange& object, double x) const {
+    double a = getPositionValue(0);
+    if (items.speedConstant) return a + speedValue(0) * 0.01 * seconds(x - object.start, sceneRate, sceneScale);
+    const auto& bounds = object.boundaries;
+    int b = findSectionIndex(object, int(x));
+    auto sectionLength = [&](int i) -> double {
+        if (bounds.empty()) return object.end - object.start;
+        if (i == 0) return bounds[0];
+        if (i < int(bounds.size())) return bounds[size_t(i)] - bounds[size_t(i) - 1];
+        return object.end - bounds.back() - object.start;
+    };
+    auto sectionStart = [&](int i) -> double {
+        if (i == 0) return object.start;
+        return i - 1 < int(bounds.size()) ? object.start + bounds[size_t(i) - 1] : object.end + 1;
+    };
+    double t = a;
+    for (int i = 0; i < b; ++i) t += speedValue(i) * 0.01 * seconds(sectionLength(i), sceneRate, sceneScale);
+    return t + speedValue(b) * 0.01 * seconds(x - sectionStart(b), sceneRate, sceneScale);
+}
+
+double InputMovieEffect::getSourceTime(const TimeContext& context) const {
+    double x = context.frame + context.overshoot;
+    if (fixedPosition()) return calcSourceTime(context.sceneRate, context.sceneScale, context.object, x);
+    float v = float(items.positionAnimated);
+    if (items.positionType == 11) return double(v - float(frameBase)) / frameRate;
+    return v;
+}
+
+double InputMovieEffect::wrapTime(double t, Range range) const {
+    auto [start, end] = range;
+    bool reverse = speedValue(0) < 0 && fixedPosition();
+    if (items.loopExists && items.loopOn) {
+        double len = end - start;
+        if (len <= 0) return start;
+        double m = std::fmod(t - start, len);
+        if (reverse)
+            t = m > 0 ? m - len + start : m + start;
+        else
+            t = m < 0 ? m + len + start : m + start;
+    }
+    // Reverse playback begins one source frame before the range end.
+    if (reverse) t += end - start - 1 / frameRate;
+    return t;
+}
+
+double InputMovieEffect::getVideoTime(const TimeContext& context) const {
+    Range range = getPlayRange();
+    double t = wrapTime(getSourceTime(context), range);
+    double limit = (context.overshoot > 0 && fixedPosition()) ? duration : range.second;
+    return t > limit ? limit : std::max(t, range.first);
+}
+
+double InputMovieEffect::getAudioTime(const TimeContext& context) const {
+    Range range = getPlayRange();
+    double t = wrapTime(getSourceTime(context), range);
+    return (t < range.first || t >= range.second) ? duration + 1 : t;
+}
+
+double InputMovieEffect::getAudioSpeed(const TimeContext& context) const {
+    double c = speedValue(context.section) * 0.01;
+    if (!fixedPosition() &&
+        clampedValue(items.positionValues, context.section + 1) < clampedValue(items.positionValues, context.section))
+        return -c;
+    return c;
+}
+
+double InputMovieEffect::getAudioElapsed(const TimeContext& context) const {
+    return std::fabs(speedValue(context.section) * 0.01) *
+           seconds(context.frame - context.object.start, context.sceneRate, context.sceneScale);
+}
+
+double InputMovieEffect::toFrameValue(double secondsValue) const {
+    if (frameRate == 0) return secondsValue;
+    return std::round(frameRate * secondsValue) + 1;  // std::round: halves away from zero
+}
+
+double InputMovieEffect::toTimeValue(double frame) const {
+    if (frameRate == 0) return frame;
+    return (frame - 1) / frameRate;
+}
+
+int InputMovieEffect::fitLength(Range range, double speed, int sceneRate, int sceneScale) {
+    double f = speed * 0.01;
+    if (std::fabs(f) <= double(0.0999999f)) return 0;
+    double n = std::fabs((range.second - range.first) / f) * sceneRate / sceneScale + 0.000000001;
+    return std::max(1, int(std::min(n, 2147483647.0)));
+}
+
+}  // namespace Effect

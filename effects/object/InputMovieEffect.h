@@ -1,0 +1,80 @@
+#pragma once
+// The time mapping shared by every input that plays a time-based source: which moment of the
+// source belongs to the scene frame being rendered, from the play position, the speed, the
+// loop switch and the object's sections. The items are read into TimeItems by the effect.
+#include <utility>
+#include <vector>
+
+namespace Effect {
+
+class InputMovieEffect {
+public:
+    // The movement of the position item.
+    enum class Movement { None, PlayRange, Animated };  // "移動無し", "再生範囲", anything else
+
+    struct TimeItems {
+        int positionType = 1;  // 1 or 10 seconds, 11 frame numbers
+        Movement positionMovement = Movement::PlayRange;
+        std::vector<double> positionValues;
+        double positionAnimated = 0;  // the position item's value at the context's time
+        bool speedConstant = true;    // the speed item's movement is "移動無し"
+        std::vector<double> speedValues{100.0};
+        bool loopExists = false;
+        bool loopOn = false;
+    };
+
+    // Start and end frame of the object, and its section boundaries (frames from the start).
+    struct ObjectRange {
+        int start = 0;
+        int end = 0;
+        std::vector<int> boundaries;
+    };
+
+    // What a render hands over: the scene's rate, the object, and the frame position.
+    struct TimeContext {
+        int sceneRate = 30;
+        int sceneScale = 1;
+        ObjectRange object;
+        double frame = 0;      // frame position in the scene
+        double overshoot = 0;  // fraction of a frame past it
+        int section = 0;       // section index of the frame
+    };
+
+    using Range = std::pair<double, double>;
+
+    double getPositionValue(int index) const;
+    Range getPlayRange() const;
+    double calcSourceTime(int sceneRate, int sceneScale, const ObjectRange& object, double x) const;
+    double getSourceTime(const TimeContext& context) const;
+    double wrapTime(double t, Range range) const;
+    double getVideoTime(const TimeContext& context) const;
+    double getAudioTime(const TimeContext& context) const;
+    double getAudioSpeed(const TimeContext& context) const;
+    double getAudioElapsed(const TimeContext& context) const;
+    // Media seconds to a 1-based media frame number and back; unchanged without a frame rate.
+    double toFrameValue(double seconds) const;
+    double toTimeValue(double frame) const;
+    // Frames the object needs to play range at the first speed value; 0 when it is not fitted
+    // (speeds under 10 % in magnitude).
+    static int fitLength(Range range, double speed, int sceneRate, int sceneScale);
+    // The section holding frame (truncated) of an object.
+    static int findSectionIndex(const ObjectRange& object, int frame);
+
+    double duration = 0;
+    double frameRate = 0;
+    int frameBase = 0;
+    int trackCount = 0;
+    int mediaStamp = 0;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    bool isYUY2 = false;
+    bool isYC48 = false;
+    int mediaKind = 1;
+    TimeItems items;
+
+private:
+    bool fixedPosition() const { return items.positionMovement != Movement::Animated; }
+    double speedValue(int index) const;
+};
+
+}  // namespace Effect

@@ -1,0 +1,182 @@
+#include "plugin/ImageFileSave.h"
+
+#include <shlwapi.h>
+
+#include "core/FileName.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "media/ImageService.h"
+#include "window/Dialog.h"
+#include "window/WindowService.h"
+
+namespace Plugin {
+namespace {
+
+using Setting::SettingService;
+
+constexpr const wchar_t* kCaption = L"Kelvra Tobrin2";
+
+// Decimal digits of a frame count; a count below 1 writes nothing and keeps one digit.
+int digitsOf(int count) {
+    int digits = 1;
+    for (int n = count; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+// The text after the last '.' of the file-name part, as written; empty when there is none.
+std::wstring extensionAsWritten(const std::wstring& path) {
+    size_t slash = path.rfind(L'\\');
+    size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+    return path.substr(dot + 1);
+}
+
+}  // namespace
+
+// ---- PNG ----
+
+PngFileSave::PngFileSave()
+    : OutputPlugin(L"PNGファイル出力", makeFilter({L"PNG File (*.png)", L"*.png"}),
+                   WritesVideo | HasSetting | StillImage) {}
+
+PngFileSave::~PngFileSave() = default;
+
+void PngFileSave::loadWriterConfig() {
+    group_.add("transparent", &settings.transparent, 1);
+    group_.loadUser();
+}
+
+std::shared_ptr<OutputFile> PngFileSave::createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
+                                                          std::shared_ptr<OutputFrameSource> source) {
+    return std::make_shared<PngFileSaveFile>(path, scene, std::move(source), *this);
+}
+
+std::wstring PngFileSave::getSettingText() {
+    return settings.transparent == 1 ? L"PNGファイル(透過付き)" : L"PNGファイル(透過無し)";
+}
+
+void PngFileSave::saveImage(const Media::ImageBuffer& image, const std::wstring& path) {
+    const GUID& format = image.format == 87 ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGR;
+    System::Singleton<Media::ImageService>::instance()->saveToFile(path, image.data.pointer, image.width, image.height,
+                                                                  image.pitch, format, GUID_ContainerFormatPng);
+}
+
+PngFileSaveFile::PngFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,
+                                 std::shared_ptr<OutputFrameSource> source, PngFileSave& writer)
+    : OutputFile(path_, false, scene, std::move(source)), writer_(writer) {}
+
+bool PngFileSaveFile::save() {
+    auto image = getVideo(cursorFrame, PngFileSave::pixelFormatOf(writer_.settings.transparent), 0);
+    if (!image) return false;
+    PngFileSave::saveImage(*image, path);
+    return true;
+}
+
+// ---- JPEG ----
+
+JpgFileSave::JpgFileSave()
+    : OutputPlugin(L"JPEGファイル出力", makeFilter({L"JPEG File (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}),
+                   WritesVideo | HasSetting | StillImage) {}
+
+JpgFileSave::~JpgFileSave() = default;
+
+void JpgFileSave::loadWriterConfig() {
+    group_.add("quality", &settings.quality, 90);
+    group_.loadUser();
+}
+
+std::shared_ptr<OutputFile> JpgFileSave::createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
+                                                          std::shared_ptr<OutputFrameSource> source) {
+    return std::make_shared<JpgFileSaveFile>(path, scene, std::move(source), *this);
+}
+
+std::wstring JpgFileSave::getSettingText() { return L"JPEG品質:" + std::to_wstring(settings.quality); }
+
+JpgFileSaveFile::JpgFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,
+                                 std::shared_ptr<OutputFrameSource> source, JpgFileSave& writer)
+    : OutputFile(path_, false, scene, std::move(source)), writer_(writer) {}
+
+bool JpgFileSaveFile::save() {
+    auto image = getVideo(cursorFrame, 88, 0);
+    if (!image) return false;
+    image->saveToJpegFile(path, uint32_t(writer_.settings.quality));
+    return true;
+}
+
+// ---- numbered images ----
+
+SequentialFileSave::SequentialFileSave()
+    : OutputPlugin(L"連番ファイル出力", makeFilter({L"Imaeg File (*.png;*.jpg)", L"*.png;*.jpg"}),
+                   WritesVideo | HasSetting) {}
+
+SequentialFileSave::~SequentialFileSave() = default;
+
+void SequentialFileSave::loadWriterConfig() {
+    group_.add("transparent", &settings.transparent, 1).add("quality", &settings.quality, 90);
+    group_.loadUser();
+}
+
+std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile(const std::wstring& path,
+                                                                 const OutputSceneInfo& scene,
+                                                                 std::shared_ptr<OutputFrameSource> source) {
+    auto file = std::make_shared<SequentialFileSaveFile>(path, scene, std::move(source), *this);
+    if (!file->prepare()) return nullptr;
+    return file;
+}
+
+std::wstring SequentialFileSave::getSettingText() {
+    return std::wstring(L"PNG透明色") + (settings.transparent == 1 ? L"あり" : L"なし") + L" / JPEG品質:" +
+           std::to_wstring(settings.quality);
+}
+
+SequentialFileSaveFile::SequentialFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,
+                                               std::shared_ptr<OutputFrameSource> source, SequentialFileSave& writer)
+    : OutputFile(path_, true, scene, std::move(source)), writer_(writer) {}
+
+bool SequentialFileSaveFile::prepare() {
+    std::wstring lowerExtension = System::FileName::getExtension(path);
+    if (lowerExtension == L"png") {
+        imageKind = Png;
+    } else if (lowerExtension == L"jpg") {
+        imageKind = Jpeg;
+    } else {
+        Dialog::messageBox(Window::WindowService::mainWindow(), L"対応していないファイル拡張子です", kCaption,
+                           MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    numberFormat = L"%0" + std::to_wstring(digitsOf(frameCount)) + L"d.";
+    std::wstring expanded = System::FileName::expanded(path);
+    prefix = System::FileName::getDirectoryName(expanded) + L"\\" + System::FileName::getBaseName(expanded);
+    extension = extensionAsWritten(expanded);
+    for (int i = 0; i < frameCount; ++i) {
+        if (!PathFileExistsW(getImageName(i).c_str())) continue;
+        return Dialog::messageBox(Window::WindowService::mainWindow(), L"同名のファイルが存在しています\n上書きしますか？",
+                                  kCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
+    }
+    return true;
+}
+
+std::wstring SequentialFileSaveFile::getImageName(int index) const {
+    wchar_t number[32];
+    swprintf(number, 32, numberFormat.c_str(), index);
+    return prefix + number + extension;
+}
+
+bool SequentialFileSaveFile::save() {
+    for (int i = 0; i < frameCount && !isCancelled(); ++i) {
+        setProgress(i, frameCount);
+        fileName = getImageName(i);
+        if (imageKind == Png) {
+            auto image = getVideo(firstFrame + i, PngFileSave::pixelFormatOf(writer_.settings.transparent), 0);
+            if (!image) break;  // the images written so far stay
+            PngFileSave::saveImage(*image, fileName);
+        } else {
+            auto image = getVideo(firstFrame + i, 88, 0);
+            if (!image) break;
+            image->saveToJpegFile(fileName, uint32_t(writer_.settings.quality));
+        }
+    }
+    return true;
+}
+
+}  // namespace Plugin

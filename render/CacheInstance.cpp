@@ -1,0 +1,29 @@
+#include "render/CacheInstance.h"
+
+#include "core/Exception.h"
+#include "core/Singleton.h"
+#include "plugin/InputService.h"
+
+namespace Cache {
+namespace {
+
+Plugin::InputService& runningInputService() {
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    if (!input) System::throwSingletonNotCreated("Plugin::InputService");
+    return *input;
+}
+
+}  // namespace
+
+CacheSet::CacheSet() : CacheSet(runningInputService()) {}
+
+// The image cache is built first and the VRAM cache last; they go in reverse order.
+CacheSet::CacheSet(Plugin::InputService& input)
+    : imageCache_(std::make_unique<ImageCache>(input)), vramCache_(std::make_unique<VramCache>(*imageCache_)) {}
+
+CacheSet::~CacheSet() {
+    vramCache_.reset();
+    imageCache_.reset();
+}
+
+}  // namespace Cache

@@ -1,0 +1,117 @@
+#include "render/ImageCache.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "core/SettingService.h"
+#include "media/ImageBuffer.h"
+#include "plugin/InputService.h"
+
+namespace Cache {
+namespace {
+
+constexpr uint64_t kMegabyte = 1048576;
+constexpr int kQueueBound = 16;
+
+uint64_t imageSize(const Media::ImageBuffer& image) { return image.data.size; }
+
+}  // namespace
+
+std::wstring makeSceneSourceName(int id) { return L"*" + std::to_wstring(id); }
+
+int parseSceneSourceId(const std::wstring& name) {
+    if (name.empty() || name[0] != L'*') return 0;
+    return int(std::wcstol(name.c_str() + 1, nullptr, 10));
+}
+
+ImageCache::ImageCache(Plugin::InputService& input)
+    : input_(input),
+      cache_(loadSettings(), kQueueBound) {}
+
+ImageCache::~ImageCache() {
+    cache_.stop();
+}
+
+uint64_t ImageCache::loadSettings() {
+    config_.add("ImageCacheSize", &settings_.imageCacheSize, 768);
+    config_.loadUser();
+    return uint64_t(std::max<int64_t>(settings_.imageCacheSize, 0)) * kMegabyte;
+}
+
+std::function<void()> ImageCache::makeLoader(const ImageCacheKey& key) {
+    return [this, key] {
+        auto file = input_.getInputFile(key.name, 1);
+        if (!file) return;
+        if (auto image = file->readVideo(key.number)) cache_.put(key, image, imageSize(*image));
+    };
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getImageFile(const std::wstring& path) {
+    ImageCacheKey key{path, 0};
+    return cache_.get(key, makeLoader(key));
+}
+
+void ImageCache::preloadImageFile(const std::wstring& path) {
+    ImageCacheKey key{path, 0};
+    cache_.preLoad(key, makeLoader(key));
+}
+
+bool ImageCache::frameKey(const std::wstring& name, int track, double time, ImageCacheKey& key, bool& scene) {
+    key.name = Plugin::InputService::MakeMultiTrackFileName(name, track);
+    scene = !key.name.empty() && key.name[0] == L'*';
+    if (scene) {
+        SceneInfo info;
+        int id = parseSceneSourceId(key.name);
+        if (id == 0 || !scenes_.findScene || !scenes_.findScene(id, info) || info.scale == 0) return false;
+        double frame = double(info.rate) * time / double(info.scale) + 0.000000001;
+        key.number = frame > double(info.lastFrame) ? info.lastFrame : frame < 0 ? 0 : int(frame);
+        return true;
+    }
+    auto file = input_.getInputFile(key.name, 1);
+    if (!file) return false;
+    key.number = file->timeToFrame(time);
+    return true;
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getVideoFrame(const std::wstring& name, int track, double time) {
+    ImageCacheKey key;
+    bool scene = false;
+    if (!frameKey(name, track, time, key, scene)) return {};
+    return scene ? cache_.get(key) : cache_.get(key, makeLoader(key));
+}
+
+void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double time) {
+    ImageCacheKey key;
+    bool scene = false;
+    if (!frameKey(name, track, time, key, scene)) return;
+    if (!scene) {
+        cache_.preLoad(key, makeLoader(key));
+        return;
+    }
+    // Waits only while a render of the frame is under way; a bare reservation is taken over.
+    if (cache_.get(key) || !scenes_.renderFrame || !cache_.claim(key)) return;
+    try {
+        scenes_.renderFrame(parseSceneSourceId(key.name), key.number, [this, key](std::shared_ptr<Media::ImageBuffer> image) {
+            if (image)
+                cache_.put(key, image, imageSize(*image));
+            else
+                cache_.abandon(key);
+        });
+    } catch (...) {
+        cache_.abandon(key);
+        throw;
+    }
+}
+
+void ImageCache::removeIf(const std::function<bool(const ImageCacheKey&)>& predicate) { cache_.removeIf(predicate); }
+
+void ImageCache::removeSceneSources() {
+    cache_.removeIf([](const ImageCacheKey& key) { return !key.name.empty() && key.name[0] == L'*'; });
+}
+
+void ImageCache::setCacheSize(int megabytes) {
+    settings_.imageCacheSize = megabytes;
+    cache_.setLimit(uint64_t(std::max<int64_t>(megabytes, 0)) * kMegabyte);
+}
+
+}  // namespace Cache

@@ -1,0 +1,130 @@
+#include "render/VramCache.h"
+
+#include <algorithm>
+
+#include "core/SettingService.h"
+#include "media/ImageBuffer.h"
+#include "render/ImageCache.h"
+
+namespace Cache {
+namespace {
+
+constexpr uint64_t kMegabyte = 1048576;
+
+uint64_t gpuBytes(uint64_t width, uint64_t height) { return width * height * 8; }
+
+}  // namespace
+
+std::unique_ptr<Media::ResourceBuffer> createResourceBufferFromImage(const Media::ImageBuffer* image,
+                                                                     Media::YUVSetting yuv) {
+    if (!image) return {};
+    return std::make_unique<Media::ResourceBuffer>(*image, yuv);
+}
+
+VramCache::VramCache(ImageCache& images) : images_(images) {
+    loadSettings();
+    setCacheSize(settings_.vramCacheSize);
+}
+
+VramCache::~VramCache() {
+    {
+        std::lock_guard lock(mutex_);
+        store_.clear();
+    }
+}
+
+void VramCache::loadSettings() {
+    config_.add("VramCacheSize", &settings_.vramCacheSize, 384);
+    config_.loadUser();
+}
+
+bool VramCache::storeInUse() const { return previousUsage_ < limit_ && settings_.vramCacheSize > 0; }
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::createResourceBuffer(const std::shared_ptr<Media::ImageBuffer>& image) {
+    return std::make_shared<Media::ResourceBuffer>(*image, Media::YUVSetting{});
+}
+
+VramCache::Creator VramCache::imageCreator(const std::wstring& path) {
+    return [this, path]() -> std::shared_ptr<Media::ResourceBuffer> {
+        auto image = images_.getImageFile(path);
+        if (!image) return {};
+        auto buffer = createResourceBuffer(image);
+        store_.put({path, 0}, buffer, gpuBytes(image->width, image->height));
+        return buffer;
+    };
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::findOrCreate(const Key& key, const Creator& creator) {
+    std::lock_guard lock(mutex_);
+    if (auto buffer = store_.find(key)) return buffer;
+    return creator ? creator() : nullptr;
+}
+
+std::unique_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstring& path) {
+    if (storeInUse()) {
+        auto shared = findOrCreate({path, 0}, imageCreator(path));
+        if (!shared) return {};
+        usage_ += gpuBytes(shared->width, shared->height);
+        return shared->clone();
+    }
+    auto image = images_.getImageFile(path);
+    if (!image) return {};
+    usage_ += gpuBytes(image->width, image->height);
+    return createResourceBufferFromImage(image.get(), {});
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
+    if (storeInUse()) return findOrCreate({path, 0}, imageCreator(path));
+    auto image = images_.getImageFile(path);
+    if (!image) return {};
+    usage_ += gpuBytes(image->width, image->height);
+    return createResourceBuffer(image);
+}
+
+void VramCache::preloadImageFile(const std::wstring& path) {
+    bool stored;
+    {
+        std::lock_guard lock(mutex_);
+        stored = store_.contains({path, 0});
+    }
+    if (!stored) images_.preloadImageFile(path);
+}
+
+void VramCache::putRenderBuffer(uint64_t effectId, uint32_t width, uint32_t height) {
+    auto buffer = std::make_shared<Media::ResourceBuffer>(width, height);
+    if (!buffer->renderTargetView) buffer->createRenderTargetView();
+    buffer->clear(0, 0, 0, 0);
+    std::lock_guard lock(mutex_);
+    store_.put(effectKey(effectId), buffer, gpuBytes(width, height));
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::getRenderBuffer(uint64_t effectId, uint32_t width, uint32_t height) {
+    auto buffer = findOrCreate(effectKey(effectId), {});
+    if (!buffer) return {};
+    if ((width == 0 && height == 0) || (buffer->width == width && buffer->height == height)) return buffer;
+    return {};
+}
+
+void VramCache::setCacheSize(int megabytes) {
+    settings_.vramCacheSize = megabytes;
+    // A size of 0 or less stores nothing.
+    limit_ = uint64_t(std::max<int64_t>(megabytes, 0)) * kMegabyte;
+    std::lock_guard lock(mutex_);
+    store_.setLimit(limit_);
+}
+
+void VramCache::beginFrame() {
+    previousUsage_ = usage_.exchange(0);
+}
+
+void VramCache::clear() {
+    std::lock_guard lock(mutex_);
+    store_.clear();
+}
+
+bool VramCache::isStored(const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    return store_.contains({path, 0});
+}
+
+}  // namespace Cache
