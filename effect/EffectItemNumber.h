@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "effect/EffectItem.h"
+#include "effect/SectionValue.h"
 #include "effect/Movement.h"
 
 namespace Effect {
@@ -18,13 +19,8 @@ int32_t nearestInt(double x);
 class EffectItemNumber : public EffectItem {
 public:
     enum Flag : uint32_t { kAcceleration = 1, kDeceleration = 2, kIgnoreMidpoints = 4 };
-    // A value for an item when section points are added or an object is split: real units, and
-    // the point index it goes to (-1: the caller's index).
-    struct SectionValue {
-        double value = 0.0;
-        int32_t index = -1;
-    };
-    using ValueMap = std::unordered_map<const EffectItemNumber*, SectionValue>;
+    using SectionValue = Effect::SectionValue;
+    using ValueMap = SectionValueMap;
 
     EffectItemNumber(ItemList& owner, std::wstring name, double defaultValue, double minimum, double maximum,
                      double step, uint8_t type = kItemNumber);

@@ -1,22 +1,39 @@
 #pragma once
-// The edit service: owner of the project, the model lock and the recovery files.
-// First form: the process-wide restart and recovery flags, the "Edit" settings group and the
-// scene names of the project.
+// The edit service: owner of the open project and its displayed scene, the model lock, the
+// scene and object clipboards, the recent-project and backup lists and the "Edit" settings.
+// It creates, opens, saves and clears projects, runs the scene operations, keeps the
+// selection and focus, and at start and end of the program restores and keeps the project of
+// a crashed, restarted or resumed run.
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Config.h"
+#include "core/EventService.h"
 #include "project/FileHistory.h"
+#include "project/ObjectList.h"
+#include "project/Project.h"
+#include "ui/tools/SceneDialog.h"
+
+namespace Window {
+class BaseMenu;
+}
 
 namespace Edit {
 
-// Set by restartApplication after it saved the restart project and posted WM_QUIT.
+class Object;
+
+// Set by restartApplication once the restart project was saved; the program then starts
+// itself again with "-restart".
 extern bool restarting;
-// Set when an exception escaped the message loop or recovery was requested.
+// Set when an exception is ending the program; stops automatic backups and the resume save.
 extern bool recovering;
 
-class EditService {
+class EditService : public Event::EventInstance {
 public:
     // The "Edit" settings of the service (the section also holds the project defaults).
     struct Settings {
@@ -35,13 +52,71 @@ public:
     };
 
     EditService();
+    ~EditService();
     EditService(const EditService&) = delete;
     EditService& operator=(const EditService&) = delete;
 
     Settings& settings() { return settings_; }
+    SRWLOCK* modelLock() { return &modelLock_; }
 
-    void clearBackupTimer() {}
-    void applicationRecovery() {}
+    // The scene's name, or an empty text when the project has no such scene.
+    std::wstring getSceneName(int32_t id) const;
+    // The id of the scene of that name, or -1.
+    int32_t findSceneByName(const std::wstring& name) const;
+    bool hasScene(int32_t id) const { return project.findScene(id) != nullptr; }
+
+    // Scenes. setCurrentScene is the inner step, called inside an update section.
+    void setCurrentScene(int32_t id);
+    void updateScene(int32_t id);
+    bool createScene(const std::wstring& name, int32_t width, int32_t height, int32_t videoRate, int32_t videoScale,
+                     int32_t audioRate, const System::RGBA& background, int32_t insertBefore);
+    bool createNewScene(int32_t insertBefore);
+    void renameScene(int32_t id);
+    void settingScene(int32_t id, const Dialog::SceneDialog::Values& values);
+    void duplicateScene(int32_t id);
+    void deleteScene(int32_t id);
+    void copyScene(int32_t id);
+    void pasteScene(int32_t insertBefore);
+    bool loadScene(const std::wstring& path, int32_t insertBefore);
+    bool saveScene(int32_t id);
+    std::shared_ptr<Scene> getCopiedScene() const;
+    // A new scene from a legacy object file; false (and no new scene) when it cannot be read.
+    bool createSceneFromTboFile(const std::wstring& path);
+    // The popup menu of a scene; anchor is the scene before which new scenes go, or negative
+    // for a menu without copy and paste.
+    void appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::BaseMenu& menu, int32_t anchor);
+    // The scene's name, length, size, frame rate and audio rate, as the scene tooltips show it.
+    static std::wstring getSceneInformationText(const Scene& scene);
+
+    // Projects.
+    bool createProject(int32_t width, int32_t height, int32_t videoRate, int32_t videoScale, int32_t audioRate,
+                       const System::RGBA& background);
+    // False when the file is missing or cannot be read (the open project then stays as it
+    // was) or the save question was cancelled.
+    bool loadProject(const std::wstring& path, bool askSave, bool adoptPath, bool asBackup);
+    // Quiet saves (backups, restart and resume files) leave the modified flag, the footer and
+    // the recent list alone.
+    bool saveProject(const std::wstring& path, bool quiet);
+    bool saveProjectAs();
+    bool overwriteProject();
+    void clearProject();
+    // True when the caller may go on discarding the open project.
+    bool confirmSaveProject();
+
+    // Selection, focus and cursor.
+    bool selectObject(const std::shared_ptr<Object>& object, bool notify);
+    void setClickObject(const std::shared_ptr<Object>& object);
+    void clearSelection(bool notify);
+    void clickObject(const void* control, const std::shared_ptr<Object>& object, bool withGroup);
+    void toggleSelectObject(const void* control);
+    void setFocusObject(const std::shared_ptr<Object>& object);
+    // Sets the displayed scene's cursor (clamped to the scene) and may move the focus along.
+    void setCursorFrame(int32_t frame);
+    // Moves the cursor by a custom move text ("5f", "1.5" seconds), direction times.
+    void parseFrameText(const std::wstring& text, int32_t direction);
+    void appendObjectEditMenu(Window::BaseMenu& menu);
+    void appendObjectGroupMenu(Window::BaseMenu& menu);
+    void adjustTargetLayerRange();
 
     // The command line: code 1 the project path, 2 the restart option, 3 the mark of a
     // project restored from the recovery file (added by start-up itself).
@@ -63,29 +138,36 @@ public:
     // restart file, the command line's project, the resume file, or a cleared project.
     static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume);
 
+    void applicationBegin();
+    void applicationEnd();
+    // Writes the exception backup and copies it to the recovery file.
+    void applicationRecovery();
+    // Saves the restart file and ends the message loop (event command 13).
+    void restartApplication();
+    void startBackupTimer();
+    void clearBackupTimer() { backupHistory.stopTimer(); }
+
     static constexpr const wchar_t* kRecoverFile = L"%AppData%\\recover.kvp2";
     static constexpr const wchar_t* kRestartFile = L"%AppData%\\restart.kvp2";
     static constexpr const wchar_t* kResumeFile = L"%AppData%\\resume.kvp2";
 
-    // The scene's name, or an empty text when the project has no such scene.
-    std::wstring getSceneName(int32_t id) const {
-        auto it = sceneNames.find(id);
-        return it == sceneNames.end() ? std::wstring() : it->second;
-    }
-    // The id of the scene of that name, or -1.
-    int32_t findSceneByName(const std::wstring& name) const {
-        for (const auto& [id, sceneName] : sceneNames)
-            if (sceneName == name) return id;
-        return -1;
-    }
-    bool hasScene(int32_t id) const { return sceneNames.count(id) != 0; }
-
-    // The scenes of the open project by id (the project model replaces this table).
-    std::map<int32_t, std::wstring> sceneNames;
-
 private:
     Settings settings_;
     System::Config config_{"Edit"};  // after settings_: stores them when the service goes
+
+public:
+    Project project;
+    std::vector<std::shared_ptr<Object>> copiedObjects;  // the object clipboard
+    ObjectList copiedObjectList;
+    ProjectHistory projectHistory;
+    BackupHistory backupHistory;
+    std::shared_ptr<Scene> currentScene;  // always the scene of project.displaySceneId
+
+private:
+    void runProjectHandlers(Event::EventHandlerList<>& list);
+    void logCurrentScene(const char* place, const wchar_t* what = L"");
+
+    SRWLOCK modelLock_ = SRWLOCK_INIT;
 };
 
 }  // namespace Edit

@@ -4,10 +4,14 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/Log.h"
+#include "core/Singleton.h"
 #include "project/EditService.h"
+#include "window/Dialog.h"
 
 namespace Edit {
 namespace {
@@ -67,6 +71,80 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
     } else {
         target.clearProject();
     }
+}
+
+
+namespace {
+
+// The start-up restore acting on the service itself.
+class ServiceTarget : public EditService::StartupTarget {
+public:
+    explicit ServiceTarget(EditService& service) : service_(service) {}
+    bool askRecover() override {
+        return Dialog::askQuestion(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？",
+                                   MB_OKCANCEL | MB_DEFBUTTON1) == IDOK;
+    }
+    void loadProject(const std::wstring& path, bool adoptPath) override {
+        service_.loadProject(path, false, adoptPath, false);
+    }
+    void clearProject() override { service_.clearProject(); }
+
+private:
+    EditService& service_;
+};
+
+DWORD WINAPI recoveryCallback(PVOID) {
+    if (auto* service = System::Singleton<EditService>::instance()) {
+        try {
+            service->clearBackupTimer();
+            service->applicationRecovery();
+        } catch (...) {
+            // the process is ending; nothing more can be done
+        }
+    }
+    ApplicationRecoveryFinished(TRUE);
+    return 0;
+}
+
+}  // namespace
+
+void EditService::applicationBegin() {
+    CommandLine options = parseCommandLine();
+    ServiceTarget target(*this);
+    restoreStartupProject(target, options, settings_.editResume);
+
+    projectHistory.max = std::clamp(settings_.historyFileMax, 0, 100);
+    backupHistory.max = std::clamp(settings_.autoBackupFileMax, 0, 100);
+    projectHistory.trim();
+    backupHistory.trim();
+    startBackupTimer();
+
+    HRESULT hr = RegisterApplicationRecoveryCallback(&recoveryCallback, nullptr, 5000, 0);
+    if (FAILED(hr))
+        throw System::makeHResultException("RegisterApplicationRecoveryCallback", "Edit::EditService::applicationBegin", hr);
+}
+
+void EditService::applicationEnd() {
+    // The recovery callback stays registered: unregistering it aborts the process under Wine,
+    // and the process ends right after this anyway.
+    clearBackupTimer();
+    if (settings_.editResume != 0 && !recovering) saveProject(System::FileName::expanded(kResumeFile), true);
+}
+
+void EditService::applicationRecovery() {
+    recovering = true;
+    std::wstring name = System::FileName::makeTimeStampName(L"%Backup%\\", L"ExceptionBackup", L"kvp2");
+    System::Log::infoW("Edit::EditService::applicationRecovery", L"exception backup : %s", name.c_str());
+    if (saveProject(name, true))
+        CopyFileW(name.c_str(), System::FileName::expanded(kRecoverFile).c_str(), FALSE);
+    DeleteFileW(System::FileName::expanded(kResumeFile).c_str());
+}
+
+void EditService::restartApplication() {
+    // Without the restart file the new process would open an empty project: stay instead.
+    if (!saveProject(System::FileName::expanded(kRestartFile), true)) return;
+    restarting = true;
+    PostQuitMessage(0);
 }
 
 }  // namespace Edit

@@ -8,6 +8,7 @@
 #include "media/FontManager.h"
 #include "media/YUVformat.h"
 #include "project/EditService.h"
+#include "project/Scene.h"
 
 using namespace Effect;
 
@@ -196,7 +197,7 @@ TEST(FileItems, PathsAndChoices) {
 
 TEST(FileItems, MaskAndMediaRefersToScenes) {
     System::Singleton<Edit::EditService>::Holder edit;
-    edit->sceneNames = {{0, L"Root"}, {3, L"Scene3"}};
+    edit->project.getOrCreateScene(3)->name = L"Scene3";  // scene 0 is the root scene "Root"
     ItemList items;
     EffectItemMaskSelect mask(items, L"マスク");
     EXPECT_EQ(mask.toString(), "");
@@ -223,7 +224,6 @@ TEST(FileItems, MaskAndMediaRefersToScenes) {
     media.fromString("clip.avi");
     EXPECT_EQ(media.scene, -1);
     EXPECT_EQ(media.toString(), "clip.avi");
-    edit->sceneNames.clear();
 }
 
 TEST(OtherItems, YuvFontAndButton) {

@@ -1,0 +1,73 @@
+#pragma once
+// The layer part of a scene: one record per layer index with its sorted objects. Changes only
+// set flags; refreshObjectList puts the flagged lists back in order once per update section.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/IniFile.h"
+#include "project/LayerObjectList.h"
+
+namespace Edit {
+
+class Group;
+class Object;
+
+// Group numbers of one file: objects with the same number share one new group.
+using GroupNumbering = std::unordered_map<int32_t, std::shared_ptr<Group>>;
+
+class LayerObjectManager {
+public:
+    LayerObjectManager();
+    ~LayerObjectManager();
+    LayerObjectManager(const LayerObjectManager&) = delete;
+    LayerObjectManager& operator=(const LayerObjectManager&) = delete;
+
+    // The record of a layer; an index out of range gives one shared empty record to read.
+    const LayerObjectList& getLayerObjectList(int32_t index) const;
+    // The record of a layer, growing the list; throws for a negative index.
+    LayerObjectList& layerAt(int32_t index);
+    int32_t layerCount() const { return int32_t(layers.size()); }
+    void growLayerList(int32_t index);
+    void clearAllLayers();
+    std::shared_ptr<Layer> insertLayer(int32_t position, std::shared_ptr<Layer> layer = {});
+    std::shared_ptr<Layer> deleteLayer(int32_t index);
+    bool moveLayer(int32_t from, int32_t to);
+
+    std::shared_ptr<Object> createObject(const std::wstring& effectName, int32_t layer, int32_t start, int32_t end);
+    std::shared_ptr<Object> createEmptyObject(int32_t layer, int32_t start, int32_t end);
+    // Takes an object back out of its layer's list at once (a reader's failed object).
+    void removeObjectNow(const std::shared_ptr<Object>& object);
+    void setObjectLayer(const std::shared_ptr<Object>& object, int32_t layer);
+    // Marks the object's layer for re-sorting (and its control index for a controlling object).
+    void markObjectChanged(const Object& object);
+    void refreshObjectList();
+    // callback(start, end, last) for every controlling object before `layer` that reaches it
+    // and overlaps from..to.
+    void enumObjectInRange(int32_t layer, int32_t from, int32_t to,
+                           const std::function<void(int32_t, int32_t, bool)>& callback) const;
+
+    // Length changes of an object on this scene.
+    int32_t resizeObjectLength(Object& object, int32_t length, bool keepEnd);
+    void changeObjectLength(Object& object, int32_t length);
+    void changeSectionLength(Object& object, int32_t section, int32_t length);
+    void updateObjectFrameSection(Object& object, int32_t newStart, int32_t newEnd);
+
+    // Reads one object section of a project or scene file into this scene.
+    std::shared_ptr<Object> loadObjectIniFile(System::IniFile& file, const std::string& section,
+                                              GroupNumbering& groups);
+
+    int32_t lastLayer = 0;  // highest layer that holds an object
+    int32_t lastFrame = 0;  // largest end frame of the objects
+    std::vector<std::unique_ptr<LayerObjectList>> layers;
+
+private:
+    // The first frame of the object after `object` on its layer, or INT32_MAX.
+    int32_t nextObjectStart(const Object& object) const;
+    int32_t previousObjectEnd(const Object& object) const;
+};
+
+}  // namespace Edit

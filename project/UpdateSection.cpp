@@ -1,0 +1,134 @@
+#include "project/UpdateSection.h"
+
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "render/RenderService.h"
+
+namespace Edit {
+namespace {
+
+uint64_t editCount = 0;  // written on the user-interface thread only
+
+// Runs one refresh or handler list; the close lets nothing escape.
+template <class F>
+void guarded(const char* what, F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        System::Log::error("Edit::UpdateSection::close", "%s failed.\n%s", what, e.what());
+    } catch (...) {
+        System::Log::error("Edit::UpdateSection::close", "%s failed.", what);
+    }
+}
+
+template <class F>
+void call(const F& hook) {
+    if (hook) hook();
+}
+
+}  // namespace
+
+UpdateSection::WindowHooks& UpdateSection::windowHooks() {
+    static WindowHooks hooks;
+    return hooks;
+}
+
+uint64_t UpdateSection::editCounter() { return editCount; }
+
+UpdateSection::UpdateSection(EditService& service) {
+    ++editCount;
+    if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
+    scene = service.currentScene;
+    SRWLOCK* modelLock = service.modelLock();
+    AcquireSRWLockExclusive(modelLock);
+    lock = modelLock;
+}
+
+UpdateSection::~UpdateSection() {
+    if (std::exception_ptr error = finish()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            System::Log::error("Edit::UpdateSection::~UpdateSection", "%s", e.what());
+        } catch (...) {
+        }
+    }
+}
+
+void UpdateSection::close() {
+    if (std::exception_ptr error = finish()) std::rethrow_exception(error);
+}
+
+std::exception_ptr UpdateSection::finish() noexcept {
+    if (closed_) return nullptr;
+    closed_ = true;
+    std::exception_ptr error;
+    if (lock) {
+        if (objectLists && scene) {
+            guarded("refreshObjectList", [&] { scene->refreshObjectList(); });
+            if (scene->focus && scene->focus->layer == -1) {
+                scene->focus.reset();
+                focusChanged = 1;
+            }
+        }
+        if (undoBegun) {
+            try {
+                if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->commit();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        ReleaseSRWLockExclusive(lock);
+        lock = nullptr;
+    }
+    refreshWindows();
+    raiseHandlers();
+    scene.reset();
+    target.reset();
+    if (auto* events = eventService()) events->removeHandlers(eventOwner());
+    return error;
+}
+
+void UpdateSection::refreshWindows() noexcept {
+    const WindowHooks& hooks = windowHooks();
+    if (panelSection) guarded("panel section", [&] { call(hooks.panelResetSection); });
+    if (panelRebuild) guarded("panel rebuild", [&] { call(hooks.panelRebuild); });
+    else if (panelValues) guarded("panel values", [&] { call(hooks.panelReloadValues); });
+    if (timeControlWindow && hooks.timeControlWindow)
+        guarded("time-control window", [&] { hooks.timeControlWindow(target); });
+    if (colorWindow) guarded("colour window", [&] { call(hooks.colorWindow); });
+    if (textWindow) guarded("text window", [&] { call(hooks.textWindow); });
+}
+
+void UpdateSection::raiseHandlers() noexcept {
+    Event::EventService* events = eventService();
+    if (!events) return;
+    if (objectChanged) guarded("object changed", [&] { events->objectChanged.notify(target); });
+    if (layerChanged) guarded("layer changed", [&] { events->layerChanged.notify(); });
+    if (sceneChanged) guarded("scene changed", [&] { events->sceneChanged.notify(sceneId); });
+    if (focusChanged) guarded("focus changed", [&] { events->focusObjectChanged.notify(scene ? scene->focus : nullptr); });
+    if (cursorFrameChanged)
+        guarded("cursor frame changed", [&] { events->cursorFrameChanged.notify(scene ? scene->cursorFrame : 0); });
+    if (cursorLayerChanged)
+        guarded("cursor layer changed", [&] { events->cursorLayerChanged.notify(scene ? scene->cursorLayer : 0); });
+}
+
+ReadSection::ReadSection(EditService& service) : scene(service.currentScene) {
+    SRWLOCK* modelLock = service.modelLock();
+    AcquireSRWLockShared(modelLock);
+    lock = modelLock;
+}
+
+void ReadSection::close() {
+    if (lock) {
+        ReleaseSRWLockShared(lock);
+        lock = nullptr;
+    }
+    scene.reset();
+}
+
+}  // namespace Edit

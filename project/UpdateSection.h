@@ -1,0 +1,84 @@
+#pragma once
+// The scope of one model change on the user-interface thread: stops playback, holds the model
+// lock exclusively and collects refresh flags. Closing rebuilds the object lists, commits the
+// undo step, releases the lock, and only then refreshes the setting windows and raises the
+// change handlers the flags chose.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/EventService.h"
+
+namespace Edit {
+
+class EditService;
+class Object;
+class Scene;
+
+class UpdateSection : public Event::EventInstance {
+public:
+    // The setting windows' parts of the close, registered by the windows while they exist.
+    struct WindowHooks {
+        std::function<void()> panelResetSection;   // forget the section count
+        std::function<void()> panelRebuild;        // drop every effect panel
+        std::function<void()> panelReloadValues;   // reload flags and values shown
+        std::function<void(const std::shared_ptr<Object>& target)> timeControlWindow;
+        std::function<void()> colorWindow;
+        std::function<void()> textWindow;
+    };
+    static WindowHooks& windowHooks();
+    // Incremented by every opening; never reset.
+    static uint64_t editCounter();
+
+    explicit UpdateSection(EditService& service);
+    ~UpdateSection();
+    UpdateSection(const UpdateSection&) = delete;
+    UpdateSection& operator=(const UpdateSection&) = delete;
+
+    // Closes once; an undo commit failure is passed on after everything else was done.
+    void close();
+
+    std::shared_ptr<Scene> scene;
+    uint8_t objectLists = 0;
+    uint8_t panelRebuild = 0;
+    uint8_t panelSection = 0;
+    uint8_t panelValues = 0;
+    uint8_t timeControlWindow = 0;
+    uint8_t colorWindow = 0;
+    uint8_t textWindow = 0;
+    uint8_t objectChanged = 0;
+    uint8_t layerChanged = 0;
+    uint8_t sceneChanged = 0;
+    uint8_t focusChanged = 0;
+    uint8_t cursorFrameChanged = 0;
+    uint8_t cursorLayerChanged = 0;
+    std::shared_ptr<Object> target;
+    int32_t sceneId = 0;
+    uint8_t undoBegun = 0;
+    SRWLOCK* lock = nullptr;
+
+private:
+    std::exception_ptr finish() noexcept;
+    void refreshWindows() noexcept;
+    void raiseHandlers() noexcept;
+
+    bool closed_ = false;
+};
+
+// The shared hold of the model lock by a render or a plug-in read callback.
+class ReadSection {
+public:
+    explicit ReadSection(EditService& service);
+    ~ReadSection() { close(); }
+    ReadSection(const ReadSection&) = delete;
+    ReadSection& operator=(const ReadSection&) = delete;
+
+    void close();
+
+    std::shared_ptr<Scene> scene;
+    SRWLOCK* lock = nullptr;  // a Sync::Event given &lock gives it up while it waits
+};
+
+}  // namespace Edit

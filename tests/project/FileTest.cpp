@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "ProjectFixtures.h"
+#include "core/LogCapture.h"
+#include "core/ModalRecord.h"
+#include "core/TestFiles.h"
+#include "core/Text.h"
+#include "project/Group.h"
+#include "project/Project.h"
+#include "project/Scene.h"
+
+using namespace Edit;
+
+namespace {
+
+const char kDefaultProject[] =
+    "[project]\r\nversion=2003200\r\nfile=\r\ndisplay.scene=0\r\npreview.scene=0\r\n"
+    "[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\nvideo.height=1080\r\nvideo.rate=30\r\n"
+    "video.scale=1\r\naudio.rate=44100\r\ncursor.frame=0\r\ncursor.layer=0\r\npreview.frame=0\r\n"
+    "display.frame=0\r\ndisplay.layer=0\r\ndisplay.zoom=10000\r\ndisplay.order=0\r\ndisplay.camera=\r\n"
+    "display.grid.x=16,-16\r\ndisplay.grid.y=16,-16\r\ndisplay.grid.width=200\r\ndisplay.grid.height=200\r\n"
+    "display.grid.step=200.000000\r\ndisplay.grid.range=10000.000000\r\ndisplay.tempo.bpm=120.000000\r\n"
+    "display.tempo.beat=4\r\ndisplay.tempo.offset=0.000000\r\n";
+
+std::wstring dataPath(const wchar_t* name) { return System::FileName::expanded(std::wstring(L"%AppData%\\") + name); }
+
+// Two scenes with layers, groups across scenes, sections, a focus object, every item kind and plug-in data.
+void buildProject(Project& project) {
+    auto& root = *project.getOrCreateScene(0);
+    auto& second = *project.getOrCreateScene(2);
+    second.name = L"二番目";
+    second.background = {1.0f, 0.5f, 0.0f, 1.0f};
+    second.outputAudio = 0;
+    second.outputWidth = 640;
+    second.cameraView.x = 12.5f;
+    second.gridX = {8};
+    root.layerAt(1).layer->name = L"背景";
+    root.layerAt(1).layer->lock = 1;
+    root.layerAt(1).layer->volume = 50.0f;
+    root.layerAt(5).layer->name = L"使われない";
+
+    auto group = std::make_shared<Group>(), other = std::make_shared<Group>();
+    auto a = root.createObject(L"図形", 0, 0, 99);
+    a->addEffectByName(kAllItems);
+    a->insertSectionPoint(40, nullptr);
+    auto& all = static_cast<AllItemsEffect&>(*a->effects[2]);
+    all.x.values = {100, -250, 1234};
+    all.check.value = true;
+    all.text.text = L"一行目\n二行目";
+    all.string.text = L"文字";
+    all.file.path = L"C:\\media\\clip.png";
+    all.integer.value = 42;
+    all.range.value = 3;
+    all.disable = 1;
+    a->name = L"オブジェクト";
+    a->clipping = 1;
+    a->camera = 0;
+    Group::setGroup(*a, group);
+    auto b = root.createObject(L"テキスト", 1, 10, 20);
+    b->groupControl = 0;
+    Group::setGroup(*b, group);
+    root.focus = b;
+    auto c = second.createObject(L"音声ファイル", 0, 5, 50);
+    Group::setGroup(*c, other);
+    root.refreshObjectList();
+    second.refreshObjectList();
+    project.pluginData["plugin"]["key"] = "値";
+    project.previewSceneId = 2;
+}
+
+}  // namespace
+
+TEST(ProjectFile, DefaultProjectIsWrittenExactly) {
+    Project project;
+    project.getOrCreateScene(0);
+    const std::wstring path = dataPath(L"default.kvp2");
+    project.saveProjectFile(path);
+    EXPECT_EQ(readBytes(path), kDefaultProject);
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, SavedAndReloadedProjectIsEqual) {
+    Project project;
+    buildProject(project);
+    const std::wstring path = dataPath(L"roundtrip.kvp2"), again = dataPath(L"roundtrip2.kvp2");
+    project.saveProjectFile(path);
+    const std::string written = readBytes(path);
+    EXPECT_EQ(written.find("使われない"), std::string::npos);  // layers after the last used one are not written
+    EXPECT_NE(written.find("[layer.0]\r\nlayer=1\r\nname=背景\r\nlock=1\r\nvolume=50.000000\r\n"), std::string::npos);
+    EXPECT_NE(written.find("[2]\r\nlayer=0\r\nscene=2\r\nframe=5,50\r\ngroup=2\r\n"), std::string::npos);
+    EXPECT_NE(written.find("video.background=ff8000\r\n"), std::string::npos);
+
+    Project loaded;
+    loaded.loadProjectFile(path);
+    loaded.saveProjectFile(again);
+    EXPECT_EQ(readBytes(again), written);
+
+    auto& root = *loaded.findScene(0);
+    auto& second = *loaded.findScene(2);
+    EXPECT_EQ(System::toUtf8(second.name), "二番目");
+    EXPECT_EQ(second.background.a, 1.0f);
+    EXPECT_EQ(second.cameraView.x, 12.5f);
+    const auto& a = root.getLayerObjectList(0).objects.at(0);
+    const auto& b = root.getLayerObjectList(1).objects.at(0);
+    const auto& c = second.getLayerObjectList(0).objects.at(0);
+    EXPECT_EQ(a->sections, (std::vector<int32_t>{40}));
+    EXPECT_EQ(a->group, b->group);
+    EXPECT_TRUE(c->group && c->group != a->group);
+    EXPECT_EQ(root.focus, b);
+    auto& all = static_cast<AllItemsEffect&>(*a->effects.at(2));
+    EXPECT_EQ(all.x.values, (std::vector<int32_t>{100, -250, 1234}));
+    EXPECT_EQ(System::toUtf8(all.text.text), "一行目\n二行目");
+    EXPECT_EQ(System::toUtf8(all.file.path), "C:\\media\\clip.png");
+    EXPECT_EQ(all.range.value, 3);
+    EXPECT_EQ(all.disable, 1);
+    EXPECT_EQ(loaded.pluginData["plugin"]["key"], "値");
+    EXPECT_EQ(loaded.previewSceneId, 2);
+    DeleteFileW(path.c_str());
+    DeleteFileW(again.c_str());
+}
+
+TEST(ProjectFile, BrokenObjectsAreDroppedAndTheRestLoads) {
+    LogCapture log;
+    const std::wstring path = dataPath(L"broken.kvp2");
+    writeBytes(path,
+               "[project]\r\nfile=C:\\p.kvp2\r\n"
+               "[layer.0]\r\nscene=4\r\nlayer=2\r\nhide=1\r\n"
+               "[0]\r\nlayer=0\r\nframe=0,9\r\n[0.0]\r\neffect.name=図形\r\n"
+               "[1]\r\nlayer=0\r\nframe=10,5\r\n[1.0]\r\neffect.name=図形\r\n"
+               "[2]\r\nlayer=1\r\nframe=0,9\r\n[2.0]\r\neffect.name=無い効果\r\n"
+               "[3]\r\nlayer=2\r\nframe=0,9\r\n[3.0]\r\neffect.name=図形\r\n"
+               "[5]\r\nlayer=3\r\nframe=0,9\r\n[5.0]\r\neffect.name=図形\r\n"
+               "[plugin.0]\r\nkey=skipped\r\n");
+    Project project;
+    project.loadProjectFile(path);
+    auto& root = *project.findScene(0);
+    EXPECT_EQ(root.getLayerObjectList(0).objects.size(), 1u);
+    EXPECT_TRUE(root.getLayerObjectList(1).objects.empty());
+    EXPECT_EQ(root.getLayerObjectList(2).objects.size(), 1u);
+    EXPECT_TRUE(root.getLayerObjectList(3).objects.empty());  // numbering stops at the gap
+    auto scene4 = project.findScene(4);
+    ASSERT_TRUE(scene4);  // made by its layer section alone, with new-scene settings
+    EXPECT_TRUE(scene4->getLayerObjectList(2).layer->hide);
+    EXPECT_EQ(System::toUtf8(project.path), "C:\\p.kvp2");
+    EXPECT_TRUE(project.pluginData.empty());
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, SceneFilesAndTheirErrors) {
+    Project project;
+    buildProject(project);
+    const std::wstring path = dataPath(L"one.scene");
+    project.saveSceneFile(path, *project.findScene(2));
+    EXPECT_TRUE(startsWith(readBytes(path), "[scene]\r\nversion=2003200\r\nfile="));
+    auto& target = *project.getOrCreateScene(7);
+    project.loadSceneFile(path, target);
+    EXPECT_EQ(target.id, 7);  // keeps its own id
+    EXPECT_EQ(System::toUtf8(target.name), "二番目");
+    EXPECT_EQ(target.getLayerObjectList(0).objects.size(), 1u);
+    writeBytes(path, "[project]\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { project.loadSceneFile(path, target); }), "scene section not found."));
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, AFailedSaveKeepsThePreviousFile) {
+    Project project;
+    project.getOrCreateScene(0);
+    const std::wstring path = dataPath(L"kept.kvp2");
+    writeBytes(path, "previous");
+    // Another program holds the file open: it cannot be replaced.
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(errorOf([&] { project.saveProjectFile(path); }).empty());
+    CloseHandle(held);
+    EXPECT_EQ(readBytes(path), "previous");
+    EXPECT_FALSE(fileExists(path + L".tmp"));
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, MovedProjectRebasesMissingFiles) {
+    ModalRecord boxes(L"rebase_boxes.txt");
+    LogCapture log;
+    Project project;
+    auto& root = *project.getOrCreateScene(0);
+    auto object = root.createObject(L"図形", 0, 0, 9);
+    object->addEffectByName(kAllItems);
+    object->addEffectByName(kAllItems);
+    root.refreshObjectList();
+    const std::wstring existing = dataPath(L"exists.png");
+    writeBytes(existing, "x");
+    auto& moved = static_cast<AllItemsEffect&>(*object->effects[2]).file;
+    auto& kept = static_cast<AllItemsEffect&>(*object->effects[3]).file;
+    moved.path = L"c:\\Old\\Project\\media\\a.png";  // the stored project folder in another case
+    kept.path = existing;
+    const std::wstring oldDir = System::FileName::getDirectoryName(existing) + L"\\";
+    project.updateEffectItemFilePath(L"D:\\New\\p.kvp2", L"C:\\OLD\\project\\p.kvp2");
+    EXPECT_EQ(System::toUtf8(moved.path), "D:\\New\\media\\a.png");
+    EXPECT_EQ(System::toUtf8(kept.path), System::toUtf8(existing));
+    EXPECT_TRUE(log.contains("update file path [c:\\Old\\Project\\media\\a.png] -> [D:\\New\\media\\a.png]"));
+    EXPECT_NE(boxes.boxes().find("プロジェクトファイルのパスが変更されています。"), std::string::npos);
+    DeleteFileW(existing.c_str());
+}
