@@ -336,3 +336,59 @@ TEST_F(EditServiceFixture, AutomaticBackupOfAnEditedProject) {
     DeleteFileW(written.c_str());
     RemoveDirectoryW(folder.c_str());
 }
+
+TEST_F(EditServiceFixture, StartupRestoresTheCrashedProjectWhenAskedAndAppliesTheLimits) {
+    std::wstring recover = dataPath(L"recover.kvp2");
+    cleanup = {recover};
+    place(7, 0, 9);
+    ASSERT_TRUE(edit->saveProject(recover, true));
+    edit->clearProject();
+    edit->settings().historyFileMax = 0;
+    edit->settings().autoBackupFileMax = 250;
+    edit->projectHistory.files = {L"C:\\a.kvp2"};
+
+    answers("1");  // OK: restore
+    edit->applicationBegin();
+    EXPECT_NE(modal.boxes().find("Kelvra Tobrin2\t前回アプリケーションが正常に終了しませんでした\\n\\nプロジェクトを復元しますか？"),
+              std::string::npos);
+    EXPECT_EQ(scene().getLayerObjectList(7).objects.size(), 1u);
+    EXPECT_FALSE(exists(recover));
+    EXPECT_TRUE(edit->projectHistory.files.empty());  // "HistoryFileMax" 0 empties the list
+    EXPECT_EQ(edit->backupHistory.max, 100);
+    EXPECT_TRUE(edit->backupHistory.timerRunning());
+    edit->applicationEnd();
+    EXPECT_FALSE(edit->backupHistory.timerRunning());
+}
+
+TEST_F(EditServiceFixture, NewProjectScenesFromFilesAndInformation) {
+    answers("", L"*");
+    ASSERT_TRUE(edit->createProject(1280, 720, 30000, 1001, 48000, System::RGBA{0, 0, 0, 1}));
+    EXPECT_EQ(scene().width, 1280);
+    EXPECT_EQ(scene().videoScale, 1001);
+    EXPECT_TRUE(edit->project.path.empty());
+
+    place(0, 0, 299);
+    scene().name = L"本編";
+    std::wstring file = temp(L"本編.scene");
+    answers("", file.c_str());
+    ASSERT_TRUE(edit->saveScene(0));
+    EXPECT_NE(modal.boxes().find("selectSaveFile\t"), std::string::npos);
+    ASSERT_TRUE(edit->loadScene(file, -1));
+    EXPECT_EQ(u8(scene().name), "本編");
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+
+    std::wstring broken = temp(L"broken.scene");
+    write(broken, "[nothing]\r\n");
+    size_t count = edit->project.scenes.size();
+    int32_t shown = edit->project.displaySceneId;
+    EXPECT_FALSE(edit->loadScene(broken, -1));
+    EXPECT_EQ(edit->project.scenes.size(), count);
+    EXPECT_EQ(edit->project.displaySceneId, shown);
+
+    scene().videoRate = 30;
+    scene().videoScale = 1;
+    scene().width = 1920;
+    scene().height = 1080;
+    EXPECT_EQ(u8(EditService::getSceneInformationText(scene())),
+              "本編\nTotalTime: 00:00:10\nVideo: 1920 x 1080 / 30fps\nAudio: 48khz\n");
+}
