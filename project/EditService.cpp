@@ -14,6 +14,7 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 #include "ui/tools/SceneDialog.h"
 #include "window/Dialog.h"
 #include "window/WindowService.h"
@@ -134,6 +135,8 @@ void EditService::runProjectHandlers(Event::EventHandlerList<>& list) {
 // ---- scenes ----
 
 void EditService::setCurrentScene(int32_t id) {
+    // Frames of scene sources rendered for the old display are stale now.
+    if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->imageCache().removeSceneSources();
     project.displaySceneId = id;
     currentScene = project.getOrCreateScene(id);
     if (auto* undo = undoService()) undo->setHistory(&currentScene->undoHistory);
@@ -391,8 +394,8 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
         project.path = System::FileName::expanded(System::FileName::getDirectoryName(project.path) + L"\\");
     } else if (adoptPath) {
         const std::wstring stored = project.path;
-        if (!fileNamePart(stored).empty() && _wcsicmp(stored.c_str(), path.c_str()) != 0)
-            project.updateEffectItemFilePath(path, stored);
+        if (!fileNamePart(stored).empty() && _wcsicmp(stored.c_str(), expanded.c_str()) != 0)
+            project.updateEffectItemFilePath(expanded, stored);
         project.path = expanded;
     }
     if (auto* events = eventService()) runProjectHandlers(events->projectLoaded);
