@@ -392,3 +392,48 @@ TEST_F(EditServiceFixture, NewProjectScenesFromFilesAndInformation) {
     EXPECT_EQ(u8(EditService::getSceneInformationText(scene())),
               "本編\nTotalTime: 00:00:10\nVideo: 1920 x 1080 / 30fps\nAudio: 48khz\n");
 }
+
+namespace {
+
+void setControlKey(bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+}  // namespace
+
+TEST_F(EditServiceFixture, ClicksSelectGroupsAndControlClicksToggle) {
+    auto a = place(0, 0, 9), b = place(1, 0, 9), c = place(2, 0, 9);
+    auto group = std::make_shared<Group>();
+    Group::setGroup(*b, group);
+    Group::setGroup(*c, group);
+    int first = 0, second = 0;
+    const auto& selected = scene().selection.objects;
+
+    edit->clickObject(&first, a, false);
+    EXPECT_EQ(mouse->selectControl, &first);
+    EXPECT_EQ(mouse->selectMarker, Window::WindowMouseService::kClaimControlKey);
+    edit->clickObject(&second, b, true);  // the whole group; the claim stays
+    EXPECT_EQ(selected.size(), 3u);
+    EXPECT_EQ(mouse->selectControl, &first);
+
+    setControlKey(true);
+    edit->setClickObject(a);
+    EXPECT_EQ(scene().selection.clickObject, a.get());
+    edit->toggleSelectObject(&second);  // Control released on a: a leaves the selection
+    setControlKey(false);
+    EXPECT_FALSE(a->selected);
+    EXPECT_EQ(selected.size(), 2u);
+
+    mouse->releaseSelection();
+    mouse->pendingDrag = true;
+    edit->toggleSelectObject(&second);  // a drag may follow: the selection stays, claimed for it
+    EXPECT_EQ(selected.size(), 2u);
+    EXPECT_EQ(mouse->selectMarker, Window::WindowMouseService::kClaimDrag);
+    mouse->pendingDrag = false;
+    edit->toggleSelectObject(&second);  // a plain click elsewhere clears it
+    EXPECT_TRUE(selected.empty());
+    mouse->releaseSelection();
+}
