@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ class Object;
 extern bool restarting;
 // Set when an exception is ending the program; stops automatic backups and the resume save.
 extern bool recovering;
+
+// The scenes of a list that the predicate accepts, in the same order.
+std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& scenes,
+                                                    const std::function<bool(const Scene&)>& predicate);
 
 class EditService : public Event::EventInstance {
 public:
@@ -85,6 +90,9 @@ public:
     // The popup menu of a scene; anchor is the scene before which new scenes go, or negative
     // for a menu without copy and paste.
     void appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::BaseMenu& menu, int32_t anchor);
+    // The scenes an item that refers to a scene may choose, in display order: all but the root
+    // and the displayed scene.
+    std::vector<std::shared_ptr<Scene>> getSceneChoiceList() const;
     // The scene's name, length, size, frame rate and audio rate, as the scene tooltips show it.
     static std::wstring getSceneInformationText(const Scene& scene);
 

@@ -161,6 +161,20 @@ void EditService::adjustTargetLayerRange() {
     }
 }
 
+std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& scenes,
+                                                    const std::function<bool(const Scene&)>& predicate) {
+    std::vector<std::shared_ptr<Scene>> kept;
+    for (const auto& scene : scenes)
+        if (predicate(*scene)) kept.push_back(scene);
+    return kept;
+}
+
+std::vector<std::shared_ptr<Scene>> EditService::getSceneChoiceList() const {
+    const int32_t shown = project.displaySceneId;
+    return filterSceneList(project.getSortedSceneList(),
+                           [shown](const Scene& scene) { return scene.id != 0 && scene.id != shown; });
+}
+
 void EditService::appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::BaseMenu& menu, int32_t anchor) {
     const int32_t id = scene->id;
     menu.insertItem(L"シーンを新規作成", [this, anchor] { createNewScene(anchor); });

@@ -202,6 +202,14 @@ TEST_F(EditServiceFixture, SceneMenuItemsAndGreying) {
     EXPECT_TRUE(root.find(L"シーンを削除")->greyed);
     EXPECT_TRUE(root.find(L"貼り付け")->greyed);
 
+    answers("", L"*|*");
+    ASSERT_TRUE(edit->createNewScene(-1));  // 1, displayed
+    ASSERT_TRUE(edit->createNewScene(1));   // 2, before 1
+    edit->updateScene(1);
+    auto choices = edit->getSceneChoiceList();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0]->id, 2);
+
     Window::BaseMenu list;
     edit->copyScene(0);
     edit->appendSceneMenu(edit->project.findScene(0), list, -1);
