@@ -33,7 +33,7 @@ std::wstring fileNamePart(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-void storeValues(Scene& scene, const Dialog::SceneDialog::Values& v, bool withName) {
+void storeValues(Scene& scene, const SceneValues& v, bool withName) {
     if (withName) scene.name = v.name;
     scene.width = v.width;
     scene.height = v.height;
@@ -186,7 +186,7 @@ void EditService::renameScene(int32_t id) {
     System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
 }
 
-void EditService::settingScene(int32_t id, const Dialog::SceneDialog::Values& values) {
+void EditService::settingScene(int32_t id, const SceneValues& values) {
     auto scene = project.findScene(id);
     if (!scene) return;
     Dialog::SceneDialog dialog;

@@ -18,7 +18,6 @@
 #include "project/FileHistory.h"
 #include "project/ObjectList.h"
 #include "project/Project.h"
-#include "ui/tools/SceneDialog.h"
 
 namespace Window {
 class BaseMenu;
@@ -33,6 +32,18 @@ class Object;
 extern bool restarting;
 // Set when an exception is ending the program; stops automatic backups and the resume save.
 extern bool recovering;
+
+// The settings of a scene that the scene dialog shows and edits.
+struct SceneValues {
+    std::wstring name;
+    int32_t width = 1920, height = 1080;
+    int32_t videoRate = 30, videoScale = 1;
+    int32_t audioRate = 44100;
+    System::RGBA background{0, 0, 0, 0};
+    std::wstring outputFile;
+    int32_t outputWidth = 0, outputHeight = 0;
+    uint8_t outputAudio = 1;
+};
 
 // The scenes of a list that the predicate accepts, in the same order.
 std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& scenes,
@@ -77,7 +88,7 @@ public:
                      int32_t audioRate, const System::RGBA& background, int32_t insertBefore);
     bool createNewScene(int32_t insertBefore);
     void renameScene(int32_t id);
-    void settingScene(int32_t id, const Dialog::SceneDialog::Values& values);
+    void settingScene(int32_t id, const SceneValues& values);
     void duplicateScene(int32_t id);
     void deleteScene(int32_t id);
     void copyScene(int32_t id);

@@ -6,22 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/IniFile.h"
+#include "project/EditService.h"
 
 namespace Dialog {
 
 class SceneDialog {
 public:
-    struct Values {
-        std::wstring name;
-        int32_t width = 1920, height = 1080;
-        int32_t videoRate = 30, videoScale = 1;
-        int32_t audioRate = 44100;
-        System::RGBA background{0, 0, 0, 0};
-        std::wstring outputFile;
-        int32_t outputWidth = 0, outputHeight = 0;
-        uint8_t outputAudio = 1;
-    };
+    using Values = Edit::SceneValues;
 
     // True when the user confirmed; values then hold what was entered. An unattended answer
     // other than empty (cancel) or "*" (keep) is taken as the name.
