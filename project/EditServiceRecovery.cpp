@@ -1,7 +1,7 @@
 // The edit service at start and end of the program: the command line, the project shown at
 // start, the crash backup with its recovery file, the resume file and the restart.
 #include <windows.h>
-// after windows.h
+// needs the types of windows.h
 #include <shellapi.h>
 
 #include <algorithm>
