@@ -47,9 +47,11 @@ public:
     std::shared_ptr<EffectBase> create() const override { return nullptr; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override {
         seen.push_back(context.object->layer);
+        if (order) order->push_back(context.object->layer);
         return endChain ? nullptr : input;
     }
     std::vector<int32_t> seen;
+    std::vector<int32_t>* order = nullptr;  // shared by the filters of one test
     bool endChain = false;
 };
 
@@ -248,6 +250,30 @@ TEST_F(RenderFrameTest, HiddenLayersAndLayerOffsetsAndGroupRanges) {
     render();
     EXPECT_EQ(outer->parentLayer, -1);
     EXPECT_EQ(inner->parentLayer, 1);
+}
+
+TEST_F(RenderFrameTest, GroupFiltersFollowTheObjectsOwnInnermostFirst) {
+    std::vector<int32_t> order;
+    auto filter = [&] {
+        auto f = std::make_shared<RecordingFilter>();
+        f->order = &order;
+        return f;
+    };
+    addObject(1, {std::make_shared<Effect::GroupControl>(), filter()});  // G1
+    addObject(3, {std::make_shared<Effect::GroupControl>(), filter()});  // G2 inside G1
+    addObject(4, {std::make_shared<SolidInput>(8, 8, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>(), filter()});
+    auto below = filter();
+    addObject(5, {below});
+    render();
+    EXPECT_EQ(order, (std::vector<int32_t>{4, 5, 3, 1}));
+
+    // A filter that gives no image ends the chain: nothing is drawn and no picture is kept.
+    order.clear();
+    below->endChain = true;
+    auto pixels = render();
+    EXPECT_EQ(order, (std::vector<int32_t>{4, 5}));
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 0, 0, 0}), 1e-3);
+    EXPECT_EQ(worker->previousObjectBuffer, nullptr);
 }
 
 TEST_F(RenderFrameTest, OnlyTheNewestQueuedRequestOfATypeRenders) {
