@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/GlobalTables.h"
 #include "core/Log.h"
@@ -107,6 +108,12 @@ EditService::~EditService() {
     if (auto* undo = undoService()) undo->setHistory(nullptr);
     if (auto* events = eventService(); events && events == System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandRestart, nullptr);
+}
+
+std::shared_ptr<Scene> EditService::findSceneOrThrow(int32_t id) const {
+    auto scene = project.findScene(id);
+    if (!scene) throw System::makeException("Edit::EditService::findSceneOrThrow", "invalid scene index");
+    return scene;
 }
 
 std::wstring EditService::getSceneName(int32_t id) const {

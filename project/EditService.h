@@ -80,6 +80,8 @@ public:
     // The id of the scene of that name, or -1.
     int32_t findSceneByName(const std::wstring& name) const;
     bool hasScene(int32_t id) const { return project.findScene(id) != nullptr; }
+    // The scene with that id; throws "invalid scene index".
+    std::shared_ptr<Scene> findSceneOrThrow(int32_t id) const;
 
     // Scenes. setCurrentScene is the inner step, called inside an update section.
     void setCurrentScene(int32_t id);
