@@ -20,6 +20,10 @@
 #include "media/shader/LogCurve.h"
 #include "media/shader/LumaMask.h"
 #include "media/shader/LumaThreshold.h"
+#include "media/shader/ObjectColor.h"
+#include "media/shader/ObjectColorVertex.h"
+#include "media/shader/ObjectTexture.h"
+#include "media/shader/ObjectTextureVertex.h"
 #include "media/shader/Opaque.h"
 #include "media/shader/Premultiply.h"
 #include "media/shader/PutPixel.h"
@@ -93,6 +97,10 @@ ShaderSet::ShaderSet() {
     load(copyPixel, kShaderCopyPixel);
     load(copyPixelFrom, kShaderCopyPixelFrom);
     load(yuy2PackedToRgb, kShaderYuy2PackedToRgb);
+    load(objects.objectTexture, kShaderObjectTexture);
+    load(objects.objectTextureVertex, kShaderObjectTextureVertex);
+    load(objects.objectColor, kShaderObjectColor);
+    load(objects.objectColorVertex, kShaderObjectColorVertex);
 }
 
 void ShaderSet::setConstants16(const void* data) {

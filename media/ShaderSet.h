@@ -23,8 +23,8 @@ public:
     Media::VertexBufferCommon fullScreenTexQuad{4, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, 28};
     Media::ConstantBufferCommon constants16;
 
-    // The object-drawing group: the shared quads and buffers are made here; its shaders are
-    // loaded by the object-drawing code that writes them and stay empty until then.
+    // The object-drawing group. The plain textured and coloured pairs are loaded; the camera
+    // variants (depth, normal, shadow) stay empty until the camera drawing writes them.
     struct ObjectShaders {
         Media::PixelShader objectTexture, objectColor, objectTextureDepth, objectColorDepth, objectTextureNormal,
             objectColorNormal, shadowTexture, shadowColor;

@@ -40,12 +40,12 @@ std::wstring OutputPlugin::getSettingText() { return name; }
 
 std::shared_ptr<OutputFile> OutputPlugin::createFile(HWND parent, const OutputSceneInfo& scene,
                                                    std::shared_ptr<OutputFrameSource> source) {
-    std::wstring initial = getDefaultOutputPath(scene);
+    // The dialog's extra rows (scene summary, settings buttons) come with the file dialog
+    // template of the window framework.
+    std::wstring path = getDefaultOutputPath(scene);
     for (;;) {
-        std::wstring path = Dialog::getSaveFileName(parent, name, fileFilter, initial);
-        if (path.empty()) return {};
+        if (!Dialog::selectSaveFile(path, fileFilter)) return {};
         if (auto file = createOutputFile(path, scene, source)) return file;
-        initial = path;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
+#include "render/RenderService.h"
 #include "window/Dialog.h"
 #include "window/WindowService.h"
 
@@ -28,6 +29,31 @@ const wchar_t* translated(const wchar_t* text, bool dialogTable) {
 }
 
 Window::WindowService* windowService() { return System::Singleton<Window::WindowService>::instance(); }
+
+// Renders of the export task type by the program's render workers, for one scene. Audio has no
+// render worker yet: its requests deliver nothing, so an export writes no audio chunks.
+class RenderWorkerExport : public ExportRenderer {
+public:
+    explicit RenderWorkerExport(int sceneId) : sceneId_(sceneId) {}
+
+    void requestVideo(int frame, VideoDone done) override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance())
+            render->videoWorker.requestRenderingFrame(
+                Render::RenderTaskType::OneShot, sceneId_, frame,
+                [done = std::move(done)](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList&) { done(f, buffer); });
+    }
+    void waitVideo() override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance()) {
+            render->videoWorker.frameWorker.waitAll();
+            render->videoWorker.objectWorker.waitAll();
+        }
+    }
+    void requestAudio(int, AudioDone) override {}
+    void waitAudio() override {}
+
+private:
+    int sceneId_;
+};
 
 }  // namespace
 
@@ -120,7 +146,9 @@ const std::shared_ptr<OutputPlugin>& OutputService::writerAt(int index) const {
 std::shared_ptr<OutputCacheSource> OutputService::makeSource(const OutputSceneInfo& scene) {
     int width = scene.outputWidth ? scene.outputWidth : scene.width;
     int height = scene.outputHeight ? scene.outputHeight : scene.height;
-    return std::make_shared<OutputCacheSource>(imageCache_, audioCache_, renderer_, scene.lastFrame, width, height);
+    exportRenderer_ = renderer_ ? renderer_ : std::make_shared<RenderWorkerExport>(scene.sceneId);
+    return std::make_shared<OutputCacheSource>(imageCache_, audioCache_, exportRenderer_, scene.lastFrame, width,
+                                               height);
 }
 
 void OutputService::outputFile(int index, HWND parent) {
@@ -171,9 +199,9 @@ void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
 void OutputService::outputFileEnd() {
     if (!running_) return;
     worker_.waitAll();
-    if (renderer_) {
-        renderer_->waitVideo();
-        renderer_->waitAudio();
+    if (exportRenderer_) {
+        exportRenderer_->waitVideo();
+        exportRenderer_->waitAudio();
     }
     imageCache_.clear();
     audioCache_.clear();

@@ -54,7 +54,7 @@ public:
     OutputAudioCache& audioCache() { return audioCache_; }
     Worker::WorkerThread& exportWorker() { return worker_; }
 
-    // The renders exports are made from (the render workers with the export task type).
+    // Replaces the render workers as the source of export frames (tests).
     void setRenderer(std::shared_ptr<ExportRenderer> renderer) { renderer_ = std::move(renderer); }
     const std::shared_ptr<ExportRenderer>& renderer() const { return renderer_; }
 
@@ -80,6 +80,7 @@ private:
     int registered_ = 0;
     std::shared_ptr<OutputFile> running_;
     std::shared_ptr<ExportRenderer> renderer_;
+    std::shared_ptr<ExportRenderer> exportRenderer_;  // of the export being prepared or running
 };
 
 }  // namespace Plugin

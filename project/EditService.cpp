@@ -1,15 +1,54 @@
 #include "project/EditService.h"
 
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "core/Exception.h"
+#include "core/FileName.h"
+#include "core/GlobalTables.h"
+#include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
+#include "ui/tools/SceneDialog.h"
+#include "window/Dialog.h"
+#include "window/WindowService.h"
 
 namespace Edit {
 
 bool restarting = false;
 bool recovering = false;
+
+namespace {
+
+Undo::UndoService* undoService() { return System::Singleton<Undo::UndoService>::instance(); }
+
+std::wstring fileNamePart(const std::wstring& path) {
+    size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void storeValues(Scene& scene, const SceneValues& v, bool withName) {
+    if (withName) scene.name = v.name;
+    scene.width = v.width;
+    scene.height = v.height;
+    scene.videoRate = v.videoRate;
+    scene.videoScale = v.videoScale;
+    scene.audioRate = v.audioRate;
+    scene.background = v.background;
+    scene.outputFile = v.outputFile;
+    scene.outputWidth = v.outputWidth;
+    scene.outputHeight = v.outputHeight;
+    scene.outputAudio = v.outputAudio;
+}
+
+}  // namespace
 
 EditService::EditService() {
     Settings& s = settings_;
@@ -46,19 +85,35 @@ EditService::EditService() {
     auto* service = System::Singleton<Setting::SettingService>::instance();
     config_.load(service ? &service->userSetting() : nullptr);
 
+    projectHistory.load();
+    backupHistory.load();
+    backupHistory.source.editCounter = [] { return UpdateSection::editCounter(); };
+    backupHistory.source.recovering = [] { return recovering; };
+    backupHistory.source.saveQuiet = [this](const std::wstring& path) { return saveProject(path, true); };
+
+    if (auto* events = eventService()) {
+        events->applicationBegin.add(eventOwner(), [this] { applicationBegin(); });
+        events->applicationEnd.add(eventOwner(), [this] { applicationEnd(); });
+        events->setCommandHook(Event::EventService::kCommandRestart, [this](LPARAM) { restartApplication(); });
+    }
+
     UpdateSection section(*this);
     setCurrentScene(0);
 }
 
 EditService::~EditService() {
     currentScene.reset();
-    if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->setHistory(nullptr);
+    projectHistory.save();
+    backupHistory.stopTimer();
+    if (auto* undo = undoService()) undo->setHistory(nullptr);
+    if (auto* events = eventService(); events && events == System::Singleton<Event::EventService>::instance())
+        events->setCommandHook(Event::EventService::kCommandRestart, nullptr);
 }
 
-void EditService::setCurrentScene(int32_t id) {
-    project.displaySceneId = id;
-    currentScene = project.getOrCreateScene(id);
-    if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->setHistory(&currentScene->undoHistory);
+std::shared_ptr<Scene> EditService::findSceneOrThrow(int32_t id) const {
+    auto scene = project.findScene(id);
+    if (!scene) throw System::makeException("Edit::EditService::findSceneOrThrow", "invalid scene index");
+    return scene;
 }
 
 std::wstring EditService::getSceneName(int32_t id) const {
@@ -70,6 +125,344 @@ int32_t EditService::findSceneByName(const std::wstring& name) const {
     for (const auto& [id, scene] : project.scenes)
         if (scene->name == name) return id;
     return -1;
+}
+
+void EditService::logCurrentScene(const char* place, const wchar_t* what) {
+    System::Log::infoW(place, L"set current scnene%s [%s](%d)", what, currentScene->name.c_str(), currentScene->id);
+}
+
+void EditService::runProjectHandlers(Event::EventHandlerList<>& list) {
+    try {
+        list.notify();
+    } catch (...) {
+        // a failing plug-in handler ends the list; the load or save goes on
+    }
+}
+
+// ---- scenes ----
+
+void EditService::setCurrentScene(int32_t id) {
+    // Frames of scene sources rendered for the old display are stale now.
+    if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->imageCache().removeSceneSources();
+    project.displaySceneId = id;
+    currentScene = project.getOrCreateScene(id);
+    if (auto* undo = undoService()) undo->setHistory(&currentScene->undoHistory);
+}
+
+void EditService::updateScene(int32_t id) {
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = id;
+    setCurrentScene(id);
+    logCurrentScene("Edit::EditService::updateScene");
+}
+
+bool EditService::createScene(const std::wstring& name, int32_t width, int32_t height, int32_t videoRate,
+                              int32_t videoScale, int32_t audioRate, const System::RGBA& background,
+                              int32_t insertBefore) {
+    Dialog::SceneDialog dialog;
+    dialog.values = {name, width, height, videoRate, videoScale, audioRate, background, L"", 0, 0, 1};
+    if (!dialog.show(L"シーンを作成")) return false;
+    const int32_t id = project.getNewSceneId();
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = id;
+    setCurrentScene(id);
+    storeValues(*currentScene, dialog.values, true);
+    project.insertSceneOrderBefore(*currentScene, project.findScene(insertBefore).get());
+    logCurrentScene("Edit::EditService::createScene", L" (create)");
+    return true;
+}
+
+bool EditService::createNewScene(int32_t insertBefore) {
+    const Scene& shown = *currentScene;
+    return createScene(Scene::getDefaultName(project.getNewSceneId()), shown.width, shown.height, shown.videoRate,
+                       shown.videoScale, shown.audioRate, shown.background, insertBefore);
+}
+
+void EditService::renameScene(int32_t id) {
+    auto scene = project.findScene(id);
+    if (!scene) return;
+    Dialog::InputStringDialog dialog;
+    dialog.text = scene->name;
+    if (!dialog.show(L"シーン名を変更")) return;
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = project.displaySceneId;
+    scene->name = dialog.text;
+    System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
+}
+
+void EditService::settingScene(int32_t id, const SceneValues& values) {
+    auto scene = project.findScene(id);
+    if (!scene) return;
+    Dialog::SceneDialog dialog;
+    dialog.values = values;
+    if (!dialog.show(L"シーンの設定")) return;
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = project.displaySceneId;
+    storeValues(*scene, dialog.values, true);
+    System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
+}
+
+void EditService::duplicateScene(int32_t id) {
+    auto source = project.findScene(id);
+    if (!source) return;
+    Dialog::InputStringDialog dialog;
+    if (!dialog.show(L"シーンを複製")) return;
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = project.displaySceneId;
+    const int32_t newId = project.getNewSceneId();
+    auto scene = project.getOrCreateScene(newId);
+    if (newId != 0) {
+        // The copy follows its source in the display order.
+        const int32_t n = source->displayOrder;
+        for (auto& [otherId, other] : project.scenes)
+            if (otherId != 0 && other->displayOrder > n) ++other->displayOrder;
+        scene->displayOrder = n + 1;
+    }
+    scene->copyFrom(*source);
+    scene->name = dialog.text;
+    System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scnene [%s]", scene->name.c_str());
+}
+
+void EditService::deleteScene(int32_t id) {
+    if (id == 0) return;
+    auto doomed = project.findScene(id);
+    // Asked also when the scene to delete holds objects, though the displayed one is empty:
+    // a deleted scene cannot be undone.
+    if (currentScene->lastFrame > 0 || (doomed && doomed->lastFrame > 0)) {
+        const wchar_t* text = id == project.displaySceneId ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？";
+        if (Dialog::askQuestion(text, MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return;
+    }
+    System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = project.displaySceneId;
+    if (id == project.displaySceneId) {
+        std::vector<std::shared_ptr<Scene>> list = project.getSortedSceneList();
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& s) { return s->id == id; });
+        if (it != list.end() && list.size() > 1) {
+            const auto& next = it + 1 != list.end() ? *(it + 1) : *(it - 1);
+            section.sceneId = next->id;
+            setCurrentScene(next->id);
+            logCurrentScene("Edit::EditService::updateScene");
+        }
+    }
+    project.deleteScene(id);
+}
+
+void EditService::copyScene(int32_t id) {
+    auto scene = project.findScene(id);
+    if (!scene) return;
+    System::Log::info("Edit::EditService::copyScene", "copy scnene (%d)", id);
+    project.copiedScene = scene;
+}
+
+std::shared_ptr<Scene> EditService::getCopiedScene() const {
+    if (!project.copiedScene) return {};
+    return project.findScene(project.copiedScene->id);
+}
+
+void EditService::pasteScene(int32_t insertBefore) {
+    auto source = getCopiedScene();
+    if (!source) return;
+    UpdateSection section(*this);
+    const int32_t id = project.getNewSceneId();
+    auto scene = project.getOrCreateScene(id);
+    scene->copyFrom(*source);
+    scene->name = source->name;
+    project.insertSceneOrderBefore(*scene, project.findScene(insertBefore).get());
+    section.sceneChanged = 1;
+    section.sceneId = id;
+    setCurrentScene(id);
+    logCurrentScene("Edit::EditService::pasteScene");
+    System::Log::infoW("Edit::EditService::pasteScene", L"paste scnene [%s](%d)", scene->name.c_str(), id);
+}
+
+bool EditService::loadScene(const std::wstring& path, int32_t insertBefore) {
+    UpdateSection section(*this);
+    const int32_t id = project.getNewSceneId();
+    auto scene = project.getOrCreateScene(id);
+    try {
+        project.loadSceneFile(path, *scene);
+        project.insertSceneOrderBefore(*scene, project.findScene(insertBefore).get());
+    } catch (const std::exception&) {
+        project.deleteScene(id);
+        Dialog::postError(L"シーンの読み込みに失敗しました");
+        return false;
+    }
+    section.sceneChanged = 1;
+    section.sceneId = id;
+    setCurrentScene(id);
+    logCurrentScene("Edit::EditService::loadScene");
+    System::Log::infoW("Edit::EditService::loadScene", L"load scene [%s](%d)", scene->name.c_str(), id);
+    return true;
+}
+
+bool EditService::saveScene(int32_t id) {
+    auto scene = project.findScene(id);
+    if (!scene) return false;
+    std::wstring path = System::FileName::expanded(scene->name + L".scene");
+    if (!Dialog::selectSaveFile(path, System::Table::kSceneFilter)) return false;
+    try {
+        project.saveSceneFile(path, *scene);
+    } catch (const std::exception&) {
+        Dialog::postError(L"シーンの保存に失敗しました");
+        return false;
+    }
+    System::Log::infoW("Edit::EditService::saveScene", L"save scene [%s](%d)", scene->name.c_str(), id);
+    return true;
+}
+
+bool EditService::createSceneFromTboFile(const std::wstring& path) {
+    UpdateSection section(*this);
+    const int32_t id = project.getNewSceneId();
+    auto scene = project.getOrCreateScene(id);
+    try {
+        ProjectConvert::loadSceneFromTbo(*scene, path);
+        section.sceneChanged = 1;
+        section.sceneId = id;
+        setCurrentScene(id);
+        logCurrentScene("Edit::EditService::updateScene");
+    } catch (const std::exception&) {
+        project.deleteScene(id);
+        Dialog::postError(L"シーンの読み込みに失敗しました");
+        return false;
+    }
+    section.close();
+    return true;
+}
+
+// ---- projects ----
+
+bool EditService::createProject(int32_t width, int32_t height, int32_t videoRate, int32_t videoScale,
+                                int32_t audioRate, const System::RGBA& background) {
+    Dialog::SceneDialog dialog;
+    dialog.values = {Scene::getDefaultName(0), width, height, videoRate, videoScale, audioRate, background, L"", 0, 0, 1};
+    if (!dialog.show(L"プロジェクトを新規作成")) return false;
+    clearProject();
+    System::Log::info("Edit::EditService::createProject", "create project file");
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = 0;
+    setCurrentScene(0);
+    logCurrentScene("Edit::EditService::createProject");
+    storeValues(*currentScene, dialog.values, false);
+    startBackupTimer();
+    return true;
+}
+
+void EditService::clearProject() {
+    UpdateSection section(*this);
+    if (auto* undo = undoService()) undo->setModified(false);
+    copiedObjects.clear();
+    copiedObjectList = ObjectList();
+    project.clear();
+    if (auto* events = eventService()) runProjectHandlers(events->projectLoaded);
+    section.sceneChanged = 1;
+    section.sceneId = 0;
+    setCurrentScene(0);
+    logCurrentScene("Edit::EditService::clearProject");
+}
+
+bool EditService::loadProject(const std::wstring& path, bool askSave, bool adoptPath, bool asBackup) {
+    const std::wstring expanded = System::FileName::expanded(path);
+    if (GetFileAttributesW(expanded.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Dialog::showError(L"指定のファイルが存在しません");
+        return false;
+    }
+    if (askSave && !confirmSaveProject()) return false;
+
+    // Read into a project of its own first: a file that cannot be read leaves the open
+    // project, its path and the recent list as they were.
+    System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
+    Window::WindowFooter::setProgress(L"Loading...");
+    Project loaded;
+    try {
+        loaded.loadProjectFile(expanded);
+    } catch (const std::exception&) {
+        Window::WindowFooter::setProgress(L"");
+        Dialog::postError(L"プロジェクトの読み込みに失敗しました");
+        return false;
+    }
+    clearProject();
+    Window::WindowFooter::setProgress(L"Loading...");
+
+    UpdateSection section(*this);
+    project.path = std::move(loaded.path);
+    project.displaySceneId = loaded.displaySceneId;
+    project.previewSceneId = loaded.previewSceneId;
+    project.scenes = std::move(loaded.scenes);
+    project.pluginData = std::move(loaded.pluginData);
+    if (asBackup) {
+        project.path = System::FileName::expanded(System::FileName::getDirectoryName(project.path) + L"\\");
+    } else if (adoptPath) {
+        const std::wstring stored = project.path;
+        if (!fileNamePart(stored).empty() && _wcsicmp(stored.c_str(), expanded.c_str()) != 0)
+            project.updateEffectItemFilePath(expanded, stored);
+        project.path = expanded;
+    }
+    if (auto* events = eventService()) runProjectHandlers(events->projectLoaded);
+    section.sceneChanged = 1;
+    section.sceneId = project.displaySceneId;
+    setCurrentScene(project.displaySceneId);
+    logCurrentScene("Edit::EditService::loadProject");
+    Window::WindowFooter::setProgress(L"");
+    if (!asBackup) projectHistory.add(project.path);
+    return true;
+}
+
+bool EditService::saveProject(const std::wstring& path, bool quiet) {
+    System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
+    if (!quiet) Window::WindowFooter::setProgress(L"Saving...");
+    if (auto* events = eventService()) runProjectHandlers(events->projectSaving);
+    try {
+        project.saveProjectFile(path);
+    } catch (const std::exception&) {
+        if (!quiet) Window::WindowFooter::setProgress(L"");
+        Dialog::postError(L"プロジェクトの保存に失敗しました");
+        return false;
+    }
+    if (quiet) return true;
+    if (auto* undo = undoService()) undo->setModified(false);
+    Window::WindowFooter::setProgress(L"");
+    projectHistory.add(project.path);
+    return true;
+}
+
+bool EditService::saveProjectAs() {
+    std::wstring path = project.path;
+    if (!Dialog::selectSaveFile(path, System::Table::kProjectFilter)) return false;
+    if (path != project.path) {
+        UpdateSection section(*this);
+        section.sceneChanged = 1;
+        section.sceneId = project.displaySceneId;
+        project.path = System::FileName::expanded(path);
+    }
+    return saveProject(path, false);
+}
+
+bool EditService::overwriteProject() {
+    if (!fileNamePart(project.path).empty()) return saveProject(project.path, false);
+    return saveProjectAs();
+}
+
+bool EditService::confirmSaveProject() {
+    auto* undo = undoService();
+    if (restarting || !undo || !undo->isModified()) return true;
+    switch (Dialog::askQuestion(L"現在の編集データは更新されています\nプロジェクトを保存しますか？",
+                                MB_YESNOCANCEL | MB_DEFBUTTON3)) {
+    case IDYES: return overwriteProject();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+void EditService::startBackupTimer() {
+    backupHistory.startTimer(settings_.autoBackup, settings_.autoBackupInterval, settings_.autoBackupFileMax);
 }
 
 }  // namespace Edit

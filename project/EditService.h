@@ -1,24 +1,55 @@
 #pragma once
-// The edit service: owner of the project, the displayed scene, the model lock and the recovery
-// files. This form: the restart and recovery flags, the "Edit" settings group, the project
-// with its displayed scene and the model lock that update and read sections take.
+// The edit service: owner of the open project and its displayed scene, the model lock, the
+// scene and object clipboards, the recent-project and backup lists and the "Edit" settings.
+// It creates, opens, saves and clears projects, runs the scene operations, keeps the
+// selection and focus, and at start and end of the program restores and keeps the project of
+// a crashed, restarted or resumed run.
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Config.h"
+#include "core/EventService.h"
+#include "project/FileHistory.h"
+#include "project/ObjectList.h"
 #include "project/Project.h"
+
+namespace Window {
+class BaseMenu;
+}
 
 namespace Edit {
 
-// Set by restartApplication after it saved the restart project and posted WM_QUIT.
+class Object;
+
+// Set by restartApplication once the restart project was saved; the program then starts
+// itself again with "-restart".
 extern bool restarting;
-// Set when an exception escaped the message loop or recovery was requested.
+// Set when an exception is ending the program; stops automatic backups and the resume save.
 extern bool recovering;
 
-class EditService {
+// The settings of a scene that the scene dialog shows and edits.
+struct SceneValues {
+    std::wstring name;
+    int32_t width = 1920, height = 1080;
+    int32_t videoRate = 30, videoScale = 1;
+    int32_t audioRate = 44100;
+    System::RGBA background{0, 0, 0, 0};
+    std::wstring outputFile;
+    int32_t outputWidth = 0, outputHeight = 0;
+    uint8_t outputAudio = 1;
+};
+
+// The scenes of a list that the predicate accepts, in the same order.
+std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& scenes,
+                                                    const std::function<bool(const Scene&)>& predicate);
+
+class EditService : public Event::EventInstance {
 public:
     // The "Edit" settings of the service (the section also holds the project defaults).
     struct Settings {
@@ -42,20 +73,104 @@ public:
     EditService& operator=(const EditService&) = delete;
 
     Settings& settings() { return settings_; }
-
-    void clearBackupTimer() {}
-    void applicationRecovery() {}
+    SRWLOCK* modelLock() { return &modelLock_; }
 
     // The scene's name, or an empty text when the project has no such scene.
     std::wstring getSceneName(int32_t id) const;
     // The id of the scene of that name, or -1.
     int32_t findSceneByName(const std::wstring& name) const;
     bool hasScene(int32_t id) const { return project.findScene(id) != nullptr; }
+    // The scene with that id; throws "invalid scene index".
+    std::shared_ptr<Scene> findSceneOrThrow(int32_t id) const;
 
-    // Makes a scene the displayed one (created when missing); the undo service follows it.
-    // Called inside an update section.
+    // Scenes. setCurrentScene is the inner step, called inside an update section.
     void setCurrentScene(int32_t id);
-    SRWLOCK* modelLock() { return &modelLock_; }
+    void updateScene(int32_t id);
+    bool createScene(const std::wstring& name, int32_t width, int32_t height, int32_t videoRate, int32_t videoScale,
+                     int32_t audioRate, const System::RGBA& background, int32_t insertBefore);
+    bool createNewScene(int32_t insertBefore);
+    void renameScene(int32_t id);
+    void settingScene(int32_t id, const SceneValues& values);
+    void duplicateScene(int32_t id);
+    void deleteScene(int32_t id);
+    void copyScene(int32_t id);
+    void pasteScene(int32_t insertBefore);
+    bool loadScene(const std::wstring& path, int32_t insertBefore);
+    bool saveScene(int32_t id);
+    std::shared_ptr<Scene> getCopiedScene() const;
+    // A new scene from a legacy object file; false (and no new scene) when it cannot be read.
+    bool createSceneFromTboFile(const std::wstring& path);
+    // The popup menu of a scene; anchor is the scene before which new scenes go, or negative
+    // for a menu without copy and paste.
+    void appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::BaseMenu& menu, int32_t anchor);
+    // The scenes an item that refers to a scene may choose, in display order: all but the root
+    // and the displayed scene.
+    std::vector<std::shared_ptr<Scene>> getSceneChoiceList() const;
+    // The scene's name, length, size, frame rate and audio rate, as the scene tooltips show it.
+    static std::wstring getSceneInformationText(const Scene& scene);
+
+    // Projects.
+    bool createProject(int32_t width, int32_t height, int32_t videoRate, int32_t videoScale, int32_t audioRate,
+                       const System::RGBA& background);
+    // False when the file is missing or cannot be read (the open project then stays as it
+    // was) or the save question was cancelled.
+    bool loadProject(const std::wstring& path, bool askSave, bool adoptPath, bool asBackup);
+    // Quiet saves (backups, restart and resume files) leave the modified flag, the footer and
+    // the recent list alone.
+    bool saveProject(const std::wstring& path, bool quiet);
+    bool saveProjectAs();
+    bool overwriteProject();
+    void clearProject();
+    // True when the caller may go on discarding the open project.
+    bool confirmSaveProject();
+
+    // Selection, focus and cursor.
+    bool selectObject(const std::shared_ptr<Object>& object, bool notify);
+    void setClickObject(const std::shared_ptr<Object>& object);
+    void clearSelection(bool notify);
+    void clickObject(const void* control, const std::shared_ptr<Object>& object, bool withGroup);
+    void toggleSelectObject(const void* control);
+    void setFocusObject(const std::shared_ptr<Object>& object);
+    // Sets the displayed scene's cursor (clamped to the scene) and may move the focus along.
+    void setCursorFrame(int32_t frame);
+    // Moves the cursor by a custom move text ("5f", "1.5" seconds), direction times.
+    void parseFrameText(const std::wstring& text, int32_t direction);
+    void appendObjectEditMenu(Window::BaseMenu& menu);
+    void appendObjectGroupMenu(Window::BaseMenu& menu);
+    void adjustTargetLayerRange();
+
+    // The command line: code 1 the project path, 2 the restart option, 3 the mark of a
+    // project restored from the recovery file (added by start-up itself).
+    enum CommandLineCode : int32_t { kCommandProject = 1, kCommandRestart = 2, kCommandRestored = 3 };
+    using CommandLine = std::map<int32_t, std::wstring>;
+    static CommandLine parseCommandLine();
+    static CommandLine parseCommandLine(const wchar_t* commandLine);
+
+    // What the start-up restore does to the project: the service itself, or a recorder.
+    class StartupTarget {
+    public:
+        virtual ~StartupTarget() = default;
+        // The recovery question; true when the user wants the crashed project back.
+        virtual bool askRecover() = 0;
+        virtual void loadProject(const std::wstring& path, bool adoptPath) = 0;
+        virtual void clearProject() = 0;
+    };
+    // Chooses the project shown at start: the recovered one (when the user wants it), the
+    // restart file, the command line's project, the resume file, or a cleared project.
+    static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume);
+
+    void applicationBegin();
+    void applicationEnd();
+    // Writes the exception backup and copies it to the recovery file.
+    void applicationRecovery();
+    // Saves the restart file and ends the message loop (event command 13).
+    void restartApplication();
+    void startBackupTimer();
+    void clearBackupTimer() { backupHistory.stopTimer(); }
+
+    static constexpr const wchar_t* kRecoverFile = L"%AppData%\\recover.kvp2";
+    static constexpr const wchar_t* kRestartFile = L"%AppData%\\restart.kvp2";
+    static constexpr const wchar_t* kResumeFile = L"%AppData%\\resume.kvp2";
 
 private:
     Settings settings_;
@@ -63,9 +178,16 @@ private:
 
 public:
     Project project;
+    std::vector<std::shared_ptr<Object>> copiedObjects;  // the object clipboard
+    ObjectList copiedObjectList;
+    ProjectHistory projectHistory;
+    BackupHistory backupHistory;
     std::shared_ptr<Scene> currentScene;  // always the scene of project.displaySceneId
 
 private:
+    void runProjectHandlers(Event::EventHandlerList<>& list);
+    void logCurrentScene(const char* place, const wchar_t* what = L"");
+
     SRWLOCK modelLock_ = SRWLOCK_INIT;
 };
 

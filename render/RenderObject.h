@@ -1,18 +1,34 @@
 #pragma once
-// The render context handed to every effect operation, copied per object task.
-// First form: the fields through which parameter items read their values at a time.
+// The render context handed to every effect operation. The walk keeps one for a whole frame and
+// every object task takes a copy, so a copy can be changed and rendered without touching the
+// context it came from.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "effect/OutputView.h"
 #include "project/Object.h"
 
 namespace Edit {
 class Scene;
 }
+namespace Effect {
+class EffectBase;
+}
+namespace Media {
+class ResourceBuffer;
+class VertexList;
+}  // namespace Media
+namespace Anchor {
+class AnchorList;
+}
 
 namespace Render {
+
+class RenderVideoWorker;
+class ResourceCache;
+class CameraBatch;
 
 // Where a time falls among an object's sections.
 struct SectionTime {
@@ -22,6 +38,15 @@ struct SectionTime {
     int32_t length = 1;   // frames of that section, at least 1
     double ratio = 0.0;   // position in the whole object: (time - start) / max(end - start, 1)
 };
+
+// The base of buffers a pre-input hook leaves for its own effect's later operations.
+class PreInputBuffer {
+public:
+    virtual ~PreInputBuffer() = default;
+};
+
+using ObjectList = std::vector<std::shared_ptr<Edit::Object>>;
+using Buffer = std::shared_ptr<Media::ResourceBuffer>;
 
 class RenderObject {
 public:
@@ -36,7 +61,26 @@ public:
     uint8_t filterObjectMode = 0;
     std::shared_ptr<Edit::Object> object;  // the current object
     SectionTime section;
-    uint8_t expandedColor = 0;  // an extended-colour filter follows an effect of the object
+    std::shared_ptr<ObjectList> targets;   // the object, the filter objects below, groups with filters
+    Effect::OutputView baseView;           // the placement built so far down the chain
+    std::shared_ptr<Media::VertexList> vertexList;  // the object's geometry; none: the centred quad
+    Anchor::AnchorList* anchorList = nullptr;
+    ResourceCache* resourceCache = nullptr;
+    std::shared_ptr<PreInputBuffer> preInputBuffer;
+    RenderObject* parent = nullptr;
+    std::shared_ptr<Edit::Object> timeControlObject;
+    CameraBatch* cameraBatch = nullptr;
+    int32_t baseFrame = 0;
+    RenderVideoWorker* videoWorker = nullptr;  // the worker whose frame this is
+    uint8_t drawn = 0;            // the output published the object's anchors itself
+    uint8_t fixedSizeAnchor = 0;
+    uint8_t composed = 0;         // the image is already composed in frame coordinates
+    uint8_t positionSkip = 0;     // the output adds no position of its own
+    uint8_t notRectangle = 0;     // the picture no longer matches its plain rectangle
+    uint8_t firstCameraBatch = 1;
+    uint8_t firstClipping = 1;
+    uint8_t expandedColor = 0;    // an extended-colour filter follows an effect of the object
+    uint8_t reRender = 0;
 
     // Fills the section record of an object for a frame and a (fractional) time; returns the length.
     static int32_t setSectionTime(SectionTime& record, const Edit::Object& object, int32_t frame, double time) {
@@ -61,6 +105,44 @@ public:
         object = std::move(target);
         if (object) setSectionTime(section, *object, frame, time);
     }
+
+    // The object task: input, filters of every target, output, anchors.
+    void renderVideo();
+    // The target list: the current object, then the filter objects directly on the layers below.
+    void collectTargetObjects(uint8_t media);
+    // Appends the group controls governing the object whose chains carry filters, innermost first.
+    void addGroupControlTargets();
+    void checkExpandedColor();
+    void preInputTargetObjects();
+    // Runs the enabled video filters of every target (after `startAfter` when given).
+    Buffer filterTargetObjects(Buffer image, const Effect::EffectBase* startAfter);
+    void drawTargetAnchors(int32_t width, int32_t height, const Effect::EffectBase* startAfter);
+    void controlCameraFilters();
+    void drawFilterAnchors(uint8_t media, int32_t width, int32_t height);
+    // Draws the image into the frame through the output effect of the first target.
+    void outputVideo(Buffer& image);
+    void drawOutputAnchor(int32_t width, int32_t height);
+    // The placement of the drawn object.
+    Effect::OutputView getOutputView();
+    // The rest of the chain for effects that draw parts of an image separately.
+    Buffer filterVideo(Buffer image, const Effect::EffectBase* startAfter, RenderObject* parentContext);
+
+private:
+    // Makes a target current with its own section time; gives back what it replaced.
+    struct Current {
+        std::shared_ptr<Edit::Object> object;
+        SectionTime section;
+    };
+    Current makeCurrent(const std::shared_ptr<Edit::Object>& target);
+    void restore(Current& saved);
+    // Calls f(effect) for the effects of every target after `startAfter` in chain order, with the
+    // target current; stops when f returns false.
+    template <class F>
+    void forEachTargetEffect(const Effect::EffectBase* startAfter, F&& f);
 };
+
+// The object of a layer at a frame that a walk takes for media `media`, or none: hidden layers,
+// disabled objects, filter objects with every effect disabled and objects of another medium give none.
+std::shared_ptr<Edit::Object> findLayerObject(const Edit::Scene& scene, int32_t layer, int32_t frame, uint8_t media);
 
 }  // namespace Render

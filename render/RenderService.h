@@ -1,6 +1,7 @@
 #pragma once
 // The render workers and the preview player, created together.
-// First form: no worker threads yet.
+// This form: the video render worker; the audio worker and the player come with their parts.
+#include "render/RenderVideoWorker.h"
 
 namespace Render {
 
@@ -13,7 +14,9 @@ public:
     // Stops playback, leaving the cursor where playback reached.
     void stopPlayer() {}
     // Stops "RenderVideoWorker", "RenderObjectWorkerVideo", "RenderAudioWorker", "RenderObjectWorkerAudio".
-    void stopWorkers() {}
+    void stopWorkers() { videoWorker.stop(); }
+
+    RenderVideoWorker videoWorker;
 };
 
 }  // namespace Render

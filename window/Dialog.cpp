@@ -11,6 +11,7 @@
 
 #include "core/EventService.h"
 #include "core/Exception.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -20,26 +21,16 @@
 namespace Dialog {
 namespace {
 
-// The answer an unattended run gives: the next number of KELVRA2_MODAL_ANSWERS
-// ("6,7,1" for yes, no, OK), else the box's default button.
+// The answer an unattended run gives: the first number of KELVRA2_MODAL_ANSWERS ("6,7,1" for
+// yes, no, OK), which is consumed, else the box's default button.
 int scriptedAnswer(UINT type) {
-    static size_t next = 0;
-    static std::string current;  // a new list starts again from its first answer
-    if (const char* answers = getenv("KELVRA2_MODAL_ANSWERS")) {
+    if (const char* answers = getenv("KELVRA2_MODAL_ANSWERS"); answers && *answers) {
         std::string list = answers;
-        if (list != current) {
-            current = list;
-            next = 0;
-        }
-        size_t pos = 0;
-        for (size_t i = 0; i < next && pos < list.size(); ++i) {
-            size_t comma = list.find(',', pos);
-            pos = comma == std::string::npos ? list.size() : comma + 1;
-        }
-        if (pos < list.size()) {
-            ++next;
-            return atoi(list.c_str() + pos);
-        }
+        size_t comma = list.find(',');
+        int answer = atoi(list.substr(0, comma).c_str());
+        std::string rest = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+        _putenv_s("KELVRA2_MODAL_ANSWERS", rest.c_str());
+        return answer;
     }
     UINT buttons = type & MB_TYPEMASK;
     bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
@@ -81,39 +72,60 @@ int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT typ
     return MessageBoxW(owner, text, caption, type);
 }
 
-std::wstring getSaveFileName(HWND owner, const std::wstring& title, const std::wstring& filter,
-                             const std::wstring& initialPath) {
-    if (const char* path = getenv("KELVRA2_UNATTENDED"); path && *path) {
-        record(L"SaveFile", (title + L"\t" + initialPath).c_str(), path);
-        static size_t next = 0;
-        static std::string current;  // a new list starts again from its first path
-        const char* answers = getenv("KELVRA2_SAVE_FILES");
-        std::string list = answers ? answers : "";
-        if (list != current) {
-            current = list;
-            next = 0;
-        }
-        size_t pos = 0;
-        for (size_t i = 0; i < next && pos != std::string::npos; ++i) {
-            pos = list.find('|', pos);
-            if (pos != std::string::npos) ++pos;
-        }
-        if (pos == std::string::npos || pos >= list.size()) return {};
-        ++next;
-        return System::fromUtf8(list.substr(pos, list.find('|', pos) - pos));
+int askQuestion(const wchar_t* text, UINT buttons) {
+    const wchar_t* shown = text;
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    if (Translate::active && translate) shown = translate->message().translate(shown);
+    HWND owner = Window::WindowService::mainWindow();
+    return messageBox(owner, shown, L"Kelvra Tobrin2", buttons | MB_ICONWARNING | (owner ? 0 : MB_TASKMODAL));
+}
+
+bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& answer) {
+    const char* path = getenv("KELVRA2_UNATTENDED");
+    if (!path || !*path) return false;
+    record(kind, shown.c_str(), path);
+    std::wstring texts;
+    if (const wchar_t* list = _wgetenv(L"KELVRA2_MODAL_TEXTS")) texts = list;
+    size_t bar = texts.find(L'|');
+    answer = texts.substr(0, bar);
+    std::wstring rest = bar == std::wstring::npos ? std::wstring() : texts.substr(bar + 1);
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", rest.c_str());
+    return true;
+}
+
+namespace {
+
+bool selectFile(bool save, std::wstring& path, const std::wstring& filter) {
+    std::wstring answer;
+    if (scriptedText(save ? L"selectSaveFile" : L"selectOpenFile", path, answer)) {
+        if (answer.empty()) return false;
+        path = answer;
+        return true;
     }
     wchar_t file[MAX_PATH] = {};
-    initialPath.copy(file, MAX_PATH - 1);
+    std::wstring folder;
+    if (!path.empty() && path.back() == L'\\') folder = path;
+    else lstrcpynW(file, path.c_str(), MAX_PATH);
+    int index = System::FileName::findFilterIndex(filter, path);
+    std::wstring extension = System::FileName::getFilterExtension(filter, index > 0 ? index - 1 : 0);
     OPENFILENAMEW ofn{sizeof ofn};
-    ofn.hwndOwner = owner;
+    ofn.hwndOwner = Window::WindowService::mainWindow();
     ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
+    ofn.nFilterIndex = index > 0 ? index : 1;
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = title.c_str();
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-    return GetSaveFileNameW(&ofn) ? std::wstring(file) : std::wstring();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (chosen) path = file;
+    return chosen != FALSE;
 }
+
+}  // namespace
+
+bool selectOpenFile(std::wstring& path, const std::wstring& filter) { return selectFile(false, path, filter); }
+bool selectSaveFile(std::wstring& path, const std::wstring& filter) { return selectFile(true, path, filter); }
 
 int showErrorBox(const char* text, const char* caption) {
     HWND owner = Window::WindowService::mainWindow();

@@ -12,12 +12,20 @@ namespace Dialog {
 inline constexpr const char* kExceptionCaption = "Kelvra Tobrin2 [2.0beta32] : Application Exception";
 
 int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+// A warning question captioned "Kelvra Tobrin2" (text translated while a language file is
+// active), owned by the main window, task-modal before it exists; returns the button.
+int askQuestion(const wchar_t* text, UINT buttons);
+// The text answer of an unattended run: records the dialog and takes the first entry of
+// KELVRA2_MODAL_TEXTS ("|"-separated, consumed). False in an attended run; an empty answer
+// stands for cancel.
+bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& answer);
 
-// The save-file dialog: the chosen path, or empty when cancelled. The filter is the dialog's
-// (description, patterns) list. Unattended runs record the dialog and answer with the next path
-// of KELVRA2_SAVE_FILES ("a.avi|b.png"), then with empty.
-std::wstring getSaveFileName(HWND owner, const std::wstring& title, const std::wstring& filter,
-                             const std::wstring& initialPath);
+// The open- and save-file dialogs over a filter list (NUL-separated pairs, core/GlobalTables)
+// starting from path (its folder only when it ends in a backslash); true with the chosen path
+// in path, false on cancel. The save dialog takes its default extension from the filter that
+// matches the path and asks before overwriting.
+bool selectOpenFile(std::wstring& path, const std::wstring& filter);
+bool selectSaveFile(std::wstring& path, const std::wstring& filter);
 
 // An error box without translation; task-modal when no main window exists.
 int showErrorBox(const char* text, const char* caption);

@@ -4,13 +4,18 @@
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/OutputView.h"
 
 namespace Effect {
 
-class GroupControl : public BuiltinEffect<GroupControl> {
+class GroupControl : public BuiltinEffect<GroupControl>, public GroupMatrixSource {
 public:
     static constexpr wchar_t kName[] = L"グループ制御";
     GroupControl() : BuiltinEffect(kKindControl, kMediaVideo, L"オブジェクト制御") {}
+
+    // The layer of the group control enclosing this one at the frame being walked, or -1; the
+    // render walk writes it before the group's control task is queued.
+    int32_t parentLayer = -1;
 };
 
 class GroupAudioControl : public BuiltinEffect<GroupAudioControl> {
@@ -19,7 +24,7 @@ public:
     GroupAudioControl() : BuiltinEffect(kKindControl, kMediaAudio, L"オブジェクト制御") {}
 };
 
-class CameraControl : public BuiltinEffect<CameraControl> {
+class CameraControl : public BuiltinEffect<CameraControl>, public CameraMatrixSource {
 public:
     static constexpr wchar_t kName[] = L"カメラ制御";
     CameraControl() : BuiltinEffect(kKindControl, kMediaVideo, L"オブジェクト制御") { objectMedia = kMediaCamera; }

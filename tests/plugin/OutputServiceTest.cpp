@@ -232,11 +232,11 @@ TEST_F(OutputServiceTest, WritersInRegistrationOrder) {
 
 // A cancelled save dialog starts nothing and leaves "output.file" alone.
 TEST_F(OutputServiceTest, CancelledDialogStartsNothing) {
-    _putenv("KELVRA2_SAVE_FILES=");
+    _putenv("KELVRA2_MODAL_TEXTS=");
     service().sceneInfo = [] { return makeScene(5, 16, 8); };
-    int before = modalCount(L"SaveFile\tAVIファイル出力");
+    int before = modalCount(L"selectSaveFile");
     service().outputFile(0, nullptr);
-    EXPECT_EQ(modalCount(L"SaveFile\tAVIファイル出力"), before + 1);
+    EXPECT_EQ(modalCount(L"selectSaveFile"), before + 1);
     EXPECT_FALSE(service().isExporting());
     EXPECT_TRUE(storedPath.empty());
 }
@@ -265,7 +265,7 @@ TEST_F(OutputServiceTest, ToolExportSelectionScaled) {
         service().setRenderer(renderer);
         service().sceneInfo = [scene] { return scene; };
         std::string path = folder + "\\" + c.name + ".avi";
-        _putenv(("KELVRA2_SAVE_FILES=" + path).c_str());
+        _putenv(("KELVRA2_MODAL_TEXTS=" + path).c_str());
         service().outputFile(0, nullptr);
         ASSERT_TRUE(service().isExporting());
         EXPECT_EQ(System::toUtf8(storedPath), path);
@@ -282,7 +282,7 @@ TEST_F(OutputServiceTest, ToolExportSelectionScaled) {
         EXPECT_TRUE(Window::WindowFooter::progressText().empty());
         writeExpected(folder + "\\" + c.name, scene, c.first, c.count);
     }
-    _putenv("KELVRA2_SAVE_FILES=");
+    _putenv("KELVRA2_MODAL_TEXTS=");
 }
 
 // Escape asks; Cancel goes on, OK stops after the frame being written; the file stays valid.

@@ -1,0 +1,17 @@
+// Textured object geometry: the position through the draw's transform, the texture coordinate,
+// and the vertex alpha times the draw's opacity.
+#include "ObjectConstant.hlsli"
+
+struct Output {
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    float alpha : TEXCOORD1;
+};
+
+Output main(float3 position : POSITION, float2 uv : TEXUV, float color : COLOR) {
+    Output o;
+    o.position = mul(float4(position, 1), projection);
+    o.uv = uv;
+    o.alpha = color * alpha;
+    return o;
+}

@@ -1,0 +1,150 @@
+// The edit service at start and end of the program: the command line, the project shown at
+// start, the crash backup with its recovery file, the resume file and the restart.
+#include <windows.h>
+// needs the types of windows.h
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "core/Exception.h"
+#include "core/FileName.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "project/EditService.h"
+#include "window/Dialog.h"
+
+namespace Edit {
+namespace {
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+EditService::CommandLine EditService::parseCommandLine() { return parseCommandLine(GetCommandLineW()); }
+
+EditService::CommandLine EditService::parseCommandLine(const wchar_t* commandLine) {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(commandLine, &count);
+    if (!args) throw System::makeLastErrorException("CommandLineToArgvW", "Edit::EditService::parseCommandLine");
+    CommandLine options;
+    for (int i = 1; i < count; ++i) {
+        std::wstring arg = args[i];
+        if (arg.empty()) continue;
+        if (arg[0] != L'-') {
+            if (System::FileName::getExtension(System::FileName::expanded(arg)) != L"kvp2") continue;
+            options[kCommandProject] = arg;
+            System::Log::infoW("Edit::EditService::parseCommandLine", L"project : %s", arg.c_str());
+        } else if (arg == L"-restart") {
+            options[kCommandRestart] = L"";
+            System::Log::info("Edit::EditService::parseCommandLine", "option : restart");
+        }
+    }
+    LocalFree(args);
+    return options;
+}
+
+void EditService::restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume) {
+    std::wstring recover = System::FileName::expanded(kRecoverFile);
+    if (exists(recover)) {
+        if (target.askRecover()) {
+            options[kCommandRestored] = L"";
+            target.loadProject(recover, false);
+        }
+        DeleteFileW(recover.c_str());
+    }
+    if (options.count(kCommandRestored)) return;
+    if (options.count(kCommandRestart)) {
+        std::wstring restart = System::FileName::expanded(kRestartFile);
+        if (exists(restart)) {
+            target.loadProject(restart, false);
+            DeleteFileW(restart.c_str());
+        }
+        return;
+    }
+    if (auto it = options.find(kCommandProject); it != options.end()) {
+        target.loadProject(it->second, true);
+        return;
+    }
+    if (editResume != 0) {
+        std::wstring resume = System::FileName::expanded(kResumeFile);
+        if (exists(resume)) target.loadProject(resume, false);
+    } else {
+        target.clearProject();
+    }
+}
+
+
+namespace {
+
+// The start-up restore acting on the service itself.
+class ServiceTarget : public EditService::StartupTarget {
+public:
+    explicit ServiceTarget(EditService& service) : service_(service) {}
+    bool askRecover() override {
+        return Dialog::askQuestion(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？",
+                                   MB_OKCANCEL | MB_DEFBUTTON1) == IDOK;
+    }
+    void loadProject(const std::wstring& path, bool adoptPath) override {
+        service_.loadProject(path, false, adoptPath, false);
+    }
+    void clearProject() override { service_.clearProject(); }
+
+private:
+    EditService& service_;
+};
+
+DWORD WINAPI recoveryCallback(PVOID) {
+    if (auto* service = System::Singleton<EditService>::instance()) {
+        try {
+            service->clearBackupTimer();
+            service->applicationRecovery();
+        } catch (...) {
+            // the process is ending; nothing more can be done
+        }
+    }
+    ApplicationRecoveryFinished(TRUE);
+    return 0;
+}
+
+}  // namespace
+
+void EditService::applicationBegin() {
+    CommandLine options = parseCommandLine();
+    ServiceTarget target(*this);
+    restoreStartupProject(target, options, settings_.editResume);
+
+    projectHistory.max = std::clamp(settings_.historyFileMax, 0, 100);
+    backupHistory.max = std::clamp(settings_.autoBackupFileMax, 0, 100);
+    projectHistory.trim();
+    backupHistory.trim();
+    startBackupTimer();
+
+    HRESULT hr = RegisterApplicationRecoveryCallback(&recoveryCallback, nullptr, 5000, 0);
+    if (FAILED(hr))
+        throw System::makeHResultException("RegisterApplicationRecoveryCallback", "Edit::EditService::applicationBegin", hr);
+}
+
+void EditService::applicationEnd() {
+    // The recovery callback stays registered: unregistering it aborts the process under Wine,
+    // and the process ends right after this anyway.
+    clearBackupTimer();
+    if (settings_.editResume != 0 && !recovering) saveProject(System::FileName::expanded(kResumeFile), true);
+}
+
+void EditService::applicationRecovery() {
+    recovering = true;
+    std::wstring name = System::FileName::makeTimeStampName(L"%Backup%\\", L"ExceptionBackup", L"kvp2");
+    System::Log::infoW("Edit::EditService::applicationRecovery", L"exception backup : %s", name.c_str());
+    if (saveProject(name, true))
+        CopyFileW(name.c_str(), System::FileName::expanded(kRecoverFile).c_str(), FALSE);
+    DeleteFileW(System::FileName::expanded(kResumeFile).c_str());
+}
+
+void EditService::restartApplication() {
+    // Without the restart file the new process would open an empty project: stay instead.
+    if (!saveProject(System::FileName::expanded(kRestartFile), true)) return;
+    restarting = true;
+    PostQuitMessage(0);
+}
+
+}  // namespace Edit

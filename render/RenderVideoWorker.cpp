@@ -1,0 +1,348 @@
+#include "render/RenderVideoWorker.h"
+
+#include <climits>
+#include <cwchar>
+#include <vector>
+
+#include "core/Exception.h"
+#include "core/Log.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItemInteger.h"
+#include "effects/object/ControlEffects.h"
+#include "media/Direct3DService.h"
+#include "media/ImageBuffer.h"
+#include "media/LayerMatrix.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "project/UpdateSection.h"
+#include "render/ResourceCache.h"
+
+namespace Render {
+namespace {
+
+constexpr const char* kPlace = "Render::RenderVideoWorker::RenderVideoWorker";
+constexpr int32_t kAllLayers = 1000000;
+constexpr int32_t kNestedKeyOffset = 1000000000;
+
+bool isNamed(const Effect::EffectBase& effect, const wchar_t* name) { return std::wcscmp(effect.name, name) == 0; }
+
+// The layers an object's first effect governs after its own: its layer-range item, 0 meaning all.
+int32_t rangeEnd(const Edit::Object& object) {
+    int32_t range = 0;
+    for (Effect::EffectItem* item : object.effects[0]->items)
+        if (auto* layers = dynamic_cast<Effect::EffectItemLayerRange*>(item)) {
+            range = layers->value;
+            break;
+        }
+    return object.layer + (range != 0 ? range : kAllLayers);
+}
+
+int32_t controlEnd(const Edit::Object& object) { return object.controlsLayers ? rangeEnd(object) : object.layer; }
+
+int32_t readTemporaryImageCacheSize() {
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    if (!settings) return 0;
+    return settings->config().findValue("TemporaryImageCacheSize").toInt();
+}
+
+}  // namespace
+
+std::shared_ptr<Edit::Object> findLayerObject(const Edit::Scene& scene, int32_t layer, int32_t frame, uint8_t media) {
+    if (layer < 0 || layer >= scene.layerCount()) return nullptr;
+    const Edit::LayerObjectList& record = scene.getLayerObjectList(layer);
+    if (record.layer->hide) return nullptr;
+    std::shared_ptr<Edit::Object> object = record.lowerBoundObject(frame);
+    if (!object || object->start > frame || object->effects.empty()) return nullptr;
+    const Effect::EffectBase& first = *object->effects[0];
+    if (first.kind == Effect::kKindFilter) {
+        bool anyEnabled = false;
+        for (const auto& effect : object->effects) anyEnabled |= !effect->disable;
+        if (!anyEnabled) return nullptr;
+    } else if (first.disable) {
+        return nullptr;
+    }
+    return Effect::isMediaCompatible(first.media, media) ? object : nullptr;
+}
+
+// ---- render context operations that read the scene
+
+void RenderObject::collectTargetObjects(uint8_t media) {
+    targets = std::make_shared<ObjectList>(ObjectList{object});
+    if (filterObjectMode || !scene) return;
+    for (int32_t j = layer + 1; j <= scene->lastLayer; ++j) {
+        std::shared_ptr<Edit::Object> next = findLayerObject(*scene, j, frame, media);
+        if (!next) continue;
+        if (next->effects[0]->kind != Effect::kKindFilter) break;
+        targets->push_back(std::move(next));
+    }
+}
+
+void RenderObject::addGroupControlTargets() {
+    const auto& group = baseView.groupObject;
+    if (!group || !scene) return;
+    if (!targets) targets = std::make_shared<ObjectList>();
+    if (group->effects.size() >= 2) targets->push_back(group);
+    auto* control = dynamic_cast<Effect::GroupControl*>(group->effects[0].get());
+    int32_t idx = control ? control->parentLayer : -1;
+    while (idx != -1) {
+        std::shared_ptr<Edit::Object> outer = findLayerObject(*scene, idx, frame, Effect::kMediaVideo);
+        if (!outer || !isNamed(*outer->effects[0], Effect::GroupControl::kName)) break;
+        if (outer->effects.size() >= 2) targets->push_back(outer);
+        auto* outerControl = dynamic_cast<Effect::GroupControl*>(outer->effects[0].get());
+        int32_t next = outerControl ? outerControl->parentLayer : -1;
+        if (next >= outer->layer) break;
+        idx = next;
+    }
+}
+
+// ---- the worker
+
+RenderVideoWorker::RenderingBuffer::RenderingBuffer()
+    : Media::RenderBuffer(Media::Direct3DService::Get().pixelFormat, Media::Direct3DService::Get().sampleDesc) {}
+
+RenderVideoWorker::RenderVideoWorker()
+    : Direct3D(&Media::Direct3DService::Get()), editService(System::Singleton<Edit::EditService>::instance()) {
+    temporaryImageCacheSize = readTemporaryImageCacheSize();
+    config_.add("GridXY", &gridXY, 0)
+        .add("CameraGrid", &cameraGrid, 1)
+        .add("VisibleClippingObject", &visibleClippingObject, 1)
+        .add("CameraFreeView", &cameraFreeView, 0);
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    config_.load(settings ? &settings->userSetting() : nullptr);
+    objectWorker.setMax(8);
+    if (settings) {
+        System::RGBA mask = settings->color().findValue("ClippingObjectMask").toRGBA();
+        clippingMaskColor[0] = mask.r * mask.a, clippingMaskColor[1] = mask.g * mask.a;
+        clippingMaskColor[2] = mask.b * mask.a, clippingMaskColor[3] = mask.a;
+    }
+    (void)kPlace;
+}
+
+RenderVideoWorker::~RenderVideoWorker() { stop(); }
+
+void RenderVideoWorker::stop() {
+    frameWorker.stop();
+    objectWorker.stop();
+}
+
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int32_t sceneId, int32_t frame, Callback callback) {
+    const int key = int(type);
+    if (type == RenderTaskType::EditPreview || type == RenderTaskType::ScenePreview) frameWorker.cancelTask(key);
+    frameWorker.addTask(key, [this, type, sceneId, frame, callback = std::move(callback)] {
+        if ((type == RenderTaskType::PlayEdit || type == RenderTaskType::PlayScene) && frame < playerFrame) return;
+        LARGE_INTEGER start, stop, frequency;
+        QueryPerformanceCounter(&start);
+        renderFrame(type, sceneId, frame, callback);
+        QueryPerformanceCounter(&stop);
+        QueryPerformanceFrequency(&frequency);
+        double ms = double(stop.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+        System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame::<lambda_1>::operator ()",
+                             "rendered video frame [%d](%d) %1.3lf ms", frame, sceneId, ms);
+    });
+}
+
+void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_t frame, const Callback& callback) {
+    Edit::EditService& edit = editService ? *editService : *System::Singleton<Edit::EditService>::instance();
+    Edit::ReadSection read(edit);
+    currentReadLock = read.lock;
+    struct ClearLock {
+        SRWLOCK*& slot;
+        ~ClearLock() { slot = nullptr; }
+    } clearLock{currentReadLock};
+    std::shared_ptr<Edit::Scene> scene = edit.findSceneOrThrow(sceneId);
+
+    Media::RenderBuffer frameBuffer(Direct3D->pixelFormat, Direct3D->sampleDesc);
+    ResourceCache cache(temporaryImageCacheSize);
+    anchorList.clear();
+    renderingScenes.clear();
+    // The tasks of the walk point at the frame buffer and the cache on this stack: whatever
+    // happens, the object thread must be past them before they go.
+    struct WaitObjectTasks {
+        Worker::WorkerThread& worker;
+        ~WaitObjectTasks() { worker.waitAll(); }
+    } waitTasks{objectWorker};
+    walk(*scene, frame, frameBuffer, cache, type == RenderTaskType::EditPreview ? &anchorList : nullptr, INT32_MAX,
+         false, 0.0);
+    objectWorker.addTask(0, [this, frame, &frameBuffer, &callback] { callback(frame, frameBuffer, anchorList); });
+}
+
+void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int32_t frame,
+                                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> callback) {
+    auto buffer = std::make_shared<Media::RenderBuffer>(Direct3D->pixelFormat, Direct3D->sampleDesc);
+    auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+    walk(scene, frame, *buffer, *cache, nullptr, INT32_MAX, false, 0.0);
+    objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer->copyToImageBuffer()); });
+}
+
+std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderSceneResource(Edit::Scene& scene,
+                                                                                           int32_t frame, double time,
+                                                                                           int32_t maxLayer) {
+    auto buffer = std::make_shared<RenderingBuffer>();
+    auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+    walk(scene, frame, *buffer, *cache, nullptr, maxLayer, true, time);
+    objectWorker.addTask(0, [buffer, cache] {});
+    return buffer;
+}
+
+void RenderVideoWorker::renderTargetObject(Edit::Scene& scene, double time, int32_t maxLayer,
+                                           Anchor::AnchorList* anchors,
+                                           std::function<void(Media::RenderBuffer*)> callback) {
+    auto buffer = std::make_shared<RenderingBuffer>();
+    auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+    walk(scene, int32_t(time), *buffer, *cache, anchors, maxLayer, true, time);
+    objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer.get()); });
+}
+
+void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object) {
+    context.setObject(object);
+    context.collectTargetObjects(Effect::kMediaVideo);
+    context.addGroupControlTargets();
+    context.preInputTargetObjects();
+    objectWorker.addTaskCopy(0, [task = context]() mutable { task.renderVideo(); });
+    context.targets.reset();
+}
+
+void RenderVideoWorker::queueControlTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object) {
+    context.setObject(object);
+    object->effects[0]->preInputVideo(context);
+    objectWorker.addTaskCopy(0, [task = context]() mutable {
+        if (task.videoWorker) task.videoWorker->previousObjectBuffer.reset();
+        Effect::EffectBase& control = *task.object->effects[0];
+        control.controlVideo(task);
+        if (task.anchorList) {
+            task.fixedSizeAnchor = 1;
+            control.drawAnchor(task, 0, 0);
+        }
+    });
+    context.targets.reset();
+}
+
+void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,
+                             Anchor::AnchorList* anchors, int32_t maxLayer, bool nested, double time) {
+    RenderObject context;
+    context.scene = &scene;
+    context.frame = context.baseFrame = frame;
+    context.time = double(frame);
+    context.baseView.target = &target;
+    context.anchorList = anchors;
+    context.resourceCache = &cache;
+    context.videoWorker = this;
+
+    const uint32_t width = uint32_t(scene.width), height = uint32_t(scene.height);
+    const System::RGBA bg = scene.background;
+    const float clear[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
+    objectWorker.addTask(0, [&target, width, height, clear0 = clear[0], clear1 = clear[1], clear2 = clear[2],
+                             clear3 = clear[3]] {
+        target.createTexture2D(width, height);
+        if (!target.renderTargetView) target.createRenderTargetView();
+        const float color[4] = {clear0, clear1, clear2, clear3};
+        Media::Direct3DService::Get().context->ClearRenderTargetView(target.renderTargetView.Get(), color);
+    });
+
+    const int32_t sceneKey = scene.id + (nested ? kNestedKeyOffset : 0);
+    if (!renderingScenes.insert(sceneKey).second) {
+        System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d",
+                          sceneKey, int32_t(renderingScenes.size()));
+        return;
+    }
+    struct RemoveKey {
+        std::unordered_set<int32_t, KeyHash>& set;
+        int32_t key;
+        ~RemoveKey() { set.erase(key); }
+    } removeKey{renderingScenes, sceneKey};
+
+    struct GroupEntry {
+        std::shared_ptr<Edit::Object> object;
+        int32_t end;
+    };
+    std::vector<GroupEntry> groupStack;
+    int32_t timeControlEnd = 0;
+    std::shared_ptr<Edit::Object> cameraObject;  // the camera control in force
+
+    const int32_t last = std::min(scene.lastLayer, maxLayer);
+    for (int32_t i = 0; i <= last; ++i) {
+        if (timeControlEnd != 0 && timeControlEnd < i && context.timeControlObject) {
+            context.timeControlObject.reset();
+            context.frame = context.baseFrame;
+            context.time = double(context.baseFrame);
+            timeControlEnd = 0;
+        }
+        if (nested) {
+            context.frame = context.baseFrame;
+            context.time = double(context.baseFrame);
+        }
+        std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaBoth);
+        if (!object) continue;
+        if (nested) {
+            double t = std::min(double(object->end), time);
+            context.time = t;
+            context.frame = int32_t(t);
+            context.subFrame = time - t;
+        }
+        context.layer = i;
+        context.baseView.layerMatrix.reset();
+        if (!groupStack.empty()) {
+            while (!groupStack.empty() && groupStack.back().end < i) groupStack.pop_back();
+            context.baseView.groupObject = groupStack.empty() ? nullptr : groupStack.back().object;
+        }
+        std::shared_ptr<Edit::Object> group = context.baseView.groupObject;
+        if (!object->groupControl) context.baseView.groupObject.reset();
+        if (cameraObject && rangeEnd(*cameraObject) < i) cameraObject.reset();
+
+        Effect::EffectBase& first = *object->effects[0];
+        if (first.kind == Effect::kKindControl) {
+            if (isNamed(first, Effect::GroupControl::kName)) {
+                if (auto* control = dynamic_cast<Effect::GroupControl*>(&first))
+                    control->parentLayer = group ? group->layer : -1;
+                context.baseView.groupObject = group;
+                queueControlTask(context, object);
+                context.baseView.groupObject = object;
+                groupStack.push_back({object, rangeEnd(*object)});
+            } else if (isNamed(first, Effect::CameraControl::kName)) {
+                context.baseView.cameraObject.reset();
+                queueControlTask(context, object);
+                cameraObject = object;
+            } else if (isNamed(first, Effect::TimeControl::kName)) {
+                if (nested) {
+                    context.baseView.groupObject = group;
+                    continue;
+                }
+                if (context.timeControlObject) {
+                    context.frame = context.baseFrame;
+                    context.time = double(context.baseFrame);
+                }
+                context.setObject(object);
+                first.preInputVideo(context);
+                context.timeControlObject = object;
+                timeControlEnd = controlEnd(*object);
+            } else {
+                queueControlTask(context, object);
+            }
+            context.baseView.groupObject = group;
+            continue;
+        }
+        if (first.kind != Effect::kKindInput) continue;
+        if (object->effects.size() < 2) continue;
+        const uint8_t outputMedia = object->effects[1]->media;
+        if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
+        // Until the camera batch sorts and draws them through the camera, objects in a camera's
+        // range are drawn flat in walk order, without a layer offset.
+        if (!cameraObject) {
+            const Edit::LayerObjectList& record = scene.getLayerObjectList(i);
+            if (record.layer->x != 0 || record.layer->y != 0)
+                context.baseView.layerMatrix =
+                    std::make_shared<Media::LayerMatrix>(record.layer->x, record.layer->y, width, height);
+        }
+        queueObjectTask(context, object);
+        context.baseView.groupObject = group;
+    }
+
+    objectWorker.addTask(0, [this] {
+        previousObjectBuffer.reset();
+        Media::Direct3DService::Get().context->Flush();
+    });
+}
+
+}  // namespace Render

@@ -1,0 +1,108 @@
+#pragma once
+// The video render service: every picture the program shows or hands on is composed here. The
+// frame thread takes requests one at a time, holds the model lock shared and walks the scene's
+// layers; the walk queues one task per object on the object thread, which draws into the
+// frame's render buffer, and last a completion task that hands the frame to the requester.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+#include "core/Config.h"
+#include "core/Hash.h"
+#include "core/WorkerThread.h"
+#include "effect/AnchorList.h"
+#include "media/RenderBuffer.h"
+#include "render/RenderObject.h"
+
+namespace Edit {
+class EditService;
+class Scene;
+}  // namespace Edit
+namespace Media {
+class Direct3DService;
+class ImageBuffer;
+}  // namespace Media
+
+namespace Render {
+
+class ResourceCache;
+
+// The kind of a frame request, also its key in the frame thread's queue.
+enum class RenderTaskType : int32_t { EditPreview = 1, ScenePreview = 2, PlayEdit = 3, PlayScene = 4, OneShot = 5 };
+
+// The part the video and audio workers share: the scene keys whose walk is under way.
+class RenderWorkerBase {
+public:
+    struct KeyHash {
+        size_t operator()(int32_t key) const { return size_t(System::fnv1a(&key, sizeof key)); }
+    };
+    RenderWorkerBase() : renderingScenes(8) { renderingScenes.max_load_factor(1.0f); }
+
+    std::unordered_set<int32_t, KeyHash> renderingScenes;
+};
+
+class RenderVideoWorker : public RenderWorkerBase {
+public:
+    using Callback = std::function<void(int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors)>;
+
+    // A frame rendered by a nested walk: ready once the object thread has run the walk's tasks.
+    class RenderingBuffer : public PreInputBuffer, public Media::RenderBuffer {
+    public:
+        RenderingBuffer();
+    };
+
+    RenderVideoWorker();
+    ~RenderVideoWorker();
+    RenderVideoWorker(const RenderVideoWorker&) = delete;
+    RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
+
+    // Any thread; returns at once. Types 1 and 2 replace the queued requests of their type.
+    void requestRenderingFrame(RenderTaskType type, int32_t sceneId, int32_t frame, Callback callback);
+    // The body of a request, on the frame thread.
+    void renderFrame(RenderTaskType type, int32_t sceneId, int32_t frame, const Callback& callback);
+    // One frame of a scene as a top-level walk; the callback gets a CPU copy on the object thread.
+    void renderSceneFrame(Edit::Scene& scene, int32_t frame,
+                          std::function<void(std::shared_ptr<Media::ImageBuffer>)> callback);
+    // Layers 0..maxLayer of a scene at a time, as a nested walk into a new shared buffer.
+    std::shared_ptr<RenderingBuffer> renderSceneResource(Edit::Scene& scene, int32_t frame, double time,
+                                                         int32_t maxLayer);
+    void renderTargetObject(Edit::Scene& scene, double time, int32_t maxLayer, Anchor::AnchorList* anchors,
+                            std::function<void(Media::RenderBuffer*)> callback);
+
+    // Builds and queues the object task of the context's object (frame thread).
+    void queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
+    // Builds and queues the control task of a control object (frame thread).
+    void queueControlTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
+    // Waits until the object thread has run everything queued so far.
+    void waitObjectTasks() { objectWorker.waitAll(); }
+    // Stops both threads; requests posted afterwards are dropped.
+    void stop();
+
+    Worker::WorkerThread frameWorker{"RenderVideoWorker"};
+    Media::Direct3DService* Direct3D;
+    Edit::EditService* editService;
+    int32_t temporaryImageCacheSize = 0;
+    Buffer previousObjectBuffer;
+    int32_t gridXY = 0;
+    int32_t cameraGrid = 1;
+    int32_t visibleClippingObject = 1;
+    int32_t cameraFreeView = 0;
+    std::atomic<int32_t> playerFrame{0};
+    float clippingMaskColor[4] = {};
+    Anchor::AnchorList anchorList;
+    SRWLOCK* currentReadLock = nullptr;
+    Worker::WorkerThread objectWorker{"RenderObjectWorkerVideo"};
+
+private:
+    // The section walk of one scene at one frame (frame thread).
+    void walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,
+              Anchor::AnchorList* anchors, int32_t maxLayer, bool nested, double time);
+
+    System::Config config_{"Render.video"};
+};
+
+}  // namespace Render

@@ -1,0 +1,122 @@
+// Renders frames of a 1920x1080 scene with 1, 50 and 500 drawn objects through the video render
+// worker (walk, object tasks, outputs with a turned and scaled placement) and prints one line with
+// the milliseconds and the draws per frame of each.
+#include <objbase.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <cstdlib>
+#include <string>
+
+#include "core/FileName.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "effect/EffectService.h"
+#include "effects/object/OutputEffects.h"
+#include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
+#include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
+#include "media/ResourceService.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/RenderVideoWorker.h"
+
+namespace {
+
+std::atomic<int> draws{0};
+int blendEvery = 3;  // every third object adds instead of covering
+
+// A 128 x 128 picture made on the GPU, counted as one draw when it reaches the output.
+class SolidInput : public Effect::EffectBase {
+public:
+    SolidInput() : EffectBase(L"bench solid", Effect::kKindInput, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<SolidInput>(); }
+    Buffer inputVideo(Render::RenderObject&) override {
+        auto image = std::make_shared<Media::ResourceBuffer>(128, 128);
+        image->clear(0.3f, 0.5f, 0.7f, 0.8f);
+        ++draws;
+        return image;
+    }
+};
+
+double now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void fillScene(Edit::Scene& scene, int count) {
+    scene.clearAllLayers();
+    for (int i = 0; i < count; ++i) {
+        auto object = scene.createEmptyObject(i, 0, 1000);
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(-800 + (i * 37) % 1600, 0);
+        output->y.setValue(-450 + (i * 53) % 900, 0);
+        output->rotationZ.setValue(i * 7 % 360, 0);
+        output->zoom.setValue(150, 0);
+        output->blendMode.value = blendEvery > 0 && i % blendEvery == blendEvery - 1 ? 1 : 0;
+        object->effects = {std::make_shared<SolidInput>(), output};
+    }
+    scene.refreshObjectList();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 30;
+    if (argc > 2) blendEvery = std::atoi(argv[2]);
+    try {
+        System::FileName::initializeVariableList();
+        System::Singleton<Setting::SettingService>::acquire();
+        System::Singleton<Media::ImageService>::acquire();
+        System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Media::Direct3DService>::acquire();
+        System::Singleton<Resource::ResourceService>::acquire();
+        System::Singleton<Effect::EffectService>::acquire();
+        System::Singleton<Edit::EditService>::acquire();
+        {
+            auto& edit = *System::Singleton<Edit::EditService>::instance();
+            auto scene = edit.project.getOrCreateScene(1);
+            scene->width = 1920, scene->height = 1080;
+            scene->background = {0, 0, 0, 1};
+            Render::RenderVideoWorker worker;
+            std::string line = "bench-render 1920x1080 frames=" + std::to_string(frames);
+            for (int count : {1, 50, 500}) {
+                fillScene(*scene, count);
+                auto request = [&](int frame) {
+                    worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
+                                                 [](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+                };
+                request(0);  // warm-up: shaders, states, first textures
+                worker.frameWorker.waitAll();
+                draws = 0;
+                double start = now();
+                for (int f = 0; f < frames; ++f) request(f);
+                worker.frameWorker.waitAll();
+                double ms = (now() - start) / frames;
+                char part[96];
+                std::snprintf(part, sizeof part, " objects=%d ms/frame=%.2f draws/frame=%.1f", count, ms,
+                              double(draws) / frames);
+                line += part;
+            }
+            std::printf("%s\n", line.c_str());
+        }
+        System::Singleton<Edit::EditService>::release();
+        System::Singleton<Effect::EffectService>::release();
+        System::Singleton<Resource::ResourceService>::release();
+        System::Singleton<Media::Direct3DService>::release();
+        System::Singleton<Media::Direct2DService>::release();
+        System::Singleton<Media::ImageService>::release();
+        System::Singleton<Setting::SettingService>::release();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-render failed: %s\n", e.what());
+        return 1;
+    }
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The scene dialog (name, size, frame rate, audio rate, background and output settings) and
+// the one-line text dialog. Until the dialog framework builds their windows, the scene dialog
+// asks to accept the prefilled values and the text dialog is a small in-memory dialog;
+// unattended runs answer both through the recorded seam of Dialog.
+#include <cstdint>
+#include <string>
+
+#include "project/EditService.h"
+
+namespace Dialog {
+
+class SceneDialog {
+public:
+    using Values = Edit::SceneValues;
+
+    // True when the user confirmed; values then hold what was entered. An unattended answer
+    // other than empty (cancel) or "*" (keep) is taken as the name.
+    bool show(const wchar_t* title);
+
+    Values values;
+};
+
+class InputStringDialog {
+public:
+    // True when the user confirmed; a required text is never empty then.
+    bool show(const wchar_t* title);
+
+    std::wstring text;
+    bool required = true;
+};
+
+}  // namespace Dialog

@@ -1,0 +1,39 @@
+#pragma once
+// A popup menu as data: its items in order, each a label (translated when shown), the command
+// run when it is chosen and its greyed state, or a separator. The menu framework shows it.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Window {
+
+class BaseMenu {
+public:
+    struct Item {
+        std::wstring label;  // empty for a separator
+        std::function<void()> command;
+        bool greyed = false;
+        bool separator() const { return label.empty(); }
+    };
+
+    // Appends a command item; gives its id for greying.
+    int insertItem(std::wstring label, std::function<void()> command) {
+        items_.push_back({std::move(label), std::move(command)});
+        return int(items_.size()) - 1;
+    }
+    void insertSeparator() { items_.push_back({}); }
+    void enableItem(int id, bool enabled) { items_.at(size_t(id)).greyed = !enabled; }
+
+    const std::vector<Item>& items() const { return items_; }
+    // The item of that label, null when the menu has none.
+    const Item* find(const std::wstring& label) const {
+        for (const Item& item : items_)
+            if (item.label == label) return &item;
+        return nullptr;
+    }
+
+private:
+    std::vector<Item> items_;
+};
+
+}  // namespace Window
