@@ -2,6 +2,7 @@
 // The input effects: media files, text, figures, scenes, buffers and the waveform display.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
 #include "effect/BuiltinEffect.h"
+#include "effect/EffectItemFile.h"
 
 namespace Effect {
 
@@ -11,10 +12,20 @@ public:
     MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
 };
 
+// This form: one still image file through the VRAM cache; numbered sequences come with their
+// own work.
 class ImageLoad : public BuiltinEffect<ImageLoad> {
 public:
     static constexpr wchar_t kName[] = L"画像ファイル";
     ImageLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    Buffer inputVideo(Render::RenderObject& context) override;
+    void preInputVideo(Render::RenderObject& context) override;
+
+    EffectItemFile file{items, L"ファイル", imageFilter()};
+
+private:
+    // The input service's image file filter (empty without the service).
+    static const wchar_t* imageFilter();
 };
 
 class AudioLoad : public BuiltinEffect<AudioLoad> {
