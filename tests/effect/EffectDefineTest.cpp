@@ -74,7 +74,8 @@ TEST(EffectDefine, OutputEffectByMediaAndDefaults) {
     auto input = define.createInstance();
     auto output = fresh->createEffect(L"基本出力");
     define.saveDefaultEffectFile(*input, output.get());
-    EXPECT_EQ(readBytes(imageDefaults), "[Effect.0]\r\neffect.name=画像ファイル\r\n[Effect.1]\r\neffect.name=基本出力\r\n"
+    EXPECT_EQ(readBytes(imageDefaults), "[Effect.0]\r\neffect.name=画像ファイル\r\nファイル=\r\n[Effect.1]\r\n"
+                                        "effect.name=基本出力\r\n"
                                         "X=0\r\nY=0\r\nGroup=1\r\n拡大率=100.000\r\n透明度=0.00\r\n合成モード=通常\r\n");
     DeleteFileW(imageDefaults.c_str());
 }
