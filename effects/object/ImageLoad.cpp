@@ -125,6 +125,12 @@ bool ImageLoad::updateMediaInfo(const Edit::Scene& scene) {
     return true;
 }
 
+bool ImageLoad::resetPlayRange(const Edit::Scene& scene) {
+    if (!updateMediaInfo(scene)) return false;
+    writePlayRange({0, duration});
+    return true;
+}
+
 std::wstring ImageLoad::getSequenceFile(const Render::RenderObject& context) {
     const double t = getVideoTime(context);
     std::lock_guard lock(sequenceMutex_);

@@ -42,6 +42,9 @@ public:
     // The sequence's media information: one image per scene frame from the chosen number.
     // False with "連番ファイル" off or without a sequence.
     bool updateMediaInfo(const Edit::Scene& scene);
+    // Sets "表示番号" to play the whole sequence, as switching "連番ファイル" on does; false
+    // without a sequence.
+    bool resetPlayRange(const Edit::Scene& scene);
     // The file the render shows: the sequence image at its time, or the chosen file.
     std::wstring getSequenceFile(const Render::RenderObject& context);
     // Numbers found by the last folder scan (scans when needed).

@@ -78,6 +78,20 @@ double InputMovieEffect::getVideoTime(const Render::RenderObject& context) const
     return snapshot.getVideoTime(makeTimeContext(context));
 }
 
+void InputMovieEffect::writePlayRange(Range range) {
+    if (!positionItem) return;
+    const bool frames = positionItem->type == 11;
+    auto toValue = [&](double t) { return frames ? double(int(t * frameRate + frameBase + 0.000000001)) : t; };
+    const double a = std::clamp(range.first, 0.0, duration);
+    if (positionItem->movement == EffectService::movieRange()) {
+        positionItem->setValue(toValue(a), 0);
+        const double end = std::clamp(range.second, a, duration);
+        positionItem->setValue(frames ? toValue(end) - 1 : end, 1);  // a frame end is inclusive
+    } else if (positionItem->movement == EffectService::noMove()) {
+        positionItem->setValue(toValue(a), 0);
+    }
+}
+
 double InputMovieEffect::speedValue(int index) const { return clampedValue(timeItems.speedValues, index); }
 
 double InputMovieEffect::getPositionValue(int index) const {

@@ -61,6 +61,9 @@ public:
     static TimeContext makeTimeContext(const Render::RenderObject& context);
     // The media time of pictures at a render, from the items (the cached fields are not changed).
     double getVideoTime(const Render::RenderObject& context) const;
+    // Writes a play range (media seconds, clamped to the source) into the position item's values;
+    // recording the undo step and refreshing the windows are the caller's.
+    void writePlayRange(Range range);
 
     double getPositionValue(int index) const;
     Range getPlayRange() const;
