@@ -197,7 +197,7 @@ TEST_F(ImageLoadTest, NamesThatFormNoSequenceShowNothing) {
     }
 }
 
-TEST_F(ImageLoadTest, ItemsAndSettingPanelState) {
+TEST_F(ImageLoadTest, ItemsEventsAndPanelState) {
     Effect::ImageLoad effect;
     const char* names[] = {"ファイル", "表示番号", "再生速度", "ループ再生", "連番ファイル"};
     ASSERT_EQ(effect.items.size(), 5u);
@@ -210,6 +210,28 @@ TEST_F(ImageLoadTest, ItemsAndSettingPanelState) {
     effect.sequence.value = 1;
     effect.updateItemState();
     EXPECT_FALSE(effect.number.hide || effect.speed.hide || effect.loop.hide);
+
+    // A file the readers cannot open is cleared again; a readable one stays.
+    Effect::ItemEvent edited;
+    edited.type = Effect::ItemEvent::kItemEdited;
+    edited.item = &effect.file;
+    effect.file.path = solidFile(L"notes.txt", {1, 2, 3});
+    EXPECT_FALSE(effect.onItemEvent(edited));
+    EXPECT_EQ(effect.file.path.size(), 0u);
+    const std::wstring first = solidFile(L"take01.bmp", {1, 2, 3});
+    solidFile(L"take02.bmp", {1, 2, 3});
+    effect.file.path = first;
+    EXPECT_TRUE(effect.onItemEvent(edited));
+    EXPECT_EQ(effect.getSequenceInfo().count, 2u);
+    // A dropped file replaces the path and the sequence is found again for it.
+    Effect::ItemEvent dropped;
+    dropped.type = Effect::ItemEvent::kFileDropped;
+    dropped.path = folder + L"\\take02.bmp";
+    EXPECT_TRUE(effect.onItemEvent(dropped));
+    EXPECT_EQ(System::toUtf8(effect.getDisplayName()), "take02.bmp");
+    auto info = effect.getSequenceInfo();
+    EXPECT_EQ(info.firstNumber, 2);
+    EXPECT_EQ(info.count, 1u);
 }
 
 }  // namespace
