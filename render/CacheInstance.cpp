@@ -26,4 +26,10 @@ CacheSet::~CacheSet() {
     imageCache_.reset();
 }
 
+CacheSet& CacheInstance::caches() {
+    auto* set = System::Singleton<CacheSet>::instance();
+    if (!set) System::throwSingletonNotCreated("Cache::CacheSet");
+    return *set;
+}
+
 }  // namespace Cache

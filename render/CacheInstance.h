@@ -31,4 +31,11 @@ private:
     std::unique_ptr<VramCache> vramCache_;
 };
 
+// The base of effects that read media: they reach the program's cache set through it.
+class CacheInstance {
+public:
+    // The running program's caches; throws when the cache set has not been created.
+    static CacheSet& caches();
+};
+
 }  // namespace Cache

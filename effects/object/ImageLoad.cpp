@@ -1,26 +1,211 @@
+#include <algorithm>
+#include <regex>
+
+#include "core/File.h"
+#include "core/FileName.h"
 #include "core/Singleton.h"
+#include "core/TranslateService.h"
 #include "effects/object/InputEffects.h"
-#include "media/ResourceBuffer.h"
+#include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
-#include "render/CacheInstance.h"
-#include "render/VramCache.h"
+#include "project/Scene.h"
+#include "render/RenderObject.h"
+#include "window/Dialog.h"
 
 namespace Effect {
+namespace {
 
-const wchar_t* ImageLoad::imageFilter() {
-    auto* input = System::Singleton<Plugin::InputService>::instance();
-    return input ? input->imageFilter().c_str() : L"";
+// prefix, number, extension of a numbered file name.
+const std::wregex& numberedNamePattern() {
+    static const std::wregex pattern(L"^(.*?)([0-9]+)(\\.[^.]+)$", std::regex::ECMAScript);
+    return pattern;
 }
 
-EffectBase::Buffer ImageLoad::inputVideo(Render::RenderObject&) {
-    auto* caches = System::Singleton<Cache::CacheSet>::instance();
-    if (file.path.empty() || !caches) return {};
-    return Buffer(caches->vramCache().getImageFile(file.path));
+Plugin::InputService* inputService() { return System::Singleton<Plugin::InputService>::instance(); }
+
+// The image filter of the readers as the program started; kept for the whole run because the
+// file item keeps a pointer to it.
+const wchar_t* imageFileFilter() {
+    static const std::wstring filter = [] {
+        auto* input = inputService();
+        return input ? input->imageFilter() : std::wstring();
+    }();
+    return filter.c_str();
 }
 
-void ImageLoad::preInputVideo(Render::RenderObject&) {
-    auto* caches = System::Singleton<Cache::CacheSet>::instance();
-    if (!file.path.empty() && caches) caches->vramCache().preloadImageFile(file.path);
+std::wstring fileNamePart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ImageLoad::ImageLoad()
+    : BuiltinEffect(kKindInput, kMediaVideo), file(items, L"ファイル", imageFileFilter()) {
+    // "ファイル" comes first in the list: it is constructed before the other members.
+    initialize(1, &number, &speed, nullptr, &loop);
+}
+
+std::wstring ImageLoad::sequenceName(int n) const {
+    auto found = seq_.numbers.find(n);
+    return seq_.prefix + (found == seq_.numbers.end() ? std::wstring() : found->second) + seq_.suffix;
+}
+
+void ImageLoad::resetSequence() {
+    std::lock_guard lock(sequenceMutex_);
+    seq_.scanned = false;
+    mediaStamp = 0;
+}
+
+void ImageLoad::scanSequence() {
+    seq_ = Sequence{};
+    seq_.scanned = true;
+    seq_.path = file.path;
+    seq_.switchOn = sequence.value != 0;
+    if (!seq_.switchOn) return;
+    std::wsmatch match;
+    if (!std::regex_match(file.path, match, numberedNamePattern()) || match.size() != 4) return;
+    try {
+        seq_.prefix = match[1].str();
+        seq_.suffix = match[3].str();
+        seq_.firstNumber = seq_.lastNumber = std::stoi(match[2].str());
+        // Only names with the chosen file's own prefix belong to it ("shot*.png" also lists "shotA01.png").
+        const std::wstring baseName = fileNamePart(seq_.prefix);
+        auto found = System::File::findFiles(seq_.prefix + L"*" + seq_.suffix);
+        for (const auto* entry : System::File::sortFileList(found)) {
+            std::wsmatch m;
+            if (!std::regex_match(entry->path, m, numberedNamePattern()) || m[1].str() != baseName) continue;
+            int n = std::stoi(m[2].str());
+            if (n < seq_.firstNumber) continue;  // a sequence starts at the chosen file
+            seq_.lastNumber = std::max(seq_.lastNumber, n);
+            seq_.numbers.try_emplace(n, m[2].str());
+        }
+    } catch (const std::exception&) {
+        seq_.firstNumber = seq_.lastNumber = 0;
+        seq_.numbers.clear();
+    }
+}
+
+void ImageLoad::revalidateSequence() {
+    // A path or switch restored by undo or redo, or changed without an event, makes a new scan.
+    if (seq_.path != file.path || seq_.switchOn != (sequence.value != 0) ||
+        (!seq_.numbers.empty() && sequenceName(seq_.firstNumber) != file.path)) {
+        seq_.scanned = false;
+        mediaStamp = 0;
+    }
+}
+
+void ImageLoad::ensureSequence() {
+    if (seq_.scanned) revalidateSequence();
+    if (!seq_.scanned) scanSequence();
+}
+
+ImageLoad::SequenceInfo ImageLoad::getSequenceInfo() {
+    std::lock_guard lock(sequenceMutex_);
+    ensureSequence();
+    return {seq_.firstNumber, seq_.lastNumber, seq_.numbers.size()};
+}
+
+bool ImageLoad::updateMediaInfo(const Edit::Scene& scene) {
+    if (!sequence.value) return false;
+    int first = 0, last = 0;
+    {
+        std::lock_guard lock(sequenceMutex_);
+        ensureSequence();
+        if (seq_.numbers.empty()) return false;
+        first = seq_.firstNumber, last = seq_.lastNumber;
+    }
+    // One image per scene frame.
+    hasVideo = true;
+    hasAudio = false;
+    duration = double(last - first + 1) * scene.videoScale / scene.videoRate;
+    frameRate = double(scene.videoRate) / scene.videoScale;
+    frameBase = first;
+    mediaStamp = mediaGeneration.load();
+    return true;
+}
+
+bool ImageLoad::resetPlayRange(const Edit::Scene& scene) {
+    if (!updateMediaInfo(scene)) return false;
+    writePlayRange({0, duration});
+    return true;
+}
+
+std::wstring ImageLoad::getSequenceFile(const Render::RenderObject& context) {
+    const double t = getVideoTime(context);
+    std::lock_guard lock(sequenceMutex_);
+    ensureSequence();
+    if (seq_.numbers.empty() || !context.scene) return file.path;
+    const int b = seq_.firstNumber + int(context.scene->videoRate * t / context.scene->videoScale + 1e-9);
+    int i = std::max(b, seq_.firstNumber);
+    if (b > seq_.lastNumber) {
+        if (seq_.lastNumber < seq_.firstNumber) return file.path;
+        i = seq_.lastNumber;
+    }
+    // A gap repeats the previous existing image.
+    for (; i >= seq_.firstNumber; --i)
+        if (seq_.numbers.count(i)) return sequenceName(i);
+    return file.path;
+}
+
+EffectBase::Buffer ImageLoad::inputVideo(Render::RenderObject& context) {
+    if (file.path.empty()) return {};
+    if (!sequence.value) return caches().vramCache().getImageFile(file.path);
+    if (!context.scene || !updateMediaInfo(*context.scene)) return {};
+    auto image = caches().imageCache().getImageFile(getSequenceFile(context));
+    return Cache::createResourceBufferFromImage(image.get(), {});
+}
+
+void ImageLoad::preInputVideo(Render::RenderObject& context) {
+    if (file.path.empty()) return;
+    if (!sequence.value)
+        caches().vramCache().preloadImageFile(file.path);
+    else if (context.scene && updateMediaInfo(*context.scene))
+        caches().imageCache().preloadImageFile(getSequenceFile(context));
+}
+
+bool ImageLoad::onItemEvent(ItemEvent& event) {
+    switch (event.type) {
+    case ItemEvent::kItemEdited:
+        if (event.item == &sequence) {
+            resetSequence();
+            return true;
+        }
+        if (event.item == &file) {
+            resetSequence();
+            if (file.path.empty()) return false;
+            auto* input = inputService();
+            if (!input || !input->getInputFile(file.path, 1)) {
+                file.path.clear();
+                Dialog::postError(L"このファイルには対応していません");
+                return false;
+            }
+            return true;
+        }
+        return false;
+    case ItemEvent::kFileDropped:
+        resetSequence();
+        file.setFilePath(event.path);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::wstring ImageLoad::getDisplayName() const {
+    if (!file.path.empty()) return fileNamePart(file.path);
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return translate ? translate->translateEffect(name, name) : name;
+}
+
+bool ImageLoad::isSupportedFile(const std::wstring& path) const {
+    auto* input = inputService();
+    return System::FileName::findFilterIndex(input ? input->imageFilter() : std::wstring(imageFileFilter()), path) != 0;
+}
+
+void ImageLoad::updateItemState() {
+    const uint8_t hidden = sequence.value ? 0 : 1;
+    number.hide = speed.hide = loop.hide = hidden;
 }
 
 }  // namespace Effect

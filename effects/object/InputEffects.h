@@ -1,8 +1,20 @@
 #pragma once
 // The input effects: media files, text, figures, scenes, buffers and the waveform display.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "effect/BuiltinEffect.h"
+#include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
+#include "effect/EffectItemNumber.h"
+#include "effects/object/InputMovieEffect.h"
+#include "render/CacheInstance.h"
+
+namespace Edit {
+class Scene;
+}
 
 namespace Effect {
 
@@ -12,20 +24,61 @@ public:
     MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
 };
 
-// This form: one still image file through the VRAM cache; numbered sequences come with their
-// own work.
-class ImageLoad : public BuiltinEffect<ImageLoad> {
+// One still image, or with "連番ファイル" the files whose names differ only in a number,
+// one image per scene frame. A still image comes from the VRAM cache, sequence images from the
+// image cache.
+class ImageLoad : public BuiltinEffect<ImageLoad>, public InputMovieEffect, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"画像ファイル";
-    ImageLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    ImageLoad();
+
     Buffer inputVideo(Render::RenderObject& context) override;
     void preInputVideo(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    void updateItemState() override;
 
-    EffectItemFile file{items, L"ファイル", imageFilter()};
+    // The sequence's media information: one image per scene frame from the chosen number.
+    // False with "連番ファイル" off or without a sequence.
+    bool updateMediaInfo(const Edit::Scene& scene);
+    // Sets "表示番号" to play the whole sequence, as switching "連番ファイル" on does; false
+    // without a sequence.
+    bool resetPlayRange(const Edit::Scene& scene);
+    // The file the render shows: the sequence image at its time, or the chosen file.
+    std::wstring getSequenceFile(const Render::RenderObject& context);
+    // Numbers found by the last folder scan (scans when needed).
+    struct SequenceInfo {
+        int firstNumber = 0, lastNumber = 0;
+        size_t count = 0;
+    };
+    SequenceInfo getSequenceInfo();
+
+    EffectItemFile file;
+    EffectItemNumber number{items, L"表示番号", 0, 0, 100000, 1, kItemFrameNumber};
+    EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
+    EffectItemCheck loop{items, L"ループ再生", false};
+    EffectItemCheck sequence{items, L"連番ファイル", false};
 
 private:
-    // The input service's image file filter (empty without the service).
-    static const wchar_t* imageFilter();
+    // Not persistent; rebuilt on first use after the path or the switch changed.
+    struct Sequence {
+        int firstNumber = 0, lastNumber = 0;
+        std::wstring prefix, suffix;
+        std::map<int, std::wstring> numbers;  // number to its text in the file name
+        bool scanned = false;
+        std::wstring path;     // the file path and switch the scan was made for
+        bool switchOn = false;
+    };
+    void scanSequence();
+    // Rescans when the path no longer names the first image (undo, redo, a new path).
+    void revalidateSequence();
+    void ensureSequence();
+    std::wstring sequenceName(int number) const;
+    void resetSequence();
+
+    std::mutex sequenceMutex_;  // renders of several threads may scan
+    Sequence seq_;
 };
 
 class AudioLoad : public BuiltinEffect<AudioLoad> {

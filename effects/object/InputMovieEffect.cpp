@@ -4,6 +4,12 @@
 #include <cmath>
 
 #include "core/Exception.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
+#include "project/Scene.h"
+#include "render/RenderObject.h"
 
 namespace Effect {
 namespace {
@@ -17,16 +23,85 @@ double seconds(double frames, int rate, int scale) { return frames * scale / rat
 
 }  // namespace
 
-double InputMovieEffect::speedValue(int index) const { return clampedValue(items.speedValues, index); }
+void InputMovieEffect::initialize(int kind, EffectItemNumber* position, EffectItemNumber* speed,
+                                  EffectItemFile* file, EffectItemCheck* loop) {
+    mediaKind = kind;
+    positionItem = position;
+    speedItem = speed;
+    fileItem = file;
+    loopItem = loop;
+    if (!position || !EffectService::movieRange()) return;
+    position->setMovement(EffectService::movieRange());
+    position->extraMovements = [](std::vector<MovementDefine*>& list) {
+        list.push_back(&EffectService::current().findMovement(L"再生範囲"));
+    };
+}
+
+InputMovieEffect::TimeItems InputMovieEffect::readTimeItems(const Render::RenderObject& context) const {
+    TimeItems t;
+    auto valuesOf = [](const EffectItemNumber& item) {
+        std::vector<double> list;
+        for (size_t i = 0; i < item.values.size(); ++i) list.push_back(item.valueAt(int32_t(i)));
+        return list;
+    };
+    if (positionItem) {
+        t.positionType = positionItem->type;
+        t.positionMovement = positionItem->movement == EffectService::noMove()       ? Movement::None
+                             : positionItem->movement == EffectService::movieRange() ? Movement::PlayRange
+                                                                                    : Movement::Animated;
+        t.positionValues = valuesOf(*positionItem);
+        if (t.positionMovement == Movement::Animated && context.object) t.positionAnimated = positionItem->getValue(context);
+    }
+    if (speedItem) {
+        t.speedConstant = speedItem->movement == EffectService::noMove();
+        t.speedValues = valuesOf(*speedItem);
+    }
+    t.loopExists = loopItem != nullptr;
+    t.loopOn = loopItem && loopItem->value;
+    return t;
+}
+
+InputMovieEffect::TimeContext InputMovieEffect::makeTimeContext(const Render::RenderObject& context) {
+    TimeContext c;
+    if (context.scene) c.sceneRate = context.scene->videoRate, c.sceneScale = context.scene->videoScale;
+    if (context.object) c.object = {context.object->start, context.object->end, context.object->sections};
+    c.frame = context.time;
+    c.overshoot = context.subFrame;
+    c.section = context.section.index;
+    return c;
+}
+
+double InputMovieEffect::getVideoTime(const Render::RenderObject& context) const {
+    // A snapshot, so that renders of the same effect on several threads share nothing they write.
+    InputMovieEffect snapshot = *this;
+    snapshot.timeItems = readTimeItems(context);
+    return snapshot.getVideoTime(makeTimeContext(context));
+}
+
+void InputMovieEffect::writePlayRange(Range range) {
+    if (!positionItem) return;
+    const bool frames = positionItem->type == 11;
+    auto toValue = [&](double t) { return frames ? double(int(t * frameRate + frameBase + 0.000000001)) : t; };
+    const double a = std::clamp(range.first, 0.0, duration);
+    if (positionItem->movement == EffectService::movieRange()) {
+        positionItem->setValue(toValue(a), 0);
+        const double end = std::clamp(range.second, a, duration);
+        positionItem->setValue(frames ? toValue(end) - 1 : end, 1);  // a frame end is inclusive
+    } else if (positionItem->movement == EffectService::noMove()) {
+        positionItem->setValue(toValue(a), 0);
+    }
+}
+
+double InputMovieEffect::speedValue(int index) const { return clampedValue(timeItems.speedValues, index); }
 
 double InputMovieEffect::getPositionValue(int index) const {
-    double v = clampedValue(items.positionValues, index);
-    if (items.positionType == 11) return (v - frameBase + index) / frameRate;
+    double v = clampedValue(timeItems.positionValues, index);
+    if (timeItems.positionType == 11) return (v - frameBase + index) / frameRate;
     return v;
 }
 
 InputMovieEffect::Range InputMovieEffect::getPlayRange() const {
-    if (items.positionMovement != Movement::PlayRange) return {0, duration};
+    if (timeItems.positionMovement != Movement::PlayRange) return {0, duration};
     double start = std::clamp(getPositionValue(0), 0.0, duration);
     double e = getPositionValue(1);
     double end = (e > 0 && e <= duration) ? std::max(e, start) : duration;
@@ -42,7 +117,7 @@ int InputMovieEffect::findSectionIndex(const ObjectRange& object, int frame) {
 
 double InputMovieEffect::calcSourceTime(int sceneRate, int sceneScale, const ObjectRange& object, double x) const {
     double a = getPositionValue(0);
-    if (items.speedConstant) return a + speedValue(0) * 0.01 * seconds(x - object.start, sceneRate, sceneScale);
+    if (timeItems.speedConstant) return a + speedValue(0) * 0.01 * seconds(x - object.start, sceneRate, sceneScale);
     const auto& bounds = object.boundaries;
     int b = findSectionIndex(object, int(x));
     auto sectionLength = [&](int i) -> double {
@@ -63,15 +138,15 @@ double InputMovieEffect::calcSourceTime(int sceneRate, int sceneScale, const Obj
 double InputMovieEffect::getSourceTime(const TimeContext& context) const {
     double x = context.frame + context.overshoot;
     if (fixedPosition()) return calcSourceTime(context.sceneRate, context.sceneScale, context.object, x);
-    float v = float(items.positionAnimated);
-    if (items.positionType == 11) return double(v - float(frameBase)) / frameRate;
+    float v = float(timeItems.positionAnimated);
+    if (timeItems.positionType == 11) return double(v - float(frameBase)) / frameRate;
     return v;
 }
 
 double InputMovieEffect::wrapTime(double t, Range range) const {
     auto [start, end] = range;
     bool reverse = speedValue(0) < 0 && fixedPosition();
-    if (items.loopExists && items.loopOn) {
+    if (timeItems.loopExists && timeItems.loopOn) {
         double len = end - start;
         if (len <= 0) return start;
         double m = std::fmod(t - start, len);
@@ -101,7 +176,7 @@ double InputMovieEffect::getAudioTime(const TimeContext& context) const {
 double InputMovieEffect::getAudioSpeed(const TimeContext& context) const {
     double c = speedValue(context.section) * 0.01;
     if (!fixedPosition() &&
-        clampedValue(items.positionValues, context.section + 1) < clampedValue(items.positionValues, context.section))
+        clampedValue(timeItems.positionValues, context.section + 1) < clampedValue(timeItems.positionValues, context.section))
         return -c;
     return c;
 }

@@ -1,11 +1,20 @@
 #pragma once
 // The time mapping shared by every input that plays a time-based source: which moment of the
 // source belongs to the scene frame being rendered, from the play position, the speed, the
-// loop switch and the object's sections. The items are read into TimeItems by the effect.
+// loop switch and the object's sections. The items are read into a TimeItems snapshot per render.
+#include <atomic>
 #include <utility>
 #include <vector>
 
+namespace Render {
+class RenderObject;
+}
+
 namespace Effect {
+
+class EffectItemNumber;
+class EffectItemFile;
+class EffectItemCheck;
 
 class InputMovieEffect {
 public:
@@ -42,6 +51,20 @@ public:
 
     using Range = std::pair<double, double>;
 
+    // Called at the end of an input's constructor: the items the mapping reads. The position
+    // item gets the "再生範囲" movement and offers it among its movements.
+    void initialize(int kind, EffectItemNumber* position, EffectItemNumber* speed, EffectItemFile* file,
+                    EffectItemCheck* loop);
+    // The items' values at a render.
+    TimeItems readTimeItems(const Render::RenderObject& context) const;
+    // The scene's rate, the object and the frame position of a render.
+    static TimeContext makeTimeContext(const Render::RenderObject& context);
+    // The media time of pictures at a render, from the items (the cached fields are not changed).
+    double getVideoTime(const Render::RenderObject& context) const;
+    // Writes a play range (media seconds, clamped to the source) into the position item's values;
+    // recording the undo step and refreshing the windows are the caller's.
+    void writePlayRange(Range range);
+
     double getPositionValue(int index) const;
     Range getPlayRange() const;
     double calcSourceTime(int sceneRate, int sceneScale, const ObjectRange& object, double x) const;
@@ -70,10 +93,18 @@ public:
     bool isYUY2 = false;
     bool isYC48 = false;
     int mediaKind = 1;
-    TimeItems items;
+    TimeItems timeItems;
+    EffectItemNumber* positionItem = nullptr;
+    EffectItemNumber* speedItem = nullptr;
+    EffectItemFile* fileItem = nullptr;
+    EffectItemCheck* loopItem = nullptr;
+
+    // Moved by the commands that make every input re-read its source; a mediaStamp that differs
+    // (0 never matches) makes the input refresh its media information.
+    static inline std::atomic<int> mediaGeneration{1};
 
 private:
-    bool fixedPosition() const { return items.positionMovement != Movement::Animated; }
+    bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }
     double speedValue(int index) const;
 };
 

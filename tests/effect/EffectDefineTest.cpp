@@ -74,8 +74,8 @@ TEST(EffectDefine, OutputEffectByMediaAndDefaults) {
     auto input = define.createInstance();
     auto output = fresh->createEffect(L"基本出力");
     define.saveDefaultEffectFile(*input, output.get());
-    EXPECT_EQ(readBytes(imageDefaults), "[Effect.0]\r\neffect.name=画像ファイル\r\nファイル=\r\n[Effect.1]\r\n"
-                                        "effect.name=基本出力\r\n"
+    EXPECT_EQ(readBytes(imageDefaults), "[Effect.0]\r\neffect.name=画像ファイル\r\nファイル=\r\n表示番号=0,0,再生範囲,0\r\n"
+                                        "再生速度=100.00\r\nループ再生=0\r\n連番ファイル=0\r\n[Effect.1]\r\neffect.name=基本出力\r\n"
                                         "X=0\r\nY=0\r\nGroup=1\r\n拡大率=100.000\r\n透明度=0.00\r\n合成モード=通常\r\n");
     DeleteFileW(imageDefaults.c_str());
 }

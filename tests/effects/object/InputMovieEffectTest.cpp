@@ -13,10 +13,10 @@ InputMovieEffect movie(double duration, double rate, std::vector<double> positio
     InputMovieEffect m;
     m.duration = duration;
     m.frameRate = rate;
-    m.items.positionValues = std::move(position);
-    m.items.speedValues = std::move(speed);
-    m.items.loopExists = true;
-    m.items.loopOn = loop;
+    m.timeItems.positionValues = std::move(position);
+    m.timeItems.speedValues = std::move(speed);
+    m.timeItems.loopExists = true;
+    m.timeItems.loopOn = loop;
     return m;
 }
 
@@ -58,7 +58,7 @@ TEST(InputMovieTime, VideoTimeTable) {
 
 TEST(InputMovieTime, SectionSpeedsAreContinuous) {
     auto m = movie(100, 30, {0, 100}, {100, 200, 50});
-    m.items.speedConstant = false;
+    m.timeItems.speedConstant = false;
     // Sections at 0..29 (speed 100), 30..89 (200), 90..299 (50), boundaries relative to the start 0.
     auto time = [&](double f) { return m.getVideoTime(at(f, 0, 299, {30, 90})); };
     EXPECT_NEAR(time(30), 1.0, 1e-9);
@@ -71,13 +71,13 @@ TEST(InputMovieTime, AudioOutsideTheRangeIsSilent) {
     auto m = movie(10, 30, {2, 5}, {100});
     EXPECT_DOUBLE_EQ(m.getAudioTime(at(0, 0, 299)), 2.0);
     EXPECT_DOUBLE_EQ(m.getAudioTime(at(120, 0, 299)), 11.0);  // raw 6 s: past the range end
-    m.items.positionValues = {-1, 5};
+    m.timeItems.positionValues = {-1, 5};
     EXPECT_DOUBLE_EQ(m.getAudioTime(at(90, 0, 299)), 2.0);
 }
 
 TEST(InputMovieTime, FrameNumberItemsAndConversions) {
     auto m = movie(10, 30, {31, 60}, {100});
-    m.items.positionType = 11;  // frame numbers; the end is inclusive
+    m.timeItems.positionType = 11;  // frame numbers; the end is inclusive
     auto range = m.getPlayRange();
     EXPECT_DOUBLE_EQ(range.first, 31.0 / 30);
     EXPECT_DOUBLE_EQ(range.second, 61.0 / 30);
@@ -85,7 +85,7 @@ TEST(InputMovieTime, FrameNumberItemsAndConversions) {
     EXPECT_DOUBLE_EQ(m.toTimeValue(31), 1.0);
     m.frameRate = 0;
     EXPECT_DOUBLE_EQ(m.toFrameValue(1.5), 1.5);
-    m.items.positionValues.clear();
+    m.timeItems.positionValues.clear();
     EXPECT_THROW(m.getPositionValue(0), std::exception);
 }
 

@@ -1,0 +1,237 @@
+// Image file objects rendered through the video worker: a still image's pixels in the frame, and
+// numbered sequences (one image per frame, gaps repeating the previous image, the end held or looped).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/Text.h"
+#include "effects/object/InputEffects.h"
+#include "effects/object/OutputEffects.h"
+#include "media/GpuFixture.h"
+#include "plugin/InputService.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/CacheInstance.h"
+#include "render/RenderVideoWorker.h"
+
+namespace {
+
+using Test::Float4;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A 24-bit bottom-up BMP; pixels are given top row first.
+void writeBmp(const std::wstring& path, int width, int height, const std::vector<Rgb>& pixels) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> data(size_t(54 + stride * height), 0);
+    auto put16 = [&](size_t at, uint32_t v) { data[at] = uint8_t(v), data[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v), put16(at + 2, v >> 16); };
+    data[0] = 'B', data[1] = 'M';
+    put32(2, uint32_t(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb& p = pixels[size_t((height - 1 - y) * width + x)];
+            uint8_t* q = &data[size_t(54 + y * stride + x * 3)];
+            q[0] = p.b, q[1] = p.g, q[2] = p.r;
+        }
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+}
+
+Float4 toFloat(Rgb c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1}; }
+
+// The colour of the image numbered n in the sequences below.
+Rgb numberColor(int n) { return {uint8_t(n * 20), uint8_t(250 - n * 20), 64}; }
+
+struct ImageLoadTest : ::testing::Test {
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"kelvra2_image_load_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        input->updateExtTypeList();  // as the program does once every reader is registered
+        System::Singleton<Edit::EditService>::acquire();
+        edit = System::Singleton<Edit::EditService>::instance();
+        scene = edit->project.getOrCreateScene(9);
+        scene->width = 64, scene->height = 48;
+        scene->background = {0, 0, 0, 0};
+        worker = std::make_unique<Render::RenderVideoWorker>();
+    }
+    void TearDown() override {
+        worker.reset();
+        edit->project.scenes.erase(9);
+        System::Singleton<Edit::EditService>::release();
+        for (const auto& f : written) DeleteFileW(f.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    std::wstring file(const std::wstring& name) {
+        written.push_back(folder + L"\\" + name);
+        return written.back();
+    }
+    // A 2 x 2 image of one colour.
+    std::wstring solidFile(const std::wstring& name, Rgb c) {
+        std::wstring path = file(name);
+        writeBmp(path, 2, 2, {c, c, c, c});
+        return path;
+    }
+    std::shared_ptr<Effect::ImageLoad> addImage(const std::wstring& path, bool numbered, int32_t start = 0,
+                                                int32_t end = 99) {
+        auto image = std::make_shared<Effect::ImageLoad>();
+        image->file.setFilePath(path);
+        image->sequence.value = numbered;
+        auto object = scene->createEmptyObject(0, start, end);
+        object->effects = {image, std::make_shared<Effect::VideoOutput>()};
+        scene->refreshObjectList();
+        return image;
+    }
+    std::vector<Float4> render(int32_t frame) {
+        std::vector<Float4> pixels;
+        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
+                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                          pixels = ::Test::readBack(buffer.texture.Get());
+                                      });
+        worker->frameWorker.waitAll();
+        return pixels;
+    }
+    static Float4 at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 64 + x]; }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    std::wstring folder;
+    std::vector<std::wstring> written;
+    Edit::EditService* edit = nullptr;
+    std::shared_ptr<Edit::Scene> scene;
+    std::unique_ptr<Render::RenderVideoWorker> worker;
+};
+
+TEST_F(ImageLoadTest, StillImageRendersToTheFilesPixels) {
+    const std::vector<Rgb> image = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
+                                    {64, 128, 192}, {200, 100, 50}, {16, 32, 48}, {0, 0, 0}};
+    const std::wstring path = file(L"still.bmp");
+    writeBmp(path, 4, 2, image);
+    auto effect = addImage(path, false);
+    EXPECT_EQ(System::toUtf8(effect->getDisplayName()), "still.bmp");
+    EXPECT_TRUE(effect->isSupportedFile(path));
+    EXPECT_FALSE(effect->isSupportedFile(folder + L"\\notes.txt"));
+
+    auto pixels = render(0);
+    ASSERT_EQ(pixels.size(), 64u * 48);
+    // 4 x 2 centred in 64 x 48: columns 30..33, rows 23..24.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_PIXEL_NEAR(at(pixels, 30 + x, 23 + y), toFloat(image[size_t(y * 4 + x)]), 3e-3);
+        }
+    EXPECT_PIXEL_NEAR(at(pixels, 29, 23), (Float4{0, 0, 0, 0}), 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 30, 25), (Float4{0, 0, 0, 0}), 1e-3);
+}
+
+TEST_F(ImageLoadTest, NumberedSequenceWithGapsRepeatsThePreviousImage) {
+    for (const wchar_t* n : {L"05", L"06", L"07", L"08", L"10"})
+        solidFile(L"shot00" + std::wstring(n) + L".bmp", numberColor(std::stoi(n)));
+    solidFile(L"shotA0009.bmp", {255, 255, 255});  // another prefix: not part of the sequence
+    auto effect = addImage(folder + L"\\shot0007.bmp", true);
+
+    auto info = effect->getSequenceInfo();
+    EXPECT_EQ(info.firstNumber, 7);  // shot0005 and shot0006 come before the chosen file
+    EXPECT_EQ(info.lastNumber, 10);
+    EXPECT_EQ(info.count, 3u);
+    ASSERT_TRUE(effect->resetPlayRange(*scene));  // what switching "連番ファイル" on does
+    EXPECT_EQ(effect->number.valueAt(0), 7);
+    EXPECT_EQ(effect->number.valueAt(1), 10);
+
+    // One image per frame: 7, 8, (9 is missing: 8 again), 10, and after the end the last image stays.
+    const int shown[] = {7, 8, 8, 10, 10, 10};
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        auto pixels = render(frame);
+        ASSERT_EQ(pixels.size(), 64u * 48);
+        EXPECT_PIXEL_NEAR(at(pixels, 31, 23), toFloat(numberColor(shown[frame])), 3e-3);
+    }
+
+    // With the loop on the sequence starts again after its fourth frame.
+    effect->loop.value = 1;
+    const int looped[] = {7, 8};
+    for (int frame = 4; frame < 6; ++frame) {
+        SCOPED_TRACE(testing::Message() << "looped frame " << frame);
+        EXPECT_PIXEL_NEAR(at(render(frame), 31, 23), toFloat(numberColor(looped[frame - 4])), 3e-3);
+    }
+}
+
+TEST_F(ImageLoadTest, NamesThatFormNoSequenceShowNothing) {
+    struct Case {
+        const wchar_t* name;
+        bool numbered;
+        bool drawn;
+    } cases[] = {
+        {L"plain.bmp", false, true},          // a still image
+        {L"plain.bmp", true, false},          // no digits before the extension: no sequence, no picture
+        {L"big99999999999.bmp", true, false}, // a number too long for an integer leaves the sequence empty
+        {L"missing.bmp", false, false},       // an unreadable file gives no picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.name));
+        edit->project.scenes.erase(9);
+        scene = edit->project.getOrCreateScene(9);
+        scene->width = 64, scene->height = 48;
+        std::wstring path = std::wstring(c.name) == L"missing.bmp" ? folder + L"\\missing.bmp" : solidFile(c.name, {90, 90, 90});
+        auto effect = addImage(path, c.numbered);
+        if (c.numbered) EXPECT_EQ(effect->getSequenceInfo().count, 0u);
+        auto pixels = render(0);
+        ASSERT_EQ(pixels.size(), 64u * 48);
+        const Float4 expected = c.drawn ? toFloat({90, 90, 90}) : Float4{0, 0, 0, 0};
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), expected, 3e-3);
+    }
+}
+
+TEST_F(ImageLoadTest, ItemsEventsAndPanelState) {
+    Effect::ImageLoad effect;
+    const char* names[] = {"ファイル", "表示番号", "再生速度", "ループ再生", "連番ファイル"};
+    ASSERT_EQ(effect.items.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(System::toUtf8(effect.items[i]->name), names[i]);
+    EXPECT_EQ(effect.number.type, Effect::kItemFrameNumber);
+    EXPECT_EQ(System::toUtf8(effect.number.movement->name), "再生範囲");
+    EXPECT_EQ(System::toUtf8(effect.getDisplayName()), "画像ファイル");
+    effect.updateItemState();
+    EXPECT_TRUE(effect.number.hide && effect.speed.hide && effect.loop.hide);
+    effect.sequence.value = 1;
+    effect.updateItemState();
+    EXPECT_FALSE(effect.number.hide || effect.speed.hide || effect.loop.hide);
+
+    // A file the readers cannot open is cleared again; a readable one stays.
+    Effect::ItemEvent edited;
+    edited.type = Effect::ItemEvent::kItemEdited;
+    edited.item = &effect.file;
+    effect.file.path = solidFile(L"notes.txt", {1, 2, 3});
+    EXPECT_FALSE(effect.onItemEvent(edited));
+    EXPECT_EQ(effect.file.path.size(), 0u);
+    const std::wstring first = solidFile(L"take01.bmp", {1, 2, 3});
+    solidFile(L"take02.bmp", {1, 2, 3});
+    effect.file.path = first;
+    EXPECT_TRUE(effect.onItemEvent(edited));
+    EXPECT_EQ(effect.getSequenceInfo().count, 2u);
+    // A dropped file replaces the path and the sequence is found again for it.
+    Effect::ItemEvent dropped;
+    dropped.type = Effect::ItemEvent::kFileDropped;
+    dropped.path = folder + L"\\take02.bmp";
+    EXPECT_TRUE(effect.onItemEvent(dropped));
+    EXPECT_EQ(System::toUtf8(effect.getDisplayName()), "take02.bmp");
+    auto info = effect.getSequenceInfo();
+    EXPECT_EQ(info.firstNumber, 2);
+    EXPECT_EQ(info.count, 1u);
+}
+
+}  // namespace
