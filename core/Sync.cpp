@@ -60,4 +60,27 @@ void Semaphore::release(int count) {
     if (handle_ && count > 0) ReleaseSemaphore(handle_, count, nullptr);
 }
 
+Timer::Timer() {
+    handle_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    if (!handle_) throw System::makeLastErrorException("CreateWaitableTimerW", "Sync::Timer::Timer");
+}
+
+Timer::~Timer() {
+    if (handle_) {
+        CancelWaitableTimer(handle_);
+        CloseHandle(handle_);
+    }
+}
+
+void Timer::setInterval(int32_t milliseconds) {
+    LARGE_INTEGER due;
+    due.QuadPart = -int64_t(milliseconds) * 10000;  // relative, in 100 ns units
+    if (!SetWaitableTimer(handle_, &due, milliseconds, nullptr, nullptr, FALSE))
+        throw System::makeLastErrorException("SetWaitableTimer", "Sync::Timer::setInterval");
+}
+
+void Timer::clear() {
+    if (!CancelWaitableTimer(handle_)) throw System::makeLastErrorException("CancelWaitableTimer", "Sync::Timer::clear");
+}
+
 }  // namespace Sync

@@ -3,6 +3,8 @@
 // wait can let go of a shared model lock, and a counting semaphore used as a queue bound.
 #include <windows.h>
 
+#include <cstdint>
+
 namespace Sync {
 
 class Event {
@@ -46,6 +48,23 @@ public:
 private:
     HANDLE handle_ = nullptr;
     int max_ = 0;
+};
+
+// A periodic waitable timer whose handle a message loop waits on (the export progress).
+class Timer {
+public:
+    Timer();
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // First expiry after the interval, then every interval.
+    void setInterval(int32_t milliseconds);
+    void clear();
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
 };
 
 // Waits without time limit for any of the handles; returns the index of the signalled one.

@@ -1,6 +1,7 @@
 #include "media/RenderBuffer.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/Exception.h"
 #include "media/ImageBuffer.h"
@@ -153,18 +154,84 @@ std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer() {
     return image;
 }
 
+namespace {
+PixelShader* conversionShader(uint32_t f, bool unpremultiply) {
+    auto& set = shaderSet();
+    if (f == DXGI_FORMAT_R8G8B8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM)
+        return unpremultiply ? &set.unpremultiply : &set.clampPremultiplied;
+    if (f == DXGI_FORMAT_B8G8R8X8_UNORM) return &set.opaque;
+    return &set.copy;
+}
+}  // namespace
+
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply) {
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
-    auto& set = shaderSet();
-    PixelShader* shader = &set.copy;
-    if (f == DXGI_FORMAT_R8G8B8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM)
-        shader = unpremultiply ? &set.unpremultiply : &set.clampPremultiplied;
-    else if (f == DXGI_FORMAT_B8G8R8X8_UNORM)
-        shader = &set.opaque;
     RenderBuffer temporary(f);
     temporary.createTexture2D(width, height);
-    shader->draw(temporary, createShaderResourceView(), nullptr);
+    conversionShader(f, unpremultiply)->draw(temporary, createShaderResourceView(), nullptr);
     return temporary.copyToImageBuffer();
+}
+
+struct ReadBackBuffers::ImagePool {
+    static constexpr size_t kKept = 4;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ImageBuffer>> free;
+};
+
+ReadBackBuffers::ReadBackBuffers() : pool(std::make_shared<ImagePool>()) {}
+ReadBackBuffers::~ReadBackBuffers() = default;
+
+namespace {
+std::shared_ptr<ImageBuffer> takeImage(const std::shared_ptr<ReadBackBuffers::ImagePool>& pool, uint32_t format,
+                                       uint32_t width, uint32_t height, uint32_t pitch) {
+    std::unique_ptr<ImageBuffer> image;
+    {
+        std::lock_guard lock(pool->mutex);
+        if (!pool->free.empty()) {
+            image = std::move(pool->free.back());
+            pool->free.pop_back();
+        }
+    }
+    if (!image) image = std::make_unique<ImageBuffer>();
+    image->format = format;
+    image->allocate(width, height, pitch);
+    std::weak_ptr<ReadBackBuffers::ImagePool> owner = pool;
+    return std::shared_ptr<ImageBuffer>(image.release(), [owner](ImageBuffer* done) {
+        if (auto kept = owner.lock()) {
+            std::lock_guard lock(kept->mutex);
+            if (kept->free.size() < ReadBackBuffers::ImagePool::kKept) {
+                kept->free.emplace_back(done);
+                return;
+            }
+        }
+        delete done;
+    });
+}
+}  // namespace
+
+std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply, ReadBackBuffers& reuse) {
+    if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
+    auto& target = reuse.target;
+    if (!target || target->format != f || target->width != width || target->height != height) {
+        target = std::make_unique<RenderBuffer>(f);
+        target->createTexture2D(width, height);
+    }
+    conversionShader(f, unpremultiply)->draw(*target, createShaderResourceView(), nullptr);
+    return target->copyToImageBuffer(reuse);
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer(ReadBackBuffers& reuse) {
+    if (!reuse.staging || reuse.stagingWidth != width || reuse.stagingHeight != height || reuse.stagingFormat != format) {
+        reuse.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT(format));
+        reuse.stagingWidth = width;
+        reuse.stagingHeight = height;
+        reuse.stagingFormat = format;
+    }
+    Direct3D->context->CopyResource(reuse.staging->texture.Get(), texture.Get());
+    CpuAccessBuffer::MappedScope mapped(*reuse.staging);
+    auto image = takeImage(reuse.pool, format, width, height, mapped.mapped.RowPitch);
+    std::memcpy(image->data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
+    return image;
 }
 
 void RenderBuffer::copyToRGBA(void* destination) {
@@ -176,6 +243,13 @@ void RenderBuffer::copyToRGBA(void* destination) {
     auto* out = static_cast<uint8_t*>(destination);
     const auto* in = static_cast<const uint8_t*>(mapped.mapped.pData);
     for (uint32_t y = 0; y < height; ++y) std::memcpy(out + size_t(y) * width * 4, in + size_t(y) * mapped.mapped.RowPitch, width * 4);
+}
+
+void RenderBuffer::copyScaled(RenderBuffer& source) {
+    auto& resources = Resource::ResourceService::Get();
+    Direct3D->bindPixelSampler0(resources.samplerStateList.get(1));  // linear, clamped
+    shaderSet().sampleCopy.draw(*this, source.createShaderResourceView(), nullptr);
+    Direct3D->bindPixelSampler0(resources.samplerStateList.get(0));
 }
 
 }  // namespace Media

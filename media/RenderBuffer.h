@@ -15,6 +15,22 @@
 namespace Media {
 
 class ImageBuffer;
+class CpuAccessBuffer;
+class RenderBuffer;
+
+// The conversion target and staging texture of read-backs of many frames of one size, kept by
+// the caller: a texture's first use costs far more than the copy itself on some drivers.
+// Images handed out come back to a small free list when their last user lets them go, so their
+// memory is reused instead of being allocated and touched anew for every frame.
+struct ReadBackBuffers {
+    struct ImagePool;
+    ReadBackBuffers();
+    ~ReadBackBuffers();
+    std::unique_ptr<RenderBuffer> target;
+    std::unique_ptr<CpuAccessBuffer> staging;
+    uint32_t stagingWidth = 0, stagingHeight = 0, stagingFormat = 0;
+    std::shared_ptr<ImagePool> pool;
+};
 
 class RenderBuffer {
 public:
@@ -44,7 +60,12 @@ public:
     std::unique_ptr<ResourceBuffer> createResourceBuffer(bool copy);
     std::shared_ptr<ImageBuffer> copyToImageBuffer();
     std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply);
+    // The same through kept buffers, made again only when the size or format changes.
+    std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply, ReadBackBuffers& reuse);
+    std::shared_ptr<ImageBuffer> copyToImageBuffer(ReadBackBuffers& reuse);
     void copyToRGBA(void* destination);
+    // Draws the source stretched over this whole buffer with linear filtering.
+    void copyScaled(RenderBuffer& source);
 
     Direct3DService* Direct3D;
     uint32_t width = 0;

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Text.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceService.h"
+#include "media/ShaderSet.h"
+#include "window/WindowService.h"
 
 namespace Plugin {
 
@@ -42,9 +50,132 @@ std::shared_ptr<OutputAudioBlock> OutputFile::getAudio(int frame, int formatTag)
     return source_ ? source_->getAudio(clampFrame(frame), formatTag) : nullptr;
 }
 
+namespace {
+// Negative sizes count as 1 too: taken as unsigned they would make the cache unbounded.
+int cacheSizeOf(int n) { return n < 2 ? 1 : n; }
+}  // namespace
+
+void OutputFile::setVideoCacheSize(int n) {
+    videoCacheSize = cacheSizeOf(n);
+    if (source_) source_->setVideoCacheSize(videoCacheSize);
+}
+
+void OutputFile::setAudioCacheSize(int n) {
+    audioCacheSize = cacheSizeOf(n);
+    if (source_) source_->setAudioCacheSize(audioCacheSize);
+}
+
 void OutputFile::setProgress(int done, int total) {
     progress.framesDone = done;
     progress.frameTotal = total;
+}
+
+std::wstring OutputFile::getProgressText(uint64_t now) const {
+    int done = progress.framesDone, total = progress.frameTotal;
+    float ratio = total ? float(done) / float(total) : 0.0f;
+    uint64_t elapsed = now - progress.startTime;
+    wchar_t text[256];
+    if (elapsed > 14999 && done > 14) {
+        wchar_t remaining[16];
+        System::formatTimeSeconds(remaining, double(total - done) * double(elapsed) / (double(done) * 1000.0));
+        double rate = double(done) * 1000.0 / double(elapsed);
+        swprintf(text, 256, L"%3.2f%% (%d/%d) | RemainingTime %ls (%1.2ffps)", ratio * 100.0, done, total, remaining,
+                 rate);
+    } else {
+        swprintf(text, 256, L"%3.2f%% (%d/%d)", ratio * 100.0, done, total);
+    }
+    return text;
+}
+
+void OutputFile::updateProgress() {
+    int done = progress.framesDone, total = progress.frameTotal;
+    Window::WindowFooter::setProgress(L"ファイル出力中", getProgressText(GetTickCount64()).c_str(),
+                                      total ? double(float(done) / float(total)) : 0.0);
+}
+
+// ---- export frames through the pre-load caches ----
+
+OutputCacheSource::OutputCacheSource(OutputImageCache& images, OutputAudioCache& audio,
+                                     std::shared_ptr<ExportRenderer> renderer, int lastFrame, int width, int height)
+    : images_(images), audio_(audio), renderer_(std::move(renderer)), lastFrame_(std::max(0, lastFrame)),
+      width_(width), height_(height) {
+    images_.clear();
+    audio_.clear();
+    images_.setLimit(1);
+    audio_.setLimit(1);
+}
+
+void OutputCacheSource::setVideoCacheSize(int n) {
+    videoCacheSize_ = n;
+    images_.setLimit(uint64_t(n));
+}
+
+void OutputCacheSource::setAudioCacheSize(int n) {
+    audioCacheSize_ = n;
+    audio_.setLimit(uint64_t(n));
+}
+
+std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint32_t format, int flag) {
+    int c = std::clamp(frame, 0, lastFrame_);
+    int e = std::min(lastFrame_, c + videoCacheSize_ / 2);
+    auto loader = [this, format, flag](int f) { return [this, f, format, flag] { loadVideo(f, format, flag); }; };
+    for (int f = c; f <= e; ++f) images_.preLoad(f, loader(f));
+    return images_.get(c, loader(c));
+}
+
+std::shared_ptr<OutputAudioBlock> OutputCacheSource::getAudio(int frame, int formatTag) {
+    int c = std::clamp(frame, 0, lastFrame_);
+    int e = std::min(lastFrame_, c + audioCacheSize_ / 2);
+    auto loader = [this, formatTag](int f) { return [this, f, formatTag] { loadAudio(f, formatTag); }; };
+    for (int f = c; f <= e; ++f) audio_.preLoad(f, loader(f));
+    return audio_.get(c, loader(c));
+}
+
+// On the image cache's worker: the render's completion stores the frame and wakes its waiters.
+void OutputCacheSource::loadVideo(int frame, uint32_t format, int flag) {
+    if (!renderer_) return;
+    renderer_->requestVideo(frame, [this, format, flag](int f, Media::RenderBuffer& buffer) {
+        images_.put(f, convertFrame(buffer, format, flag), 1);
+    });
+    renderer_->waitVideo();
+}
+
+void OutputCacheSource::loadAudio(int frame, int formatTag) {
+    if (!renderer_) return;
+    renderer_->requestAudio(frame, [this, formatTag](int f, const float* samples, uint32_t count) {
+        audio_.put(f, convertAudio(samples, count, formatTag), 1);
+    });
+    renderer_->waitAudio();
+}
+
+std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::RenderBuffer& frame, uint32_t format,
+                                                                    int flag) {
+    if (int(frame.width) == width_ && int(frame.height) == height_)
+        return frame.convertToImageBuffer(format, flag != 0, readBack_);
+    if (!scaled_ || scaled_->format != frame.format) {
+        scaled_ = std::make_unique<Media::RenderBuffer>(frame.format);
+        scaled_->createTexture2D(uint32_t(width_), uint32_t(height_));
+    }
+    scaled_->copyScaled(frame);
+    return scaled_->convertToImageBuffer(format, flag != 0, readBack_);
+}
+
+std::shared_ptr<OutputAudioBlock> OutputCacheSource::convertAudio(const float* samples, uint32_t count, int formatTag) {
+    auto block = std::make_shared<OutputAudioBlock>();
+    block->formatTag = formatTag == 1 ? 1 : 3;
+    block->bitsPerSample = formatTag == 1 ? 16 : 32;
+    block->channels = 2;
+    block->bytesPerSample = block->channels * block->bitsPerSample / 8;
+    block->sampleCount = count;
+    block->data.allocMemory(size_t(count) * block->bytesPerSample);
+    if (formatTag == 1) {
+        auto* out = reinterpret_cast<int16_t*>(block->data.pointer);
+        for (uint32_t i = 0; i < count * 2; ++i)
+            out[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    } else if (count) {
+        std::memcpy(block->data.pointer, samples, size_t(count) * 8);
+    }
+    return block;
 }
 
 }  // namespace Plugin

@@ -5,12 +5,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "core/AlignedBuffer.h"
+#include "core/Hash.h"
 #include "media/ImageBuffer.h"
+#include "render/PreLoadCache.h"
+
+#include "media/RenderBuffer.h"
 
 namespace Plugin {
 
@@ -32,6 +37,67 @@ public:
     virtual ~OutputFrameSource() = default;
     virtual std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag) = 0;
     virtual std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag) = 0;
+    // Entries each cache keeps; rendering runs ahead of the writer by half of it.
+    virtual void setVideoCacheSize(int) {}
+    virtual void setAudioCacheSize(int) {}
+};
+
+// Integer keys hashed with FNV-1a over their four bytes, least significant first.
+struct FrameKeyHash {
+    size_t operator()(int key) const {
+        uint8_t bytes[4] = {uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16), uint8_t(key >> 24)};
+        return size_t(System::fnv1a(bytes, 4));
+    }
+};
+using OutputImageCache = System::PreLoadCache<int, Media::ImageBuffer, FrameKeyHash>;
+using OutputAudioCache = System::PreLoadCache<int, OutputAudioBlock, FrameKeyHash>;
+
+// Renders of the export task type for the scene being exported. Completion callbacks run on
+// the render threads; the waits return once the renderer has run every request queued so far.
+class ExportRenderer {
+public:
+    using VideoDone = std::function<void(int frame, Media::RenderBuffer& frameBuffer)>;
+    // Interleaved float stereo samples of one frame's audio.
+    using AudioDone = std::function<void(int frame, const float* samples, uint32_t sampleCount)>;
+
+    virtual ~ExportRenderer() = default;
+    virtual void requestVideo(int frame, VideoDone done) = 0;
+    virtual void waitVideo() = 0;
+    virtual void requestAudio(int frame, AudioDone done) = 0;
+    virtual void waitAudio() = 0;
+};
+
+// The frames and audio of one export, rendered through the output service's two pre-load
+// caches: asking for frame f queues renders for the next frames too (half the cache size).
+class OutputCacheSource : public OutputFrameSource {
+public:
+    // Empties both caches and sets their sizes to 1.
+    OutputCacheSource(OutputImageCache& images, OutputAudioCache& audio, std::shared_ptr<ExportRenderer> renderer,
+                      int lastFrame, int width, int height);
+
+    std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag) override;
+    std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag) override;
+    void setVideoCacheSize(int n) override;
+    void setAudioCacheSize(int n) override;
+
+    // The frame in the output size and pixel format: converted as it is, or drawn scaled first.
+    // Runs on the render thread; the conversion buffers are kept for the next frame.
+    std::shared_ptr<Media::ImageBuffer> convertFrame(Media::RenderBuffer& frame, uint32_t format, int flag);
+    // Float stereo samples as a block of the format tag (1: 16-bit integer, 3: float).
+    static std::shared_ptr<OutputAudioBlock> convertAudio(const float* samples, uint32_t count, int formatTag);
+
+private:
+    void loadVideo(int frame, uint32_t format, int flag);
+    void loadAudio(int frame, int formatTag);
+
+    OutputImageCache& images_;
+    OutputAudioCache& audio_;
+    std::shared_ptr<ExportRenderer> renderer_;
+    int lastFrame_;
+    int width_, height_;
+    std::atomic<int> videoCacheSize_{1}, audioCacheSize_{1};
+    std::unique_ptr<Media::RenderBuffer> scaled_;
+    Media::ReadBackBuffers readBack_;
 };
 
 // The values of the current scene an export is fixed from when its file is created.
@@ -46,6 +112,9 @@ struct OutputSceneInfo {
     int audioRate = 44100;
     bool outputAudio = true;  // "output.audio"
     int cursorFrame = 0;      // "cursor.frame"
+    std::wstring outputFile;   // "output.file": where the last export of the scene went
+    std::wstring projectPath;  // the project file, empty before its first save
+    int sceneId = 0;
 };
 
 // Program-wide DIB conversion buffer of the AVI writer and the plug-in frame function.
@@ -72,7 +141,14 @@ public:
     // conversion pass for formats 28 and 87 (1: movie writers, 0: image writers).
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag);
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag);
+    // Values below 2 become 1.
+    void setVideoCacheSize(int n);
+    void setAudioCacheSize(int n);
     void setProgress(int done, int total);
+    // The footer's progress text at the given tick count (GetTickCount64).
+    std::wstring getProgressText(uint64_t now) const;
+    // Shows the progress in the footer (user-interface thread).
+    void updateProgress();
     void cancel() { cancelled = true; }
     bool isCancelled() const { return cancelled; }
 
@@ -86,6 +162,7 @@ public:
     int64_t audioCount = 0;
     int audioRate = 44100;
     int cursorFrame = 0;
+    int videoCacheSize = 1, audioCacheSize = 1;
     std::atomic<bool> cancelled{false};
     bool completionNotice = false;
     struct Progress {

@@ -1,8 +1,15 @@
 #include "plugin/OutputPlugin.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/Exception.h"
+#include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
+#include "window/Dialog.h"
 
 namespace Plugin {
 
@@ -30,5 +37,63 @@ std::wstring OutputPlugin::makeFilter(std::initializer_list<const wchar_t*> text
 }
 
 std::wstring OutputPlugin::getSettingText() { return name; }
+
+std::shared_ptr<OutputFile> OutputPlugin::createFile(HWND parent, const OutputSceneInfo& scene,
+                                                   std::shared_ptr<OutputFrameSource> source) {
+    // The dialog's extra rows (scene summary, settings buttons) come with the file dialog
+    // template of the window framework.
+    std::wstring path = getDefaultOutputPath(scene);
+    for (;;) {
+        if (!Dialog::selectSaveFile(path, fileFilter)) return {};
+        if (auto file = createOutputFile(path, scene, source)) return file;
+    }
+}
+
+std::wstring OutputPlugin::getDefaultOutputPath(const OutputSceneInfo& scene) const {
+    if (scene.outputFile.empty()) return System::FileName::getDirectoryName(scene.projectPath) + L"\\";
+    std::wstring first = System::FileName::getFilterExtension(fileFilter, 0);
+    if (first.empty() || System::FileName::findFilterIndex(fileFilter, scene.outputFile) != 0) return scene.outputFile;
+    std::wstring path = scene.outputFile;
+    size_t slash = path.rfind(L'\\');
+    size_t dot = path.rfind(L'.');
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) path.resize(dot);
+    return path + L"." + first;
+}
+
+namespace {
+std::wstring formatNumber(double value) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%f", value);
+    std::string text = buffer;
+    System::trimDecimalZero(text);
+    return System::fromAnsi(text);
+}
+}  // namespace
+
+std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) const {
+    if (!(kindFlags & (WritesVideo | WritesAudio))) return {};
+    int width = scene.outputWidth ? scene.outputWidth : scene.width;
+    int height = scene.outputHeight ? scene.outputHeight : scene.height;
+    std::wstring text;
+    if (kindFlags & WritesVideo) text += std::to_wstring(width) + L"x" + std::to_wstring(height);
+    if (kindFlags & StillImage) return text;
+    text += L" / ";
+    if (kindFlags & WritesVideo) text += formatNumber(double(scene.rate) / scene.scale) + L"fps / ";
+    if ((kindFlags & WritesAudio) && scene.outputAudio) text += formatNumber(scene.audioRate / 1000.0) + L"khz / ";
+    int first = 0, last = scene.lastFrame;
+    bool selected = scene.selectionStart >= 0 && scene.selectionEnd >= 0;
+    if (selected) {
+        first = std::clamp(scene.selectionStart, 0, std::max(0, scene.lastFrame));
+        last = std::clamp(scene.selectionEnd, 0, std::max(0, scene.lastFrame));
+    }
+    double seconds = double(last - first + 1) * scene.scale / scene.rate;
+    int64_t hundredths = std::llabs(int64_t(std::fabs(seconds) * 100.0));
+    wchar_t duration[64];
+    swprintf(duration, 64, L"%ls%02d:%02d.%02d", seconds < 0 ? L"-" : L"", int(hundredths / 6000),
+             int(hundredths / 100 % 60), int(hundredths % 100));
+    text += duration;
+    if (selected) text += L"(選択範囲)";
+    return text;
+}
 
 }  // namespace Plugin

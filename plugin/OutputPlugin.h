@@ -1,6 +1,8 @@
 #pragma once
 // The base of every writer: its name, file filter, kind and settings section, and the creation of
 // the file object of one export.
+#include <windows.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -22,8 +24,11 @@ public:
     OutputPlugin(const OutputPlugin&) = delete;
     OutputPlugin& operator=(const OutputPlugin&) = delete;
 
+    // Asks for the output path with the save dialog and creates the file object; empty when the
+    // user cancelled. A path the writer refuses shows the dialog again.
+    virtual std::shared_ptr<OutputFile> createFile(HWND parent, const OutputSceneInfo& scene,
+                                                   std::shared_ptr<OutputFrameSource> source);
     // The file object for a path the user chose, or empty when the writer refuses the path.
-    // LEAD: createFile (parent window) shows the save dialog and calls this.
     virtual std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                          std::shared_ptr<OutputFrameSource> source) = 0;
     virtual void showSetting();
@@ -37,6 +42,11 @@ public:
     static std::wstring makeFilter(std::initializer_list<const wchar_t*> texts);
     // Sets the default of "order" to the registration index and loads the settings.
     void loadConfig(int registrationIndex);
+    // The path the save dialog starts with: the scene's last output file with this writer's
+    // extension, or the project's folder.
+    std::wstring getDefaultOutputPath(const OutputSceneInfo& scene) const;
+    // "1920x1080 / 30fps / 44.1khz / 00:10.00" and the selection note, by the writer's kind.
+    std::wstring getSceneSummaryText(const OutputSceneInfo& scene) const;
 
     std::wstring name;
     std::wstring fileFilter;

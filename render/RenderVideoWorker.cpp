@@ -153,7 +153,15 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
     } clearLock{currentReadLock};
     std::shared_ptr<Edit::Scene> scene = edit.findSceneOrThrow(sceneId);
 
-    Media::RenderBuffer frameBuffer(Direct3D->pixelFormat, Direct3D->sampleDesc);
+    // The frame buffer is kept from frame to frame (the walk clears it): a new texture's first
+    // use costs far more than the frame's drawing on some drivers.
+    if (!frameBuffer_ || frameBuffer_->format != Direct3D->pixelFormat ||
+        frameBuffer_->sampleDesc.Count != Direct3D->sampleDesc.Count)
+        frameBuffer_ = std::make_unique<Media::RenderBuffer>(Direct3D->pixelFormat, Direct3D->sampleDesc);
+    Media::RenderBuffer& frameBuffer = *frameBuffer_;
+    frameBuffer.lights.clear();  // what the last frame's cameras left is not this frame's
+    frameBuffer.shadowBuffers.clear();
+    frameBuffer.clearSideBuffers();
     ResourceCache cache(temporaryImageCacheSize);
     anchorList.clear();
     renderingScenes.clear();

@@ -102,6 +102,7 @@ private:
     void walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,
               Anchor::AnchorList* anchors, int32_t maxLayer, bool nested, double time);
 
+    std::unique_ptr<Media::RenderBuffer> frameBuffer_;  // the top-level frame, reused (frame thread)
     System::Config config_{"Render.video"};
 };
 

@@ -56,11 +56,58 @@ void WindowService::updateLayout() {
 
 void WindowService::processMessage() {
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+    for (;;) {
+        std::vector<HANDLE> handles;
+        for (const auto& [handle, callback] : waitHandles_) handles.push_back(handle);
+        DWORD r = MsgWaitForMultipleObjectsEx(DWORD(handles.size()), handles.data(), INFINITE, QS_ALLINPUT,
+                                              MWMO_INPUTAVAILABLE);
+        if (r == WAIT_FAILED)
+            throw System::makeLastErrorException("MsgWaitForMultipleObjectsEx", "Window::WindowService::processMessage");
+        if (r < WAIT_OBJECT_0 + handles.size()) {
+            runWaitCallback(handles[r - WAIT_OBJECT_0]);
+            continue;
+        }
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            if (routeInput(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+        }
     }
+}
+
+void WindowService::setInputEnabled(bool enabled, InputHook hook) {
+    inputEnabled_ = enabled;
+    inputHook_ = enabled ? nullptr : std::move(hook);
+}
+
+bool WindowService::routeInput(const MSG& msg) {
+    if (inputEnabled_) return false;
+    bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+                 (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
+    if (!input) return false;
+    if (auto hook = inputHook_) hook(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+    return true;
+}
+
+void WindowService::addWaitHandle(HANDLE handle, std::function<void()> callback) {
+    removeWaitHandle(handle);
+    waitHandles_.emplace_back(handle, std::move(callback));
+}
+
+void WindowService::removeWaitHandle(HANDLE handle) {
+    std::erase_if(waitHandles_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+void WindowService::runWaitCallback(HANDLE handle) {
+    for (const auto& [h, callback] : waitHandles_)
+        if (h == handle) {
+            auto call = callback;  // the callback may remove its own entry
+            call();
+            return;
+        }
 }
 
 LRESULT CALLBACK WindowService::windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -74,6 +121,18 @@ LRESULT CALLBACK WindowService::windowProc(HWND hwnd, UINT message, WPARAM w, LP
             }
         }
         return 0;
+    case WM_CLOSE:
+        if (auto* service = System::Singleton<WindowService>::instance(); service && !service->inputEnabled_) {
+            if (auto hook = service->inputHook_) {
+                try {
+                    hook(hwnd, message, w, l);
+                } catch (const std::exception&) {
+                    if (!pending) pending = std::current_exception();
+                }
+            }
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

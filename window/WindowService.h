@@ -3,7 +3,9 @@
 // First form: an empty main window that routes the event commands and quits when closed.
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Window {
 
@@ -14,15 +16,33 @@ public:
     WindowService(const WindowService&) = delete;
     WindowService& operator=(const WindowService&) = delete;
 
+    // Handles input messages while input is disabled; its answer is ignored (they are swallowed).
+    using InputHook = std::function<bool(HWND, UINT, WPARAM, LPARAM)>;
+
     static HWND mainWindow();
     void updateLayout();
     // Runs until WM_QUIT; an exception of a handler escapes to the caller.
     void processMessage();
 
+    // While disabled, keyboard and mouse input and closing the main window go to the hook and
+    // are swallowed (an export runs).
+    void setInputEnabled(bool enabled, InputHook hook);
+    bool isInputEnabled() const { return inputEnabled_; }
+    // The message loop calls the callback on this thread whenever the handle is signalled.
+    void addWaitHandle(HANDLE handle, std::function<void()> callback);
+    void removeWaitHandle(HANDLE handle);
+
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+    // True when the message went to the input hook.
+    bool routeInput(const MSG& msg);
+    void runWaitCallback(HANDLE handle);
+
     HWND window_ = nullptr;
     DWORD uiThread_ = 0;
+    bool inputEnabled_ = true;
+    InputHook inputHook_;
+    std::vector<std::pair<HANDLE, std::function<void()>>> waitHandles_;
 };
 
 // The footer's progress text.

@@ -40,6 +40,11 @@ check_avi yuy2_silent "rawvideo,34,18,yuyv422,24/1,8" yuyv422 "" s16le
 check_avi odml "rawvideo,32,16,bgr24,25/1,40" bgr24 "pcm_s16le,44100,2" s16le
 check_avi odml_cancel "rawvideo,32,16,bgr24,25/1,10" bgr24 "pcm_s16le,44100,2" s16le
 check_avi odml_every_frame "rawvideo,32,16,bgr24,25/1,6" bgr24 "pcm_s16le,44100,2" s16le
+# Through the export driver: frames rendered on the GPU, a selection scaled to the output size,
+# the whole scene, and an export cancelled with Escape after frame 6.
+check_avi service_selection_scaled "rawvideo,32,18,bgr24,30/1,10" bgr24 "pcm_s16le,48000,2" s16le
+check_avi service_whole_scene "rawvideo,64,36,bgr24,30/1,30" bgr24 "pcm_s16le,48000,2" s16le
+check_avi service_cancel "rawvideo,32,16,bgr24,30/1,7" bgr24 "pcm_s16le,48000,2" s16le
 parts=$(grep -a -o "AVIX" "$out/odml.avi" | wc -l)
 [ "$parts" -ge 2 ] || fail "odml: expected AVIX parts, found $parts"
 

@@ -1,0 +1,258 @@
+#include "plugin/OutputService.h"
+
+#include <mmsystem.h>
+
+#include "core/EventService.h"
+#include "core/Exception.h"
+#include "core/FileName.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "core/Text.h"
+#include "core/TranslateService.h"
+#include "plugin/AviFileSave.h"
+#include "plugin/ImageFileSave.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "project/UpdateSection.h"
+#include "render/RenderService.h"
+#include "window/Dialog.h"
+#include "window/WindowService.h"
+
+namespace Plugin {
+namespace {
+
+// A text of the given translation table while a language file is active.
+const wchar_t* translated(const wchar_t* text, bool dialogTable) {
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    if (!Translate::active || !translate) return text;
+    return dialogTable ? translate->dialog().translate(text) : translate->message().translate(text);
+}
+
+Window::WindowService* windowService() { return System::Singleton<Window::WindowService>::instance(); }
+
+// Renders of the export task type by the program's render workers, for one scene. Audio has no
+// render worker yet: its requests deliver nothing, so an export writes no audio chunks.
+class RenderWorkerExport : public ExportRenderer {
+public:
+    explicit RenderWorkerExport(int sceneId) : sceneId_(sceneId) {}
+
+    void requestVideo(int frame, VideoDone done) override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance())
+            render->videoWorker.requestRenderingFrame(
+                Render::RenderTaskType::OneShot, sceneId_, frame,
+                [done = std::move(done)](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList&) { done(f, buffer); });
+    }
+    void waitVideo() override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance()) {
+            render->videoWorker.frameWorker.waitAll();
+            render->videoWorker.objectWorker.waitAll();
+        }
+    }
+    void requestAudio(int, AudioDone) override {}
+    void waitAudio() override {}
+
+private:
+    int sceneId_;
+};
+
+}  // namespace
+
+OutputService::OutputService() {
+    registerPlugin([] { return std::make_shared<AviFileSave>(); }, "Plugin::AviFileSave");
+    registerPlugin([] { return std::make_shared<PngFileSave>(); }, "Plugin::PngFileSave");
+    registerPlugin([] { return std::make_shared<JpgFileSave>(); }, "Plugin::JpgFileSave");
+    registerPlugin([] { return std::make_shared<SequentialFileSave>(); }, "Plugin::SequentialFileSave");
+    if (auto* events = System::Singleton<Event::EventService>::instance())
+        events->setCommandHook(Event::EventService::kCommandOutputEnd, [this](LPARAM) { outputFileEnd(); });
+}
+
+OutputService::~OutputService() {
+    if (auto* events = System::Singleton<Event::EventService>::instance())
+        events->setCommandHook(Event::EventService::kCommandOutputEnd, nullptr);
+    if (running_) {
+        // An export still running at shut-down stops after its frame; its waits are released.
+        running_->cancel();
+        imageCache_.stop();
+        audioCache_.stop();
+        worker_.stop();
+        if (auto* window = windowService()) {
+            window->removeWaitHandle(timer_.handle());
+            window->setInputEnabled(true, nullptr);
+        }
+    }
+}
+
+void OutputService::registerPlugin(const std::function<std::shared_ptr<OutputPlugin>()>& create,
+                                   const char* className) {
+    try {
+        auto writer = create();
+        System::Log::infoW("Plugin::OutputService::registerPlugin", L"register output plugin [%s]",
+                           writer->name.c_str());
+        writers_.push_back(writer);
+        writer->loadConfig(registered_++);
+    } catch (const std::exception& e) {
+        Dialog::showError("failed to register output plugin. [%s]\n\n%s", className, e.what());
+    }
+}
+
+std::vector<OutputService::ModuleInformation> OutputService::getInformationList() const {
+    std::vector<ModuleInformation> rows;
+    for (const auto& writer : writers_)
+        if (!writer->information.empty())
+            rows.push_back({writer->name, writer->information, translated(L"出力プラグイン", true), L"", 7});
+    return rows;
+}
+
+OutputSceneInfo OutputService::getSceneInfo() const {
+    if (sceneInfo) return sceneInfo();
+    OutputSceneInfo info;
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit || !edit->currentScene) return info;
+    Edit::ReadSection read(*edit);
+    const Edit::Scene& scene = *read.scene;
+    info.lastFrame = scene.lastFrame;
+    info.selectionStart = scene.frameRangeStart;
+    info.selectionEnd = scene.frameRangeEnd;
+    info.width = scene.width;
+    info.height = scene.height;
+    info.outputWidth = scene.outputWidth;
+    info.outputHeight = scene.outputHeight;
+    info.rate = scene.videoRate;
+    info.scale = scene.videoScale;
+    info.audioRate = scene.audioRate;
+    info.outputAudio = scene.outputAudio != 0;
+    info.cursorFrame = scene.cursorFrame;
+    info.outputFile = scene.outputFile;
+    info.projectPath = edit->project.path;
+    info.sceneId = scene.id;
+    return info;
+}
+
+void OutputService::setSceneOutputFile(const std::wstring& path) {
+    if (storeOutputFile) return storeOutputFile(path);
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit || !edit->currentScene) return;
+    AcquireSRWLockExclusive(edit->modelLock());
+    edit->currentScene->outputFile = path;
+    ReleaseSRWLockExclusive(edit->modelLock());
+}
+
+const std::shared_ptr<OutputPlugin>& OutputService::writerAt(int index) const {
+    if (index < 0 || size_t(index) >= writers_.size())
+        throw System::makeException("Plugin::OutputService::outputFile", "not found output plugin.");
+    return writers_[size_t(index)];
+}
+
+std::shared_ptr<OutputCacheSource> OutputService::makeSource(const OutputSceneInfo& scene) {
+    int width = scene.outputWidth ? scene.outputWidth : scene.width;
+    int height = scene.outputHeight ? scene.outputHeight : scene.height;
+    exportRenderer_ = renderer_ ? renderer_ : std::make_shared<RenderWorkerExport>(scene.sceneId);
+    return std::make_shared<OutputCacheSource>(imageCache_, audioCache_, exportRenderer_, scene.lastFrame, width,
+                                               height);
+}
+
+void OutputService::outputFile(int index, HWND parent) {
+    const auto& writer = writerAt(index);
+    if (running_) return;
+    OutputSceneInfo scene = getSceneInfo();
+    auto file = writer->createFile(parent, scene, makeSource(scene));
+    if (!file) return;
+    startExport(file);
+}
+
+bool OutputService::outputFileTo(int index, const std::wstring& path) {
+    const auto& writer = writerAt(index);
+    if (running_) return false;
+    OutputSceneInfo scene = getSceneInfo();
+    auto file = writer->createOutputFile(path, scene, makeSource(scene));
+    if (!file) return false;
+    startExport(file);
+    return true;
+}
+
+void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
+    setSceneOutputFile(System::FileName::expanded(file->path));
+    System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
+    worker_.addTask(0, [file] {
+        try {
+            file->save();
+        } catch (const std::exception&) {
+            Dialog::postException(std::current_exception());
+        }
+        Event::EventService::postCommand(Event::EventService::kCommandOutputEnd, 0);
+    });
+    running_ = file;
+    file->progress.startTime = GetTickCount64();
+    auto* window = windowService();
+    if (window)
+        window->setInputEnabled(false, [this](HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+            return procExportMessage(hwnd, message, w, l);
+        });
+    file->updateProgress();
+    timer_.setInterval(500);
+    if (window)
+        window->addWaitHandle(timer_.handle(), [this] {
+            if (running_) running_->updateProgress();
+        });
+}
+
+void OutputService::outputFileEnd() {
+    if (!running_) return;
+    worker_.waitAll();
+    if (exportRenderer_) {
+        exportRenderer_->waitVideo();
+        exportRenderer_->waitAudio();
+    }
+    imageCache_.clear();
+    audioCache_.clear();
+    timer_.clear();
+    auto* window = windowService();
+    if (window) window->removeWaitHandle(timer_.handle());
+    Window::WindowFooter::setProgress(L"", nullptr, 0.0);
+    if (window) window->setInputEnabled(true, nullptr);
+
+    const char* place = "Plugin::OutputService::outputFileEnd";
+    if (running_->isCancelled()) {
+        System::Log::info(place, "export file cancel");
+    } else {
+        if (running_->completionNotice) finishCompleted(*running_);
+        System::Log::info(place, "export file complete");
+    }
+    running_.reset();
+}
+
+// The completion notice: the notification balloon and the sound of the "Edit" settings.
+void OutputService::finishCompleted(const OutputFile&) {
+    // The notification-area balloon "ファイル出力が完了しました" comes with the notification icon.
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit) return;
+    std::wstring sound = edit->settings().outputCompleteSoundFile;
+    if (sound.empty()) return;
+    System::FileName::expandVariables(sound);
+    PlaySoundW(sound.c_str(), nullptr, SND_FILENAME | SND_ASYNC);  // a failure is not the export's
+}
+
+void OutputService::requestCancel() {
+    if (!running_ || running_->isCancelled()) return;
+    HWND owner = Window::WindowService::mainWindow();
+    int answer = Dialog::messageBox(owner, translated(L"ファイル出力を中断しますか？", false), L"Kelvra Tobrin2",
+                                    MB_ICONWARNING | MB_OKCANCEL | (owner ? 0 : MB_TASKMODAL));
+    if (answer == IDOK && running_) running_->cancel();
+}
+
+bool OutputService::procExportMessage(HWND window, UINT message, WPARAM w, LPARAM) {
+    if (message == WM_CLOSE || (message == WM_KEYDOWN && w == VK_ESCAPE)) {
+        requestCancel();
+    } else if (message == WM_RBUTTONUP) {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING, 40000, translated(L"ファイル出力を中断", true));
+        POINT at;
+        GetCursorPos(&at);
+        int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+        DestroyMenu(menu);
+        if (chosen == 40000) requestCancel();
+    }
+    return false;
+}
+
+}  // namespace Plugin

@@ -1,0 +1,150 @@
+// kelvra2-export PROJECT.kvp2 OUTPUT.avi: exports the displayed scene of a project through the
+// program's export path (output service, export caches, video render worker, AVI writer)
+// without the editor's windows, and prints one line: frames, seconds, frames per second and
+// peak memory. Message boxes are recorded beside the output instead of being shown.
+#include <objbase.h>
+#include <ole2.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "core/Application.h"
+#include "core/EventService.h"
+#include "core/FileName.h"
+#include "core/Log.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "core/Sync.h"
+#include "core/Text.h"
+#include "core/TranslateService.h"
+#include "effect/EffectService.h"
+#include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
+#include "media/ImageService.h"
+#include "media/ResourceService.h"
+#include "plugin/InputService.h"
+#include "plugin/ModuleService.h"
+#include "plugin/OutputService.h"
+#include "project/EditService.h"
+#include "project/UndoService.h"
+#include "render/CacheInstance.h"
+#include "render/RenderService.h"
+#include "window/WindowService.h"
+
+namespace {
+
+double now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+template <class T>
+T& the() {
+    return *System::Singleton<T>::instance();
+}
+
+// The services an export needs, in the program's start-up order.
+void acquireServices(System::ServiceStack& stack) {
+    stack.acquire<Setting::SettingService>("Setting::SettingService");
+    stack.acquire<System::Log>("System::Log");
+    stack.acquire<Translate::TranslateService>("Translate::TranslateService");
+    stack.acquire<Plugin::ModuleService>("Plugin::ModuleService");
+    stack.acquire<Media::ImageService>("Media::ImageService");
+    stack.acquire<Media::Direct2DService>("Media::Direct2DService");
+    stack.acquire<Media::Direct3DService>("Media::Direct3DService");
+    stack.acquire<Resource::ResourceService>("Resource::ResourceService");
+    stack.acquire<Event::EventService>("Event::EventService");
+    stack.acquire<Window::WindowService>("Window::WindowService");
+    stack.acquire<Plugin::InputService>("Plugin::InputService");
+    stack.acquire<Plugin::OutputService>("Plugin::OutputService");
+    the<Plugin::InputService>().updateExtTypeList();
+    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
+    stack.acquire<Effect::EffectService>("Effect::EffectService");
+    stack.acquire<Undo::UndoService>("Undo::UndoService");
+    stack.acquire<Edit::EditService>("Edit::EditService");
+    stack.acquire<Render::RenderService>("Render::RenderService");
+}
+
+// Runs the message loop until the export has ended (event command 12 handled).
+void runExport() {
+    auto& window = the<Window::WindowService>();
+    Sync::Timer poll;
+    poll.setInterval(20);
+    window.addWaitHandle(poll.handle(), [] {
+        if (!the<Plugin::OutputService>().isExporting()) PostQuitMessage(0);
+    });
+    window.processMessage();
+    window.removeWaitHandle(poll.handle());
+}
+
+std::wstring fullPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    return n && n < MAX_PATH ? std::wstring(buffer) : path;
+}
+
+int exportProject(const std::wstring& project, const std::wstring& output) {
+    System::ServiceStack stack;
+    acquireServices(stack);
+    int result = 0;
+    if (!the<Edit::EditService>().loadProject(project, false, true, false)) {
+        fprintf(stderr, "cannot open the project %s\n", System::toUtf8(project).c_str());
+        result = 2;
+    } else {
+        auto& service = the<Plugin::OutputService>();
+        double start = now();
+        if (!service.outputFileTo(0, output)) {
+            fprintf(stderr, "the AVI writer refused %s\n", System::toUtf8(output).c_str());
+            result = 3;
+        } else {
+            int frames = std::max(0, service.runningFile()->frameCount);
+            runExport();
+            double seconds = now() - start;
+            PROCESS_MEMORY_COUNTERS_EX memory{};
+            memory.cb = sizeof memory;
+            GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+            printf("frames=%d seconds=%.2f fps=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f\n", frames, seconds,
+                   seconds > 0 ? frames / seconds : 0.0, memory.PeakWorkingSetSize / 1048576.0,
+                   memory.PeakPagefileUsage / 1048576.0);
+            fflush(stdout);
+        }
+    }
+    the<Render::RenderService>().stopWorkers();
+    stack.releaseAll();
+    return result;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 3) {
+        fprintf(stderr, "usage: kelvra2-export PROJECT.kvp2 OUTPUT.avi\n");
+        return 1;
+    }
+    std::wstring project = fullPath(argv[1]), output = fullPath(argv[2]);
+    LocalFree(argv);
+    if (const char* boxes = getenv("KELVRA2_UNATTENDED"); !boxes || !*boxes)
+        _putenv(("KELVRA2_UNATTENDED=" + System::toUtf8(output) + ".messages.txt").c_str());
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    OleInitialize(nullptr);
+    int result = 1;
+    try {
+        System::FileName::initializeVariableList();
+        result = exportProject(project, output);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "export failed: %s\n", e.what());
+    }
+    OleUninitialize();
+    CoUninitialize();
+    return result;
+}
