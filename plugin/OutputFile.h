@@ -20,7 +20,7 @@
 namespace Plugin {
 
 // Interleaved stereo samples of one frame's audio (left, right).
-// LEAD: becomes Media::RawAudioBuffer when the audio buffers land in media/.
+// Kept here until the program's audio buffers exist.
 struct OutputAudioBlock {
     System::AlignedBuffer data;
     uint32_t sampleCount = 0;
@@ -101,7 +101,7 @@ private:
 };
 
 // The values of the current scene an export is fixed from when its file is created.
-// LEAD: the export driver fills it from the current scene of the edit service.
+// The export driver fills it from the current scene of the edit service.
 struct OutputSceneInfo {
     int lastFrame = 0;
     int selectionStart = -1;  // both ends 0 or more when the scene has a selection range
@@ -118,7 +118,6 @@ struct OutputSceneInfo {
 };
 
 // Program-wide DIB conversion buffer of the AVI writer and the plug-in frame function.
-// LEAD: created with the media cache set once it exists.
 struct OutputDibBuffer {
     std::mutex mutex;
     System::AlignedBuffer buffer;
