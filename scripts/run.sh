@@ -7,9 +7,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVRA2_BUILD:-$top/build}
 "$top/scripts/setup.sh"
 cmake --build "$build"
-. "$top/scripts/wine-env.sh" "$build"
+# Wine's drive Z: is the Linux root (winepath would start Wine before the display is set).
 args=()
 for a in "$@"; do
-  if [ -e "$a" ]; then args+=("$(winepath -w "$(realpath "$a")" 2>/dev/null)"); else args+=("$a"); fi
+  if [ -e "$a" ]; then p=$(realpath "$a"); args+=("Z:${p//\//\\}"); else args+=("$a"); fi
 done
 exec "$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2.exe" "${args[@]}"
