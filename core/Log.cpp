@@ -134,8 +134,7 @@ void Log::loadSettings() {
         .add("ViewLogLevel", &settings_.viewLogLevel, 2)
         .add("FileLogLevel", &settings_.fileLogLevel, 4)
         .add("DebuggerLogLevel", &settings_.debuggerLogLevel, 0);
-    auto* settings = Singleton<Setting::SettingService>::instance();
-    config_.load(settings ? &settings->userSetting() : nullptr);
+    config_.loadUser();
 }
 
 void Log::write(const Type& type, const char* place, const char* message) {

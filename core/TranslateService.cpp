@@ -64,8 +64,7 @@ TranslateService::TranslateService() {
     effectTables_.max_load_factor(1.0f);
     effectTables_.rehash(8);
     config_.add("Language", &language_, L"*");
-    auto* settings = System::Singleton<Setting::SettingService>::instance();
-    config_.load(settings ? &settings->userSetting() : nullptr);
+    config_.loadUser();
     loadLanguageFile();
 }
 

@@ -114,8 +114,7 @@ void Direct3DService::loadSettings() {
         .add("HighDpiMode", &settings.highDpiMode, 1)
         .add("OutputYUVColorSpace", &settings.outputYUVColorSpace, L"")
         .add("OutputYUVColorRange", &settings.outputYUVColorRange, 0);
-    auto* service = System::Singleton<Setting::SettingService>::instance();
-    config_.load(service ? &service->userSetting() : nullptr);
+    config_.loadUser();
 }
 
 void Direct3DService::readConfig() {

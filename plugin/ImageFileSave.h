@@ -29,8 +29,6 @@ public:
 
 private:
     System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
-
-public:
 };
 
 class PngFileSaveFile : public OutputFile {
@@ -60,8 +58,6 @@ public:
 
 private:
     System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
-
-public:
 };
 
 class JpgFileSaveFile : public OutputFile {
@@ -94,8 +90,6 @@ public:
 
 private:
     System::Config group_{settingsSection.c_str()};  // after settings: stores them when the writer goes
-
-public:
 };
 
 class SequentialFileSaveFile : public OutputFile {

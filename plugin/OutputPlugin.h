@@ -33,9 +33,9 @@ public:
                                                          std::shared_ptr<OutputFrameSource> source) = 0;
     virtual void showSetting();
     virtual std::wstring getSettingText();
-    // Called after the base settings are loaded, with the writer's section name.
-    // A writer keeps its own settings in a group of its own under settingsSection, declared after
-    // its fields (a base-class group would store them after they are gone).
+    // Called after the base settings are loaded. A writer keeps its own settings in a group of
+    // its own under settingsSection, declared after its fields (a base-class group would store
+    // them after they are gone).
     virtual void loadWriterConfig() {}
 
     // A filter list from (description, patterns) texts.
@@ -57,8 +57,6 @@ public:
 
 private:
     System::Config orderGroup_{settingsSection.c_str()};  // after order: stores it when the writer goes
-
-public:
 };
 
 }  // namespace Plugin

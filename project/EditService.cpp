@@ -82,8 +82,7 @@ EditService::EditService() {
         .add("MediaMoveDelta", &s.mediaMoveDelta, 1)
         .add("MediaZoomDelta", &s.mediaZoomDelta, 1)
         .add("MediaRotateDelta", &s.mediaRotateDelta, 1);
-    auto* service = System::Singleton<Setting::SettingService>::instance();
-    config_.load(service ? &service->userSetting() : nullptr);
+    config_.loadUser();
 
     projectHistory.load();
     backupHistory.load();

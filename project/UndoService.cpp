@@ -25,8 +25,7 @@ std::unique_ptr<UndoItem> captured(const std::shared_ptr<Target>& target) {
 
 UndoService::UndoService() {
     config_.add("UndoMax", &undoMax_, 100);
-    auto* settings = System::Singleton<Setting::SettingService>::instance();
-    config_.load(settings ? &settings->userSetting() : nullptr);
+    config_.loadUser();
 }
 
 UndoService::~UndoService() = default;

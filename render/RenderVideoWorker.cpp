@@ -109,10 +109,9 @@ RenderVideoWorker::RenderVideoWorker()
         .add("CameraGrid", &cameraGrid, 1)
         .add("VisibleClippingObject", &visibleClippingObject, 1)
         .add("CameraFreeView", &cameraFreeView, 0);
-    auto* settings = System::Singleton<Setting::SettingService>::instance();
-    config_.load(settings ? &settings->userSetting() : nullptr);
+    config_.loadUser();
     objectWorker.setMax(8);
-    if (settings) {
+    if (auto* settings = System::Singleton<Setting::SettingService>::instance()) {
         System::RGBA mask = settings->color().findValue("ClippingObjectMask").toRGBA();
         clippingMaskColor[0] = mask.r * mask.a, clippingMaskColor[1] = mask.g * mask.a;
         clippingMaskColor[2] = mask.b * mask.a, clippingMaskColor[3] = mask.a;
