@@ -94,6 +94,16 @@ public:
     // that service installs while it exists; without it every file is trusted.
     using TrustCheck = std::function<bool(const std::wstring&, const std::wstring*, int32_t)>;
     static void setTrustCheck(TrustCheck check) { trustCheck_ = std::move(check); }
+    // What the input service tells of a media file; the service installs its probe while it exists.
+    struct MediaProbe {
+        bool opened = false, hasVideo = false, hasAudio = false;
+        int32_t frameCount = 0;
+    };
+    struct InputProbe {
+        std::function<MediaProbe(const std::wstring& path)> open;
+        std::function<bool(const std::wstring& extension)> knowsExtension;
+    };
+    static void setInputProbe(InputProbe probe) { inputProbe_ = std::move(probe); }
 
     const EffectMap& effects() const { return effects_; }
     const MovementMap& movements() const { return movements_; }
@@ -139,6 +149,7 @@ private:
 
     static inline std::shared_ptr<const MovementBase> noMove_, linearSpeed_, movieRange_;
     static inline TrustCheck trustCheck_;
+    static inline InputProbe inputProbe_;
 };
 
 template <class T, class... Args>

@@ -37,11 +37,13 @@ public:
     };
 
     // Identities of what was last bound on the immediate context; a binding is issued only when
-    // its object differs from the entry.
+    // its object differs from the entry. Shaders are known by their Direct3D objects, not by
+    // their wrappers, so a wrapper that loads new code is bound again.
     struct BoundStateCache {
-        const VertexShader* vertexShader = nullptr;
-        const PixelShader* pixelShader = nullptr;
-        const ComputeShader* computeShader = nullptr;
+        ID3D11VertexShader* vertexShader = nullptr;
+        ID3D11InputLayout* inputLayout = nullptr;
+        ID3D11PixelShader* pixelShader = nullptr;
+        ID3D11ComputeShader* computeShader = nullptr;
         ID3D11BlendState* blendState = nullptr;
         ID3D11RasterizerState* rasterizerState = nullptr;
         ID3D11SamplerState* pixelSampler0 = nullptr;

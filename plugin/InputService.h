@@ -13,6 +13,7 @@
 
 #include "core/Config.h"
 #include "core/Hash.h"
+#include "effect/EffectService.h"
 #include "plugin/InputPlugin.h"
 
 namespace Plugin {
@@ -48,6 +49,8 @@ public:
     // Through the open-file cache; empty on any failure or when the file lacks the kind.
     std::shared_ptr<InputFile> getInputFile(const std::wstring& path, int kind);
     std::shared_ptr<InputFile> getMediaFile(const std::wstring& path);
+    // What the effect registry needs to choose the input effect of a dropped file.
+    Effect::EffectService::MediaProbe probe(const std::wstring& path);
     static std::wstring MakeMultiTrackFileName(const std::wstring& path, int track);
 
     void clearFileCache();

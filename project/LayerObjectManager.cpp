@@ -293,4 +293,72 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(System::IniFile& f
     return object;
 }
 
+namespace {
+
+// Moves start..end past the objects of the layer that are in the way. Without keepLength the
+// range ends before the first object that begins after start; with it the range keeps its
+// length and stops at the first gap wide enough.
+void fitIntoLayer(const LayerObjectList& list, int32_t& start, int32_t& end, bool keepLength) {
+    for (size_t i = list.lowerBound(start); i < list.objects.size(); ++i) {
+        const Object& next = *list.objects[i];
+        if (next.start > start && (!keepLength || end < next.start)) {
+            if (!keepLength) end = std::min(end, next.start - 1);
+            return;
+        }
+        if (next.end < start) continue;
+        const int32_t length = end - start;
+        if (keepLength) {
+            start = next.end + 1;
+            end = start + length;
+        } else {
+            end += next.end - start + 1;
+            start = next.end + 1;
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t start,
+                                                                int32_t end, bool shift) {
+    constexpr const char* place = "Edit::LayerObjectManager::loadObjectAliasFile";
+    System::IniFile::SectionRef values = file.getSection("Object");
+    if (!values.exists()) throw System::makeException(place, "no object section.");
+    const std::vector<int32_t> frames = parseFrameList(values.findValue("frame").text);
+    if (frames.size() >= 2) end = start + std::max(frames.back() - frames.front(), 1);
+    if (!shift) {
+        if (layer >= 0 && layer < layerCount() && getLayerObjectList(layer).findNearestObject(start, end))
+            throw System::makeException(place, "object overlap");
+    } else {
+        fitIntoLayer(layerAt(layer), start, end, frames.size() >= 3);
+    }
+    if (end < start) throw System::makeException(place, "invalid frame number list.");
+    std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+    try {
+        object->loadIniFile(values);
+        if (frames.size() >= 3) object->addSectionFrames(frames, 1, frames.size() - 1, start - frames.front());
+        object->loadEffectIniFile(file, "Object");
+    } catch (...) {
+        removeObjectNow(object);
+        throw;
+    }
+    return object;
+}
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(System::IniFile& file, int32_t layer,
+                                                                      int32_t start, int32_t end) {
+    growLayerList(layer);
+    fitIntoLayer(layerAt(layer), start, end, false);
+    if (end < start)
+        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFileEffect", "invalid frame number list.");
+    std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+    try {
+        object->loadEffectAliasFile(file, nullptr);
+    } catch (...) {
+        removeObjectNow(object);
+        throw;
+    }
+    return object;
+}
+
 }  // namespace Edit

@@ -56,6 +56,15 @@ public:
     void changeSectionLength(Object& object, int32_t section, int32_t length);
     void updateObjectFrameSection(Object& object, int32_t newStart, int32_t newEnd);
 
+    // Places an object alias file's object on a layer from start (its length from the file's
+    // frames when it has them). With shift it moves past the objects in the way, else an
+    // overlap throws "object overlap".
+    std::shared_ptr<Object> loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t start, int32_t end,
+                                                bool shift);
+    // Places a new object holding an effect alias file's effects in the first free room from start.
+    std::shared_ptr<Object> loadObjectAliasFileEffect(System::IniFile& file, int32_t layer, int32_t start,
+                                                      int32_t end);
+
     // Reads one object section of a project or scene file into this scene.
     std::shared_ptr<Object> loadObjectIniFile(System::IniFile& file, const std::string& section,
                                               GroupNumbering& groups);

@@ -154,6 +154,20 @@ void Object::loadEffectIniFile(System::IniFile& file, const std::string& section
     if (n == 0) throw System::makeException("Edit::Object::loadEffectIniFile", "no effect defined.");
 }
 
+void Object::loadEffectAliasFile(System::IniFile& file, const Effect::EffectBase* before) {
+    if (!file.getIndexedSection("Effect", 0).exists())
+        throw System::makeException("Edit::Object::loadEffectAliasFile", "no effect defined.");
+    for (int n = 0;; ++n) {
+        System::IniFile::SectionRef section = file.getIndexedSection("Effect", n);
+        if (!section.exists()) break;
+        EffectPtr effect = setEffectByDefine(findEffectDefine(section.getValue("effect.name").toString()));
+        effect->loadIniSectionParameter(toEffectSection(section));
+        setNumberItemsSection(effect->items, sectionCount());
+        // Each effect goes in front of `before` in turn, so the alias keeps its own order.
+        if (before) moveLastEffectToTop(effect.get(), before);
+    }
+}
+
 void Object::saveEffectIniFile(System::IniFile::Save& writer, const std::string& sectionName) const {
     for (size_t i = 0; i < effects.size(); ++i) {
         writer.writeSection(sectionName + "." + std::to_string(i));

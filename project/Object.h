@@ -52,6 +52,9 @@ public:
     // The effect sections "<section>.0", "<section>.1", ...; throws "no effect defined." when
     // there is none.
     void loadEffectIniFile(System::IniFile& file, const std::string& sectionName);
+    // Adds the effects of an effect alias file (sections Effect.0, Effect.1, ...); filters go in
+    // front of `before` when it is given.
+    void loadEffectAliasFile(System::IniFile& file, const Effect::EffectBase* before);
     void saveEffectIniFile(System::IniFile::Save& writer, const std::string& sectionName) const;
     // Looks the effect up in the registry and sets it into the chain with its default values.
     EffectPtr addEffectByName(const std::wstring& name, const Effect::EffectBase* before = nullptr);

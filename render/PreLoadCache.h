@@ -2,6 +2,7 @@
 // An LRU store with one background loader thread: any number of threads may wait for one key
 // while it is loaded once. A key may also be reserved for a producer outside the loader (a
 // render that delivers with put); nobody ever waits on a reservation that has no producer.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,14 @@ public:
         store_.setLimit(bytes);
     }
 
+    // Returns once every queued load has run; loads still queued meanwhile are skipped, their
+    // waiters waking with empty, so that nothing loads for a state that is going away.
+    void waitLoads() {
+        skipLoads_ = true;
+        worker_.waitAll();
+        skipLoads_ = false;
+    }
+
     // Ends loading; every waiter wakes with what was delivered, or empty.
     void stop() {
         worker_.stop();
@@ -154,7 +163,7 @@ private:
     void enqueue(const Key& key, const std::shared_ptr<LoadTask>& task, Loader loader) {
         worker_.addTaskCopy(0, [this, key, task, loader = std::move(loader)] {
             try {
-                loader();
+                if (!skipLoads_) loader();
             } catch (const std::exception&) {
                 // a failed load delivers nothing; the next get tries again
             }
@@ -171,6 +180,7 @@ private:
     std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
     LruCache<Key, Value, Hash> store_;
     bool stopped_ = false;
+    std::atomic<bool> skipLoads_{false};
 };
 
 }  // namespace System

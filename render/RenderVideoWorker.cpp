@@ -17,6 +17,7 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 #include "render/ResourceCache.h"
 
 namespace Render {
@@ -151,6 +152,8 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
         ~ClearLock() { slot = nullptr; }
     } clearLock{currentReadLock};
     std::shared_ptr<Edit::Scene> scene = edit.findSceneOrThrow(sceneId);
+    // The VRAM cache counts what each frame asks for; the count decides whether the next frame stores.
+    if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->vramCache().beginFrame();
 
     // The frame buffer is kept from frame to frame (the walk clears it): a new texture's first
     // use costs far more than the frame's drawing on some drivers.
@@ -243,6 +246,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     objectWorker.addTask(0, [&target, width, height, clear0 = clear[0], clear1 = clear[1], clear2 = clear[2],
                              clear3 = clear[3]] {
         target.createTexture2D(width, height);
+        if (!target.texture) return;  // an empty scene has nothing to clear
         if (!target.renderTargetView) target.createRenderTargetView();
         const float color[4] = {clear0, clear1, clear2, clear3};
         Media::Direct3DService::Get().context->ClearRenderTargetView(target.renderTargetView.Get(), color);
@@ -280,7 +284,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
             context.frame = context.baseFrame;
             context.time = double(context.baseFrame);
         }
-        std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaBoth);
+        std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaVideo);
         if (!object) continue;
         if (nested) {
             double t = std::min(double(object->end), time);
@@ -301,9 +305,11 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
             if (isNamed(first, Effect::GroupControl::kName)) {
+                // The enclosing group is the one in force for this object: none when its own
+                // "group.control" flag is off.
+                const std::shared_ptr<Edit::Object>& enclosing = context.baseView.groupObject;
                 if (auto* control = dynamic_cast<Effect::GroupControl*>(&first))
-                    control->parentLayer = group ? group->layer : -1;
-                context.baseView.groupObject = group;
+                    control->parentLayer = enclosing ? enclosing->layer : -1;
                 queueControlTask(context, object);
                 context.baseView.groupObject = object;
                 groupStack.push_back({object, rangeEnd(*object)});

@@ -41,10 +41,7 @@ public:
 
     // The sequence's media information: one image per scene frame from the chosen number.
     // False with "連番ファイル" off or without a sequence.
-    bool updateMediaInfo(const Edit::Scene& scene);
-    // Sets "表示番号" to play the whole sequence, as switching "連番ファイル" on does; false
-    // without a sequence.
-    bool resetPlayRange(const Edit::Scene& scene);
+    bool updateMediaInfo(const Edit::Scene* scene) override;
     // The file the render shows: the sequence image at its time, or the chosen file.
     std::wstring getSequenceFile(const Render::RenderObject& context);
     // Numbers found by the last folder scan (scans when needed).
@@ -71,6 +68,9 @@ private:
         bool switchOn = false;
     };
     void scanSequence();
+    // Switching "連番ファイル", and a new file: the sequence plays whole and sets the length.
+    bool sequenceSwitched(ItemEvent& event);
+    bool fitSequence(ItemEvent& event);
     // Rescans when the path no longer names the first image (undo, redo, a new path).
     void revalidateSequence();
     void ensureSequence();

@@ -3,8 +3,11 @@
 // source belongs to the scene frame being rendered, from the play position, the speed, the
 // loop switch and the object's sections. The items are read into a TimeItems snapshot per render.
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "effect/EffectItemNumber.h"
 
 namespace Render {
 class RenderObject;
@@ -12,11 +15,11 @@ class RenderObject;
 
 namespace Effect {
 
-class EffectItemNumber;
 class EffectItemFile;
 class EffectItemCheck;
+struct ItemEvent;
 
-class InputMovieEffect {
+class InputMovieEffect : public EffectItemTimeRangeConverter {
 public:
     // The movement of the position item.
     enum class Movement { None, PlayRange, Animated };  // "移動無し", "再生範囲", anything else
@@ -57,6 +60,8 @@ public:
                     EffectItemCheck* loop);
     // The items' values at a render.
     TimeItems readTimeItems(const Render::RenderObject& context) const;
+    // The items' stored values, as the event handlers read them.
+    TimeItems readTimeItems() const;
     // The scene's rate, the object and the frame position of a render.
     static TimeContext makeTimeContext(const Render::RenderObject& context);
     // The media time of pictures at a render, from the items (the cached fields are not changed).
@@ -74,9 +79,22 @@ public:
     double getAudioTime(const TimeContext& context) const;
     double getAudioSpeed(const TimeContext& context) const;
     double getAudioElapsed(const TimeContext& context) const;
-    // Media seconds to a 1-based media frame number and back; unchanged without a frame rate.
-    double toFrameValue(double seconds) const;
-    double toTimeValue(double frame) const;
+    // Media seconds to a 1-based media frame number and back; unchanged without usable media
+    // information or a frame rate.
+    double toFrameValue(double seconds) override;
+    double toTimeValue(double frame) override;
+    // Reads the file item's source through the input service once per media generation.
+    bool updateMediaInfo(const Edit::Scene* scene) override;
+
+    // Handlers of the item events; each returns whether it changed anything. They run inside the
+    // event's update section, which they mark for the refreshes their changes need.
+    bool setPlayRange(ItemEvent& event, Range range);
+    bool fitObjectLength(ItemEvent& event, bool reset);
+    bool fitObjectLengthToSpeed(ItemEvent& event);
+    // Keeps the media shown at each frame when a split or an edge drag moved the object's ends.
+    bool adjustPlayRange(ItemEvent& event);
+    bool assignFile(ItemEvent& event, const std::wstring& path);
+    bool checkFile(ItemEvent& event);
     // Frames the object needs to play range at the first speed value; 0 when it is not fitted
     // (speeds under 10 % in magnitude).
     static int fitLength(Range range, double speed, int sceneRate, int sceneScale);
@@ -105,6 +123,9 @@ public:
 
 private:
     bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }
+    // Whether the object's length follows the media: a fixed position, a constant speed, no loop.
+    bool lengthFollowsMedia() const;
+    bool resizeToMedia(ItemEvent& event, Range range, bool reset);
     double speedValue(int index) const;
 };
 
