@@ -57,8 +57,9 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
     const char* place = "Media::ImageService::loadFromFile";
     Checker check{place};
     Frame f = openFirstFrame(factory_.Get(), path, check);
-    auto image = ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, f.width, f.height);
     if (!f.convertible) throw System::makeException(place, "IWICFormatConverter can not convert.");
+    checkImageSize(f.width, f.height, place);  // before the decoder allocates anything
+    auto image = ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, f.width, f.height);
     check(f.converter->Initialize(f.frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0,
                                   WICBitmapPaletteTypeMedianCut),
           "converter->Initialize");
