@@ -221,8 +221,9 @@ IniFile::Save::~Save() {
 void IniFile::Save::write(std::string_view text) { file_.write(text.data(), text.size()); }
 
 void IniFile::Save::writeSection(std::string_view name) {
-    std::string line;
-    line.append("[").append(name).append("]\r\n");
+    std::string line = "[";
+    for (char c : name) line += c == '\r' || c == '\n' ? ' ' : c;  // one line, as for values
+    line.append("]\r\n");
     write(line);
 }
 

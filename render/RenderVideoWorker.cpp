@@ -215,23 +215,31 @@ void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared
     context.setObject(object);
     context.collectTargetObjects(Effect::kMediaVideo);
     context.addGroupControlTargets();
-    context.preInputTargetObjects();
+    try {
+        context.preInputTargetObjects();
+    } catch (const std::exception& e) {
+        // Kept in order with the object tasks: the frame in progress is the one that misses it.
+        objectWorker.addTaskCopy(0, [this, layer = object->layer, what = std::string(e.what())] {
+            recordObjectFailure(layer, what);
+        });
+        context.targets.reset();
+        return;
+    }
     objectWorker.addTaskCopy(0, [this, task = context]() mutable {
         try {
             task.renderVideo();
         } catch (const std::exception& e) {
-            recordObjectFailure(*task.object, e);
+            recordObjectFailure(task.object->layer, e.what());
         }
     });
     context.targets.reset();
 }
 
-void RenderVideoWorker::recordObjectFailure(const Edit::Object& object, const std::exception& e) {
-    System::Log::error("Render::RenderVideoWorker::renderVideo", "object render failed. layer=%d\n%s", object.layer,
-                       e.what());
+void RenderVideoWorker::recordObjectFailure(int32_t layer, const std::string& what) {
+    System::Log::error("Render::RenderVideoWorker::renderVideo", "object render failed. layer=%d\n%s", layer,
+                       what.c_str());
     previousObjectBuffer.reset();
-    if (frameFailure_.empty())
-        frameFailure_ = L"Layer " + std::to_wstring(object.layer + 1) + L": " + System::fromAnsi(e.what());
+    if (frameFailure_.empty()) frameFailure_ = L"Layer " + std::to_wstring(layer + 1) + L": " + System::fromAnsi(what);
 }
 
 void RenderVideoWorker::reportFrameFailure() {
@@ -252,7 +260,7 @@ void RenderVideoWorker::queueControlTask(RenderObject& context, const std::share
                 control.drawAnchor(task, 0, 0);
             }
         } catch (const std::exception& e) {
-            recordObjectFailure(*task.object, e);
+            recordObjectFailure(task.object->layer, e.what());
         }
     });
     context.targets.reset();

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -108,7 +107,7 @@ private:
               Anchor::AnchorList* anchors, int32_t maxLayer, bool nested, double time);
 
     // An object's drawing failed (object thread): the object is left out of the frame.
-    void recordObjectFailure(const Edit::Object& object, const std::exception& e);
+    void recordObjectFailure(int32_t layer, const std::string& what);
     // Shows a preview's failure once per distinct text (object thread).
     void reportFrameFailure();
 

@@ -3,10 +3,15 @@
 // blended and transformed by the outputs and the basic effects, read back from the frame.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
+#include "core/EventService.h"
 #include "core/LogCapture.h"
+#include "core/ModalRecord.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/ControlEffects.h"
@@ -15,6 +20,7 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -337,3 +343,39 @@ TEST_F(RenderFrameTest, WalkThatThrowsWaitsForItsQueuedTasks) {
 }
 
 }  // namespace
+
+namespace {
+// A filter whose rendering fails, as an effect not built yet does.
+class FailingFilter : public Effect::EffectBase {
+public:
+    FailingFilter() : EffectBase(L"test failing", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer) override { throw std::runtime_error("cannot draw this"); }
+};
+}  // namespace
+
+TEST_F(RenderFrameTest, AFailingObjectIsLeftOutReportedOnceAndEndsNothing) {
+    ModalRecord modal(L"render_failure_boxes.txt");
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>());
+    addObject(1, {std::make_shared<SolidInput>(16, 8, Float4{0, 1, 0, 1}), std::make_shared<FailingFilter>(),
+                  std::make_shared<Effect::VideoOutput>()});
+    for (int frame : {0, 1}) {
+        auto pixels = render(frame, RenderTaskType::EditPreview);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{1, 0, 0, 1}), 1e-3);  // the object below is drawn
+    }
+    // An export's frame (OneShot) carries the failure to its requester instead of a box.
+    std::wstring failure;
+    worker->requestRenderingFrame(RenderTaskType::OneShot, scene->id, 0,
+                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { failure = worker->frameFailure(); });
+    worker->frameWorker.waitAll();
+    EXPECT_EQ(System::toUtf8(failure), "Layer 2: cannot draw this");
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string boxes = modal.boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_NE(boxes.find("cannot draw this"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("バックアップ"), std::string::npos) << boxes;
+}
