@@ -37,8 +37,8 @@ uint32_t dibRowBytes(uint32_t bitCount, uint32_t width) { return (bitCount / 8 *
 
 void checkImageSize(uint64_t width, uint64_t height, const char* place) {
     if (width <= kMaxBufferSize && height <= kMaxBufferSize) return;
-    throw System::makeFormatException(place, "image size is out of range.", L"%llux%llu (largest %u)",
-                                      static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+    const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
+    throw System::makeFormatException(place, "image size is out of range.", L"%s (largest %u)", size.c_str(),
                                       kMaxBufferSize);
 }
 

@@ -17,11 +17,15 @@ expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
 winpath() { echo "C:\\kelvra2-bad\\$1"; }
 unset KELVRA2_UNATTENDED  # each run records its boxes beside its output
 
-# run NAME PROJECT OUTPUT: sets rc, line (stdout) and err (stderr, UTF-8).
-run() {
-  line=$(timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$2" "$3" \
-    2>"$out/$1.err" | tr -d '\r')
-  rc=${PIPESTATUS[0]}
+# start NAME PROJECT OUTPUT runs an export in the background; result NAME then sets rc, line
+# (standard output) and err (standard error, UTF-8). The runs are independent: they overlap.
+start() {
+  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$2" "$3" \
+    >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
+}
+result() {
+  rc=$(cat "$out/$1.rc")
+  line=$(tr -d '\r' <"$out/$1.out")
   err=$(tr -d '\r' <"$out/$1.err")
 }
 
@@ -56,15 +60,30 @@ echo "not an image" >"$out/text.png"
 mkdir -p "$out/folder.png"
 bad_images="huge.bmp huge.png truncated.png empty.png text.png folder.png"
 
-# 1. Scene values out of range, a layer beyond the model and images that cannot load: the
-#    export runs at the default 30 fps with the good image alone, and the load and each image
-#    failure are reported once, naming the value or the file.
+# The projects and output paths of the runs.
 objects=$(image_object 0 0 "$(winpath good.png)"
   printf '%s\n' "[1]" "layer=2000000000" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "[1.1]" "effect.name=標準描画"
   n=2
   for image in $bad_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done)
 write_project "$out/values.kvp2" "video.rate=0 video.scale=-1" $objects
-run values "$out/values.kvp2" "$out/values.avi"
+: >"$out/空.kvp2"
+head -c 65536 /dev/urandom >"$out/garbage.kvp2"
+printf '\xff\xfe[\x00p\x00r\x00o\x00j\x00e\x00c\x00t\x00]\x00\r\x00\n\x00' >"$out/utf16.kvp2"
+write_project "$out/ok.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
+mkdir -p "$out/a_folder.avi"
+write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)" 単色化)
+
+start values "$out/values.kvp2" "$out/values.avi"
+for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
+start missing "$out/ok.kvp2" "$out/missing/x.avi"
+start folder "$out/ok.kvp2" "$out/a_folder.avi"
+start filter "$out/filter.kvp2" "$out/filter.avi"
+wait
+
+# 1. Scene values out of range, a layer beyond the model and images that cannot load: the
+#    export runs at the default 30 fps with the good image alone, and the load and each image
+#    failure are reported once, naming the value or the file.
+result values
 expect "values exit code" "$rc" 0
 case "$line" in frames=10\ *) ;; *) fail "values: export line '$line' ($err)" ;; esac
 expect "values stream" "$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,width,height \
@@ -80,11 +99,8 @@ for image in $bad_images; do
 done
 
 # 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
-: >"$out/空.kvp2"
-head -c 65536 /dev/urandom >"$out/garbage.kvp2"
-printf '\xff\xfe[\x00p\x00r\x00o\x00j\x00e\x00c\x00t\x00]\x00\r\x00\n\x00' >"$out/utf16.kvp2"
 for name in 空 garbage utf16; do
-  run "$name" "$out/$name.kvp2" "$out/$name.avi"
+  result "$name"
   expect "$name exit code" "$rc" 2
   expect "$name stdout" "$line" ""
   grep -qF "cannot open the project" <<<"$err" || fail "$name: no message in '$err'"
@@ -92,19 +108,17 @@ for name in 空 garbage utf16; do
 done
 grep -qF "空.kvp2" "$out/空.err" || fail "the project name on standard error is not UTF-8: $(cat "$out/空.err")"
 
-# 3. Output paths that cannot be written: a message and a non-zero exit code, no success line.
-write_project "$out/ok.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
-mkdir -p "$out/a_folder.avi"
-for target in "$out/missing/x.avi" "$out/a_folder.avi"; do
-  run output "$out/ok.kvp2" "$target"
-  [ "$rc" -ne 0 ] || fail "output $target: exit code 0"
-  case "$line" in frames=*) fail "output $target: success line '$line'" ;; esac
-  [ -n "$err" ] || fail "output $target: no message"
+# 3. Output paths that cannot be written (a missing folder, a folder): a message and a non-zero
+#    exit code, no success line.
+for name in missing folder; do
+  result "$name"
+  [ "$rc" -ne 0 ] || fail "output $name: exit code 0"
+  case "$line" in frames=*) fail "output $name: success line '$line'" ;; esac
+  grep -qF "export_bad_input_out" <<<"$err" || fail "output $name: no message naming the path in '$err'"
 done
 
 # 4. An effect that cannot render ends the export with a message, not the process.
-write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)" 単色化)
-run filter "$out/filter.kvp2" "$out/filter.avi"
+result filter
 expect "filter exit code" "$rc" 4
 case "$line" in frames=*) fail "filter: success line '$line'" ;; esac
 grep -qF "the export failed" <<<"$err" || fail "filter: no message in '$err'"
