@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "media/ImageBuffer.h"
+#include "media/ImageFileHeader.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -24,7 +25,11 @@ struct Frame {
 };
 
 // Steps shared by loading and probing: decoder, frame 0, converter, size and the RGBA question.
+// A size the header declares is checked first: some decoders decode the whole picture as they open.
 Frame openFirstFrame(IWICImagingFactory2* factory, const std::wstring& path, const Checker& check) {
+    uint64_t declaredWidth = 0, declaredHeight = 0;
+    if (readDeclaredImageSize(path, declaredWidth, declaredHeight))
+        checkImageSize(declaredWidth, declaredHeight, check.place);
     Frame f;
     ComPtr<IWICBitmapDecoder> decoder;
     check(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &decoder),

@@ -47,18 +47,21 @@ image_object() {  # index layer path [filter effect]
 }
 
 convert -size 64x36 xc:'rgb(200,40,10)' -depth 8 PNG24:"$out/good.png"
-# Images that cannot load: a BMP claiming 100000x100000, a PNG claiming 20000x20000, a truncated
+# Images that cannot load: a BMP claiming 100000x100000, a PNG and a JPEG claiming 20000x20000, a truncated
 # PNG, an empty file, a text file named .png and a folder named .png.
 printf 'BM\x36\x10\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xa0\x86\x01\x00\xa0\x86\x01\x00\x01\x00\x18\x00' \
   >"$out/huge.bmp"
 head -c 4096 /dev/zero >>"$out/huge.bmp"
 printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xa0\x00\x00\x00\x00\x3d\x00\x01\x2c\xbd\xed\x98\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' \
   >"$out/huge.png"
+convert -size 8x8 xc:red "$out/huge.jpg"  # its frame header then claims 20000x20000
+sof=$(LC_ALL=C grep -obUaP '\xff\xc0' "$out/huge.jpg" | head -1 | cut -d: -f1)
+printf '\x4e\x20\x4e\x20' | dd of="$out/huge.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
 head -c 200 "$out/good.png" >"$out/truncated.png"
 : >"$out/empty.png"
 echo "not an image" >"$out/text.png"
 mkdir -p "$out/folder.png"
-bad_images="huge.bmp huge.png truncated.png empty.png text.png folder.png"
+bad_images="huge.bmp huge.png huge.jpg truncated.png empty.png text.png folder.png"
 
 # The projects and output paths of the runs.
 objects=$(image_object 0 0 "$(winpath good.png)"
@@ -96,6 +99,10 @@ for named in "video.rate=0" "video.scale=-1" "[1] "; do
 done
 for image in $bad_images; do
   expect "reports naming $image" "$(grep -cF "export_bad_input_out\\$image" <<<"$boxes")" 1
+done
+# The impossible sizes are refused from the headers, naming the size.
+for size in 100000x100000 20000x20000; do
+  grep -qF "$size (largest 16384)" <<<"$boxes" || fail "values: size $size not named in: $boxes"
 done
 
 # 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
