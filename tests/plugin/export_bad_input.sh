@@ -7,11 +7,7 @@
 set -u
 source_dir=$1
 build_dir=$2
-out=$PWD/export_bad_input_out
-rm -rf "$out" && mkdir -p "$out"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+. "$(dirname "$0")/script_checks.sh" export_bad_input_out
 # Projects name their files in "C:\kelvra2-bad": opened from this folder, the program moves the
 # paths here (and records the question it asked in the messages file).
 winpath() { echo "C:\\kelvra2-bad\\$1"; }
