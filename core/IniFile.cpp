@@ -230,7 +230,7 @@ void IniFile::Save::writeSection(std::string_view name) {
 void IniFile::Save::writeValue(std::string_view key, std::string_view utf8Value) {
     // A key or value must stay one line: a line break in it would start a new key or section
     // when the file is read back.
-    if (key.empty() || key.find_first_of("\r\n=") != std::string_view::npos || key[0] == '[' || key[0] == ';') {
+    if (key.find_first_of("\r\n=") != std::string_view::npos || key.starts_with('[') || key.starts_with(';')) {
         Log::warn("System::IniFile::Save::writeValue", "invalid key skipped. file=%s", toAnsi(path_).c_str());
         return;
     }

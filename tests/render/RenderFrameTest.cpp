@@ -315,9 +315,9 @@ TEST_F(RenderFrameTest, UnknownSceneLogsOnceAndTheWorkerKeepsServing) {
     EXPECT_FALSE(render().empty());
 }
 
-TEST_F(RenderFrameTest, WalkThatThrowsWaitsForItsQueuedTasks) {
+TEST_F(RenderFrameTest, PreInputThatThrowsLeavesItsObjectOutAfterTheQueuedTasks) {
     // The first object is queued; the second one's pre-input hook throws mid-walk. The queued
-    // task still draws into the frame buffer of the failed render, which must outlive it.
+    // task still draws into the frame buffer, and the frame completes without the failed object.
     std::atomic<int> drawn{0};
     auto slow = std::make_shared<SolidInput>(16, 16, Float4{1, 0, 0, 1});
     addObject(0, {slow, std::make_shared<Effect::VideoOutput>()});
@@ -331,12 +331,12 @@ TEST_F(RenderFrameTest, WalkThatThrowsWaitsForItsQueuedTasks) {
     };
     addObject(1, {failing, std::make_shared<Effect::VideoOutput>()});
     LogCapture log;
-    bool called = false;
+    std::wstring failure;
     worker->requestRenderingFrame(RenderTaskType::OneShot, scene->id, 0,
-                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { called = true; });
+                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { failure = worker->frameFailure(); });
     worker->frameWorker.waitAll();
     EXPECT_EQ(drawn, 1);  // the frame task returned only after the object thread was past it
-    EXPECT_FALSE(called);
+    EXPECT_EQ(System::toUtf8(failure), "Layer 2: pre-input failed");
     EXPECT_TRUE(log.containsAcrossLines("pre-input failed"));
     failing->preInput = nullptr;
     EXPECT_FALSE(render().empty());
