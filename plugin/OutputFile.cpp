@@ -11,7 +11,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
-#include "window/WindowService.h"
+#include "core/UserInterface.h"
 
 namespace Plugin {
 
@@ -119,7 +119,7 @@ std::wstring OutputFile::getProgressText(uint64_t now) const {
 
 void OutputFile::updateProgress() {
     int done = progress.framesDone, total = progress.frameTotal;
-    Window::WindowFooter::setProgress(L"ファイル出力中", getProgressText(GetTickCount64()).c_str(),
+    System::UserInterface::setProgress(L"ファイル出力中", getProgressText(GetTickCount64()).c_str(),
                                       total ? double(float(done) / float(total)) : 0.0);
 }
 
