@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "core/Dialog.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
-#include "window/Dialog.h"
 
 namespace Cache {
 namespace {

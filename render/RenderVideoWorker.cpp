@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/Dialog.h"
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
@@ -19,7 +20,6 @@
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
 #include "render/ResourceCache.h"
-#include "window/Dialog.h"
 
 namespace Render {
 namespace {
