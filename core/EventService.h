@@ -106,6 +106,9 @@ public:
     // The user-interface side of commands served by services built later (plug-in edit calls 5
     // and 6, layout 10, end of export 12, restart 13, histogram 14); they register it here and
     // reset it to empty when they go. A set hook replaces the built-in side of its command.
+    // Set when event command 13 ended the loop without an edit service to take it: the entry
+    // point starts the program again.
+    static inline bool restartRequested = false;
     void setCommandHook(int type, std::function<void(LPARAM)> hook);
 
     // The window that receives the event commands (the main window while it exists).
@@ -115,6 +118,11 @@ public:
     // false when there is no window, so the caller still owns a heap value.
     static bool postCommand(int type, LPARAM value);
     static LRESULT sendCommand(int type, LPARAM value);
+    // The same for the pointer values of commands 7, 8, 9 and 11: the pointer is kept in a table
+    // until the user-interface side takes it, which follows (and frees) only pointers found
+    // there, so a stray message cannot make it free or read a random address.
+    static bool postCommandPointer(int type, void* value);
+    static LRESULT sendCommandPointer(int type, void* value);
 
 private:
     Worker::WorkerThread worker_{"EventTaskWorker"};

@@ -9,9 +9,9 @@
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
+#include "core/Dialog.h"
 #include "effect/EffectItem.h"
 #include "project/FrameRate.h"
-#include "window/Dialog.h"
 
 namespace Plugin {
 
@@ -71,16 +71,19 @@ std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) con
     if (kindFlags & StillImage) return text;
     text += L" / ";
     // The rate by its preset name: 30000/1001 reads "29.97", not its exact quotient.
-    if (kindFlags & WritesVideo)
-        text += System::fromAnsi(Effect::formatDouble(Edit::getFrameRateValue(scene.rate, scene.scale))) + L"fps / ";
-    if ((kindFlags & WritesAudio) && scene.outputAudio) text += System::fromAnsi(Effect::formatDouble(scene.audioRate / 1000.0)) + L"khz / ";
+    if (kindFlags & WritesVideo) {
+        const double rate = scene.scale > 0 ? Edit::getFrameRateValue(scene.rate, scene.scale) : 0.0;
+        text += System::fromAnsi(Effect::formatDouble(rate)) + L"fps / ";
+    }
+    if ((kindFlags & WritesAudio) && scene.outputAudio)
+        text += System::fromAnsi(Effect::formatDouble(scene.audioRate / 1000.0)) + L"khz / ";
     int first = 0, last = scene.lastFrame;
     bool selected = scene.selectionStart >= 0 && scene.selectionEnd >= 0;
     if (selected) {
         first = std::clamp(scene.selectionStart, 0, std::max(0, scene.lastFrame));
         last = std::clamp(scene.selectionEnd, 0, std::max(0, scene.lastFrame));
     }
-    double seconds = double(last - first + 1) * scene.scale / scene.rate;
+    double seconds = scene.rate > 0 ? double(last - first + 1) * scene.scale / scene.rate : 0.0;
     int64_t hundredths = std::llabs(int64_t(std::fabs(seconds) * 100.0));
     wchar_t duration[64];
     swprintf(duration, 64, L"%ls%02d:%02d.%02d", seconds < 0 ? L"-" : L"", int(hundredths / 6000),

@@ -13,7 +13,7 @@
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
 #include "render/RenderObject.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {
@@ -110,7 +110,7 @@ bool ImageLoad::updateMediaInfo(const Edit::Scene* sceneOrNull) {
     const Edit::Scene* shown = sceneOrNull;
     if (!shown)
         if (auto* edit = System::Singleton<Edit::EditService>::instance()) shown = edit->currentScene.get();
-    if (!shown) return false;
+    if (!shown || shown->videoRate <= 0 || shown->videoScale <= 0) return false;
     const Edit::Scene& scene = *shown;
     int first = 0, last = 0;
     {
@@ -133,7 +133,7 @@ std::wstring ImageLoad::getSequenceFile(const Render::RenderObject& context) {
     const double t = getVideoTime(context);
     std::lock_guard lock(sequenceMutex_);
     ensureSequence();
-    if (seq_.numbers.empty() || !context.scene) return file.path;
+    if (seq_.numbers.empty() || !context.scene || context.scene->videoScale <= 0) return file.path;
     const int b = seq_.firstNumber + int(context.scene->videoRate * t / context.scene->videoScale + 1e-9);
     int i = std::max(b, seq_.firstNumber);
     if (b > seq_.lastNumber) {

@@ -138,3 +138,9 @@ TEST(Palette, NamingAColourAndRenamingAPaletteTellTheObjectListeners) {
     EXPECT_EQ(presetNames(manager), std::vector<std::string>{"red"});
     events->removeHandlers(&owner);
 }
+
+TEST(Palette, NamesThatLeaveThePaletteFolderAreRefused) {
+    for (const wchar_t* name : {L"..\\escaped", L"sub/x", L"C:\\x", L"..", L"", L"a\nb", L"a:b"})
+        EXPECT_THROW(PaletteManager::palettePath(name), std::exception) << System::toUtf8(name);
+    EXPECT_NO_THROW(PaletteManager::palettePath(L"group.name"));
+}
