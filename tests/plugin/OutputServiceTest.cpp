@@ -447,7 +447,8 @@ TEST(OutputPlugin, DialogPathAndSummary) {
     scene.selectionStart = 30;
     scene.selectionEnd = 74;
     EXPECT_EQ(System::toUtf8(sequence.getSceneSummaryText(scene)), "1280x720 / 30fps / 00:01.50(選択範囲)");
-    // A rational rate is named by its frame-rate preset.
+    // A rational rate is named by its frame-rate preset (system.conf, read by the settings).
+    System::Singleton<Setting::SettingService>::Holder settings;
     scene.rate = 30000, scene.scale = 1001;
     EXPECT_EQ(System::toUtf8(sequence.getSceneSummaryText(scene)).substr(0, 19), "1280x720 / 29.97fps");
 }

@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "core/EventService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "project/EditService.h"
 #include "project/Group.h"
 #include "project/ObjectList.h"
@@ -78,9 +79,9 @@ TEST(ObjectList, PastingMakesNewGroupsEachTime) {
 
 namespace {
 
-System::IniFile iniOf(const char* text) {
-    System::IniFile file;
-    file.loadMemory(text);
+std::unique_ptr<System::IniFile> iniOf(const char* text) {
+    auto file = std::make_unique<System::IniFile>();
+    file->loadMemory(text);
     return file;
 }
 
@@ -94,8 +95,8 @@ TEST(AliasFiles, ObjectAliasTakesItsLengthAndSectionsAndRefusesOrShiftsPastOverl
     addObject(scene, 1, 20, 29);
     addObject(scene, 1, 40, 49);
     scene.refreshObjectList();
-    System::IniFile sectioned = iniOf(kObjectAlias);
-    auto placed = scene.loadObjectAliasFile(sectioned, 0, 5, 5, false);
+    auto sectioned = iniOf(kObjectAlias);
+    auto placed = scene.loadObjectAliasFile(*sectioned, 0, 5, 5, false);
     EXPECT_EQ(placed->start, 5);
     EXPECT_EQ(placed->end, 14);
     EXPECT_EQ(placed->sectionCount(), 2);  // the inner frame 104 is a section point at 9
@@ -103,24 +104,24 @@ TEST(AliasFiles, ObjectAliasTakesItsLengthAndSectionsAndRefusesOrShiftsPastOverl
     EXPECT_FALSE(placed->canAddSectionAtFrame(9));
     ASSERT_EQ(placed->effects.size(), 2u);
     EXPECT_EQ(System::toUtf8(placed->effects[1]->name), System::toUtf8(kTestOutput));
-    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(sectioned, 1, 22, 22, false); }), "object overlap"));
+    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(*sectioned, 1, 22, 22, false); }), "object overlap"));
 
     // Shifted, an object with sections keeps its length and takes the first gap that holds it;
     // one without ends before the object in its way.
-    auto shifted = scene.loadObjectAliasFile(sectioned, 1, 18, 18, true);
+    auto shifted = scene.loadObjectAliasFile(*sectioned, 1, 18, 18, true);
     EXPECT_EQ(shifted->start, 30);
     EXPECT_EQ(shifted->end, 39);
     scene.refreshObjectList();
-    System::IniFile plain = iniOf(
+    auto plain = iniOf(
         "[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=テスト入力\r\n[Object.1]\r\neffect.name=テスト出力\r\n");
-    auto cut = scene.loadObjectAliasFile(plain, 1, 15, 15, true);
+    auto cut = scene.loadObjectAliasFile(*plain, 1, 15, 15, true);
     EXPECT_EQ(cut->start, 15);
     EXPECT_EQ(cut->end, 19);
 
-    System::IniFile none = iniOf("[Other]\r\n");
-    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(none, 2, 0, 9, false); }), "no object section."));
-    System::IniFile broken = iniOf("[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=無い効果\r\n");
-    EXPECT_FALSE(errorOf([&] { scene.loadObjectAliasFile(broken, 2, 0, 9, false); }).empty());
+    auto none = iniOf("[Other]\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(*none, 2, 0, 9, false); }), "no object section."));
+    auto broken = iniOf("[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=無い効果\r\n");
+    EXPECT_FALSE(errorOf([&] { scene.loadObjectAliasFile(*broken, 2, 0, 9, false); }).empty());
     scene.refreshObjectList();
     EXPECT_TRUE(scene.getLayerObjectList(2).objects.empty());  // the failed object is gone again
 }
@@ -130,34 +131,34 @@ TEST(AliasFiles, EffectAliasKeepsItsOrderInFrontOfTheChosenFilterOrMakesAnObject
     auto object = addObject(scene, 0, 0, 9);
     auto mine = makeEffect(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo);
     object->effects.push_back(mine);
-    System::IniFile alias = iniOf("[Effect.0]\r\neffect.name=テスト全項目\r\n[Effect.1]\r\neffect.name=テストフィルタ\r\n");
-    object->loadEffectAliasFile(alias, mine.get());
+    auto alias = iniOf("[Effect.0]\r\neffect.name=テスト全項目\r\n[Effect.1]\r\neffect.name=テストフィルタ\r\n");
+    object->loadEffectAliasFile(*alias, mine.get());
     ASSERT_EQ(object->effects.size(), 5u);
     EXPECT_EQ(System::toUtf8(object->effects[2]->name), System::toUtf8(kAllItems));
     EXPECT_EQ(System::toUtf8(object->effects[3]->name), System::toUtf8(kTestFilter));
     EXPECT_EQ(object->effects[4], mine);
-    System::IniFile empty = iniOf("[Object]\r\n");
-    EXPECT_TRUE(startsWith(errorOf([&] { object->loadEffectAliasFile(empty, nullptr); }), "no effect defined."));
+    auto empty = iniOf("[Object]\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { object->loadEffectAliasFile(*empty, nullptr); }), "no effect defined."));
 
     // As a new object the effects take the first free room from the start asked for.
     scene.refreshObjectList();
-    auto made = scene.loadObjectAliasFileEffect(alias, 0, 5, 14);
+    auto made = scene.loadObjectAliasFileEffect(*alias, 0, 5, 14);
     EXPECT_EQ(made->start, 10);
     EXPECT_EQ(made->end, 19);
     EXPECT_EQ(made->effects.size(), 2u);
 }
 
 TEST(AliasFiles, ObjectListFromAnAliasFileKeepsLayersSectionsAndGroups) {
-    System::IniFile file = iniOf(
+    auto file = iniOf(
         "[0]\r\nlayer=2\r\nframe=0,5,9\r\ngroup=1\r\n[0.0]\r\neffect.name=テスト入力\r\n[0.1]\r\neffect.name=テスト出力\r\n"
         "[1]\r\nlayer=3\r\nframe=10,19\r\ngroup=1\r\n[1.0]\r\neffect.name=テスト入力\r\n[1.1]\r\neffect.name=テスト出力\r\n");
-    auto list = ObjectList::loadFromIni(file);
+    auto list = ObjectList::loadFromIni(*file);
     ASSERT_EQ(list->objects.size(), 2u);
     EXPECT_EQ(list->objects[0]->layer, 2);
     EXPECT_EQ(list->objects[0]->sectionCount(), 2);
     EXPECT_EQ(list->objects[1]->start, 10);
     ASSERT_TRUE(list->objects[0]->group);
     EXPECT_EQ(list->objects[0]->group, list->objects[1]->group);
-    System::IniFile shortList = iniOf("[0]\r\nlayer=0\r\nframe=5\r\n[0.0]\r\neffect.name=テスト入力\r\n");
-    EXPECT_TRUE(startsWith(errorOf([&] { ObjectList::loadFromIni(shortList); }), "not enough frame number list."));
+    auto shortList = iniOf("[0]\r\nlayer=0\r\nframe=5\r\n[0.0]\r\neffect.name=テスト入力\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { ObjectList::loadFromIni(*shortList); }), "not enough frame number list."));
 }
