@@ -47,6 +47,7 @@ void RenderTargetWindow::createRenderTarget(HWND window) {
     window_ = window;
     drawing_.setTarget(hwndTarget_.Get());
     brushes_.setTarget(hwndTarget_.Get());
+    bitmaps_.setTarget(hwndTarget_.Get());
 }
 
 void RenderTargetWindow::resize(int32_t width, int32_t height) {

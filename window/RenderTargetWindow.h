@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "media/RenderTarget.h"
+#include "window/StyleBitmapList.h"
 #include "window/StyleBrushList.h"
 
 namespace Media {
@@ -26,6 +27,7 @@ public:
 
     RenderTarget& drawing() { return drawing_; }
     Window::StyleBrushList& brushes() { return brushes_; }
+    Window::StyleBitmapList& bitmaps() { return bitmaps_; }
     // The user-interface font, made on first use.
     IDWriteTextFormat* textFormat();
     HWND window() const { return window_; }
@@ -35,6 +37,7 @@ private:
     HWND window_ = nullptr;
     RenderTarget drawing_;
     Window::StyleBrushList brushes_;
+    Window::StyleBitmapList bitmaps_;
     Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> hwndTarget_;
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> context_;
     Microsoft::WRL::ComPtr<IDWriteTextFormat> format_;

@@ -61,7 +61,7 @@ private:
     WindowService* service_;
     std::wstring title_;
     std::string section_;
-    Rect rect_;
+    Rect rect_{kHiddenPosition, kHiddenPosition, 0, 0};  // nowhere until laid out
     int32_t detachMode_;
     System::Config config_;
 };

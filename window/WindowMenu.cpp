@@ -177,18 +177,26 @@ std::wstring WindowMenu::makeShortcutName(const MenuItem& item) const {
     return dialogText(caption_) + L":" + itemText(item.menu, item.id);
 }
 
+namespace {
+// Replaces only the text: ModifyMenu would also reset the greyed and checked state.
+void setText(HMENU menu, UINT id, std::wstring text) {
+    MENUITEMINFOW info{sizeof info, MIIM_STRING};
+    info.dwTypeData = text.data();
+    SetMenuItemInfoW(menu, id, FALSE, &info);
+}
+}  // namespace
+
 void WindowMenu::setItemShortcutText(HMENU menu, UINT id, const std::wstring& keyName) {
     std::wstring text = itemText(menu, id);
     text = text.substr(0, text.find(L'\t'));
     if (!keyName.empty()) text += L"\t" + keyName;
-    ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
+    setText(menu, id, text);
 }
 
 void WindowMenu::setItemLabel(HMENU menu, UINT id, const std::wstring& label) {
     std::wstring old = itemText(menu, id);
     size_t tab = old.find(L'\t');
-    std::wstring text = label + (tab == std::wstring::npos ? std::wstring() : old.substr(tab));
-    ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
+    setText(menu, id, label + (tab == std::wstring::npos ? std::wstring() : old.substr(tab)));
 }
 
 void WindowMenu::updateItemText() {

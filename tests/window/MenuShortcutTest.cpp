@@ -73,10 +73,12 @@ TEST(Menu, OpeningAMenuAppliesItsRulesAndListsNumberedOrGrouped) {
     Window::WindowMenu recent(file, L"最近使ったファイル");
     bar.itemLists.push_back(std::make_unique<Window::WindowMenu::ItemList>(
         recent, 3, [](int) {}, [] { return std::vector<std::wstring>{L"a.kvp2", L"b.kvp2", L"c.kvp2"}; }));
+    // A grouped list registered for shortcuts is built once and then stays as it is.
     Window::WindowMenu effects(file, L"効果");
     auto grouped = std::make_unique<Window::WindowMenu::ItemList>(
         effects, 5, [](int) {}, [] { return std::vector<std::wstring>{L"A\\x", L"B\\y", L"z", L"\\w", L"v\\"}; });
     grouped->grouped = true;
+    grouped->registerItemShortcuts(file);
     bar.itemLists.push_back(std::move(grouped));
 
     w.send(WM_INITMENUPOPUP, WPARAM(file.handle()), 0);

@@ -14,17 +14,18 @@ namespace TestSupport {
 
 inline Window::WindowMouseService& mouse() { return *System::Singleton<Window::WindowMouseService>::instance(); }
 
-// A window service for one test; its main window is resized to a client area of the given size.
+// The window service of the test program (started once, as creating a main window is slow);
+// a test resizes its main window to a client area of the given size.
 class MainWindow {
 public:
     explicit MainWindow(int width = 640, int height = 480) {
-        service->setInputEnabled(true, nullptr);
+        operator->()->setInputEnabled(true, nullptr);
         resizeClient(width, height);
     }
     ~MainWindow() { pump(); }
     HWND hwnd() const { return Window::WindowService::mainWindow(); }
-    Window::WindowService& operator*() const { return *service; }
-    Window::WindowService* operator->() const { return service.operator->(); }
+    Window::WindowService& operator*() const { return *operator->(); }
+    Window::WindowService* operator->() const { return System::Singleton<Window::WindowService>::instance(); }
 
     void resizeClient(int width, int height) const {
         ShowWindow(hwnd(), SW_RESTORE);
@@ -50,9 +51,6 @@ public:
             DispatchMessageW(&msg);
         }
     }
-
-private:
-    System::Singleton<Window::WindowService>::Holder service;
 };
 
 // A receiver that writes each call it gets into a shared log.

@@ -7,7 +7,9 @@
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "media/Direct2DService.h"
+#include "media/ImageService.h"
 #include "window/Shortcut.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -17,14 +19,18 @@ public:
         OleInitialize(nullptr);
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
+        System::Singleton<Media::ImageService>::acquire();
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Window::Shortcut>::acquire();
         System::Singleton<Window::WindowMouseService>::acquire();
+        System::Singleton<Window::WindowService>::acquire();
     }
     void TearDown() override {
+        System::Singleton<Window::WindowService>::release();
         System::Singleton<Window::WindowMouseService>::release();
         System::Singleton<Window::Shortcut>::release();
         System::Singleton<Media::Direct2DService>::release();
+        System::Singleton<Media::ImageService>::release();
         System::Singleton<Setting::SettingService>::release();
         OleUninitialize();
     }
