@@ -57,6 +57,17 @@ int explorerWindowCount() {
     return the<Setting::SettingService>().layout().getOrCreateValue("ExplorerWindowNum").toIntOr(1);
 }
 
+// After the plug-in services: the caches, the effect registry, undo, the edit service and the
+// render workers.
+void acquireModelServices(ServiceStack& stack) {
+    the<Plugin::InputService>().updateExtTypeList();
+    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
+    stack.acquire<Effect::EffectService>("Effect::EffectService");
+    stack.acquire<Undo::UndoService>("Undo::UndoService");
+    stack.acquire<Edit::EditService>("Edit::EditService");
+    stack.acquire<Render::RenderService>("Render::RenderService");
+}
+
 }  // namespace
 
 void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Component::ExplorerComponent>>& explorers) {
@@ -87,12 +98,7 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
     stack.acquire<Plugin::FilterPluginService>("Plugin::FilterPluginService");
     stack.acquire<Plugin::ScriptModuleService>("Plugin::ScriptModuleService");
     stack.acquire<Plugin::CommonPluginService>("Plugin::CommonPluginService");
-    the<Plugin::InputService>().updateExtTypeList();
-    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
-    stack.acquire<Effect::EffectService>("Effect::EffectService");
-    stack.acquire<Undo::UndoService>("Undo::UndoService");
-    stack.acquire<Edit::EditService>("Edit::EditService");
-    stack.acquire<Render::RenderService>("Render::RenderService");
+    acquireModelServices(stack);
     stack.acquire<Component::EditComponent>("Component::EditComponent");
     stack.acquire<Component::StatusComponent>("Component::StatusComponent");
     stack.acquire<Component::SettingComponent>("Component::SettingComponent");
@@ -117,7 +123,6 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
     stack.acquire<Menu::MainMenu>("Menu::MainMenu");
 }
 
-
 void acquireExportServices(ServiceStack& stack) {
     stack.acquire<Setting::SettingService>("Setting::SettingService");
     stack.acquire<Log>("System::Log");
@@ -131,12 +136,7 @@ void acquireExportServices(ServiceStack& stack) {
     stack.acquire<Window::WindowService>("Window::WindowService");
     stack.acquire<Plugin::InputService>("Plugin::InputService");
     stack.acquire<Plugin::OutputService>("Plugin::OutputService");
-    the<Plugin::InputService>().updateExtTypeList();
-    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
-    stack.acquire<Effect::EffectService>("Effect::EffectService");
-    stack.acquire<Undo::UndoService>("Undo::UndoService");
-    stack.acquire<Edit::EditService>("Edit::EditService");
-    stack.acquire<Render::RenderService>("Render::RenderService");
+    acquireModelServices(stack);
 }
 
 }  // namespace System
