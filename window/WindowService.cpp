@@ -20,6 +20,7 @@
 #include "media/Direct2DService.h"
 #include "window/DropTarget.h"
 #include "window/Shortcut.h"
+#include "window/ToolTips.h"
 #include "window/WindowClient.h"
 
 namespace Window {
@@ -133,7 +134,11 @@ void WindowService::createWindowManager() {
     setWindow(window_);
     SetWindowLongPtrW(window_, GWLP_USERDATA, LONG_PTR(static_cast<WindowProcHook*>(this)));
     keepWindowOnScreen(window_);
-    if (auto* mouse = mouseService()) mouse->bindWindow(window_);
+    if (auto* mouse = mouseService()) {
+        mouse->bindWindow(window_);
+        mouse->hideToolTipOnMove = &ToolTips::hideOnMove;
+        mouse->hideToolTip = &ToolTips::hide;
+    }
     ImmAssociateContext(window_, nullptr);
     target_.createRenderTarget(window_);
     menu_->setWindowMenu(window_);

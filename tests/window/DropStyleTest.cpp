@@ -12,6 +12,7 @@
 #include "window/DropTarget.h"
 #include "window/StyleBitmapList.h"
 #include "window/StyleBrushList.h"
+#include "window/ToolTips.h"
 
 namespace {
 
@@ -175,6 +176,28 @@ TEST_F(StyleBrushes, AMissingColourFailsUntilItIsThere) {
     EXPECT_FALSE(list.created(Window::StyleBrushList::indexOf("Text")));
     style().getOrCreateValue("Color", "Text").text = kept.empty() ? "E0E0E0" : kept;
     EXPECT_EQ(draw({list.brush("Text")}), (std::vector<uint32_t>{0xE0E0E0}));
+}
+
+TEST(ToolTip, StaysHidesOnMoveOrTimesOutAndStaysOnScreen) {
+    MainWindow w;
+    using Window::ToolTips;
+    ToolTips::show({100, 100}, L"保存", 0);
+    w.sendAt(WM_MOUSEMOVE, 301, 201);
+    EXPECT_TRUE(ToolTips::shown());
+    ToolTips::show({100, 100}, L"保存", -1);
+    w.sendAt(WM_MOUSEMOVE, 302, 202);
+    EXPECT_FALSE(ToolTips::shown());
+    ToolTips::show({100, 100}, L"保存", 200);
+    for (ULONGLONG end = GetTickCount64() + 600; GetTickCount64() < end && ToolTips::shown(); Sleep(20)) MainWindow::pump();
+    EXPECT_FALSE(ToolTips::shown());
+
+    int32_t right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    ToolTips::show({right - 10, 100}, L"a tooltip text long enough to pass the right edge of the screen", 0);
+    RECT r;
+    GetWindowRect(ToolTips::window(), &r);
+    EXPECT_LE(r.right, right);
+    EXPECT_GT(r.right - r.left, 10);
+    ToolTips::hide();
 }
 
 TEST(StyleBitmaps, IconsComeFromTheProgramsPngResourcesOnFirstUse) {
