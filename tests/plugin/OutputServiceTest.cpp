@@ -270,7 +270,9 @@ TEST_F(OutputServiceTest, ToolExportSelectionScaled) {
         ASSERT_TRUE(service().isExporting());
         EXPECT_EQ(System::toUtf8(storedPath), path);
         EXPECT_FALSE(System::Singleton<Window::WindowService>::instance()->isInputEnabled());
-        EXPECT_EQ(System::toUtf8(Window::WindowFooter::progressText()), "ファイル出力中");
+        // The footer shows the progress text with its detail after one blank.
+        EXPECT_TRUE(System::toUtf8(Window::WindowFooter::progressText()).starts_with("ファイル出力中 "))
+            << System::toUtf8(Window::WindowFooter::progressText());
         runUntilEnded();
         EXPECT_FALSE(service().isExporting());
 
