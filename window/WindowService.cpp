@@ -172,8 +172,10 @@ void WindowService::processMessage() {
             handles.push_back(handle);
             callbacks.push_back(callback);
         }
-        DWORD r = MsgWaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, INFINITE,
-                                            QS_ALLINPUT | QS_POINTER | QS_TOUCH);
+        // MWMO_INPUTAVAILABLE: messages already in the queue (seen by an earlier peek) also end the
+        // wait, so a posted quit or command is never left waiting for the next input.
+        DWORD r = MsgWaitForMultipleObjectsEx(DWORD(handles.size()), handles.data(), INFINITE,
+                                              QS_ALLINPUT | QS_POINTER | QS_TOUCH, MWMO_INPUTAVAILABLE);
         if (r == WAIT_FAILED)
             throw System::makeLastErrorException("MsgWaitForMultipleObjects", "Window::WindowService::processMessage");
         if (r == WAIT_OBJECT_0 + handles.size()) {

@@ -15,8 +15,8 @@ namespace {
 // The visible main window of a process other than `except`, or of `only`; null after 15 s.
 HWND findMainWindow(DWORD only, DWORD except) {
     for (int i = 0; i < 300; ++i) {
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"Kelvra2MainWindow", nullptr); w;
-             w = FindWindowExW(nullptr, w, L"Kelvra2MainWindow", nullptr)) {
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
+             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
             if ((only ? pid == only : pid != except) && IsWindowVisible(w)) return w;
