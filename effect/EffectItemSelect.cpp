@@ -2,7 +2,8 @@
 
 #include "core/Exception.h"
 #include "core/Text.h"
-#include "media/FontManager.h"
+#include "core/Singleton.h"
+#include "media/Direct2DService.h"
 
 namespace Effect {
 
@@ -55,18 +56,20 @@ void EffectItemSelect::fromTboParameter(std::string_view text, std::string_view,
 }
 
 const std::shared_ptr<EffectItemSelect::SharedList>& EffectItemFontSelect::getFontList() {
-    static const std::shared_ptr<SharedList> list = [] {
-        auto fonts = SharedList::createSharedList();
-        const auto& names = Media::FontManager::getFontList();
-        for (size_t i = 0; i < names.size(); ++i) fonts->addItem(int32_t(i), names[i]);
-        return fonts;
-    }();
+    // Filled from the font registry once it exists; empty (and asked again) before that.
+    static std::shared_ptr<SharedList> list = SharedList::createSharedList();
+    static bool filled = false;
+    if (!filled && System::Singleton<Media::Direct2DService>::instance()) {
+        auto defines = Media::FontManager::Get().getFontList();
+        for (size_t i = 0; i < defines.size(); ++i) list->addItem(int32_t(i), defines[i]->name);
+        filled = true;
+    }
     return list;
 }
 
 int32_t EffectItemFontSelect::defaultFontKey() {
     const auto& list = getFontList();
-    const std::wstring& family = Media::FontManager::defaultFamily();
+    std::wstring family = Media::FontManager::defaultFamily();
     return list->contains(family) ? list->getValue(family) : 0;
 }
 

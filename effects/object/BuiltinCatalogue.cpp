@@ -15,6 +15,7 @@
 #include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/TextInput.h"
 #include "effects/object/TransitionEffects.h"
 #include "script/ScriptEffect.h"
 

@@ -93,12 +93,6 @@ public:
     ModelLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
 };
 
-class TextInput : public BuiltinEffect<TextInput> {
-public:
-    static constexpr wchar_t kName[] = L"テキスト";
-    TextInput() : BuiltinEffect(kKindInput, kMediaVideo) {}
-};
-
 class FigureLoad : public BuiltinEffect<FigureLoad> {
 public:
     static constexpr wchar_t kName[] = L"図形";

@@ -1,6 +1,8 @@
 // Renders frames of a 1920x1080 scene with 1, 50 and 500 drawn objects through the video render
 // worker (walk, object tasks, outputs with a turned and scaled placement) and prints one line with
-// the milliseconds and the draws per frame of each.
+// the milliseconds and the draws per frame of each. With "text" as first argument it instead
+// draws 1,000 characters of DejaVu Sans at 40 px into a 1920x1080 buffer, filled, then with
+// outline and shadow, and prints the milliseconds per pass of each.
 #include <objbase.h>
 #include <windows.h>
 
@@ -20,6 +22,7 @@
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
+#include "media/TextDraw.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
@@ -64,12 +67,36 @@ void fillScene(Edit::Scene& scene, int count) {
     scene.refreshObjectList();
 }
 
+// Milliseconds per measured-and-drawn pass of 1,000 characters (20 lines of 50).
+double textPass(float outline, float shadow, int passes) {
+    std::wstring text;
+    for (int line = 0; line < 20; ++line) {
+        for (int i = 0; i < 50; ++i) text += wchar_t(L'A' + (line * 50 + i) % 58);
+        text += L'\n';
+    }
+    Media::ResourceBuffer target(1920, 1080);
+    auto run = [&] {
+        Media::TextDraw::Params p;
+        p.text = text, p.family = L"DejaVu Sans", p.size = 40, p.outlineRatio = outline, p.shadowFactor = shadow;
+        Media::TextDraw draw(p);
+        draw.layoutText(nullptr);
+        draw.draw(target);
+    };
+    run();  // warm-up
+    double start = now();
+    for (int i = 0; i < passes; ++i) run();
+    auto& d3d = Media::Direct3DService::Get();
+    d3d.context->Flush();
+    return (now() - start) / passes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 30;
-    if (argc > 2) blendEvery = std::atoi(argv[2]);
+    const bool textMode = argc > 1 && std::string(argv[1]) == "text";
+    const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
+    if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);
     try {
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
@@ -79,7 +106,11 @@ int main(int argc, char** argv) {
         System::Singleton<Resource::ResourceService>::acquire();
         System::Singleton<Effect::EffectService>::acquire();
         System::Singleton<Edit::EditService>::acquire();
-        {
+        if (textMode) {
+            int passes = argc > 2 ? std::atoi(argv[2]) : 5;
+            std::printf("bench-render text chars=1000 size=40 fill ms/pass=%.1f decorated ms/pass=%.1f\n",
+                        textPass(0, 0, passes), textPass(0.075f, 0.5f, passes));
+        } else {
             auto& edit = *System::Singleton<Edit::EditService>::instance();
             auto scene = edit.project.getOrCreateScene(1);
             scene->width = 1920, scene->height = 1080;
