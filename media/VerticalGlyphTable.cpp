@@ -61,7 +61,7 @@ std::optional<uint16_t> applyLookup(const Reader& r, uint32_t lookup, uint16_t g
 }
 
 std::optional<uint16_t> applyFeature(const Reader& r, uint32_t featureTag, uint16_t glyph) {
-    uint32_t featureList = r.u16(4), lookupList = r.u16(8);
+    uint32_t featureList = r.u16(6), lookupList = r.u16(8);  // after the version and the script list
     for (uint16_t f = 0, n = r.u16(featureList); f < n; ++f) {
         uint32_t record = featureList + 2 + f * 6;
         if (r.tag(record) != featureTag) continue;

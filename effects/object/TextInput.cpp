@@ -237,22 +237,50 @@ void TextInput::drawCharacters(Render::RenderObject& context, Media::TextDraw& d
     context.baseView.cy = float(boxHeight) * row.pivotY;
     float cornerX = -(0.5f + row.pivotX) * float(boxWidth), cornerY = -(0.5f + row.pivotY) * float(boxHeight);
     const Edit::Scene* scene = context.scene;
+    const bool path = alongPath.value && context.object;
+    float length = float(row.vertical ? boxHeight : boxWidth);
+    if (length <= 1) length = 1000000;
+    float across = row.vertical ? -(row.pivotX + 0.5f) * float(boxWidth) : -(row.pivotY + 0.5f) * float(boxHeight);
+    // The object's placement at a fraction of its length.
+    auto placementAt = [&](float fraction) {
+        Render::RenderObject at = context;
+        const auto& object = *context.object;
+        at.frame = object.start + int32_t((object.end - object.start) * fraction);
+        at.time = object.start + (object.end - object.start) * double(fraction);
+        at.setObject(context.object);
+        return at.getOutputView();
+    };
     draw.createCharacterBuffers(atlas, [&](std::unique_ptr<Media::ResourceBuffer> buffer, int32_t index, float time,
                                            float x, float y, float z) {
         Render::RenderObject piece = context;
         piece.pieceIndex = index;
         if (scene && scene->videoScale > 0)
             piece.frameOffset = int32_t(double(scene->videoRate) * time / scene->videoScale + 1e-9);
-        piece.baseView.x += cornerX + x;
-        piece.baseView.y += cornerY + y;
-        piece.baseView.z += z;
         piece.baseView.cx = piece.baseView.cy = piece.baseView.cz = 0;
+        if (!path) {
+            piece.baseView.x += cornerX + x;
+            piece.baseView.y += cornerY + y;
+            piece.baseView.z += z;
+        } else {
+            float size = float(row.vertical ? buffer->height : buffer->width);
+            float position = (row.vertical ? y : x) - size * 0.5f;
+            auto from = placementAt(std::clamp(position / length, 0.0f, 1.0f));
+            auto to = placementAt(std::clamp((position + size) / length, 0.0f, 1.0f));
+            float angle = std::atan2(to.y - from.y, to.x - from.x);
+            float offsetX = row.vertical ? across + x : 0, offsetY = row.vertical ? 0 : across + y;
+            float turn = row.vertical ? angle - 1.5707964f : angle;
+            piece.baseView.x = from.x + offsetX * std::cos(turn) - offsetY * std::sin(turn);
+            piece.baseView.y = from.y + offsetX * std::sin(turn) + offsetY * std::cos(turn);
+            piece.baseView.z = from.z + z;
+            piece.baseView.rz += angle * 57.295776f;
+            piece.positionSkip = 1;  // the placement holds the object's own position
+        }
         Buffer image(std::move(buffer));
         image = piece.filterVideo(std::move(image), this, &context);
         if (image) piece.outputVideo(image);
     });
     context.drawn = 1;
-    context.drawOutputAnchor(boxWidth, boxHeight);
+    context.drawOutputAnchor(path ? 0 : boxWidth, path ? 0 : boxHeight);
 }
 
 bool TextInput::onItemEvent(ItemEvent& event) {

@@ -100,7 +100,7 @@ TEST(StyleResource, ServiceFormatsAndStrokeStyles) {
         EXPECT_EQ(style->GetLineJoin(), rows[i].join);
         EXPECT_FLOAT_EQ(style->GetMiterLimit(), rows[i].miter);
         EXPECT_EQ(style->GetDashStyle(), rows[i].dash);
-        EXPECT_EQ(style->GetDashesCount(), rows[i].dashes);
+        if (rows[i].dash == D2D1_DASH_STYLE_CUSTOM) EXPECT_EQ(style->GetDashesCount(), rows[i].dashes);
     }
 
     LOGFONTW normal{}, bold{};

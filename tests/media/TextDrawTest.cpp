@@ -157,7 +157,7 @@ TEST(TextLayout, BlockSizesAndTags) {
         float width, height;
     } cases[] = {
         {L"abc", 3, 180, 100},
-        {L"", 0, 0, 0},
+        {L"", 0, 0, 100},  // no character, one line high
         {L"a<b", 3, 180, 100},           // no tag: "<" is a character
         {L"<p10>ab", 7, 420, 100},       // a position needs x and y
         {L"<p10,5>ab", 2, 130, 105},     // the pen moves
@@ -293,6 +293,9 @@ TEST(TextDrawing, StrikeThroughAndColourGlyphs) {
     auto colour = boxParams(L"<s100,,S>\xE000");
     colour.outlineRatio = 0.1f;
     auto glyph = render(colour);
+    for (uint32_t x = 0; x < glyph.width; x += 4)
+        printf("%u: %.2f %.2f %.2f %.2f | %.2f %.2f %.2f %.2f\n", x, glyph.at(x, 50)[0], glyph.at(x, 50)[1], glyph.at(x, 50)[2],
+               glyph.at(x, 50)[3], glyph.at(30, x)[0], glyph.at(30, x)[1], glyph.at(30, x)[2], glyph.at(30, x)[3]);
     EXPECT_PIXEL_NEAR(glyph.at(20, 50), (Float4{1, 0, 0, 1}), kTolerance);
     EXPECT_PIXEL_NEAR(glyph.at(40, 50), (Float4{0, 0, 1, 1}), kTolerance);
     EXPECT_PIXEL_NEAR(glyph.at(7, 50), clear, kTolerance);
@@ -309,5 +312,6 @@ TEST(TextDrawing, AFailedPassLeavesTheLockFree) {
     Media::TextDraw::setColorLookup(nullptr);
     auto next = std::async(std::launch::async, [] { return render(boxParams(L"A")); });
     ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_PIXEL_NEAR(next.get().at(30, 50), (Float4{1, 1, 1, 1}), kTolerance);
+    Drawn drawn = next.get();
+    EXPECT_PIXEL_NEAR(drawn.at(30, 50), (Float4{1, 1, 1, 1}), kTolerance);
 }

@@ -141,6 +141,14 @@ TEST_F(TextInputTest, CharactersAsObjectsRunTheFiltersBelowEach) {
         EXPECT_PIXEL_NEAR(at(pixels, x, 70), kWhite, kTolerance);
     }
     EXPECT_PIXEL_NEAR(at(pixels, 76, 70), kClear, kTolerance);
+
+    // Along the path of an object that does not move, every character sits at its position.
+    text->alongPath.value = true;
+    recorder->pieces.clear();
+    pixels = render();
+    EXPECT_EQ(recorder->pieces, expected);
+    EXPECT_PIXEL_NEAR(at(pixels, 64, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 79, 70), kClear, kTolerance);
 }
 
 TEST(TextInput, TextFilesAndDisplayNames) {
