@@ -16,6 +16,9 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 constexpr const char* kDrawGlyph = "Media::TextDraw::drawGlyph";
+constexpr auto kColorFormats = DWRITE_GLYPH_IMAGE_FORMATS(
+    DWRITE_GLYPH_IMAGE_FORMATS_COLR | DWRITE_GLYPH_IMAGE_FORMATS_SVG | DWRITE_GLYPH_IMAGE_FORMATS_PNG |
+    DWRITE_GLYPH_IMAGE_FORMATS_JPEG | DWRITE_GLYPH_IMAGE_FORMATS_TIFF | DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8);
 
 DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* index) {
     DWRITE_GLYPH_RUN run{};
@@ -119,8 +122,8 @@ bool TextDraw::drawColorGlyph(float x, float y) {
     ComPtr<IDWriteColorGlyphRunEnumerator1> layers1;
     bool found = false;
     if (SUCCEEDED(factory->QueryInterface(__uuidof(IDWriteFactory4), reinterpret_cast<void**>(factory4.GetAddressOf()))) &&
-        SUCCEEDED(factory4->TranslateColorGlyphRun({x, y}, &run, nullptr, DWRITE_GLYPH_IMAGE_FORMATS_COLR,
-                                                   DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &layers1)))
+        SUCCEEDED(factory4->TranslateColorGlyphRun({x, y}, &run, nullptr, kColorFormats, DWRITE_MEASURING_MODE_NATURAL,
+                                                   nullptr, 0, &layers1)))
         found = true;
     ComPtr<IDWriteFactory2> factory2;
     if (!found &&
@@ -132,6 +135,11 @@ bool TextDraw::drawColorGlyph(float x, float y) {
     while (SUCCEEDED(enumerator->MoveNext(&more)) && more) {
         const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
         if (FAILED(enumerator->GetCurrentRun(&layer))) break;
+        if (found) {
+            const DWRITE_COLOR_GLYPH_RUN1* layer1 = nullptr;
+            if (FAILED(layers1->GetCurrentRun(&layer1)) || layer1->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_COLR)
+                continue;  // image formats need a device context this program does not hold
+        }
         D2D1_COLOR_F color{layer->runColor.r, layer->runColor.g, layer->runColor.b, layer->runColor.a};
         // Palette entry 0xFFFF means "the text colour".
         ComPtr<ID2D1SolidColorBrush> brush;

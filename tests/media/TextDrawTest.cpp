@@ -293,9 +293,6 @@ TEST(TextDrawing, StrikeThroughAndColourGlyphs) {
     auto colour = boxParams(L"<s100,,S>\xE000");
     colour.outlineRatio = 0.1f;
     auto glyph = render(colour);
-    for (uint32_t x = 0; x < glyph.width; x += 4)
-        printf("%u: %.2f %.2f %.2f %.2f | %.2f %.2f %.2f %.2f\n", x, glyph.at(x, 50)[0], glyph.at(x, 50)[1], glyph.at(x, 50)[2],
-               glyph.at(x, 50)[3], glyph.at(30, x)[0], glyph.at(30, x)[1], glyph.at(30, x)[2], glyph.at(30, x)[3]);
     EXPECT_PIXEL_NEAR(glyph.at(20, 50), (Float4{1, 0, 0, 1}), kTolerance);
     EXPECT_PIXEL_NEAR(glyph.at(40, 50), (Float4{0, 0, 1, 1}), kTolerance);
     EXPECT_PIXEL_NEAR(glyph.at(7, 50), clear, kTolerance);
