@@ -6,6 +6,7 @@
 #include <cmath>
 #include <regex>
 
+#include "core/Dialog.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -17,7 +18,6 @@
 #include "media/TextDraw.h"
 #include "project/Scene.h"
 #include "render/RenderObject.h"
-#include "window/Dialog.h"
 
 namespace Effect {
 namespace {
