@@ -64,6 +64,8 @@ public:
     void registerFilterPlugin();
     // Files an alias for every "%Alias%\*.<kind>".
     void registerAlias(const std::wstring& kind, int32_t code);
+    // Forgets every alias and files them again from the folder: objects first, then effects.
+    void reloadAliases();
 
     // Lookups. findEffect throws "not found effect."; createEffect gives empty instead.
     EffectDefine& findEffect(std::wstring_view name);
