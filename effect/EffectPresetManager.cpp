@@ -19,8 +19,8 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
-#include "ui/tools/EffectPresetDialog.h"
-#include "window/Dialog.h"
+#include "project/EffectPresetDialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

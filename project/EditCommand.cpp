@@ -11,7 +11,7 @@
 #include "project/ObjectList.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
-#include "ui/tools/SceneDialog.h"
+#include "project/SceneDialog.h"
 
 namespace Edit::EditCommand {
 namespace {

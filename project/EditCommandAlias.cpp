@@ -20,8 +20,8 @@
 #include "project/ObjectList.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
-#include "ui/tools/AliasDialog.h"
-#include "window/Dialog.h"
+#include "project/AliasDialog.h"
+#include "core/Dialog.h"
 
 namespace Edit::EditCommand {
 namespace {

@@ -11,7 +11,7 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
-#include "ui/tools/FrameLengthDialog.h"
+#include "project/FrameLengthDialog.h"
 
 namespace Edit::EditCommand {
 namespace {

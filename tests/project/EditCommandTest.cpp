@@ -19,7 +19,7 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
-#include "window/BaseMenu.h"
+#include "core/BaseMenu.h"
 
 using namespace Edit;
 namespace Cmd = Edit::EditCommand;

@@ -1,9 +1,9 @@
-#include "ui/tools/AliasDialog.h"
+#include "project/AliasDialog.h"
 
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
-#include "ui/tools/SceneDialog.h"
-#include "window/Dialog.h"
+#include "project/SceneDialog.h"
+#include "core/Dialog.h"
 
 namespace Dialog {
 

@@ -1,12 +1,12 @@
-#include "ui/tools/EffectPresetDialog.h"
+#include "project/EffectPresetDialog.h"
 
 #include <algorithm>
 
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
-#include "ui/tools/SceneDialog.h"
-#include "window/Dialog.h"
+#include "project/SceneDialog.h"
+#include "core/Dialog.h"
 
 namespace Dialog {
 namespace {

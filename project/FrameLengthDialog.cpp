@@ -1,9 +1,9 @@
-#include "ui/tools/FrameLengthDialog.h"
+#include "project/FrameLengthDialog.h"
 
 #include <cwchar>
 
-#include "ui/tools/SceneDialog.h"
-#include "window/Dialog.h"
+#include "project/SceneDialog.h"
+#include "core/Dialog.h"
 
 namespace Dialog {
 namespace {
