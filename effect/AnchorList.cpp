@@ -23,6 +23,7 @@ std::vector<Vector4> clipNear(const std::vector<Vector4>& polygon) {
             const float t = (kNearW - a[3]) / (b[3] - a[3]);
             Vector4 cut;
             for (int k = 0; k < 4; ++k) cut[size_t(k)] = a[size_t(k)] + t * (b[size_t(k)] - a[size_t(k)]);
+            cut[3] = kNearW;  // exactly on the plane, whatever the rounding of large w
             kept.push_back(cut);
         }
     }

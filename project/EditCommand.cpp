@@ -153,14 +153,7 @@ void separateAudioObject() {
         ObjectPtr audio = scene.createEmptyObject(layer, object->start, object->end);
         object->copyTo(*audio);
         audio->layer = layer;
-        if (tracks > 1) {
-            Effect::ItemEvent event;
-            event.type = Effect::ItemEvent::kSeparatedAudio;
-            event.section = &section;
-            event.object = audio;
-            event.trackIndex = track;
-            audio->effects[0]->onItemEvent(event);
-        }
+        if (tracks > 1) sendInputEvent(section, audio, Effect::ItemEvent::kSeparatedAudio, nullptr, track);
         section.undo.pushObjectCreate(audio);
         section.undo.pushObjectEffect(audio);
         audio->addEffectByName(L"音声再生");

@@ -82,26 +82,26 @@ void notifyRangeCleared(bool cleared) {
     if (auto* events = System::Singleton<Event::EventService>::instance()) events->selectionRangeChanged.notify(-1, -1);
 }
 
+// Splits at frame; the part on the kept side stays, the other goes to the clipboard.
+bool cutAt(UpdateSection& section, const ObjectPtr& object, int32_t frame, bool keepLeft) {
+    ObjectPtr left, right;
+    if (!splitInto(section, object, frame, left, right)) return false;
+    keepPiece(section, object, keepLeft ? left : right);
+    deleteSource(section, object);
+    dropPiece(section, keepLeft ? right : left);
+    return true;
+}
+
 bool reaches(const Object& o, int32_t frame) { return o.start < frame && frame <= o.end; }
 
 }  // namespace
 
 bool cutObjectFrom(UpdateSection& section, const ObjectPtr& object, int32_t frame) {
-    ObjectPtr left, right;
-    if (!splitInto(section, object, frame, left, right)) return false;
-    keepPiece(section, object, left);
-    deleteSource(section, object);
-    dropPiece(section, right);
-    return true;
+    return cutAt(section, object, frame, true);
 }
 
 bool cutObjectBefore(UpdateSection& section, const ObjectPtr& object, int32_t frame) {
-    ObjectPtr left, right;
-    if (!splitInto(section, object, frame, left, right)) return false;
-    keepPiece(section, object, right);
-    deleteSource(section, object);
-    dropPiece(section, left);
-    return true;
+    return cutAt(section, object, frame, false);
 }
 
 bool cutObjectInside(UpdateSection& section, const ObjectPtr& object, int32_t from, int32_t to) {

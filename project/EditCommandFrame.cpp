@@ -101,19 +101,17 @@ std::shared_ptr<Group> GroupRemap::newGroupFor(const Group* old) {
     return group;
 }
 
-namespace {
-
-void sendSplitEvent(UpdateSection& section, const ObjectPtr& part, const ObjectPtr& source) {
-    if (part->effects.empty() || part->effects[0]->kind != Effect::kKindInput) return;
+void sendInputEvent(UpdateSection& section, const ObjectPtr& object, int32_t type, const ObjectPtr& source,
+                    int32_t track) {
+    if (object->effects.empty() || object->effects[0]->kind != Effect::kKindInput) return;
     Effect::ItemEvent event;
-    event.type = Effect::ItemEvent::kSplit;
+    event.type = type;
     event.section = &section;
-    event.object = part;
+    event.object = object;
     event.sourceObject = source;
-    part->effects[0]->onItemEvent(event);
+    event.trackIndex = track;
+    object->effects[0]->onItemEvent(event);
 }
-
-}  // namespace
 
 bool splitInto(UpdateSection& section, const ObjectPtr& object, int32_t frame, ObjectPtr& left, ObjectPtr& right) {
     Scene& scene = *section.scene;
@@ -126,8 +124,8 @@ bool splitInto(UpdateSection& section, const ObjectPtr& object, int32_t frame, O
         right.reset();
         return false;
     }
-    sendSplitEvent(section, left, object);
-    sendSplitEvent(section, right, object);
+    sendInputEvent(section, left, Effect::ItemEvent::kSplit, object, 0);
+    sendInputEvent(section, right, Effect::ItemEvent::kSplit, object, 0);
     return true;
 }
 

@@ -62,6 +62,11 @@ private:
     std::unordered_map<const Group*, std::shared_ptr<Group>> groups_;
 };
 
+// Tells the object's input effect (when its chain starts with one) of a split (with the source
+// object) or of the audio track it was separated for.
+void sendInputEvent(UpdateSection& section, const ObjectPtr& object, int32_t type, const ObjectPtr& source,
+                    int32_t track);
+
 // Splits the object at frame into two new objects on its layer and tells their input effects
 // (split event with the object as source); false (and nothing made) when the frame is not in
 // start + 1 .. end.

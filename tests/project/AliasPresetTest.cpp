@@ -26,6 +26,12 @@ namespace Cmd = Edit::EditCommand;
 
 namespace {
 
+// The focus object is written with the project but is no part of an undo step.
+inline std::string withoutFocus(std::string file) {
+    for (size_t p; (p = file.find("focus=1\r\n")) != std::string::npos;) file.erase(p, 9);
+    return file;
+}
+
 std::string u8(const std::wstring& text) { return System::toUtf8(text); }
 
 std::string readBytes(const std::wstring& path) {
@@ -100,7 +106,7 @@ struct FileFixture : ::testing::Test {
         edit->project.saveProjectFile(file);
         std::string bytes = readBytes(file);
         DeleteFileW(file.c_str());
-        return bytes;
+        return withoutFocus(bytes);
     }
     // Runs the posted boxes on this thread and gives what they showed.
     std::string shownBoxes() {
@@ -299,7 +305,7 @@ TEST_F(FileFixture, PresetsAreSavedListedAndAppliedWithTheirChecks) {
     for (std::string text : {"[Preset]\r\ntarget=self\r\n[Effect.0]\r\neffect.name=" + u8(kTestFilter) + "\r\n",
                              "[Preset]\r\ntarget=all\r\n[Effect.0]\r\neffect.name=" + u8(kAllItems) +
                                  "\r\n[Effect.1]\r\neffect.name=" + u8(L"無い効果") + "\r\n",
-                             "[Preset]\r\ntarget=some\r\n"}) {
+                             std::string("[Preset]\r\ntarget=some\r\n")}) {
         std::ofstream(bad.c_str(), std::ios::binary | std::ios::trunc) << text;
         EXPECT_FALSE(EffectPresetManager::loadMultiEffectPresetFile(bad, target, other.get()));
         EXPECT_EQ(saved(), before);

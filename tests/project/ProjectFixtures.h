@@ -24,7 +24,7 @@ inline const wchar_t kTestControl[] = L"グループ制御";
 
 inline const wchar_t kAllItems[] = L"テスト全項目";
 inline const wchar_t kTestMovie[] = L"テスト動画";
-inline const wchar_t kTestMovieOutput[] = L"テスト動画出力";
+inline const wchar_t kMovieOutput[] = L"映像再生";  // the built-in outputs
 inline const wchar_t kVideoOutput[] = L"標準描画";
 inline const wchar_t kAudioOutput[] = L"音声再生";
 

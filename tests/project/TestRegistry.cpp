@@ -16,9 +16,6 @@ public:
         registry.registerEffect<TestEffect>(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<AllItemsEffect>();
         registry.registerEffect<TestMovieInput>();
-        registry.registerEffect<TestEffect>(kTestMovieOutput, Effect::kKindOutput, Effect::kMediaBoth);
-        registry.registerEffect<TestEffect>(kVideoOutput, Effect::kKindOutput, Effect::kMediaVideo);
-        registry.registerEffect<TestEffect>(kAudioOutput, Effect::kKindOutput, Effect::kMediaAudio);
     }
     void TearDown() override { System::Singleton<Effect::EffectService>::release(); }
 };
