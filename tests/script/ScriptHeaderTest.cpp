@@ -131,3 +131,25 @@ TEST(ScriptHeader, SavedValuesReloadIntoAnInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptHeader, ShippedScriptsRegisterWithoutWarnings) {
+    LogCapture log;
+    Effect::EffectService registry;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("faild"), std::string::npos) << line;
+    struct Expected {
+        const wchar_t* name;
+        const wchar_t* category;
+    };
+    for (const auto& e : {Expected{L"円盤", L"カスタムオブジェクト"}, Expected{L"ゆらゆら", L"アニメーション効果"},
+                          Expected{L"カメラ揺れ", L"カメラ効果"}, Expected{L"フェードスルー", L"シーンチェンジ"}}) {
+        const auto* define = registry.tryFindEffect(e.name);
+        ASSERT_NE(define, nullptr);
+        EXPECT_STREQ(define->templateEffect->category, e.category);
+    }
+    EXPECT_EQ(registry.findEffect(L"ゆらゆら").templateEffect->filterObject, 1);
+    EXPECT_EQ(registry.findMovement(L"反復").movement->ignoreMidpoints, 2);
+}
+
+}  // namespace
