@@ -8,7 +8,7 @@
 #include "core/TranslateService.h"
 #include "effect/EffectService.h"
 #include "script/ScriptService.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Plugin {
 

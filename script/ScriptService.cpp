@@ -7,7 +7,7 @@
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "script/LuaBase.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Plugin {
 
