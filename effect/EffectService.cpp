@@ -332,9 +332,8 @@ std::wstring EffectService::getInputEffectName(const std::wstring& path) const {
 }
 
 bool EffectService::isScriptFileTrusted(const std::wstring& path, const std::wstring* folder) const {
-    if (!trustCheck_) return true;
     const size_t slash = path.rfind(L'\\');
-    return trustCheck_(slash == std::wstring::npos ? path : path.substr(slash + 1), folder, 2);
+    return checkTrust(slash == std::wstring::npos ? path : path.substr(slash + 1), folder, 2);
 }
 
 }  // namespace Effect
