@@ -55,3 +55,9 @@ foreach(name BokehGather BokehGatherClamp BokehGatherShrunk)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BokehGather.hlsli")
 endforeach()
+foreach(pair "DirectionalBlur;LineBlur" "GlowRay;LineBlur" "BorderAlphaBlurX;BorderAlphaBlur" "BorderAlphaBlurY;BorderAlphaBlur")
+  list(GET pair 0 name)
+  list(GET pair 1 include)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
+endforeach()

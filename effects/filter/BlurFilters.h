@@ -17,13 +17,11 @@ namespace Effect {
 
 using BlurMode = Media::BlurMode;
 
-class BokashiFilter : public BuiltinEffect<BokashiFilter> {
+class BokashiFilter : public GpuFilter<BokashiFilter> {
 public:
     static constexpr wchar_t kName[] = L"ぼかし";
-    BokashiFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
+    BokashiFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     // Two box passes per axis (a trapezoid of width 2 x size + 1); size 0 gives `source` itself.
     Buffer blur(Buffer source, int32_t size, float aspect, BlurMode mode);
@@ -54,13 +52,11 @@ private:
     Buffer pass(Buffer source, int32_t r, int axis, BlurMode mode, bool compute);
 };
 
-class BorderBlurFilter : public BuiltinEffect<BorderBlurFilter> {
+class BorderBlurFilter : public GpuFilter<BorderBlurFilter> {
 public:
     static constexpr wchar_t kName[] = L"境界ぼかし";
-    BorderBlurFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"ぼかし") {}
+    BorderBlurFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") {}
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();
@@ -73,13 +69,11 @@ public:
     EffectItemCheck alphaBorder{items, L"透明度の境界をぼかす", false};
 };
 
-class BlurFilter : public BuiltinEffect<BlurFilter> {
+class BlurFilter : public GpuFilter<BlurFilter> {
 public:
     static constexpr wchar_t kName[] = L"放射ブラー";
-    BlurFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
+    BlurFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     // Smears `source` towards the centre (x, y from the middle); the result may be larger, and then
     // centreX/Y drop by the uneven part of the growth so the picture stays put.
@@ -106,24 +100,15 @@ public:
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
 };
 
-class BlurDirectionFilter : public BuiltinEffect<BlurDirectionFilter> {
+class BlurDirectionFilter : public GpuFilter<BlurDirectionFilter> {
 public:
     static constexpr wchar_t kName[] = L"方向ブラー";
-    BlurDirectionFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
+    BlurDirectionFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();
-        struct Constants {
-            float offset[2];
-            float step[2];
-            float stepRatio;
-            int32_t sampleNum;
-            float pad[2];
-        };
-        FilterPass::ConstantBlock<Constants> constants;
+        FilterPass::ConstantBlock<FilterPass::LineConstants> constants;
         Media::PixelShader shader;
     };
     std::shared_ptr<CommonResource> resource;
@@ -133,13 +118,11 @@ public:
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
 };
 
-class BokehFilter : public BuiltinEffect<BokehFilter> {
+class BokehFilter : public GpuFilter<BokehFilter> {
 public:
     static constexpr wchar_t kName[] = L"レンズブラー";
-    BokehFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
+    BokehFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();

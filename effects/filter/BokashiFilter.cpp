@@ -57,12 +57,6 @@ BokashiFilter::CommonResource::CommonResource() {
     load(compute[Media::FixedClamp][1], kShaderBlurComputeClampY);
 }
 
-void BokashiFilter::createResource() { createCommonResource(*this); }
-
-void BokashiFilter::shareResource(const EffectBase& templ) {
-    resource = dynamic_cast<const BokashiFilter&>(templ).resource;
-}
-
 BokashiFilter::CommonResource& BokashiFilter::common() { return commonResource(*this); }
 
 EffectBase::Buffer BokashiFilter::pass(Buffer source, int32_t r, int axis, BlurMode mode, bool compute) {
@@ -136,12 +130,6 @@ BorderBlurFilter::CommonResource::CommonResource() {
     load(alphaEdgeMask, kShaderBorderAlphaEdgeMask);
     load(alphaBlurX, kShaderBorderAlphaBlurX);
     load(alphaBlurY, kShaderBorderAlphaBlurY);
-}
-
-void BorderBlurFilter::createResource() { createCommonResource(*this); }
-
-void BorderBlurFilter::shareResource(const EffectBase& templ) {
-    resource = dynamic_cast<const BorderBlurFilter&>(templ).resource;
 }
 
 EffectBase::Buffer BorderBlurFilter::filterVideo(Render::RenderObject& context, Buffer input) {

@@ -27,10 +27,6 @@ BokehFilter::CommonResource::CommonResource() {
     load(gatherShrunk, kShaderBokehGatherShrunk);
 }
 
-void BokehFilter::createResource() { createCommonResource(*this); }
-
-void BokehFilter::shareResource(const EffectBase& templ) { resource = dynamic_cast<const BokehFilter&>(templ).resource; }
-
 std::shared_ptr<EffectItemSelect::SharedList> BokehFilter::figureChoices() {
     return Resource::FigureList::shared().choices();
 }

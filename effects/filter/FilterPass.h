@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "effect/BuiltinEffect.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
 #include "media/ResourceBuffer.h"
@@ -83,4 +84,30 @@ typename E::CommonResource& commonResource(E& effect) {
     return *effect.resource;
 }
 
+// The constants of the line blurs (directional blur, glow rays): where the target's pixel (0, 0)
+// lies in the source, the step between taps, the factor on the backward step and the taps per side.
+struct LineConstants {
+    float offset[2];
+    float step[2];
+    float stepRatio;
+    int32_t sampleNum;
+    float pad[2];
+};
+
 }  // namespace Effect::FilterPass
+
+namespace Effect {
+
+// A built-in filter with a class resource (Self::CommonResource, held in Self::resource) that the
+// template makes and every instance shares.
+template <class Self>
+class GpuFilter : public BuiltinEffect<Self> {
+public:
+    using BuiltinEffect<Self>::BuiltinEffect;
+    void createResource() override { FilterPass::createCommonResource(static_cast<Self&>(*this)); }
+    void shareResource(const EffectBase& templ) override {
+        static_cast<Self&>(*this).resource = dynamic_cast<const Self&>(templ).resource;
+    }
+};
+
+}  // namespace Effect

@@ -45,12 +45,6 @@ EffectBase::Buffer FlashFilter::filterVideo(Render::RenderObject& context, Buffe
 
 DiffusionFilter::CommonResource::CommonResource() { load(combine, kShaderDiffusionCombine); }
 
-void DiffusionFilter::createResource() { createCommonResource(*this); }
-
-void DiffusionFilter::shareResource(const EffectBase& templ) {
-    resource = dynamic_cast<const DiffusionFilter&>(templ).resource;
-}
-
 EffectBase::Buffer DiffusionFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
     CommonResource& c = commonResource(*this);

@@ -64,10 +64,6 @@ GlowFilter::CommonResource::CommonResource() {
     load(ray, kShaderGlowRay);
 }
 
-void GlowFilter::createResource() { createCommonResource(*this); }
-
-void GlowFilter::shareResource(const EffectBase& templ) { resource = dynamic_cast<const GlowFilter&>(templ).resource; }
-
 void GlowFilter::rayPass(Media::ResourceBuffer& light, Media::ResourceBuffer& target, float x, float q,
                          float degrees) {
     if (x <= 0) return;

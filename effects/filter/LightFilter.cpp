@@ -24,10 +24,6 @@ LightFilter::CommonResource::CommonResource() {
     load(transparencyY, kShaderLightTransparencyY);
 }
 
-void LightFilter::createResource() { createCommonResource(*this); }
-
-void LightFilter::shareResource(const EffectBase& templ) { resource = dynamic_cast<const LightFilter&>(templ).resource; }
-
 EffectBase::Buffer LightFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
     CommonResource& c = commonResource(*this);
@@ -65,12 +61,6 @@ EffectBase::Buffer LightFilter::filterVideo(Render::RenderObject& context, Buffe
 ColorShiftFilter::CommonResource::CommonResource() {
     constants.create();
     load(shader, kShaderColorShift);
-}
-
-void ColorShiftFilter::createResource() { createCommonResource(*this); }
-
-void ColorShiftFilter::shareResource(const EffectBase& templ) {
-    resource = dynamic_cast<const ColorShiftFilter&>(templ).resource;
 }
 
 EffectBase::Buffer ColorShiftFilter::filterVideo(Render::RenderObject& context, Buffer input) {

@@ -18,27 +18,18 @@ const std::shared_ptr<EffectItemSelect::SharedList>& glowShapeList();
 const std::shared_ptr<EffectItemSelect::SharedList>& flashModeList();
 const std::shared_ptr<EffectItemSelect::SharedList>& colorShiftKindList();
 
-class GlowFilter : public BuiltinEffect<GlowFilter> {
+class GlowFilter : public GpuFilter<GlowFilter> {
 public:
     static constexpr wchar_t kName[] = L"グロー";
-    GlowFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"光効果") {
+    GlowFilter() : GpuFilter(kKindFilter, kMediaVideo, L"光効果") {
         filterObject = 1;
         lightColor.none = 1;
     }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();
-        struct Constants {
-            float offset[2];
-            float step[2];
-            float stepRatio;
-            int32_t sampleNum;
-            float pad[2];
-        };
-        FilterPass::ConstantBlock<Constants> constants;
+        FilterPass::ConstantBlock<FilterPass::LineConstants> constants;
         Media::PixelShader ray;
     };
     std::shared_ptr<CommonResource> resource;
@@ -93,13 +84,11 @@ public:
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
 };
 
-class DiffusionFilter : public BuiltinEffect<DiffusionFilter> {
+class DiffusionFilter : public GpuFilter<DiffusionFilter> {
 public:
     static constexpr wchar_t kName[] = L"拡散光";
-    DiffusionFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"光効果") { filterObject = 1; }
+    DiffusionFilter() : GpuFilter(kKindFilter, kMediaVideo, L"光効果") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();
@@ -112,13 +101,11 @@ public:
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
 };
 
-class LightFilter : public BuiltinEffect<LightFilter> {
+class LightFilter : public GpuFilter<LightFilter> {
 public:
     static constexpr wchar_t kName[] = L"ライト";
-    LightFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"光効果") {}
+    LightFilter() : GpuFilter(kKindFilter, kMediaVideo, L"光効果") {}
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();
@@ -140,13 +127,11 @@ public:
     EffectItemColor color{items, L"色", 0xffffff};
 };
 
-class ColorShiftFilter : public BuiltinEffect<ColorShiftFilter> {
+class ColorShiftFilter : public GpuFilter<ColorShiftFilter> {
 public:
     static constexpr wchar_t kName[] = L"色ずれ";
-    ColorShiftFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"光効果") { filterObject = 1; }
+    ColorShiftFilter() : GpuFilter(kKindFilter, kMediaVideo, L"光効果") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
     struct CommonResource {
         CommonResource();

@@ -17,10 +17,6 @@ BlurFilter::CommonResource::CommonResource() {
     load(shader, kShaderRadialBlur);
 }
 
-void BlurFilter::createResource() { createCommonResource(*this); }
-
-void BlurFilter::shareResource(const EffectBase& templ) { resource = dynamic_cast<const BlurFilter&>(templ).resource; }
-
 void BlurFilter::radialBlur(Buffer& result, Media::ResourceBuffer& source, float& centreX, float& centreY,
                             float range, float x, float y, bool fixed) {
     if (range <= 0) {
@@ -70,12 +66,6 @@ EffectBase::Buffer BlurFilter::filterVideo(Render::RenderObject& context, Buffer
 BlurDirectionFilter::CommonResource::CommonResource() {
     constants.create();
     load(shader, kShaderDirectionalBlur);
-}
-
-void BlurDirectionFilter::createResource() { createCommonResource(*this); }
-
-void BlurDirectionFilter::shareResource(const EffectBase& templ) {
-    resource = dynamic_cast<const BlurDirectionFilter&>(templ).resource;
 }
 
 EffectBase::Buffer BlurDirectionFilter::filterVideo(Render::RenderObject& context, Buffer input) {

@@ -171,12 +171,13 @@ TEST(BorderBlurFilter, EdgeFadeFollowsTheWeight) {
                 for (float& v : expected(x, y)) v *= edgeWeight(x, y, source.w, source.h, c.rh, c.rv);
         EXPECT_LT(maxDifference(download(filter->filterVideo(context, upload(source))), expected), 3e-3f);
     }
-    // "縦横比" +100 leaves the top and bottom rows of the middle alone.
+    // "縦横比" +100 leaves the top and bottom rows of the middle alone; the outermost column keeps
+    // only the weight of its centre, half a pixel from the edge.
     filter->range.setValue(8, 0);
     filter->aspect.setValue(100, 0);
     auto result = download(filter->filterVideo(context, upload(filled(30, 20, {1, 1, 1, 1}))));
     EXPECT_NEAR(result(15, 0)[3], 1, 1e-3);
-    EXPECT_NEAR(result(0, 10)[3], 0, 1e-3);
+    EXPECT_LT(result(0, 10)[3], 0.02f);
 }
 
 TEST(BorderBlurFilter, AlphaEdgeMode) {

@@ -44,9 +44,9 @@ TEST(GlowFilter, SizesLightOnlyAndLightColour) {
     glow->spread.setValue(0, 0);
     glow->blurSize.setValue(0, 0);
     glow->shape.value = 0;
-    glow->strength.setValue(10, 0);
+    glow->strength.setValue(1, 0);  // keeps the light below 2, where halves hold 3 decimals
     glow->threshold.setValue(20, 0);
-    const float gain = 0.1f * 32 * 4;
+    const float gain = 0.01f * 32 * 4;
     for (bool coloured : {false, true}) {
         SCOPED_TRACE(coloured);
         glow->lightColor.none = coloured ? 0 : 1;

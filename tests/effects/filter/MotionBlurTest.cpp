@@ -53,7 +53,7 @@ struct MotionBlurTest : ::testing::Test {
         input->renders = 0;
         worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
                                       [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          if (pixel) *pixel = Test::readBack(buffer.texture.Get())[size_t(y) * 64 + x];
+                                          if (pixel) *pixel = ::Test::readBack(buffer.texture.Get())[size_t(y) * 64 + x];
                                       });
         worker->frameWorker.waitAll();
         return input->renders;
