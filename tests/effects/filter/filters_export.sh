@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
 
 # A picture with edges and gradients, as large as the scene so it is drawn one-to-one.
-convert -size 48x32 xc: -fx "rgb((i*5)%256/255, (j*8)%256/255, ((i+j)%7)*36/255)" -depth 8 PNG24:"$out/picture.png"
+convert -size 48x32 xc:black -channel R -fx "i/w" -channel G -fx "j/h" -channel B -fx "floor(i/4)-2*floor(i/8)" \
+  +channel -depth 8 PNG24:"$out/picture.png"
 
 header() {  # name width height
   printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\$1.kvp2" "display.scene=0" \
