@@ -13,11 +13,11 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=1" -frames:v 1 "$work/picture.png"
 # Float RGBA as asked; Debian 12's ffmpeg 5.1 aborts in boxblur on it, so 16-bit RGBA stands in then.
 format=gbrapf32le
-if ! ffmpeg -v quiet -loop 1 -i "$work/picture.png" -frames:v 1 -vf "format=$format,boxblur=2:2" -f null - 2>/dev/null; then
+if ! (ffmpeg -v quiet -loop 1 -i "$work/picture.png" -frames:v 1 -vf "format=$format,boxblur=2:2" -f null -) >/dev/null 2>&1; then
   format=gbrap16le
 fi
 echo "ffmpeg format=$format"
-# Milliseconds per frame of an ffmpeg filter chain on the picture in float RGBA.
+# Microseconds per frame of an ffmpeg filter chain on the picture in the chosen RGBA format.
 ffmpeg_ms() {
   local start end
   start=$(date +%s%N)
@@ -27,7 +27,8 @@ ffmpeg_ms() {
 }
 base=$(ffmpeg_ms "")
 
-bench=$("$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-bench-filters.exe" "$frames" | tr -d '\r')
+# Message boxes of the run (the device's feature warnings) are recorded instead of waiting for a person.
+bench=$(KELVRA2_UNATTENDED="$work/messages.txt" "$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-bench-filters.exe" "$frames" | tr -d '\r')
 echo "$bench"
 for range in 5 50 99 100 250; do
   half=$((range / 2))

@@ -64,6 +64,24 @@ int main(int argc, char** argv) {
                 bool fixed;
             } cases[] = {{5, false}, {5, true}, {50, false}, {50, true}, {99, false}, {99, true},
                          {100, false}, {100, true}, {250, false}, {250, true}};
+            // Where the time goes: a new frame-sized buffer (each pass writes one) and a pass of few taps.
+            auto measure = [&](auto&& f) {
+                f();
+                const double start = now();
+                for (int i = 0; i < runs; ++i) f();
+                return (now() - start) / runs;
+            };
+            const double alloc = measure([&] {
+                Media::ResourceBuffer buffer(w, h);
+                buffer.clear(0, 0, 0, 0);
+                drain(buffer);
+            });
+            auto& blur = Effect::EffectService::current().getDefaultEffect<Effect::BokashiFilter>();
+            const double pass = measure([&] {
+                auto result = blur.boxBlur(Effect::EffectBase::Buffer(source.clone()), 1, Media::Fixed);
+                drain(*result);
+            });
+            std::printf("bench-filters new_buffer_ms=%.3f two_passes_radius1_ms=%.3f\n", alloc, pass);
             for (const Case& c : cases) {
                 filter->range.setValue(c.range, 0);
                 filter->fixedSize.value = c.fixed;
@@ -72,10 +90,7 @@ int main(int argc, char** argv) {
                     auto result = filter->filterVideo(context, std::move(copy));
                     drain(*result);
                 };
-                once();
-                const double start = now();
-                for (int i = 0; i < runs; ++i) once();
-                const double ms = (now() - start) / runs;
+                const double ms = measure(once);
                 // The copy of the source each run makes is part of the figure, as a render's input is.
                 std::printf("bench-filters filter=bokashi size=%ux%u range=%d fixed=%d passes=%s ms=%.3f\n", w, h,
                             c.range, int(c.fixed), 2 * c.range >= 200 ? "compute" : "pixel", ms);

@@ -99,6 +99,21 @@ TEST_F(MotionBlurTest, TheTrailDecaysAndTheAfterimageIsDrawnOnTop) {
     EXPECT_PIXEL_NEAR(sharp, (Float4{0.5f, 0, 1, 1}), 3e-3);
 }
 
+TEST_F(MotionBlurTest, FreeCameraViewUnderACameraSkips) {
+    Render::RenderObject context;
+    context.scene = scene.get();
+    context.videoWorker = worker.get();
+    context.setObject(scene->createEmptyObject(1, 0, 99));
+    context.baseView.cameraObject = context.object;
+    worker->cameraFreeView = 1;
+    blur->preInputVideo(context);
+    EXPECT_TRUE(blur->skip);
+    EXPECT_EQ(context.preInputBuffer, nullptr);  // nothing rendered ahead
+    auto image = std::make_shared<Media::ResourceBuffer>(4, 4);
+    auto* same = image.get();
+    EXPECT_EQ(blur->filterVideo(context, std::move(image)).get(), same);
+}
+
 TEST_F(MotionBlurTest, MissingTrailPassesTheImage) {
     Render::RenderObject context;
     context.scene = scene.get();
