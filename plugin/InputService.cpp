@@ -9,7 +9,7 @@
 #include "core/Text.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WindowsImageReader.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Plugin {
 namespace {

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "plugin/InputService.h"
+#include "project/UpdateSection.h"
 
 namespace Cache {
 namespace {
@@ -19,7 +20,11 @@ CacheSet::CacheSet() : CacheSet(runningInputService()) {}
 
 // The image cache is built first and the VRAM cache last; they go in reverse order.
 CacheSet::CacheSet(Plugin::InputService& input)
-    : imageCache_(std::make_unique<ImageCache>(input)), vramCache_(std::make_unique<VramCache>(*imageCache_)) {}
+    : imageCache_(std::make_unique<ImageCache>(input)), vramCache_(std::make_unique<VramCache>(*imageCache_)) {
+    Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
+        if (auto* caches = System::Singleton<CacheSet>::instance()) caches->imageCache().removeSceneSources();
+    };
+}
 
 CacheSet::~CacheSet() {
     vramCache_.reset();
