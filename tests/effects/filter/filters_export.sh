@@ -6,11 +6,7 @@
 set -u
 source_dir=$1
 build_dir=$2
-out=$PWD/filters_export_out
-rm -rf "$out" && mkdir -p "$out"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+. "$(dirname "$0")/../../plugin/script_checks.sh" filters_export_out
 
 # A picture with edges and gradients, as large as the scene so it is drawn one-to-one.
 convert -size 48x32 xc:black -channel R -fx "i/w" -channel G -fx "j/h" -channel B -fx "floor(i/4)-2*floor(i/8)" \
