@@ -42,9 +42,15 @@ struct MotionBlurTest : ::testing::Test {
         object->effects = {input, std::make_shared<Effect::VideoOutput>(), blur};
         scene->refreshObjectList();
         worker = std::make_unique<Render::RenderVideoWorker>();
+        // The trail lives in the VRAM cache, whose size comes from the user settings file that
+        // other test programs share: a budget of its own keeps this test apart from them.
+        auto& vram = Cache::CacheInstance::caches().vramCache();
+        savedCacheSize = vram.settings().vramCacheSize;
+        vram.setCacheSize(64);
     }
     void TearDown() override {
         worker.reset();
+        Cache::CacheInstance::caches().vramCache().setCacheSize(savedCacheSize);
         edit->project.scenes.erase(9);
     }
 
@@ -67,6 +73,7 @@ struct MotionBlurTest : ::testing::Test {
     std::shared_ptr<CountingInput> input;
     std::shared_ptr<Effect::MotionBlurFilter> blur;
     std::unique_ptr<Render::RenderVideoWorker> worker;
+    int32_t savedCacheSize = 0;
 };
 
 TEST_F(MotionBlurTest, SubFramesPerStep) {
