@@ -81,6 +81,7 @@ public:
     uint8_t firstClipping = 1;
     uint8_t expandedColor = 0;    // an extended-colour filter follows an effect of the object
     uint8_t reRender = 0;
+    uint8_t subRender = 0;        // a sub-frame rendered ahead for a motion blur
 
     // Fills the section record of an object for a frame and a (fractional) time; returns the length.
     static int32_t setSectionTime(SectionTime& record, const Edit::Object& object, int32_t frame, double time) {

@@ -7,6 +7,7 @@
 #include "effects/filter/KeyFilters.h"
 #include "effects/filter/LightFilters.h"
 #include "effects/filter/PlacementFilters.h"
+#include "effects/filter/RegistryBlur.h"
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/TransformFilters.h"
 #include "effects/object/AudioEffects.h"
@@ -22,6 +23,7 @@
 namespace Effect {
 
 void EffectService::registerBuiltinEffects() {
+    RegistryBlur::install();
     registerEffect<MovieLoad>();
     registerEffect<ImageLoad>();
     registerEffect<AudioLoad>();
