@@ -1,22 +1,27 @@
 #pragma once
 // The render workers and the preview player, created together.
-// This form: the video render worker; the audio worker and the player come with their parts.
+// This form: the video and audio render workers; the player comes with its part.
+#include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
 
 namespace Render {
 
 class RenderService {
 public:
-    RenderService() = default;
+    RenderService() { audioWorker.readLockSlot = &videoWorker.currentReadLock; }
     RenderService(const RenderService&) = delete;
     RenderService& operator=(const RenderService&) = delete;
 
     // Stops playback, leaving the cursor where playback reached.
     void stopPlayer() {}
     // Stops "RenderVideoWorker", "RenderObjectWorkerVideo", "RenderAudioWorker", "RenderObjectWorkerAudio".
-    void stopWorkers() { videoWorker.stop(); }
+    void stopWorkers() {
+        videoWorker.stop();
+        audioWorker.stop();
+    }
 
     RenderVideoWorker videoWorker;
+    RenderAudioWorker audioWorker;
 };
 
 }  // namespace Render

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ExportFixture.h"
+#include "media/AudioBuffer.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
@@ -84,10 +85,10 @@ public:
         thread_.addTaskCopy(1, [this, frame, done] {
             int64_t first = sampleOfFrame(scene_, frame);
             auto count = uint32_t(sampleOfFrame(scene_, frame + 1) - first);
-            std::vector<float> samples(size_t(count) * 2);
+            Media::AudioBuffer samples(int32_t(count), 2);
             for (uint32_t i = 0; i < count; ++i)
-                for (int c = 0; c < 2; ++c) samples[i * 2 + c] = renderedSample(first + i, c);
-            done(frame, samples.data(), count);
+                for (int c = 0; c < 2; ++c) samples.getChannelData(c)[i] = renderedSample(first + i, c);
+            done(frame, samples);
         });
     }
     void waitAudio() override { thread_.waitAll(); }
@@ -385,7 +386,7 @@ TEST_F(OutputServiceTest, CacheSourceRendersOnceAndReadsAhead) {
     EXPECT_EQ(audio->sampleCount, 1600u);
     EXPECT_EQ(audio->bytesPerSample, 4u);
     auto* samples = reinterpret_cast<const int16_t*>(audio->data.pointer);
-    EXPECT_EQ(samples[1], int16_t(std::lround(renderedSample(3200, 1) * 32767.0f)));
+    EXPECT_EQ(samples[1], int16_t(std::nearbyint(renderedSample(3200, 1) * 32768.0f)));  // full scale 32768
     auto floats = source.getAudio(3, 3);
     EXPECT_EQ(floats->bytesPerSample, 8u);
     EXPECT_EQ(reinterpret_cast<const float*>(floats->data.pointer)[0], renderedSample(4800, 0));
