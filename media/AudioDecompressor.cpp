@@ -159,6 +159,12 @@ uint32_t AudioDecompressor::takeDecoded(uint8_t* out, uint32_t size) {
     return n;
 }
 
+uint32_t AudioDecompressor::decodedSize(uint32_t sourceBytes) const {
+    DWORD decoded = 0;
+    if (!stream_ || acmStreamSize(stream_, sourceBytes, &decoded, ACM_STREAMSIZEF_SOURCE) != 0) return 0;
+    return decoded;
+}
+
 void AudioDecompressor::reset() {
     sourceFill_ = decodedStart_ = decodedFill_ = 0;
     start_ = true;

@@ -38,6 +38,8 @@ public:
     void decode();
     // Copies up to size decoded bytes out; returns the count copied.
     uint32_t takeDecoded(uint8_t* out, uint32_t size);
+    // The bytes a source of the given size decodes to (an open stream's estimate).
+    uint32_t decodedSize(uint32_t sourceBytes) const;
     // Drops source and decoded bytes not handed out (a seek).
     void reset();
     void close();

@@ -315,12 +315,11 @@ bool AviFileInput::initializeVideoDecoder() {
     const bool direct = code == 0 || code == Media::fourCC("YUY2") || code == Media::fourCC("PA64") ||
                         code == Media::fourCC("HF64");
     if (direct) {
-        if (source.biHeight < 0) return false;  // top-down RGB is not a layout the conversions know
         BITMAPINFOHEADER& out = video_.output;
         out = {};
         out.biSize = sizeof out;
         out.biWidth = source.biWidth;
-        out.biHeight = source.biHeight;
+        out.biHeight = height;  // top-down rows are turned over as they are read
         out.biPlanes = 1;
         out.biBitCount = source.biBitCount;
         out.biCompression = code == 0 ? BI_RGB : codec_;
@@ -365,6 +364,18 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
             video_.decode(read.data.pointer, entry.size, entry.notKey);
         } else {
             videoHandle_->read(entry.position, read.data.pointer, std::min<uint32_t>(entry.size, out.biSizeImage));
+        }
+    }
+    if (!codec && video_.source().biHeight < 0 && (out.biBitCount == 24 || out.biBitCount == 32)) {
+        // Top-down RGB rows: the conversion takes the bottom row first.
+        const uint32_t row = out.biSizeImage / uint32_t(height);
+        std::vector<uint8_t> swap(row);
+        for (uint32_t y = 0; y < uint32_t(height) / 2; ++y) {
+            uint8_t* a = read.data.pointer + size_t(y) * row;
+            uint8_t* b = read.data.pointer + size_t(height - 1 - y) * row;
+            std::memcpy(swap.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, swap.data(), row);
         }
     }
     auto image = Media::ImageBuffer::create(uint32_t(format), uint32_t(width), uint32_t(height));

@@ -50,7 +50,8 @@ bool WaveFileReader::WavFileInput::parse(const std::wstring& path) {
     sampleRate = int(wave.nSamplesPerSec);
     channels = wave.nChannels;
     const uint32_t frameBytes = uint32_t(channels) * uint32_t(bitsPerSample) / 8;
-    blockAlign_ = wave.nBlockAlign ? wave.nBlockAlign : frameBytes;
+    if (wave.nBlockAlign == 0) return false;  // no block size to cut the data by
+    blockAlign_ = wave.nBlockAlign;
     averageBytes_ = wave.nAvgBytesPerSec ? wave.nAvgBytesPerSec : frameBytes * uint32_t(sampleRate);
     if (blockAlign_ == 0 || averageBytes_ == 0 || sampleRate <= 0 || channels <= 0) return false;
     if (uint64_t(averageBytes_) == uint64_t(blockAlign_) * uint32_t(sampleRate))
@@ -69,6 +70,12 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path) {
             return false;
         }
         const WAVEFORMATEX& out = decompressor_.output;
+        // A compressed stream holds what its whole blocks decode to, whatever its header says.
+        if (decompressor_.isOpen()) {
+            samplesPerBlock_ = decompressor_.decodedSize(blockAlign_) / out.nBlockAlign;
+            if (samplesPerBlock_ == 0) return false;
+            audioSampleCount = std::min<int64_t>(audioSampleCount, int64_t(dataSize_ / blockAlign_) * samplesPerBlock_);
+        }
         audioFormatTag = out.wFormatTag;
         bitsPerSample = out.wBitsPerSample;
         audioTrackCount = 1;
@@ -104,8 +111,25 @@ void WaveFileReader::WavFileInput::readCompressed(int block, uint8_t* out, uint3
     if (block == lastBlock_ + 1) {
         filled = decompressor_.takeDecoded(out, wanted);
     } else {
+        // Decoding restarts at the whole source block that holds the block's first sample; the
+        // samples before it are decoded and dropped.
         decompressor_.reset();
-        sourcePosition_ = uint64_t(averageBytes_) * uint32_t(block);
+        const uint64_t first = uint64_t(block) * uint32_t(sampleRate);
+        sourcePosition_ = first / samplesPerBlock_ * blockAlign_;
+        uint64_t skip = (first % samplesPerBlock_) * decompressor_.output.nBlockAlign;
+        std::vector<uint8_t> dropped(decompressor_.output.nBlockAlign * size_t(64));
+        while (skip > 0 && sourcePosition_ < dataSize_) {
+            if (uint32_t n = decompressor_.takeDecoded(dropped.data(), uint32_t(std::min<uint64_t>(skip, dropped.size())))) {
+                skip -= n;
+                continue;
+            }
+            const uint32_t size = uint32_t(std::min<uint64_t>(blockAlign_, dataSize_ - sourcePosition_));
+            std::vector<uint8_t> piece(size);
+            handle_->read(dataStart_ + sourcePosition_, piece.data(), size);
+            decompressor_.insertSourceData(piece.data(), size);
+            sourcePosition_ += size;
+            decompressor_.decode();
+        }
     }
     lastBlock_ = block;
     std::vector<uint8_t> piece;

@@ -33,6 +33,7 @@ public:
         uint64_t dataSize_ = 0;
         uint32_t blockAlign_ = 0;
         uint32_t averageBytes_ = 0;
+        uint32_t samplesPerBlock_ = 0;  // output samples of one source block (compressed data)
         uint64_t sourcePosition_ = 0;
         int lastBlock_ = -256;
     };
