@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 std::vector<float> row(const Media::AudioBuffer& b, int c) {
     return {b.getChannelData(c), b.getChannelData(c) + b.sampleNum};
 }
@@ -89,7 +91,7 @@ TEST(AudioBuffer, SpectrumAndFourier) {
     Media::computeFFT(re.data(), im.data());
     for (int k : {0, 1, 120, 605, 1023}) {
         std::complex<double> sum;
-        for (int n = 0; n < 2048; ++n) sum += double(input[n]) * std::polar(1.0, 2 * M_PI * k * n / 2048);
+        for (int n = 0; n < 2048; ++n) sum += double(input[n]) * std::polar(1.0, 2 * kPi * k * n / 2048);
         EXPECT_NEAR(std::abs(std::complex<double>(re[k], im[k])), std::abs(sum), 1e-2 * (1 + std::abs(sum))) << k;
     }
     Media::AudioBuffer silence(100, 2);
@@ -97,7 +99,7 @@ TEST(AudioBuffer, SpectrumAndFourier) {
     EXPECT_EQ(silence.getSpectrum(10), std::vector<float>(10, 0.0f));
     EXPECT_EQ(silence.getSpectrum(5000).size(), 1024u);
     Media::AudioBuffer tone(4096, 1);
-    for (int i = 0; i < 4096; ++i) tone.getChannelData(0)[i] = 0.5f * std::sin(2 * float(M_PI) * 200 * i / 2048);
+    for (int i = 0; i < 4096; ++i) tone.getChannelData(0)[i] = 0.5f * std::sin(2 * float(kPi) * 200 * i / 2048);
     auto fourier = tone.getFourier();
     EXPECT_EQ(std::max_element(fourier.begin(), fourier.end()) - fourier.begin(), 200);
     auto bands = tone.getSpectrum(512);
