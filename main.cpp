@@ -1,5 +1,5 @@
 #include <windows.h>
 
-#include "core/Application.h"
+#include "app/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return System::Application::run(); }

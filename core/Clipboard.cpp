@@ -5,7 +5,7 @@
 
 #include "core/EventService.h"
 #include "core/Exception.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace System {
 namespace {

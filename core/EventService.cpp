@@ -7,8 +7,7 @@
 #include "core/Clipboard.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
-#include "project/EditService.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Event {
 namespace {
@@ -89,8 +88,8 @@ void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
     }
     case kCommandCopyImage: System::Clipboard::setImage(*reinterpret_cast<const System::ClipboardImage*>(value)); return;
     case kCommandRestart:
-        // Until the edit service saves the restart project itself: end the loop and start again.
-        Edit::restarting = true;
+        // Without an edit service to save the restart project: end the loop and start again.
+        restartRequested = true;
         PostQuitMessage(0);
         return;
     case kCommandPluginEdit:

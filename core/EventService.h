@@ -106,6 +106,9 @@ public:
     // The user-interface side of commands served by services built later (plug-in edit calls 5
     // and 6, layout 10, end of export 12, restart 13, histogram 14); they register it here and
     // reset it to empty when they go. A set hook replaces the built-in side of its command.
+    // Set when event command 13 ended the loop without an edit service to take it: the entry
+    // point starts the program again.
+    static inline bool restartRequested = false;
     void setCommandHook(int type, std::function<void(LPARAM)> hook);
 
     // The window that receives the event commands (the main window while it exists).

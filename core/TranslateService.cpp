@@ -14,8 +14,8 @@
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
-#include "window/Dialog.h"
-#include "window/WindowService.h"
+#include "core/Dialog.h"
+#include "core/UserInterface.h"
 
 namespace Translate {
 
@@ -147,7 +147,7 @@ void TranslateService::registerLanguageFile(const std::wstring& path) {
     updateLanguage();
     const wchar_t* text = L"言語ファイルを設定しました";
     if (active) text = message_.translate(text);
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     Dialog::messageBox(owner, text, L"Kelvra Tobrin2", MB_OK | MB_ICONINFORMATION | (owner ? 0 : MB_TASKMODAL));
 }
 

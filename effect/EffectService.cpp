@@ -17,7 +17,7 @@
 #include "core/TranslateService.h"
 #include "effect/EffectSection.h"
 #include "effect/Movement.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

@@ -14,7 +14,7 @@
 #include "media/SystemConfReader.h"
 #include "media/VertexList.h"
 #include "media/YUVformat.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -6,8 +6,8 @@
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "media/ImageService.h"
-#include "window/Dialog.h"
-#include "window/WindowService.h"
+#include "core/Dialog.h"
+#include "core/UserInterface.h"
 
 namespace Plugin {
 namespace {
@@ -140,7 +140,7 @@ bool SequentialFileSaveFile::prepare() {
     } else if (lowerExtension == L"jpg") {
         imageKind = Jpeg;
     } else {
-        Dialog::messageBox(Window::WindowService::mainWindow(), L"対応していないファイル拡張子です", kCaption,
+        Dialog::messageBox(System::UserInterface::mainWindow(), L"対応していないファイル拡張子です", kCaption,
                            MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -150,7 +150,7 @@ bool SequentialFileSaveFile::prepare() {
     extension = extensionAsWritten(expanded);
     for (int i = 0; i < frameCount; ++i) {
         if (!PathFileExistsW(getImageName(i).c_str())) continue;
-        return Dialog::messageBox(Window::WindowService::mainWindow(), L"同名のファイルが存在しています\n上書きしますか？",
+        return Dialog::messageBox(System::UserInterface::mainWindow(), L"同名のファイルが存在しています\n上書きしますか？",
                                   kCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
     }
     return true;

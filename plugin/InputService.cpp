@@ -11,7 +11,7 @@
 #include "plugin/ImageFileReader.h"
 #include "plugin/WindowsImageReader.h"
 #include "plugin/WaveFileReader.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Plugin {
 namespace {

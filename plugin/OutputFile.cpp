@@ -10,7 +10,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
-#include "window/WindowService.h"
+#include "core/UserInterface.h"
 
 namespace Plugin {
 
@@ -90,7 +90,7 @@ std::wstring OutputFile::getProgressText(uint64_t now) const {
 
 void OutputFile::updateProgress() {
     int done = progress.framesDone, total = progress.frameTotal;
-    Window::WindowFooter::setProgress(L"ファイル出力中", getProgressText(GetTickCount64()).c_str(),
+    System::UserInterface::setProgress(L"ファイル出力中", getProgressText(GetTickCount64()).c_str(),
                                       total ? double(float(done) / float(total)) : 0.0);
 }
 

@@ -9,7 +9,7 @@
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Plugin {
 

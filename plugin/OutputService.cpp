@@ -15,8 +15,8 @@
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
 #include "render/RenderService.h"
-#include "window/Dialog.h"
-#include "window/WindowService.h"
+#include "core/Dialog.h"
+#include "core/UserInterface.h"
 
 namespace Plugin {
 namespace {
@@ -27,8 +27,6 @@ const wchar_t* translated(const wchar_t* text, bool dialogTable) {
     if (!Translate::active || !translate) return text;
     return dialogTable ? translate->dialog().translate(text) : translate->message().translate(text);
 }
-
-Window::WindowService* windowService() { return System::Singleton<Window::WindowService>::instance(); }
 
 // Renders of the export task type by the program's render workers, for one scene.
 class RenderWorkerExport : public ExportRenderer {
@@ -85,10 +83,8 @@ OutputService::~OutputService() {
         imageCache_.stop();
         audioCache_.stop();
         worker_.stop();
-        if (auto* window = windowService()) {
-            window->removeWaitHandle(timer_.handle());
-            window->setInputEnabled(true, nullptr);
-        }
+        System::UserInterface::removeWaitHandle(timer_.handle());
+        System::UserInterface::setInputEnabled(true, nullptr);
     }
 }
 
@@ -193,17 +189,14 @@ void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
     });
     running_ = file;
     file->progress.startTime = GetTickCount64();
-    auto* window = windowService();
-    if (window)
-        window->setInputEnabled(false, [this](HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-            return procExportMessage(hwnd, message, w, l);
-        });
+    System::UserInterface::setInputEnabled(false, [this](HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+        return procExportMessage(hwnd, message, w, l);
+    });
     file->updateProgress();
     timer_.setInterval(500);
-    if (window)
-        window->addWaitHandle(timer_.handle(), [this] {
-            if (running_) running_->updateProgress();
-        });
+    System::UserInterface::addWaitHandle(timer_.handle(), [this] {
+        if (running_) running_->updateProgress();
+    });
 }
 
 void OutputService::outputFileEnd() {
@@ -216,10 +209,9 @@ void OutputService::outputFileEnd() {
     imageCache_.clear();
     audioCache_.clear();
     timer_.clear();
-    auto* window = windowService();
-    if (window) window->removeWaitHandle(timer_.handle());
-    Window::WindowFooter::setProgress(L"", nullptr, 0.0);
-    if (window) window->setInputEnabled(true, nullptr);
+    System::UserInterface::removeWaitHandle(timer_.handle());
+    System::UserInterface::setProgress(L"", nullptr, 0.0);
+    System::UserInterface::setInputEnabled(true, nullptr);
 
     const char* place = "Plugin::OutputService::outputFileEnd";
     if (running_->isCancelled()) {
@@ -244,7 +236,7 @@ void OutputService::finishCompleted(const OutputFile&) {
 
 void OutputService::requestCancel() {
     if (!running_ || running_->isCancelled()) return;
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     int answer = Dialog::messageBox(owner, translated(L"ファイル出力を中断しますか？", false), L"Kelvra Tobrin2",
                                     MB_ICONWARNING | MB_OKCANCEL | (owner ? 0 : MB_TASKMODAL));
     if (answer == IDOK && running_) running_->cancel();

@@ -15,10 +15,9 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
-#include "render/CacheInstance.h"
-#include "ui/tools/SceneDialog.h"
-#include "window/Dialog.h"
-#include "window/WindowService.h"
+#include "project/SceneDialog.h"
+#include "core/Dialog.h"
+#include "core/UserInterface.h"
 
 namespace Edit {
 
@@ -142,7 +141,7 @@ void EditService::runProjectHandlers(Event::EventHandlerList<>& list) {
 
 void EditService::setCurrentScene(int32_t id) {
     // Frames of scene sources rendered for the old display are stale now.
-    if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->imageCache().removeSceneSources();
+    if (const auto& drop = UpdateSection::renderHooks().dropSceneFrames) drop();
     project.displaySceneId = id;
     currentScene = project.getOrCreateScene(id);
     if (auto* undo = undoService()) undo->setHistory(&currentScene->undoHistory);
@@ -378,17 +377,17 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     // Read into a project of its own first: a file that cannot be read leaves the open
     // project, its path and the recent list as they were.
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
-    Window::WindowFooter::setProgress(L"Loading...");
+    System::UserInterface::setProgress(L"Loading...");
     Project loaded;
     try {
         loaded.loadProjectFile(expanded);
     } catch (const std::exception&) {
-        Window::WindowFooter::setProgress(L"");
+        System::UserInterface::setProgress(L"");
         Dialog::postError(L"プロジェクトの読み込みに失敗しました");
         return false;
     }
     clearProject();
-    Window::WindowFooter::setProgress(L"Loading...");
+    System::UserInterface::setProgress(L"Loading...");
 
     UpdateSection section(*this);
     project.path = std::move(loaded.path);
@@ -409,25 +408,25 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     section.sceneId = project.displaySceneId;
     setCurrentScene(project.displaySceneId);
     logCurrentScene("Edit::EditService::loadProject");
-    Window::WindowFooter::setProgress(L"");
+    System::UserInterface::setProgress(L"");
     if (!asBackup) projectHistory.add(project.path);
     return true;
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
     System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
-    if (!quiet) Window::WindowFooter::setProgress(L"Saving...");
+    if (!quiet) System::UserInterface::setProgress(L"Saving...");
     if (auto* events = eventService()) runProjectHandlers(events->projectSaving);
     try {
         project.saveProjectFile(path);
     } catch (const std::exception&) {
-        if (!quiet) Window::WindowFooter::setProgress(L"");
+        if (!quiet) System::UserInterface::setProgress(L"");
         Dialog::postError(L"プロジェクトの保存に失敗しました");
         return false;
     }
     if (quiet) return true;
     if (auto* undo = undoService()) undo->setModified(false);
-    Window::WindowFooter::setProgress(L"");
+    System::UserInterface::setProgress(L"");
     projectHistory.add(project.path);
     return true;
 }

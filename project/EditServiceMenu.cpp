@@ -18,9 +18,9 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
-#include "window/BaseMenu.h"
-#include "window/Dialog.h"
-#include "window/WindowMouseService.h"
+#include "core/BaseMenu.h"
+#include "core/Dialog.h"
+#include "core/WindowMouseService.h"
 
 namespace Edit {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Edit {
 namespace {

@@ -7,7 +7,6 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
 #include "project/Object.h"
-#include "render/RenderObject.h"
 
 namespace Edit {
 namespace {

@@ -18,7 +18,7 @@
 #include "project/LayerObjectList.h"
 #include "project/Object.h"
 #include "project/Scene.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Edit::ProjectConvert {
 namespace {

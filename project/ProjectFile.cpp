@@ -18,7 +18,7 @@
 #include "project/Object.h"
 #include "project/Project.h"
 #include "project/Scene.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Edit {
 namespace {

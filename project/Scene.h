@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/IniFile.h"
-#include "effects/object/CameraView.h"
+#include "effect/CameraView.h"
 #include "project/FrameZoom.h"
 #include "project/LayerObjectManager.h"
 #include "project/UndoItem.h"

@@ -6,7 +6,6 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
-#include "render/RenderService.h"
 
 namespace Edit {
 namespace {
@@ -37,11 +36,16 @@ UpdateSection::WindowHooks& UpdateSection::windowHooks() {
     return hooks;
 }
 
+UpdateSection::RenderHooks& UpdateSection::renderHooks() {
+    static RenderHooks hooks;
+    return hooks;
+}
+
 uint64_t UpdateSection::editCounter() { return editCount; }
 
 UpdateSection::UpdateSection(EditService& service) {
     ++editCount;
-    if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
+    call(renderHooks().stopPlayback);
     scene = service.currentScene;
     SRWLOCK* modelLock = service.modelLock();
     AcquireSRWLockExclusive(modelLock);

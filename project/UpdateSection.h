@@ -29,6 +29,14 @@ public:
         std::function<void()> textWindow;
     };
     static WindowHooks& windowHooks();
+    // What the model asks of the render side, which registers these when its services are
+    // made: playback stops when an edit begins, frames rendered from scenes are dropped when
+    // the displayed scene changes.
+    struct RenderHooks {
+        std::function<void()> stopPlayback;
+        std::function<void()> dropSceneFrames;
+    };
+    static RenderHooks& renderHooks();
     // Incremented by every opening; never reset.
     static uint64_t editCounter();
 

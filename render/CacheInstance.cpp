@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "plugin/InputService.h"
+#include "project/UpdateSection.h"
 
 namespace Cache {
 namespace {
@@ -22,7 +23,14 @@ CacheSet::CacheSet() : CacheSet(runningInputService()) {}
 CacheSet::CacheSet(Plugin::InputService& input)
     : imageCache_(std::make_unique<ImageCache>(input)),
       audioCache_(std::make_unique<AudioCache>(input)),
-      vramCache_(std::make_unique<VramCache>(*imageCache_)) {}
+      vramCache_(std::make_unique<VramCache>(*imageCache_)) {
+    Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
+        if (auto* caches = System::Singleton<CacheSet>::instance()) {
+            caches->imageCache().removeSceneSources();
+            caches->audioCache().clearSceneCache();
+        }
+    };
+}
 
 CacheSet::~CacheSet() {
     vramCache_.reset();

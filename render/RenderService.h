@@ -1,6 +1,8 @@
 #pragma once
 // The render workers and the preview player, created together.
 // This form: the video and audio render workers; the player comes with its part.
+#include "core/Singleton.h"
+#include "project/UpdateSection.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
 
@@ -8,7 +10,12 @@ namespace Render {
 
 class RenderService {
 public:
-    RenderService() { audioWorker.readLockSlot = &videoWorker.currentReadLock; }
+    RenderService() {
+        audioWorker.readLockSlot = &videoWorker.currentReadLock;
+        Edit::UpdateSection::renderHooks().stopPlayback = [] {
+            if (auto* render = System::Singleton<RenderService>::instance()) render->stopPlayer();
+        };
+    }
     RenderService(const RenderService&) = delete;
     RenderService& operator=(const RenderService&) = delete;
 

@@ -6,6 +6,7 @@
 #include "core/EventService.h"
 #include "core/Exception.h"
 #include "core/Singleton.h"
+#include "core/UserInterface.h"
 #include "project/EditService.h"
 
 namespace Window {
@@ -17,6 +18,24 @@ std::wstring progress;
 // An exception of an event command, carried out of the window procedure to the message loop
 // so it never unwinds through the system's dispatch code.
 std::exception_ptr pending;
+
+// The window service as the user interface of the areas below it.
+class Host : public System::UserInterfaceHost {
+public:
+    explicit Host(WindowService& service) : service_(service) {}
+    HWND mainWindow() override { return WindowService::mainWindow(); }
+    void setProgress(const std::wstring& text, const wchar_t* detail, double ratio) override {
+        WindowFooter::setProgress(text, detail, ratio);
+    }
+    void setInputEnabled(bool enabled, InputHook hook) override { service_.setInputEnabled(enabled, std::move(hook)); }
+    void addWaitHandle(HANDLE handle, std::function<void()> callback) override {
+        service_.addWaitHandle(handle, std::move(callback));
+    }
+    void removeWaitHandle(HANDLE handle) override { service_.removeWaitHandle(handle); }
+
+private:
+    WindowService& service_;
+};
 
 }  // namespace
 
@@ -35,13 +54,16 @@ WindowService::WindowService() : uiThread_(GetCurrentThreadId()) {
     Event::EventService::setCommandWindow(window_);
     if (auto* events = System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandUpdateLayout, [this](LPARAM) { updateLayout(); });
+    host_ = std::make_unique<Host>(*this);
+    System::UserInterface::install(host_.get());
 }
 
 WindowService::~WindowService() {
+    System::UserInterface::install(nullptr);
     if (auto* events = System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandUpdateLayout, nullptr);
     Event::EventService::setCommandWindow(nullptr);
-    if (window_ && IsWindow(window_) && !Edit::recovering && !Edit::restarting) DestroyWindow(window_);
+    if (window_ && IsWindow(window_) && !Edit::recovering && !Edit::restarting && !Event::EventService::restartRequested) DestroyWindow(window_);
 }
 
 HWND WindowService::mainWindow() {

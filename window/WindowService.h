@@ -4,8 +4,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace System {
+class UserInterfaceHost;
+}
 
 namespace Window {
 
@@ -38,6 +43,7 @@ private:
     bool routeInput(const MSG& msg);
     void runWaitCallback(HANDLE handle);
 
+    std::unique_ptr<System::UserInterfaceHost> host_;
     HWND window_ = nullptr;
     DWORD uiThread_ = 0;
     bool inputEnabled_ = true;

@@ -4,7 +4,7 @@
 #include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
 #include "render/RenderObject.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

@@ -10,7 +10,7 @@
 #include "plugin/InputService.h"
 #include "project/Scene.h"
 #include "render/RenderObject.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

@@ -6,7 +6,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/InputService.h"
 #include "render/RenderObject.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {

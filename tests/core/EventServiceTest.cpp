@@ -9,7 +9,7 @@
 #include "ModalRecord.h"
 #include "core/EventService.h"
 #include "core/Text.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 #include "window/WindowService.h"
 
 namespace {

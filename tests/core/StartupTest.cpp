@@ -4,14 +4,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/Application.h"
+#include "app/Application.h"
+#include "core/ServiceStack.h"
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
 #include "core/IniFile.h"
 #include "core/Text.h"
 #include "TestFiles.h"
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 using namespace System;
 

@@ -17,8 +17,8 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
-#include "window/BaseMenu.h"
-#include "window/WindowMouseService.h"
+#include "core/BaseMenu.h"
+#include "core/WindowMouseService.h"
 
 using namespace Edit;
 

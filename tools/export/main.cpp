@@ -13,7 +13,7 @@
 #include <exception>
 #include <string>
 
-#include "core/Application.h"
+#include "app/ServiceLists.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/Log.h"
@@ -22,17 +22,8 @@
 #include "core/Sync.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
-#include "effect/EffectService.h"
-#include "media/Direct2DService.h"
-#include "media/Direct3DService.h"
-#include "media/ImageService.h"
-#include "media/ResourceService.h"
-#include "plugin/InputService.h"
-#include "plugin/ModuleService.h"
 #include "plugin/OutputService.h"
 #include "project/EditService.h"
-#include "project/UndoService.h"
-#include "render/CacheInstance.h"
 #include "render/RenderService.h"
 #include "window/WindowService.h"
 
@@ -48,28 +39,6 @@ double now() {
 template <class T>
 T& the() {
     return *System::Singleton<T>::instance();
-}
-
-// The services an export needs, in the program's start-up order.
-void acquireServices(System::ServiceStack& stack) {
-    stack.acquire<Setting::SettingService>("Setting::SettingService");
-    stack.acquire<System::Log>("System::Log");
-    stack.acquire<Translate::TranslateService>("Translate::TranslateService");
-    stack.acquire<Plugin::ModuleService>("Plugin::ModuleService");
-    stack.acquire<Media::ImageService>("Media::ImageService");
-    stack.acquire<Media::Direct2DService>("Media::Direct2DService");
-    stack.acquire<Media::Direct3DService>("Media::Direct3DService");
-    stack.acquire<Resource::ResourceService>("Resource::ResourceService");
-    stack.acquire<Event::EventService>("Event::EventService");
-    stack.acquire<Window::WindowService>("Window::WindowService");
-    stack.acquire<Plugin::InputService>("Plugin::InputService");
-    stack.acquire<Plugin::OutputService>("Plugin::OutputService");
-    the<Plugin::InputService>().updateExtTypeList();
-    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
-    stack.acquire<Effect::EffectService>("Effect::EffectService");
-    stack.acquire<Undo::UndoService>("Undo::UndoService");
-    stack.acquire<Edit::EditService>("Edit::EditService");
-    stack.acquire<Render::RenderService>("Render::RenderService");
 }
 
 // Runs the message loop until the export has ended (event command 12 handled).
@@ -92,7 +61,7 @@ std::wstring fullPath(const std::wstring& path) {
 
 int exportProject(const std::wstring& project, const std::wstring& output) {
     System::ServiceStack stack;
-    acquireServices(stack);
+    System::acquireExportServices(stack);
     int result = 0;
     if (!the<Edit::EditService>().loadProject(project, false, true, false)) {
         fprintf(stderr, "cannot open the project %s\n", System::toUtf8(project).c_str());

@@ -1,4 +1,4 @@
-#include "effects/object/CameraView.h"
+#include "effect/CameraView.h"
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
 #pragma once
-// Message boxes of the program. Every box goes through Dialog::messageBox, which under an
-// unattended run (KELVRA2_UNATTENDED names a record file) records the box and answers it
-// instead of waiting for a person.
+// Message boxes and file dialogs of the program, for every area: their owner is the main window
+// of the user interface (core/UserInterface.h). Every box goes through Dialog::messageBox,
+// which under an unattended run (KELVRA2_UNATTENDED names a record file) records the box and
+// answers it instead of waiting for a person.
 #include <windows.h>
 
 #include <exception>

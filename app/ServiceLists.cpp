@@ -1,18 +1,11 @@
-#include "core/Application.h"
+#include "app/ServiceLists.h"
 
-#include <objbase.h>
-#include <ole2.h>
-#include <shellapi.h>
-#include <windows.h>
-
-#include <memory>
+#include "app/Application.h"
 
 #include "core/EventService.h"
-#include "core/Exception.h"
 #include "core/Log.h"
 #include "core/Process.h"
 #include "core/SettingService.h"
-#include "core/Text.h"
 #include "core/TranslateService.h"
 #include "effect/EffectService.h"
 #include "media/Direct2DService.h"
@@ -48,28 +41,11 @@
 #include "ui/tools/SceneListComponent.h"
 #include "ui/tools/StatusComponent.h"
 #include "ui/tools/SystemInfoComponent.h"
-#include "window/Dialog.h"
 #include "window/Shortcut.h"
-#include "window/WindowMouseService.h"
+#include "core/WindowMouseService.h"
 #include "window/WindowService.h"
 
 namespace System {
-
-void ServiceStack::push(const char* name, const std::function<void()>& acquire, std::function<void()> release) {
-    if (observer) observer(name, true);
-    acquire();
-    releases_.emplace_back(name, std::move(release));
-}
-
-void ServiceStack::releaseAll() {
-    while (!releases_.empty()) {
-        auto [name, release] = std::move(releases_.back());
-        releases_.pop_back();
-        release();
-        if (observer) observer(name, false);
-    }
-}
-
 namespace {
 
 template <class T>
@@ -81,7 +57,20 @@ int explorerWindowCount() {
     return the<Setting::SettingService>().layout().getOrCreateValue("ExplorerWindowNum").toIntOr(1);
 }
 
-void acquireServices(ServiceStack& stack, std::vector<std::unique_ptr<Component::ExplorerComponent>>& explorers) {
+// After the plug-in services: the caches, the effect registry, undo, the edit service and the
+// render workers.
+void acquireModelServices(ServiceStack& stack) {
+    the<Plugin::InputService>().updateExtTypeList();
+    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
+    stack.acquire<Effect::EffectService>("Effect::EffectService");
+    stack.acquire<Undo::UndoService>("Undo::UndoService");
+    stack.acquire<Edit::EditService>("Edit::EditService");
+    stack.acquire<Render::RenderService>("Render::RenderService");
+}
+
+}  // namespace
+
+void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Component::ExplorerComponent>>& explorers) {
     stack.acquire<Setting::SettingService>("Setting::SettingService");
     Process::SetThreadPriority("MainThreadPriority");
     stack.acquire<Log>("System::Log");
@@ -109,12 +98,7 @@ void acquireServices(ServiceStack& stack, std::vector<std::unique_ptr<Component:
     stack.acquire<Plugin::FilterPluginService>("Plugin::FilterPluginService");
     stack.acquire<Plugin::ScriptModuleService>("Plugin::ScriptModuleService");
     stack.acquire<Plugin::CommonPluginService>("Plugin::CommonPluginService");
-    the<Plugin::InputService>().updateExtTypeList();
-    stack.acquire<Cache::CacheSet>("Cache::CacheSet");
-    stack.acquire<Effect::EffectService>("Effect::EffectService");
-    stack.acquire<Undo::UndoService>("Undo::UndoService");
-    stack.acquire<Edit::EditService>("Edit::EditService");
-    stack.acquire<Render::RenderService>("Render::RenderService");
+    acquireModelServices(stack);
     stack.acquire<Component::EditComponent>("Component::EditComponent");
     stack.acquire<Component::StatusComponent>("Component::StatusComponent");
     stack.acquire<Component::SettingComponent>("Component::SettingComponent");
@@ -139,69 +123,20 @@ void acquireServices(ServiceStack& stack, std::vector<std::unique_ptr<Component:
     stack.acquire<Menu::MainMenu>("Menu::MainMenu");
 }
 
-}  // namespace
-
-void Application::runServices() {
-    std::vector<std::unique_ptr<Component::ExplorerComponent>> explorers;
-    ServiceStack stack;
-    acquireServices(stack, explorers);
-
-    the<Plugin::ModuleService>().saveTrustList();
-    the<Window::WindowService>().updateLayout();
-    Window::WindowFooter::setProgress(L"");
-    the<Event::EventService>().applicationBegin.notify();
-
-    try {
-        the<Window::WindowService>().processMessage();
-    } catch (const std::exception& e) {
-        Edit::recovering = true;
-        the<Edit::EditService>().clearBackupTimer();
-        Dialog::showException(e);
-        the<Edit::EditService>().applicationRecovery();
-    }
-
-    the<Cache::CacheSet>().stopWaveformCache();
-    the<Event::EventService>().applicationEnd.notify();
-    the<Render::RenderService>().stopPlayer();
-    the<Render::RenderService>().stopWorkers();
-    stack.releaseAll();
-}
-
-void Application::reportStartupFailure(const std::exception& e) {
-    Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
-    Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption);
-}
-
-int Application::run() {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(hr)) {
-        reportStartupFailure(makeHResultException("CoInitializeEx", "wWinMain", hr));
-        return 1;
-    }
-    hr = OleInitialize(nullptr);
-    if (FAILED(hr)) {
-        reportStartupFailure(makeHResultException("OleInitialize", "wWinMain", hr));
-        CoUninitialize();
-        return 1;
-    }
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-
-    int exitCode = 0;
-    try {
-        runServices();
-    } catch (const std::exception& e) {
-        reportStartupFailure(e);
-        exitCode = 1;
-    }
-
-    if (Edit::restarting) {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        ShellExecuteW(nullptr, L"open", path, L"-restart", nullptr, SW_SHOWNORMAL);
-    }
-    OleUninitialize();
-    CoUninitialize();
-    return exitCode;
+void acquireExportServices(ServiceStack& stack) {
+    stack.acquire<Setting::SettingService>("Setting::SettingService");
+    stack.acquire<Log>("System::Log");
+    stack.acquire<Translate::TranslateService>("Translate::TranslateService");
+    stack.acquire<Plugin::ModuleService>("Plugin::ModuleService");
+    stack.acquire<Media::ImageService>("Media::ImageService");
+    stack.acquire<Media::Direct2DService>("Media::Direct2DService");
+    stack.acquire<Media::Direct3DService>("Media::Direct3DService");
+    stack.acquire<Resource::ResourceService>("Resource::ResourceService");
+    stack.acquire<Event::EventService>("Event::EventService");
+    stack.acquire<Window::WindowService>("Window::WindowService");
+    stack.acquire<Plugin::InputService>("Plugin::InputService");
+    stack.acquire<Plugin::OutputService>("Plugin::OutputService");
+    acquireModelServices(stack);
 }
 
 }  // namespace System

@@ -1,4 +1,4 @@
-#include "window/Dialog.h"
+#include "core/Dialog.h"
 
 #include <commdlg.h>
 
@@ -16,7 +16,7 @@
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
-#include "window/WindowService.h"
+#include "core/UserInterface.h"
 
 namespace Dialog {
 namespace {
@@ -76,7 +76,7 @@ int askQuestion(const wchar_t* text, UINT buttons) {
     const wchar_t* shown = text;
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     if (Translate::active && translate) shown = translate->message().translate(shown);
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     return messageBox(owner, shown, L"Kelvra Tobrin2", buttons | MB_ICONWARNING | (owner ? 0 : MB_TASKMODAL));
 }
 
@@ -109,7 +109,7 @@ bool selectFile(bool save, std::wstring& path, const std::wstring& filter) {
     int index = System::FileName::findFilterIndex(filter, path);
     std::wstring extension = System::FileName::getFilterExtension(filter, index > 0 ? index - 1 : 0);
     OPENFILENAMEW ofn{sizeof ofn};
-    ofn.hwndOwner = Window::WindowService::mainWindow();
+    ofn.hwndOwner = System::UserInterface::mainWindow();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = index > 0 ? index : 1;
     ofn.lpstrFile = file;
@@ -128,7 +128,7 @@ bool selectOpenFile(std::wstring& path, const std::wstring& filter) { return sel
 bool selectSaveFile(std::wstring& path, const std::wstring& filter) { return selectFile(true, path, filter); }
 
 int showErrorBox(const char* text, const char* caption) {
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     UINT type = MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL);
     return messageBox(owner, System::fromAnsi(text).c_str(), System::fromAnsi(caption).c_str(), type);
 }
@@ -136,7 +136,7 @@ int showErrorBox(const char* text, const char* caption) {
 void showException(const std::exception& e) {
     std::wstring text = System::fromAnsi(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
     System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     messageBox(owner, text.c_str(), System::fromAnsi(kExceptionCaption).c_str(),
                MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
@@ -146,7 +146,7 @@ void showErrorText(const std::wstring& text) {
     const wchar_t* shown = text.c_str();
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     if (Translate::active && translate) shown = translate->message().translate(shown);
-    HWND owner = Window::WindowService::mainWindow();
+    HWND owner = System::UserInterface::mainWindow();
     messageBox(owner, shown, L"Kelvra Tobrin2", MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
 

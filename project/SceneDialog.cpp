@@ -1,12 +1,12 @@
-#include "ui/tools/SceneDialog.h"
+#include "project/SceneDialog.h"
 
 #include <windows.h>
 
 #include <vector>
 
 #include "core/Text.h"
-#include "window/Dialog.h"
-#include "window/WindowService.h"
+#include "core/Dialog.h"
+#include "core/UserInterface.h"
 
 namespace Dialog {
 namespace {
@@ -96,7 +96,7 @@ bool InputStringDialog::show(const wchar_t* title) {
     pushItem(t, BS_PUSHBUTTON | WS_TABSTOP, 143, 29, 50, 14, IDCANCEL, 0x0080, L"キャンセル");
     TextState state{&text, required};
     INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
-                                             Window::WindowService::mainWindow(), textProc, LPARAM(&state));
+                                             System::UserInterface::mainWindow(), textProc, LPARAM(&state));
     return result == IDOK;
 }
 
