@@ -1,26 +1,12 @@
+#include "core/Dialog.h"
 #include "core/FileName.h"
-#include "core/Singleton.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputService.h"
 #include "render/RenderObject.h"
-#include "core/Dialog.h"
 
 namespace Effect {
-namespace {
 
-// The audio filter of the readers as the program started; the file item keeps a pointer to it.
-const wchar_t* audioFileFilter() {
-    static const std::wstring filter = [] {
-        auto* input = System::Singleton<Plugin::InputService>::instance();
-        return input ? input->audioFilter() : std::wstring();
-    }();
-    return filter.c_str();
-}
-
-}  // namespace
-
-AudioLoad::AudioLoad() : BuiltinEffect(kKindInput, kMediaAudio), file(items, L"ファイル", audioFileFilter()) {
+AudioLoad::AudioLoad() : BuiltinEffect(kKindInput, kMediaAudio), file(items, L"ファイル", readerFileFilter(2)) {
     initialize(2, &position, &speed, &file, &loop);
 }
 
@@ -52,13 +38,9 @@ bool AudioLoad::onItemEvent(ItemEvent& event) {
 std::wstring AudioLoad::getDisplayName() const { return displayNameOf(file.path, name); }
 
 bool AudioLoad::isSupportedFile(const std::wstring& path) const {
-    return System::FileName::findFilterIndex(audioFileFilter(), path) != 0;
+    return System::FileName::findFilterIndex(readerFileFilter(2), path) != 0;
 }
 
-void AudioLoad::updateItemState() {
-    const bool tracks = mediaStamp == mediaGeneration.load() && trackCount > 1;
-    track.hide = tracks ? 0 : 1;
-    track.maximum = tracks ? trackCount - 1 : 0;
-}
+void AudioLoad::updateItemState() { updateTrackItem(track); }
 
 }  // namespace Effect

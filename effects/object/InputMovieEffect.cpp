@@ -6,6 +6,7 @@
 #include "core/Exception.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
 #include "core/Singleton.h"
@@ -215,6 +216,21 @@ std::wstring InputMovieEffect::displayNameOf(const std::wstring& path, const wch
     }
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     return translate ? translate->translateEffect(effectName, effectName) : effectName;
+}
+
+const wchar_t* InputMovieEffect::readerFileFilter(int kind) {
+    static const auto filterOf = [](int k) {
+        auto* input = System::Singleton<Plugin::InputService>::instance();
+        return input ? (k == 2 ? input->audioFilter() : input->videoFilter()) : std::wstring();
+    };
+    static const std::wstring video = filterOf(1), audio = filterOf(2);
+    return kind == 2 ? audio.c_str() : video.c_str();
+}
+
+void InputMovieEffect::updateTrackItem(EffectItemInteger& track) const {
+    const bool tracks = mediaStamp == mediaGeneration.load() && trackCount > 1;
+    track.hide = tracks ? 0 : 1;
+    track.maximum = tracks ? trackCount - 1 : 0;
 }
 
 bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {

@@ -22,6 +22,7 @@ namespace Effect {
 class EffectItemNumber;
 class EffectItemFile;
 class EffectItemCheck;
+class EffectItemInteger;
 
 class InputMovieEffect {
 public:
@@ -77,6 +78,11 @@ public:
     bool updateFileInfo(const std::wstring& path, int kind);
     // The file name part of a path, or without a path the effect's (translated) name.
     static std::wstring displayNameOf(const std::wstring& path, const wchar_t* effectName);
+    // The video (kind 1) or audio (kind 2) file filter of the readers as the program started;
+    // kept for the whole run because file items keep a pointer to it.
+    static const wchar_t* readerFileFilter(int kind);
+    // Shows the track item with the file's tracks, or hides it for a single-track file.
+    void updateTrackItem(EffectItemInteger& track) const;
     // The track a read uses: the chosen one within the file's tracks.
     int selectTrack(int chosen) const { return trackCount > 1 ? std::min(trackCount - 1, chosen) : 0; }
     // The sound of a file for a render's frame through the audio cache: empty outside the play

@@ -1,28 +1,14 @@
+#include "core/Dialog.h"
 #include "core/FileName.h"
-#include "core/Singleton.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "plugin/InputService.h"
 #include "render/RenderObject.h"
-#include "core/Dialog.h"
 
 namespace Effect {
-namespace {
 
-// The video filter of the readers as the program started; the file item keeps a pointer to it.
-const wchar_t* videoFileFilter() {
-    static const std::wstring filter = [] {
-        auto* input = System::Singleton<Plugin::InputService>::instance();
-        return input ? input->videoFilter() : std::wstring();
-    }();
-    return filter.c_str();
-}
-
-}  // namespace
-
-MovieLoad::MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth), file(items, L"ファイル", videoFileFilter()) {
+MovieLoad::MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth), file(items, L"ファイル", readerFileFilter(1)) {
     initialize(1, &position, &speed, &file, &loop);
 }
 
@@ -72,13 +58,9 @@ bool MovieLoad::onItemEvent(ItemEvent& event) {
 std::wstring MovieLoad::getDisplayName() const { return displayNameOf(file.path, name); }
 
 bool MovieLoad::isSupportedFile(const std::wstring& path) const {
-    return System::FileName::findFilterIndex(videoFileFilter(), path) != 0;
+    return System::FileName::findFilterIndex(readerFileFilter(1), path) != 0;
 }
 
-void MovieLoad::updateItemState() {
-    const bool tracks = mediaStamp == mediaGeneration.load() && trackCount > 1;
-    track.hide = tracks ? 0 : 1;
-    track.maximum = tracks ? trackCount - 1 : 0;
-}
+void MovieLoad::updateItemState() { updateTrackItem(track); }
 
 }  // namespace Effect

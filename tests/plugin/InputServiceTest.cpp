@@ -51,7 +51,7 @@ std::string names(const InputService::ReaderList& list) {
 }
 
 TEST_F(InputServiceTest, ReadersAreListedByPriorityPerExtensionAndFilter) {
-    ASSERT_EQ(service().readers().size(), 3u);
+    ASSERT_EQ(service().readers().size(), 5u);  // AVI, WAV, the two image readers and the fake
     EXPECT_EQ(names(service().videoMap().at(L"bmp")), "Uncompressed Image File Reader;WIC image file reader;");
     EXPECT_EQ(names(service().imageMap().at(L"png")), "WIC image file reader;");
     EXPECT_EQ(names(service().videoMap().at(L"fk2")), "Fake Reader;");
