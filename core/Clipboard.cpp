@@ -43,7 +43,7 @@ bool putOnClipboard(UINT format, const void* data, size_t size, const char* plac
         block.handOver(format, place);
         return true;
     } catch (const std::exception& e) {
-        Dialog::showException(e);
+        Dialog::showFailure(e);
         return false;
     }
 }
@@ -78,14 +78,25 @@ bool Clipboard::setText(const std::wstring& text) {
 }
 
 bool Clipboard::setImage(const ClipboardImage& image) {
-    std::vector<uint8_t> dib = makeDib(image);
+    std::vector<uint8_t> dib;
+    try {
+        dib = makeDib(image);
+    } catch (const std::exception& e) {
+        Dialog::showFailure(e);
+        return false;
+    }
     return putOnClipboard(CF_DIB, dib.data(), dib.size(), "System::Clipboard::setImage");
 }
 
 std::vector<uint8_t> Clipboard::makeDib(const ClipboardImage& image) {
     const bool alpha = image.format == kFormatBgra;
     const int bytesPerPixel = alpha ? 4 : 3;
-    const size_t rowBytes = (size_t(image.width) * bytesPerPixel + 3) & ~size_t(3);
+    // Sizes in 64 bits: a DIB larger than its 32-bit size field can say is refused.
+    if (image.width <= 0 || image.height <= 0 || !image.pixels || int64_t(image.stride) < int64_t(image.width) * 4)
+        throw makeException("System::Clipboard::setImage", "invalid image size.");
+    const uint64_t rowBytes = (uint64_t(image.width) * bytesPerPixel + 3) & ~uint64_t(3);
+    if (rowBytes * uint64_t(image.height) > UINT32_MAX - sizeof(BITMAPINFOHEADER))
+        throw makeException("System::Clipboard::setImage", "invalid image size.");
 
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;

@@ -133,13 +133,23 @@ int showErrorBox(const char* text, const char* caption) {
     return messageBox(owner, System::fromAnsi(text).c_str(), System::fromAnsi(caption).c_str(), type);
 }
 
-void showException(const std::exception& e) {
-    std::wstring text = System::fromAnsi(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
+namespace {
+
+void showExceptionText(const std::exception& e, const wchar_t* notice) {
+    std::wstring text = System::fromAnsi(e.what()) + notice;
     System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
     HWND owner = System::UserInterface::mainWindow();
     messageBox(owner, text.c_str(), System::fromAnsi(kExceptionCaption).c_str(),
                MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
+
+}  // namespace
+
+void showException(const std::exception& e) {
+    showExceptionText(e, L"\n\nプロジェクトをバックアップしてアプリケーションを終了します");
+}
+
+void showFailure(const std::exception& e) { showExceptionText(e, L""); }
 
 void showErrorText(const std::wstring& text) {
     System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
@@ -173,12 +183,12 @@ void postError(const wchar_t* format, ...) {
     va_start(args, format);
     auto text = std::make_unique<std::wstring>(formatWide(format, args));
     va_end(args);
-    if (Event::EventService::postCommand(Event::EventService::kCommandShowError, LPARAM(text.get()))) text.release();
+    if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowError, text.get())) text.release();
 }
 
 void postException(std::exception_ptr error) {
     auto copy = std::make_unique<std::exception_ptr>(std::move(error));
-    if (Event::EventService::postCommand(Event::EventService::kCommandShowException, LPARAM(copy.get())))
+    if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowException, copy.get()))
         copy.release();
 }
 

@@ -30,8 +30,11 @@ bool selectSaveFile(std::wstring& path, const std::wstring& filter);
 
 // An error box without translation; task-modal when no main window exists.
 int showErrorBox(const char* text, const char* caption);
-// Shows an unexpected exception with the notice that the project is backed up.
+// Shows an unexpected exception with the notice that the project is backed up; only for the
+// path that does back up and quit.
 void showException(const std::exception& e);
+// The same exception box without that notice, for failures the program survives.
+void showFailure(const std::exception& e);
 
 // A user-level error box captioned "Kelvra Tobrin2": printf-style (at most 1023 characters),
 // logged, translated through the Message table while a language file is active; waits for

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "core/Clipboard.h"
 #include "core/Log.h"
@@ -13,6 +15,29 @@ namespace Event {
 namespace {
 
 HWND commandWindow_ = nullptr;
+
+// Pointer values posted or sent and not yet taken by the user-interface side.
+std::mutex pendingMutex_;
+std::unordered_multiset<LPARAM> pending_;
+
+void addPending(LPARAM value) {
+    std::lock_guard lock(pendingMutex_);
+    pending_.insert(value);
+}
+
+// True (and forgotten) when this program posted the value.
+bool takePending(LPARAM value) {
+    std::lock_guard lock(pendingMutex_);
+    auto found = pending_.find(value);
+    if (found == pending_.end()) return false;
+    pending_.erase(found);
+    return true;
+}
+
+bool carriesPointer(WPARAM type) {
+    return type == EventService::kCommandRethrow || type == EventService::kCommandShowException ||
+           type == EventService::kCommandShowError || type == EventService::kCommandCopyImage;
+}
 
 }  // namespace
 
@@ -56,9 +81,27 @@ LRESULT EventService::sendCommand(int type, LPARAM value) {
     return commandWindow_ ? SendMessageW(commandWindow_, WM_USER, WPARAM(type), value) : 0;
 }
 
+bool EventService::postCommandPointer(int type, void* value) {
+    addPending(LPARAM(value));
+    if (postCommand(type, LPARAM(value))) return true;
+    takePending(LPARAM(value));
+    return false;
+}
+
+LRESULT EventService::sendCommandPointer(int type, void* value) {
+    addPending(LPARAM(value));
+    LRESULT result = sendCommand(type, LPARAM(value));
+    takePending(LPARAM(value));  // still there when nothing took it
+    return result;
+}
+
 void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
     if (type < WPARAM(kCommandCount) && hooks_[type]) {
         hooks_[type](value);
+        return;
+    }
+    if (carriesPointer(type) && !takePending(value)) {
+        System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommand value.");
         return;
     }
     switch (type) {
@@ -77,7 +120,7 @@ void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            Dialog::showException(e);
+            Dialog::showFailure(e);  // the program goes on: nothing is backed up
         }
         return;
     }

@@ -118,6 +118,11 @@ public:
     // false when there is no window, so the caller still owns a heap value.
     static bool postCommand(int type, LPARAM value);
     static LRESULT sendCommand(int type, LPARAM value);
+    // The same for the pointer values of commands 7, 8, 9 and 11: the pointer is kept in a table
+    // until the user-interface side takes it, which follows (and frees) only pointers found
+    // there, so a stray message cannot make it free or read a random address.
+    static bool postCommandPointer(int type, void* value);
+    static LRESULT sendCommandPointer(int type, void* value);
 
 private:
     Worker::WorkerThread worker_{"EventTaskWorker"};

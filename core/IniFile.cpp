@@ -221,14 +221,23 @@ IniFile::Save::~Save() {
 void IniFile::Save::write(std::string_view text) { file_.write(text.data(), text.size()); }
 
 void IniFile::Save::writeSection(std::string_view name) {
-    std::string line;
-    line.append("[").append(name).append("]\r\n");
+    std::string line = "[";
+    for (char c : name) line += c == '\r' || c == '\n' ? ' ' : c;  // one line, as for values
+    line.append("]\r\n");
     write(line);
 }
 
 void IniFile::Save::writeValue(std::string_view key, std::string_view utf8Value) {
+    // A key or value must stay one line: a line break in it would start a new key or section
+    // when the file is read back.
+    if (key.find_first_of("\r\n=") != std::string_view::npos || key.starts_with('[') || key.starts_with(';')) {
+        Log::warn("System::IniFile::Save::writeValue", "invalid key skipped. file=%s", toAnsi(path_).c_str());
+        return;
+    }
     std::string line;
-    line.append(key).append("=").append(utf8Value).append("\r\n");
+    line.append(key).append("=");
+    for (char c : utf8Value) line += c == '\r' || c == '\n' ? ' ' : c;
+    line.append("\r\n");
     write(line);
 }
 
@@ -292,7 +301,7 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
     }
 }
 
-void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
+bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
     std::wstring expanded = FileName::expanded(path);
     if (!merge) {
         path_ = expanded;
@@ -300,10 +309,11 @@ void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
     }
     bool opened = false;
     std::string text = readWholeFile(expanded, opened);
-    if (!opened) return;
+    if (!opened) return false;
     parse(text, merge ? Mode::Merge : Mode::Replace, ansi, path);
     Log::verboseW("System::IniFile::loadFile", L"load ini file : %s (section=%d)", expanded.c_str(),
                   int(sections_.size()));
+    return true;
 }
 
 void IniFile::loadMemory(std::string_view text) { parse(text, Mode::Memory, false, {}); }

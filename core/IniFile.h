@@ -100,7 +100,9 @@ public:
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    void loadFile(const std::wstring& path, bool merge = false, bool ansi = false);
+    // False when the file cannot be opened (missing, or held by another program); the document
+    // is then empty (or unchanged when merging).
+    bool loadFile(const std::wstring& path, bool merge = false, bool ansi = false);
     void loadMemory(std::string_view text);
     void saveFile(const std::wstring& path);
 

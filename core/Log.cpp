@@ -153,7 +153,9 @@ void Log::write(const Type& type, const char* place, const char* message) {
                 file_.open(name, 2);
                 removeOldFiles();
             }
-            file_.write(line.data(), line.size());
+            // The file is UTF-8 throughout; lines are formed in the ANSI code page.
+            const std::string utf8 = toUtf8(fromAnsi(line));
+            file_.write(utf8.data(), utf8.size());
         }
     } catch (const std::exception&) {
     }

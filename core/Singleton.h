@@ -2,6 +2,7 @@
 // The reference-counted global holder of every service and user-interface window.
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
 
 namespace System {
 
@@ -25,12 +26,12 @@ public:
     static T* instance() { return instance_; }
     static int32_t count() { return count_; }
 
-    // Rebuilds a user-interface window in place: the holders keep counting the new one.
+    // Rebuilds a user-interface window in place: the holders keep counting the new one. The
+    // new one is built first, so a failed rebuild keeps the old one instead of leaving none.
     static void recreateInstance() {
         if (!instance_) throwSingletonNotCreated(typeid(T).name());
-        delete instance_;
-        instance_ = nullptr;
-        instance_ = new T();
+        T* fresh = new T();
+        delete std::exchange(instance_, fresh);
         instance_->show();
     }
 

@@ -22,16 +22,22 @@ void reportTaskException(const char* name, std::exception_ptr error) {
     } catch (const std::exception& e) {
         System::Log::error("Worker::WorkerThread::processTask", "[%s] exception.\n%s", name, e.what());
         auto copy = std::make_unique<std::exception_ptr>(error);
-        if (Event::EventService::postCommand(Event::EventService::kCommandRethrow, LPARAM(copy.get())))
+        if (Event::EventService::postCommandPointer(Event::EventService::kCommandRethrow, copy.get()))
             copy.release();  // the user-interface side frees it
     }
 }
 
 }  // namespace
 
-WorkerThread::WorkerThread(const char* name) : name_(name), thread_(&WorkerThread::threadMain, this) {}
+WorkerThread::WorkerThread(const char* name) : name_(name), thread_(&WorkerThread::threadMain, this) {
+    threadId_ = thread_.get_id();
+}
 
-WorkerThread::~WorkerThread() { stop(); }
+WorkerThread::~WorkerThread() {
+    stop();
+    // A worker that stopped itself still runs to its end: its members must outlive that.
+    if (selfStopped_ && std::this_thread::get_id() != threadId_) ended_.wait();
+}
 
 void WorkerThread::addTask(int key, const Task& task) {
     if (!running_) return;
@@ -52,7 +58,8 @@ void WorkerThread::cancelTask(int key) {
 }
 
 void WorkerThread::waitAll() {
-    if (!running_) return;
+    // From its own thread the wait could never end: the running task is the caller.
+    if (!running_ || std::this_thread::get_id() == thread_.get_id()) return;
     auto done = std::make_shared<Sync::Event>();
     addTask(-1, [done] { done->set(); });
     // A stop in the meantime drops the flushing task: the end of the thread ends the wait then.
@@ -64,7 +71,13 @@ void WorkerThread::stop() {
     if (!running_.exchange(false)) return;
     stopping_.set();
     wake_.set();
-    if (thread_.joinable()) thread_.join();
+    // A task that stops its own worker cannot wait for itself: the thread ends after the task.
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        selfStopped_ = true;
+        thread_.detach();
+    }
+    else if (thread_.joinable())
+        thread_.join();
     std::lock_guard lock(mutex_);
     queue_.clear();
 }

@@ -58,8 +58,10 @@ private:
     Sync::Semaphore bound_;
     std::atomic<bool> running_{true};
     std::atomic<bool> busy_{false};
+    std::atomic<bool> selfStopped_{false};  // stopped by its own task: the thread was detached
     const char* name_;
-    std::thread thread_;  // last: starts after every other member exists
+    std::thread thread_;  // starts after every member above exists
+    std::thread::id threadId_;
 };
 
 }  // namespace Worker

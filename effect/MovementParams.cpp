@@ -40,7 +40,10 @@ std::vector<MovementParamsDefine*> sortedByOrder(const Map& map) {
 }  // namespace
 
 MovementParamsDefine::MovementParamsDefine(std::wstring key, int32_t order, const std::string& valueText)
-    : MenuDefineBase("Params", key, order, L"", true), values(parseValues(valueText)), name(std::move(key)) {}
+    : MovementParamsDefine(std::move(key), order, parseValues(valueText)) {}
+
+MovementParamsDefine::MovementParamsDefine(std::wstring key, int32_t order, std::vector<double> parsed)
+    : MenuDefineBase("Params", key, order, L"", true), values(std::move(parsed)), name(std::move(key)) {}
 
 std::vector<std::pair<std::string, std::string>> MovementParamsDefine::readParamsFile(const std::wstring& path) {
     std::vector<std::pair<std::string, std::string>> entries;

@@ -26,6 +26,10 @@ public:
 
     std::vector<double> values;
     std::wstring name;
+
+private:
+    // The numbers are parsed before the menu entry (and its settings section) exists.
+    MovementParamsDefine(std::wstring key, int32_t order, std::vector<double> parsed);
 };
 
 class MovementParamsManager {

@@ -101,6 +101,11 @@ PaletteDefine::SplitName PaletteDefine::splitName(const Palette& palette) {
 }
 
 std::wstring PaletteManager::palettePath(const std::wstring& name) {
+    // The name is a file name in the palette folder, never a way out of it.
+    const bool valid = !name.empty() && name != L"." && name != L".." &&
+                       name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
+                       std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < 32; });
+    if (!valid) throw System::makeException("Effect::PaletteManager::palettePath", "invalid palette name.");
     return System::FileName::expanded(L"%Default%\\" + name + L".palette");
 }
 
@@ -157,12 +162,11 @@ void PaletteManager::savePalette(const Palette& palette) {
 }
 
 void PaletteManager::renamePalette(const std::wstring& oldName, const std::wstring& newName) {
-    if (!MoveFileExW(palettePath(oldName).c_str(), palettePath(newName).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        try {
+    try {
+        if (!MoveFileExW(palettePath(oldName).c_str(), palettePath(newName).c_str(), MOVEFILE_REPLACE_EXISTING))
             throw System::makeLastErrorException("MoveFileEx", "Effect::PaletteManager::renamePalette");
-        } catch (const std::exception& e) {
-            Dialog::showException(e);
-        }
+    } catch (const std::exception& e) {
+        Dialog::showFailure(e);
     }
     loadPalettes();  // the setting windows refresh once the model's update scope exists
 }

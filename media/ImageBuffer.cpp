@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
 
 namespace Media {
 namespace {
@@ -34,6 +35,13 @@ uint32_t dibRowBytes(uint32_t bitCount, uint32_t width) { return (bitCount / 8 *
 
 }  // namespace
 
+void checkImageSize(uint64_t width, uint64_t height, const char* place) {
+    if (width <= kMaxBufferSize && height <= kMaxBufferSize) return;
+    const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
+    throw System::makeFormatException(place, "image size is out of range.", L"%s (largest %u)", size.c_str(),
+                                      kMaxBufferSize);
+}
+
 std::shared_ptr<ImageBuffer> ImageBuffer::create(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch) {
     auto image = std::make_shared<ImageBuffer>();
     image->format = format;
@@ -42,12 +50,15 @@ std::shared_ptr<ImageBuffer> ImageBuffer::create(uint32_t format, uint32_t width
 }
 
 void ImageBuffer::allocate(uint32_t newWidth, uint32_t newHeight, uint32_t newPitch) {
+    checkImageSize(newWidth, newHeight, "Media::ImageBuffer::allocate");
     width = newWidth;
     height = newHeight;
     pitch = newPitch ? newPitch : getDefaultPitchSize();
-    uint32_t size = height * pitch;
-    data.allocMemory((size + 31) & ~31u);  // capacity a multiple of 32
-    data.size = size;
+    const uint64_t size = uint64_t(height) * pitch;
+    if (size > UINT32_MAX - 31)
+        throw System::makeException("Media::ImageBuffer::allocate", "image size is out of range.");
+    data.allocMemory((uint32_t(size) + 31) & ~31u);  // capacity a multiple of 32
+    data.size = uint32_t(size);
 }
 
 uint32_t ImageBuffer::getDefaultPitchSize() const {

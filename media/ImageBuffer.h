@@ -15,6 +15,10 @@ namespace Media {
 
 inline constexpr uint32_t kFormatYUY2 = 107;
 
+// Throws, naming the size, when a picture of width x height is larger than the device's
+// largest texture; readers call it before they decode or allocate anything.
+void checkImageSize(uint64_t width, uint64_t height, const char* place);
+
 class ImageBuffer {
 public:
     static std::shared_ptr<ImageBuffer> create(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch = 0);

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "media/ImageBuffer.h"
+#include "media/ImageFileHeader.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -24,7 +25,11 @@ struct Frame {
 };
 
 // Steps shared by loading and probing: decoder, frame 0, converter, size and the RGBA question.
+// A size the header declares is checked first: some decoders decode the whole picture as they open.
 Frame openFirstFrame(IWICImagingFactory2* factory, const std::wstring& path, const Checker& check) {
+    uint64_t declaredWidth = 0, declaredHeight = 0;
+    if (readDeclaredImageSize(path, declaredWidth, declaredHeight))
+        checkImageSize(declaredWidth, declaredHeight, check.place);
     Frame f;
     ComPtr<IWICBitmapDecoder> decoder;
     check(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &decoder),
@@ -57,8 +62,9 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
     const char* place = "Media::ImageService::loadFromFile";
     Checker check{place};
     Frame f = openFirstFrame(factory_.Get(), path, check);
-    auto image = ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, f.width, f.height);
     if (!f.convertible) throw System::makeException(place, "IWICFormatConverter can not convert.");
+    checkImageSize(f.width, f.height, place);  // before the decoder allocates anything
+    auto image = ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, f.width, f.height);
     check(f.converter->Initialize(f.frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0,
                                   WICBitmapPaletteTypeMedianCut),
           "converter->Initialize");

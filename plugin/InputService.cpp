@@ -126,7 +126,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int 
     return opened;
 }
 
-std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, int kind) {
+std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, int kind, std::wstring* failure) {
     if (path.empty()) return {};
     std::shared_ptr<InputFile> file;
     try {
@@ -148,10 +148,15 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
                 trimLocked();
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure) *failure = System::fromAnsi(e.what());
         return {};  // the exception has logged itself
     }
-    return (file->flag & kind) ? file : nullptr;
+    if (!(file->flag & kind)) {
+        if (failure) *failure = L"the file holds no such media.";
+        return nullptr;
+    }
+    return file;
 }
 
 std::shared_ptr<InputFile> InputService::getMediaFile(const std::wstring& path) {

@@ -45,8 +45,9 @@ public:
 
     // kind 1 video, 2 audio. Throws when the file cannot be opened.
     std::shared_ptr<InputFile> openFile(const std::wstring& path, int kind);
-    // Through the open-file cache; empty on any failure or when the file lacks the kind.
-    std::shared_ptr<InputFile> getInputFile(const std::wstring& path, int kind);
+    // Through the open-file cache; empty on any failure or when the file lacks the kind, with
+    // the reason in failure when given.
+    std::shared_ptr<InputFile> getInputFile(const std::wstring& path, int kind, std::wstring* failure = nullptr);
     std::shared_ptr<InputFile> getMediaFile(const std::wstring& path);
     static std::wstring MakeMultiTrackFileName(const std::wstring& path, int track);
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Exception.h"
+#include "core/Log.h"
 #include "core/Text.h"
 #include "media/AudioBuffer.h"
 #include "media/RenderBuffer.h"
@@ -36,6 +38,9 @@ OutputFile::OutputFile(std::wstring path_, bool completionNotice_, const OutputS
         firstFrame = std::min(lastSceneFrame, scene.selectionStart);
         frameCount = std::min(lastSceneFrame, scene.selectionEnd) - firstFrame + 1;
     }
+    // A file with these values would be unreadable (or divide by zero below).
+    if (rate <= 0 || scale <= 0 || width <= 0 || height <= 0 || audioRate <= 0)
+        throw System::makeException("Plugin::OutputFile::OutputFile", "invalid scene setting.");
     double samplesPerFrame = double(audioRate) * scale / rate;
     audioStart = std::llround(samplesPerFrame * firstFrame);
     audioCount = scene.outputAudio ? std::llround(samplesPerFrame * frameCount) : 0;
@@ -44,7 +49,32 @@ OutputFile::OutputFile(std::wstring path_, bool completionNotice_, const OutputS
 int OutputFile::clampFrame(int frame) const { return std::clamp(frame, 0, std::max(0, lastSceneFrame)); }
 
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(int frame, uint32_t format, int flag) {
-    return source_ ? source_->getVideo(clampFrame(frame), format, flag) : nullptr;
+    if (!source_) return nullptr;
+    auto image = source_->getVideo(clampFrame(frame), format, flag);
+    if (!image) {
+        if (std::wstring failure = source_->failure(); !failure.empty())
+            throw System::makeFormatException("Plugin::OutputFile::getVideo", "rendering failed.", L"%s",
+                                              failure.c_str());
+    }
+    return image;
+}
+
+void OutputFile::run() {
+    std::wstring failure;
+    try {
+        if (!save()) failure = L"no frame was delivered.";
+    } catch (const std::exception& e) {
+        failure = System::fromAnsi(e.what());
+    }
+    if (failure.empty()) return;
+    System::Log::errorW("Plugin::OutputFile::save", L"export file failed : %s\n%s", path.c_str(), failure.c_str());
+    std::lock_guard lock(failureMutex_);
+    failure_ = std::move(failure);
+}
+
+std::wstring OutputFile::failureText() const {
+    std::lock_guard lock(failureMutex_);
+    return failure_;
 }
 
 std::shared_ptr<OutputAudioBlock> OutputFile::getAudio(int frame, int formatTag) {

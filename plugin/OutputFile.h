@@ -40,6 +40,8 @@ public:
     virtual ~OutputFrameSource() = default;
     virtual std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag) = 0;
     virtual std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag) = 0;
+    // Why a frame was not delivered when rendering it failed; empty otherwise.
+    virtual std::wstring failure() const { return {}; }
     // Entries each cache keeps; rendering runs ahead of the writer by half of it.
     virtual void setVideoCacheSize(int) {}
     virtual void setAudioCacheSize(int) {}
@@ -68,6 +70,8 @@ public:
     virtual void waitVideo() = 0;
     virtual void requestAudio(int frame, AudioDone done) = 0;
     virtual void waitAudio() = 0;
+    // The first render failure of this export (its frames are then not delivered); empty if none.
+    virtual std::wstring failure() const { return {}; }
 };
 
 // The frames and audio of one export, rendered through the output service's two pre-load
@@ -80,6 +84,7 @@ public:
 
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag) override;
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag) override;
+    std::wstring failure() const override { return renderer_ ? renderer_->failure() : std::wstring(); }
     void setVideoCacheSize(int n) override;
     void setAudioCacheSize(int n) override;
 
@@ -136,11 +141,16 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes the whole file; runs on the export worker.
+    // Writes the whole file; runs on the export worker. False or an exception is a failure.
     virtual bool save() = 0;
+    // Runs save and keeps what went wrong for the user-interface thread (export worker).
+    void run();
+    // Why the export failed (set by run); empty when it did not.
+    std::wstring failureText() const;
 
     // The frame f clamped to the scene, in a DXGI format (107 for YUY2); flag picks the
-    // conversion pass for formats 28 and 87 (1: movie writers, 0: image writers).
+    // conversion pass for formats 28 and 87 (1: movie writers, 0: image writers). Throws when
+    // rendering the frame failed, which ends the export.
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag);
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag);
     // Values below 2 become 1.
@@ -176,6 +186,8 @@ public:
 private:
     int clampFrame(int frame) const;
     std::shared_ptr<OutputFrameSource> source_;
+    mutable std::mutex failureMutex_;
+    std::wstring failure_;
 };
 
 }  // namespace Plugin

@@ -78,7 +78,7 @@ std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) con
     if (kindFlags & WritesVideo) text += std::to_wstring(width) + L"x" + std::to_wstring(height);
     if (kindFlags & StillImage) return text;
     text += L" / ";
-    if (kindFlags & WritesVideo) text += formatNumber(double(scene.rate) / scene.scale) + L"fps / ";
+    if (kindFlags & WritesVideo) text += formatNumber(scene.scale > 0 ? double(scene.rate) / scene.scale : 0.0) + L"fps / ";
     if ((kindFlags & WritesAudio) && scene.outputAudio) text += formatNumber(scene.audioRate / 1000.0) + L"khz / ";
     int first = 0, last = scene.lastFrame;
     bool selected = scene.selectionStart >= 0 && scene.selectionEnd >= 0;
@@ -86,7 +86,7 @@ std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) con
         first = std::clamp(scene.selectionStart, 0, std::max(0, scene.lastFrame));
         last = std::clamp(scene.selectionEnd, 0, std::max(0, scene.lastFrame));
     }
-    double seconds = double(last - first + 1) * scene.scale / scene.rate;
+    double seconds = scene.rate > 0 ? double(last - first + 1) * scene.scale / scene.rate : 0.0;
     int64_t hundredths = std::llabs(int64_t(std::fabs(seconds) * 100.0));
     wchar_t duration[64];
     swprintf(duration, 64, L"%ls%02d:%02d.%02d", seconds < 0 ? L"-" : L"", int(hundredths / 6000),

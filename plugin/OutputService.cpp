@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include <mutex>
+
 #include "core/EventService.h"
 #include "core/Exception.h"
 #include "core/FileName.h"
@@ -34,10 +36,24 @@ public:
     explicit RenderWorkerExport(int sceneId) : sceneId_(sceneId) {}
 
     void requestVideo(int frame, VideoDone done) override {
-        if (auto* render = System::Singleton<Render::RenderService>::instance())
-            render->videoWorker.requestRenderingFrame(
-                Render::RenderTaskType::OneShot, sceneId_, frame,
-                [done = std::move(done)](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList&) { done(f, buffer); });
+        auto* render = System::Singleton<Render::RenderService>::instance();
+        if (!render) return;
+        Render::RenderVideoWorker& worker = render->videoWorker;
+        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, sceneId_, frame,
+                                     [this, &worker, done = std::move(done)](int32_t f, Media::RenderBuffer& buffer,
+                                                                             Anchor::AnchorList&) {
+                                         // A frame with an object left out is not the frame: it is not delivered.
+                                         if (const std::wstring& failure = worker.frameFailure(); !failure.empty()) {
+                                             std::lock_guard lock(mutex_);
+                                             if (failure_.empty()) failure_ = failure;
+                                             return;
+                                         }
+                                         done(f, buffer);
+                                     });
+    }
+    std::wstring failure() const override {
+        std::lock_guard lock(mutex_);
+        return failure_;
     }
     void waitVideo() override {
         if (auto* render = System::Singleton<Render::RenderService>::instance()) {
@@ -61,6 +77,8 @@ public:
 
 private:
     int sceneId_;
+    mutable std::mutex mutex_;
+    std::wstring failure_;
 };
 
 }  // namespace
@@ -157,11 +175,26 @@ std::shared_ptr<OutputCacheSource> OutputService::makeSource(const OutputSceneIn
                                                height);
 }
 
+namespace {
+
+// Shows why an export could not start or finish: the path and the reason.
+void showExportFailure(const std::wstring& path, const std::wstring& reason) {
+    Dialog::showError(L"%s\n%s\n\n%s", translated(L"ファイル出力に失敗しました", false), path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
 void OutputService::outputFile(int index, HWND parent) {
     const auto& writer = writerAt(index);
     if (running_) return;
     OutputSceneInfo scene = getSceneInfo();
-    auto file = writer->createFile(parent, scene, makeSource(scene));
+    std::shared_ptr<OutputFile> file;
+    try {
+        file = writer->createFile(parent, scene, makeSource(scene));
+    } catch (const std::exception& e) {
+        showExportFailure(scene.outputFile, System::fromAnsi(e.what()));
+        return;
+    }
     if (!file) return;
     startExport(file);
 }
@@ -170,7 +203,13 @@ bool OutputService::outputFileTo(int index, const std::wstring& path) {
     const auto& writer = writerAt(index);
     if (running_) return false;
     OutputSceneInfo scene = getSceneInfo();
-    auto file = writer->createOutputFile(path, scene, makeSource(scene));
+    std::shared_ptr<OutputFile> file;
+    try {
+        file = writer->createOutputFile(path, scene, makeSource(scene));
+    } catch (const std::exception& e) {
+        showExportFailure(path, System::fromAnsi(e.what()));
+        return false;
+    }
     if (!file) return false;
     startExport(file);
     return true;
@@ -180,11 +219,7 @@ void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
     setSceneOutputFile(System::FileName::expanded(file->path));
     System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
     worker_.addTask(0, [file] {
-        try {
-            file->save();
-        } catch (const std::exception&) {
-            Dialog::postException(std::current_exception());
-        }
+        file->run();
         Event::EventService::postCommand(Event::EventService::kCommandOutputEnd, 0);
     });
     running_ = file;
@@ -214,7 +249,10 @@ void OutputService::outputFileEnd() {
     System::UserInterface::setInputEnabled(true, nullptr);
 
     const char* place = "Plugin::OutputService::outputFileEnd";
-    if (running_->isCancelled()) {
+    if (std::wstring failure = running_->failureText(); !failure.empty()) {
+        System::Log::info(place, "export file failed");
+        showExportFailure(running_->path, failure);
+    } else if (running_->isCancelled()) {
         System::Log::info(place, "export file cancel");
     } else {
         if (running_->completionNotice) finishCompleted(*running_);

@@ -17,6 +17,7 @@ WindowsImageReader::WindowsImageReader()
 std::shared_ptr<InputFile> WindowsImageReader::createFile(const std::wstring& path, int) {
     uint32_t format = 0, width = 0, height = 0;
     if (!Media::ImageService::Get().canLoadFile(System::FileName::expanded(path), format, width, height)) return {};
+    Media::checkImageSize(width, height, "Plugin::WindowsImageReader::createFile");
     auto file = std::make_shared<WindowsImageFile>(path);
     file->flag = kInputVideo;
     file->frameCount = 1;

@@ -206,7 +206,9 @@ void EditService::appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::B
 
 std::wstring EditService::getSceneInformationText(const Scene& scene) {
     wchar_t time[16];
-    System::formatTimeSeconds(time, double(scene.lastFrame + 1) * scene.videoScale / scene.videoRate);
+    const double seconds =
+        scene.videoRate > 0 ? double(scene.lastFrame + 1) * scene.videoScale / scene.videoRate : 0.0;
+    System::formatTimeSeconds(time, seconds);
     std::string fps = Effect::formatDouble(getFrameRateValue(scene.videoRate, scene.videoScale));
     std::string khz = Effect::formatDouble(scene.audioRate / 1000.0);
     return System::formatText(L"%s\nTotalTime: %s\n", scene.name.c_str(), time) +

@@ -27,6 +27,7 @@ std::vector<Preset> readPresets(const System::IniFile::SectionRef& presets) {
         if (!System::parseInt(value.text.substr(0, slash), p.rate)) continue;
         p.scale = 1;
         if (slash != std::string::npos && !System::parseInt(value.text.substr(slash + 1), p.scale)) continue;
+        if (p.rate <= 0 || p.scale <= 0) continue;  // no frame rate: it would divide by zero
         lines.emplace_back(value.line, p);
     }
     std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -50,6 +51,7 @@ void findFrameRate(const System::IniFile::SectionRef& presets, int32_t& rate, in
             return;
         }
     }
+    if (!(value > 0.0 && value <= 1000000.0)) return;  // no rate: the caller's values stay
     int64_t r = std::llround(value * 1000000.0);
     int64_t s = 1000000;
     while (s > 1 && r % 10 == 0) r /= 10, s /= 10;
@@ -66,7 +68,7 @@ void findFrameRate(int32_t& rate, int32_t& scale, double value) {
 double getFrameRateValue(const System::IniFile::SectionRef& presets, int32_t rate, int32_t scale) {
     for (const Preset& p : readPresets(presets))
         if (p.rate == rate && p.scale == scale) return p.value;
-    return double(rate) / double(scale);
+    return scale > 0 ? double(rate) / double(scale) : 0.0;
 }
 
 double getFrameRateValue(int32_t rate, int32_t scale) {

@@ -49,7 +49,8 @@ const LayerObjectList& LayerObjectManager::getLayerObjectList(int32_t index) con
 }
 
 LayerObjectList& LayerObjectManager::layerAt(int32_t index) {
-    if (index < 0) throw System::makeException("Edit::LayerObjectManager::layerAt", "invalid layer number.");
+    if (index < 0 || index > kMaxLayer)
+        throw System::makeException("Edit::LayerObjectManager::layerAt", "invalid layer number.");
     growLayerList(index);
     return *layers[size_t(index)];
 }
@@ -271,7 +272,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(System::IniFile& f
     constexpr const char* place = "Edit::LayerObjectManager::loadObjectIniFile";
     System::IniFile::SectionRef values = file.getSection(section);
     const int32_t layer = values.getValue("layer").toInt();
-    if (layer < 0) throw System::makeException(place, "invalid layer number.");
+    if (layer < 0 || layer > kMaxLayer) throw System::makeException(place, "invalid layer number.");
     std::vector<int32_t> frames = parseFrameList(values.getValue("frame").text);
     if (frames.size() < 2) throw System::makeException(place, "not enough frame number list.");
     if (frames.back() < frames.front()) throw System::makeException(place, "invalid frame number list.");
@@ -279,6 +280,8 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(System::IniFile& f
     std::shared_ptr<Object> object = createEmptyObject(layer, frames.front(), frames.back());
     try {
         object->loadIniFile(values);
+        // Inner frames in ascending order append instead of inserting at the front each time.
+        std::sort(frames.begin() + 1, frames.end() - 1);
         object->addSectionFrames(frames, 1, frames.size() - 1, 0);
         if (int32_t number = values.findValue("group").toIntOr(0)) {
             auto& group = groups[number];

@@ -28,7 +28,7 @@ public:
 
     // The record of a layer; an index out of range gives one shared empty record to read.
     const LayerObjectList& getLayerObjectList(int32_t index) const;
-    // The record of a layer, growing the list; throws for a negative index.
+    // The record of a layer, growing the list; throws for an index outside 0..kMaxLayer.
     LayerObjectList& layerAt(int32_t index);
     int32_t layerCount() const { return int32_t(layers.size()); }
     void growLayerList(int32_t index);
@@ -59,6 +59,9 @@ public:
     // Reads one object section of a project or scene file into this scene.
     std::shared_ptr<Object> loadObjectIniFile(System::IniFile& file, const std::string& section,
                                               GroupNumbering& groups);
+
+    // The largest layer index the model holds; files naming a larger one are refused.
+    static constexpr int32_t kMaxLayer = 9999;
 
     int32_t lastLayer = 0;  // highest layer that holds an object
     int32_t lastFrame = 0;  // largest end frame of the objects

@@ -135,9 +135,11 @@ std::unique_ptr<ObjectList> ObjectList::loadFromIni(System::IniFile& file) {
         System::IniFile::SectionRef in = file.getSection(name);
         if (!in.exists()) break;
         const int32_t layer = in.getValue("layer").toInt();
+        if (layer < 0 || layer > LayerObjectManager::kMaxLayer) throw System::makeException(place, "invalid layer number.");
         std::vector<int32_t> frames = parseFrameList(in.findValue("frame").text);
         if (frames.size() < 2) throw System::makeException(place, "not enough frame number list.");
         if (frames.back() < frames.front()) throw System::makeException(place, "invalid frame number list.");
+        std::sort(frames.begin() + 1, frames.end() - 1);
         auto object = std::make_shared<Object>();
         object->layer = layer;
         object->start = frames.front();

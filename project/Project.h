@@ -58,8 +58,9 @@ public:
 
 private:
     int32_t nextDisplayOrder() const;
-    void readLayerSections(System::IniFile& file, Scene* only);
-    bool readObjectSections(System::IniFile& file, Scene* only);
+    // Each reader adds one line per value or object it had to leave out.
+    void readLayerSections(System::IniFile& file, Scene* only, std::vector<std::wstring>& problems);
+    void readObjectSections(System::IniFile& file, Scene* only, std::vector<std::wstring>& problems);
 };
 
 }  // namespace Edit

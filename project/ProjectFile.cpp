@@ -82,7 +82,16 @@ public:
         for (int32_t i = 0; i <= s.lastLayer; ++i) {
             const LayerObjectList& record = s.getLayerObjectList(i);
             if (!record.layer->isDefault()) writeLayer(s, i, *record.layer);
-            for (const auto& object : record.objects) writeObject(s, *object);
+            for (const auto& object : record.objects) {
+                // An object whose layer disagrees with its list is damaged (a save after a
+                // crash may meet one): writing it would put it on another layer or fail the load.
+                if (object->layer != i) {
+                    System::Log::warn("Edit::Project::saveProjectFile", "object skipped. layer=%d list=%d",
+                                      object->layer, i);
+                    continue;
+                }
+                writeObject(s, *object);
+            }
         }
     }
 
@@ -126,17 +135,41 @@ private:
     std::unordered_map<const Group*, int32_t> groups_;
 };
 
-void readSceneKeys(const System::IniFile::SectionRef& in, Scene& s) {
+using Problems = std::vector<std::wstring>;
+
+// A scene number that must lie in 1..limit; anything else keeps the scene's current value
+// (its default) and is named in the load report.
+void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& s, const char* key, int32_t limit,
+                     int32_t& target, Problems& problems) {
+    const int32_t v = in.getValue(key).toInt();
+    if (v >= 1 && v <= limit) {
+        target = v;
+        return;
+    }
+    System::Log::warn("Edit::Project::loadProjectFile", "invalid scene value. scene=%d %s=%d", s.id, key, v);
+    problems.push_back(L"scene " + std::to_wstring(s.id) + L": " + System::fromUtf8(key) + L"=" + std::to_wstring(v));
+}
+
+void readSceneKeys(const System::IniFile::SectionRef& in, Scene& s, Problems& problems) {
     s.name = in.findValue("name").toStringOr(L"");
     if (s.name.empty()) s.name = Scene::getDefaultName(s.id);
-    s.width = in.getValue("video.width").toInt();
-    s.height = in.getValue("video.height").toInt();
-    s.videoRate = in.getValue("video.rate").toInt();
-    s.videoScale = in.getValue("video.scale").toInt();
+    readSceneNumber(in, s, "video.width", Scene::kMaxSize, s.width, problems);
+    readSceneNumber(in, s, "video.height", Scene::kMaxSize, s.height, problems);
+    readSceneNumber(in, s, "video.rate", Scene::kMaxRate, s.videoRate, problems);
+    readSceneNumber(in, s, "video.scale", Scene::kMaxRate, s.videoScale, problems);
     s.background = in.findValue("video.background").toRGBAOr({0, 0, 0, 0});
     s.audioRate = in.findValue("audio.rate").toIntOr(48000);
+    if (s.audioRate < 1 || s.audioRate > Scene::kMaxRate) {
+        problems.push_back(L"scene " + std::to_wstring(s.id) + L": audio.rate=" + std::to_wstring(s.audioRate));
+        s.audioRate = 48000;
+    }
     s.outputWidth = in.findValue("output.width").toIntOr(0);
     s.outputHeight = in.findValue("output.height").toIntOr(0);
+    if (s.outputWidth < 0 || s.outputHeight < 0 || s.outputWidth > Scene::kMaxSize || s.outputHeight > Scene::kMaxSize) {
+        problems.push_back(L"scene " + std::to_wstring(s.id) + L": output.width/output.height=" +
+                           std::to_wstring(s.outputWidth) + L"x" + std::to_wstring(s.outputHeight));
+        s.outputWidth = s.outputHeight = 0;
+    }
     s.outputAudio = in.findValue("output.audio").toIntOr(1) != 0;
     s.outputFile = System::FileName::expanded(in.findValue("output.file").toStringOr(L""));
     s.cursorFrame = in.findValue("cursor.frame").toIntOr(0);
@@ -169,11 +202,18 @@ void readLayerKeys(const System::IniFile::SectionRef& in, Layer& layer) {
     layer.balance = in.findValue("balance").toFloatOr(0.0f);
 }
 
-void postPartlyFailed() {
+// One box for everything a load left out, naming the first few values and objects.
+void reportProblems(const Problems& problems) {
+    if (problems.empty()) return;
     const wchar_t* text = kPartlyFailed;
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     if (Translate::active && translate) text = translate->translate(text, L"Message");
-    Dialog::postError(L"%s", text);
+    std::wstring shown = text;
+    shown += L"\n";
+    constexpr size_t kShown = 10;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) shown += L"\n" + problems[i];
+    if (problems.size() > kShown) shown += L"\n...";
+    Dialog::postError(L"%s", shown.c_str());
 }
 
 // The text with every occurrence of `from` (compared without regard to case) replaced.
@@ -231,13 +271,14 @@ void Project::saveSceneFile(const std::wstring& path, const Scene& scene) {
     out.commit();
 }
 
-void Project::readLayerSections(System::IniFile& file, Scene* only) {
+void Project::readLayerSections(System::IniFile& file, Scene* only, Problems& problems) {
     for (int n = 0;; ++n) {
         System::IniFile::SectionRef in = file.getIndexedSection("layer", n);
         if (!in.exists()) break;
         const int32_t index = in.getValue("layer").toInt();
-        if (index < 0) {
+        if (index < 0 || index > LayerObjectManager::kMaxLayer) {
             System::Log::warn("Edit::Project::loadProjectFile", "invalid layer number. [layer.%d]", n);
+            problems.push_back(L"[layer." + std::to_wstring(n) + L"] layer=" + std::to_wstring(index));
             continue;
         }
         Scene& scene = only ? *only : *getOrCreateScene(in.findValue("scene").toIntOr(0));
@@ -245,8 +286,7 @@ void Project::readLayerSections(System::IniFile& file, Scene* only) {
     }
 }
 
-bool Project::readObjectSections(System::IniFile& file, Scene* only) {
-    bool failed = false;
+void Project::readObjectSections(System::IniFile& file, Scene* only, Problems& problems) {
     GroupNumbering groups;
     for (int n = 0;; ++n) {
         const std::string name = std::to_string(n);
@@ -258,26 +298,40 @@ bool Project::readObjectSections(System::IniFile& file, Scene* only) {
             if (in.findValue("focus").toIntOr(0) != 0) scene.focus = object;
         } catch (const std::exception& e) {
             System::Log::warn("Edit::Project::loadProjectFile", "failed to load object [%s]\n%s", name.c_str(), e.what());
-            failed = true;
+            problems.push_back(L"[" + System::fromUtf8(name) + L"] " + System::fromAnsi(e.what()));
         }
     }
-    return failed;
 }
+
+namespace {
+
+// Opens a project or scene file; a file that cannot be opened or lacks its head section is no
+// project, and reading it would give an empty one in place of the user's file.
+void loadDocument(System::IniFile& file, const std::wstring& filePath, const char* head, const char* place,
+                  const char* missing) {
+    if (!file.loadFile(filePath))
+        throw System::makeFormatException(place, "cannot open the file.", L"%s", filePath.c_str());
+    if (!file.hasSection(head))
+        throw System::makeFormatException(place, missing, L"%s", filePath.c_str());
+}
+
+}  // namespace
 
 void Project::loadProjectFile(const std::wstring& filePath) {
     System::IniFile file;
-    file.loadFile(filePath);
+    loadDocument(file, filePath, "project", "Edit::Project::loadProjectFile", "project section not found.");
     System::IniFile::SectionRef head = file.getSection("project");
     path = System::FileName::expanded(head.findValue("file").toStringOr(L""));
     displaySceneId = head.findValue("display.scene").toIntOr(0);
     previewSceneId = head.findValue("preview.scene").toIntOr(0);
+    Problems problems;
     for (int n = 0;; ++n) {
         System::IniFile::SectionRef in = file.getIndexedSection("scene", n);
         if (!in.exists()) break;
-        readSceneKeys(in, *getOrCreateScene(in.getValue("scene").toInt()));
+        readSceneKeys(in, *getOrCreateScene(in.getValue("scene").toInt()), problems);
     }
-    readLayerSections(file, nullptr);
-    const bool failed = readObjectSections(file, nullptr);
+    readLayerSections(file, nullptr, problems);
+    readObjectSections(file, nullptr, problems);
     for (int n = 0;; ++n) {
         System::IniFile::SectionRef in = file.getIndexedSection("plugin", n);
         if (!in.exists()) break;
@@ -289,19 +343,19 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     }
     for (auto& [id, scene] : scenes) scene->refreshObjectList();
     renumberSceneOrders();
-    if (failed) postPartlyFailed();
+    reportProblems(problems);
 }
 
 void Project::loadSceneFile(const std::wstring& filePath, Scene& scene) {
     System::IniFile file;
-    file.loadFile(filePath);
+    loadDocument(file, filePath, "scene", "Edit::Project::loadSceneFile", "scene section not found.");
     System::IniFile::SectionRef head = file.getSection("scene");
-    if (!head.exists()) throw System::makeException("Edit::Project::loadSceneFile", "scene section not found.");
-    readSceneKeys(head, scene);
-    readLayerSections(file, &scene);
-    const bool failed = readObjectSections(file, &scene);
+    Problems problems;
+    readSceneKeys(head, scene, problems);
+    readLayerSections(file, &scene, problems);
+    readObjectSections(file, &scene, problems);
     scene.refreshObjectList();
-    if (failed) postPartlyFailed();
+    reportProblems(problems);
 }
 
 void Project::updateEffectItemFilePath(const std::wstring& newPath, const std::wstring& oldPath) {

@@ -53,6 +53,10 @@ public:
     Undo::UndoHistory undoHistory;
     std::wstring name;
     int32_t id;
+    // Bounds of what a file may set: sizes up to the largest texture, rates and scales positive.
+    static constexpr int32_t kMaxSize = 16384;
+    static constexpr int32_t kMaxRate = 1000000;
+
     int32_t videoRate = 30;
     int32_t videoScale = 1;
     int32_t width = 1920, height = 1080;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "core/Dialog.h"
+#include "core/FileName.h"
+#include "core/Log.h"
 #include "core/SettingService.h"
+#include "core/Text.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
 
@@ -14,6 +18,15 @@ constexpr uint64_t kMegabyte = 1048576;
 constexpr int kQueueBound = 16;
 
 uint64_t imageSize(const Media::ImageBuffer& image) { return image.data.size; }
+
+// The file's last write time and size (0 when it does not exist): a change makes a new try.
+uint64_t fileStamp(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    uint64_t time = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return time ^ (size * 0x9E3779B97F4A7C15ull) ^ data.dwFileAttributes;
+}
 
 }  // namespace
 
@@ -46,14 +59,67 @@ std::function<void()> ImageCache::makeLoader(const ImageCacheKey& key) {
     };
 }
 
+std::function<void()> ImageCache::makeImageLoader(const ImageCacheKey& key) {
+    return [this, key] {
+        std::wstring reason;
+        try {
+            if (auto file = input_.getInputFile(key.name, 1, &reason)) {
+                if (auto image = file->readVideo(key.number)) {
+                    const uint64_t size = imageSize(*image);
+                    if (size > uint64_t(std::max<int64_t>(settings_.imageCacheSize, 0)) * kMegabyte) {
+                        std::lock_guard lock(mutex_);
+                        oversizedPath_ = key.name;
+                        oversized_ = image;
+                    }
+                    cache_.put(key, image, size);
+                    return;
+                }
+                reason = L"no picture was read.";
+            }
+        } catch (const std::exception& e) {
+            reason = System::fromAnsi(e.what());
+        }
+        rememberFailure(key.name, reason);
+    };
+}
+
+bool ImageCache::failedBefore(const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    auto found = failures_.find(path);
+    if (found == failures_.end()) return false;
+    if (found->second == fileStamp(System::FileName::expanded(path))) return true;
+    failures_.erase(found);
+    return false;
+}
+
+void ImageCache::rememberFailure(const std::wstring& path, const std::wstring& reason) {
+    const uint64_t stamp = fileStamp(System::FileName::expanded(path));
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, added] = failures_.insert_or_assign(path, stamp);
+        if (!added) return;
+    }
+    System::Log::errorW("Cache::ImageCache::getImageFile", L"image file load failed : %s\n%s", path.c_str(),
+                        reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), reason.c_str());
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::findOversized(const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    return oversized_ && oversizedPath_ == path ? oversized_ : nullptr;
+}
+
 std::shared_ptr<Media::ImageBuffer> ImageCache::getImageFile(const std::wstring& path) {
+    if (failedBefore(path)) return {};
+    if (auto image = findOversized(path)) return image;
     ImageCacheKey key{path, 0};
-    return cache_.get(key, makeLoader(key));
+    return cache_.get(key, makeImageLoader(key));
 }
 
 void ImageCache::preloadImageFile(const std::wstring& path) {
+    if (failedBefore(path) || findOversized(path)) return;
     ImageCacheKey key{path, 0};
-    cache_.preLoad(key, makeLoader(key));
+    cache_.preLoad(key, makeImageLoader(key));
 }
 
 bool ImageCache::frameKey(const std::wstring& name, int track, double time, ImageCacheKey& key, bool& scene) {
@@ -103,7 +169,16 @@ void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double t
     }
 }
 
-void ImageCache::removeIf(const std::function<bool(const ImageCacheKey&)>& predicate) { cache_.removeIf(predicate); }
+void ImageCache::removeIf(const std::function<bool(const ImageCacheKey&)>& predicate) {
+    {
+        std::lock_guard lock(mutex_);
+        if (oversized_ && predicate(ImageCacheKey{oversizedPath_, 0})) {
+            oversized_.reset();
+            oversizedPath_.clear();
+        }
+    }
+    cache_.removeIf(predicate);
+}
 
 void ImageCache::removeSceneSources() {
     cache_.removeIf([](const ImageCacheKey& key) { return !key.name.empty() && key.name[0] == L'*'; });

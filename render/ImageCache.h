@@ -3,7 +3,9 @@
 // of scenes used as sources, by source name and frame, with one loader thread.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "core/Config.h"
 #include "render/CacheKey.h"
@@ -65,6 +67,13 @@ private:
     // Loads the "Cache" group; the cache's byte limit.
     uint64_t loadSettings();
     std::function<void()> makeLoader(const ImageCacheKey& key);
+    // The loader of a still image: a failure is remembered and reported once, naming the file.
+    std::function<void()> makeImageLoader(const ImageCacheKey& key);
+    // True while the file failed before and has not changed since.
+    bool failedBefore(const std::wstring& path);
+    void rememberFailure(const std::wstring& path, const std::wstring& reason);
+    // A still image larger than the whole cache is kept here for the next frames.
+    std::shared_ptr<Media::ImageBuffer> findOversized(const std::wstring& path);
     // The key of a frame; false when the source cannot be found.
     bool frameKey(const std::wstring& name, int track, double time, ImageCacheKey& key, bool& scene);
 
@@ -72,6 +81,10 @@ private:
     Settings settings_;
     System::Config config_{"Cache"};  // after settings_: stores them when the cache goes
     SceneSource scenes_;
+    std::mutex mutex_;
+    std::unordered_map<std::wstring, uint64_t> failures_;  // path -> the file's stamp when it failed
+    std::wstring oversizedPath_;
+    std::shared_ptr<Media::ImageBuffer> oversized_;
     System::PreLoadCache<ImageCacheKey, Media::ImageBuffer, MediaCacheKeyHash> cache_;
 };
 

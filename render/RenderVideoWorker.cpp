@@ -4,10 +4,12 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/Dialog.h"
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemInteger.h"
 #include "effects/object/ControlEffects.h"
@@ -175,7 +177,11 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
     } waitTasks{objectWorker};
     walk(*scene, frame, frameBuffer, cache, type == RenderTaskType::EditPreview ? &anchorList : nullptr, INT32_MAX,
          false, 0.0);
-    objectWorker.addTask(0, [this, frame, &frameBuffer, &callback] { callback(frame, frameBuffer, anchorList); });
+    objectWorker.addTask(0, [this, type, frame, &frameBuffer, &callback] {
+        // An export asks with OneShot and reports the failure itself, ending the export.
+        if (type != RenderTaskType::OneShot) reportFrameFailure();
+        callback(frame, frameBuffer, anchorList);
+    });
 }
 
 void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int32_t frame,
@@ -183,7 +189,10 @@ void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int32_t frame,
     auto buffer = std::make_shared<Media::RenderBuffer>(Direct3D->pixelFormat, Direct3D->sampleDesc);
     auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
     walk(scene, frame, *buffer, *cache, nullptr, INT32_MAX, false, 0.0);
-    objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer->copyToImageBuffer()); });
+    objectWorker.addTask(0, [this, buffer, cache, callback = std::move(callback)] {
+        reportFrameFailure();
+        callback(buffer->copyToImageBuffer());
+    });
 }
 
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderSceneResource(Edit::Scene& scene,
@@ -209,21 +218,52 @@ void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared
     context.setObject(object);
     context.collectTargetObjects(Effect::kMediaVideo);
     context.addGroupControlTargets();
-    context.preInputTargetObjects();
-    objectWorker.addTaskCopy(0, [task = context]() mutable { task.renderVideo(); });
+    try {
+        context.preInputTargetObjects();
+    } catch (const std::exception& e) {
+        // Kept in order with the object tasks: the frame in progress is the one that misses it.
+        objectWorker.addTaskCopy(0, [this, layer = object->layer, what = std::string(e.what())] {
+            recordObjectFailure(layer, what);
+        });
+        context.targets.reset();
+        return;
+    }
+    objectWorker.addTaskCopy(0, [this, task = context]() mutable {
+        try {
+            task.renderVideo();
+        } catch (const std::exception& e) {
+            recordObjectFailure(task.object->layer, e.what());
+        }
+    });
     context.targets.reset();
+}
+
+void RenderVideoWorker::recordObjectFailure(int32_t layer, const std::string& what) {
+    System::Log::error("Render::RenderVideoWorker::renderVideo", "object render failed. layer=%d\n%s", layer,
+                       what.c_str());
+    previousObjectBuffer.reset();
+    if (frameFailure_.empty()) frameFailure_ = L"Layer " + std::to_wstring(layer + 1) + L": " + System::fromAnsi(what);
+}
+
+void RenderVideoWorker::reportFrameFailure() {
+    if (frameFailure_.empty() || !reportedFailures_.insert(frameFailure_).second) return;
+    Dialog::postError(L"オブジェクトの描画に失敗しました\n\n%s", frameFailure_.c_str());
 }
 
 void RenderVideoWorker::queueControlTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object) {
     context.setObject(object);
     object->effects[0]->preInputVideo(context);
-    objectWorker.addTaskCopy(0, [task = context]() mutable {
+    objectWorker.addTaskCopy(0, [this, task = context]() mutable {
         if (task.videoWorker) task.videoWorker->previousObjectBuffer.reset();
         Effect::EffectBase& control = *task.object->effects[0];
-        control.controlVideo(task);
-        if (task.anchorList) {
-            task.fixedSizeAnchor = 1;
-            control.drawAnchor(task, 0, 0);
+        try {
+            control.controlVideo(task);
+            if (task.anchorList) {
+                task.fixedSizeAnchor = 1;
+                control.drawAnchor(task, 0, 0);
+            }
+        } catch (const std::exception& e) {
+            recordObjectFailure(task.object->layer, e.what());
         }
     });
     context.targets.reset();
@@ -243,8 +283,9 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     const uint32_t width = uint32_t(scene.width), height = uint32_t(scene.height);
     const System::RGBA bg = scene.background;
     const float clear[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
-    objectWorker.addTask(0, [&target, width, height, clear0 = clear[0], clear1 = clear[1], clear2 = clear[2],
-                             clear3 = clear[3]] {
+    objectWorker.addTask(0, [this, nested, &target, width, height, clear0 = clear[0], clear1 = clear[1],
+                             clear2 = clear[2], clear3 = clear[3]] {
+        if (!nested) frameFailure_.clear();
         target.createTexture2D(width, height);
         if (!target.renderTargetView) target.createRenderTargetView();
         const float color[4] = {clear0, clear1, clear2, clear3};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 #include "core/Config.h"
@@ -81,6 +82,9 @@ public:
     void waitObjectTasks() { objectWorker.waitAll(); }
     // Stops both threads; requests posted afterwards are dropped.
     void stop();
+    // Why an object of the frame being completed was left out (object thread: in the frame's
+    // completion callback); empty when every object was drawn.
+    const std::wstring& frameFailure() const { return frameFailure_; }
 
     Worker::WorkerThread frameWorker{"RenderVideoWorker"};
     Media::Direct3DService* Direct3D;
@@ -102,7 +106,14 @@ private:
     void walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,
               Anchor::AnchorList* anchors, int32_t maxLayer, bool nested, double time);
 
+    // An object's drawing failed (object thread): the object is left out of the frame.
+    void recordObjectFailure(int32_t layer, const std::string& what);
+    // Shows a preview's failure once per distinct text (object thread).
+    void reportFrameFailure();
+
     std::unique_ptr<Media::RenderBuffer> frameBuffer_;  // the top-level frame, reused (frame thread)
+    std::wstring frameFailure_;                         // object thread
+    std::unordered_set<std::wstring> reportedFailures_;  // object thread
     System::Config config_{"Render.video"};
 };
 

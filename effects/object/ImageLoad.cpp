@@ -104,7 +104,7 @@ ImageLoad::SequenceInfo ImageLoad::getSequenceInfo() {
 }
 
 bool ImageLoad::updateMediaInfo(const Edit::Scene& scene) {
-    if (!sequence.value) return false;
+    if (!sequence.value || scene.videoRate <= 0 || scene.videoScale <= 0) return false;
     int first = 0, last = 0;
     {
         std::lock_guard lock(sequenceMutex_);
@@ -132,7 +132,7 @@ std::wstring ImageLoad::getSequenceFile(const Render::RenderObject& context) {
     const double t = getVideoTime(context);
     std::lock_guard lock(sequenceMutex_);
     ensureSequence();
-    if (seq_.numbers.empty() || !context.scene) return file.path;
+    if (seq_.numbers.empty() || !context.scene || context.scene->videoScale <= 0) return file.path;
     const int b = seq_.firstNumber + int(context.scene->videoRate * t / context.scene->videoScale + 1e-9);
     int i = std::max(b, seq_.firstNumber);
     if (b > seq_.lastNumber) {

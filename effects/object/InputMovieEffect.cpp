@@ -25,7 +25,7 @@ double clampedValue(const std::vector<double>& values, int index) {
     return values[size_t(std::clamp(index, 0, int(values.size()) - 1))];
 }
 
-double seconds(double frames, int rate, int scale) { return frames * scale / rate; }
+double seconds(double frames, int rate, int scale) { return rate > 0 && scale > 0 ? frames * scale / rate : 0.0; }
 
 }  // namespace
 

@@ -92,18 +92,36 @@ TEST_F(EventFixture, UnknownCommandOnlyWarns) {
 }
 
 TEST_F(EventFixture, ErrorAndExceptionCommandsShowTheirBoxes) {
-    // An error text holding a percent sign is shown literally.
-    events->processEventCommandMessage(9, LPARAM(new std::wstring(L"100% 壊れた %s")));
-    auto error = std::make_unique<std::exception_ptr>(std::make_exception_ptr(std::runtime_error("bad thing")));
-    events->processEventCommandMessage(8, LPARAM(error.release()));
+    System::Singleton<Window::WindowService>::Holder window;
+    // An error text holding a percent sign is shown literally; a survived exception's box
+    // says nothing of a backup.
+    Dialog::postError(L"%s", L"100% 壊れた %s");
+    Dialog::postException(std::make_exception_ptr(std::runtime_error("bad thing")));
+    PostQuitMessage(0);
+    window->processMessage();
     EXPECT_EQ(modal.boxes(), System::toUtf8(L"Kelvra Tobrin2\t100% 壊れた %s\n") + Dialog::kExceptionCaption +
-                           System::toUtf8(L"\tbad thing\\n\\nプロジェクトをバックアップしてアプリケーションを終了します\n"));
+                           "\tbad thing\n");
     EXPECT_TRUE(log.containsAcrossLines("[Dialog::showException] show exception dialog.\nbad thing"));
 }
 
+TEST_F(EventFixture, PointerCommandsNotPostedByTheProgramAreRefused) {
+    // Values on the stack: following or freeing them would crash or corrupt the heap.
+    std::wstring text = L"stray";
+    auto error = std::make_exception_ptr(std::runtime_error("stray"));
+    for (int type : {7, 8, 9, 11}) {
+        LPARAM value = type == 9 ? LPARAM(&text) : LPARAM(&error);
+        EXPECT_NO_THROW(events->processEventCommandMessage(WPARAM(type), value)) << type;
+        EXPECT_NO_THROW(events->processEventCommandMessage(WPARAM(type), LPARAM(0x1234))) << type;
+    }
+    EXPECT_EQ(modal.boxes(), "");
+    EXPECT_TRUE(log.contains("[WARN] [Event::EventService::processEventCommandMessage] unknown EventCommand value."));
+}
+
 TEST_F(EventFixture, RethrowCommandThrowsTheOriginalException) {
+    System::Singleton<Window::WindowService>::Holder window;
     auto error = std::make_unique<std::exception_ptr>(std::make_exception_ptr(std::out_of_range("range")));
-    EXPECT_THROW(events->processEventCommandMessage(7, LPARAM(error.release())), std::out_of_range);
+    ASSERT_TRUE(Event::EventService::postCommandPointer(7, error.release()));
+    EXPECT_THROW(window->processMessage(), std::out_of_range);
 }
 
 TEST_F(EventFixture, PostedErrorsAndEventTasksReachTheInterfaceThread) {

@@ -156,6 +156,24 @@ TEST(Singleton, CountsHoldersAndRebuildsInPlace) {
     EXPECT_EQ(Singleton<Counted>::instance(), nullptr);
 }
 
+namespace {
+// Its second construction fails, as a window whose rebuild cannot create its handle.
+struct FailsOnRebuild {
+    static inline int built = 0;
+    FailsOnRebuild() {
+        if (built++ > 0) throw std::runtime_error("cannot rebuild");
+    }
+    void show() {}
+};
+}  // namespace
+
+TEST(Singleton, FailedRebuildKeepsTheOldInstance) {
+    Singleton<FailsOnRebuild>::Holder holder;
+    FailsOnRebuild* old = Singleton<FailsOnRebuild>::instance();
+    EXPECT_THROW(Singleton<FailsOnRebuild>::recreateInstance(), std::runtime_error);
+    EXPECT_EQ(Singleton<FailsOnRebuild>::instance(), old);
+}
+
 TEST(Singleton, RecreateWithoutInstanceThrows) {
     try {
         Singleton<Counted>::recreateInstance();

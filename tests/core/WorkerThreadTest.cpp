@@ -136,6 +136,22 @@ TEST(WorkerThread, StopEndsAWaitAllWhoseFlushWasDropped) {
     EXPECT_EQ(waiting.wait_for(5s), std::future_status::ready);
 }
 
+TEST(WorkerThread, ATaskMayWaitForAndStopItsOwnWorker) {
+    Worker::WorkerThread worker("TestWorker");
+    Sync::Event done;
+    std::atomic<int> later{0};
+    worker.addTask(0, [&] {
+        worker.waitAll();  // returns at once instead of waiting for itself
+        worker.stop();     // neither joins itself nor aborts
+        done.set();
+    });
+    worker.addTask(0, [&] { ++later; });
+    done.wait();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_EQ(later, 0);
+}
+
 TEST(WorkerThread, ThrowingTaskIsLoggedServingGoesOnAndTheInterfaceThreadRethrows) {
     LogCapture log;
     System::Singleton<Event::EventService>::Holder events;

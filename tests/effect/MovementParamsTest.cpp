@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ModalRecord.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
 #include "core/TestFiles.h"
 #include "core/Text.h"
 #include "effect/MovementParams.h"
@@ -66,4 +68,14 @@ TEST(MovementParams, SavedFileHoldsOneLine) {
     ASSERT_NE(manager.find(L"saved"), nullptr);
     EXPECT_EQ(manager.find(L"saved")->values, (std::vector<double>{0.25, 0.1}));
     DeleteFileW(path.c_str());
+}
+
+TEST(MovementParams, APresetWhoseNumbersDoNotParseLeavesNoSettingsSection) {
+    ModalRecord modal(L"params_stray_modal.txt");
+    System::Singleton<Setting::SettingService>::Holder settings;
+    TempFile bad(userFile(L"stray.params"), "ok=1\nbroken=1,x\n");
+    MovementParamsManager manager;
+    manager.loadMovementParams();
+    EXPECT_EQ(manager.find(L"broken@stray"), nullptr);
+    EXPECT_FALSE(settings->userSetting().hasSection("Params.broken@stray"));
 }

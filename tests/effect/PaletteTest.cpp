@@ -117,3 +117,9 @@ TEST(Palette, ANameExistsOnceOverAllPalettes) {
     manager.updatePaletteColor(*manager.findPalette(L"C")->palette, 3, nullptr);
     EXPECT_TRUE(presetNames(manager).empty());
 }
+
+TEST(Palette, NamesThatLeaveThePaletteFolderAreRefused) {
+    for (const wchar_t* name : {L"..\\escaped", L"sub/x", L"C:\\x", L"..", L"", L"a\nb", L"a:b"})
+        EXPECT_THROW(PaletteManager::palettePath(name), std::exception) << System::toUtf8(name);
+    EXPECT_NO_THROW(PaletteManager::palettePath(L"group.name"));
+}

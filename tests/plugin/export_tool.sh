@@ -6,11 +6,7 @@
 set -u
 source_dir=$1
 build_dir=$2
-out=$PWD/export_tool_out
-rm -rf "$out" && mkdir -p "$out"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+. "$(dirname "$0")/script_checks.sh" export_tool_out
 
 # 4 x 4 blocks of distinct colours: halving the size with linear filtering stays inside a block.
 convert -size 16x9 xc: -fx "rgb(i*16/255, j*28/255, (i+j)*7/255)" -filter point -resize 400% \

@@ -104,12 +104,33 @@ TEST_F(EditServiceFixture, MissingOrBrokenFileKeepsTheOpenProject) {
     EXPECT_NE(modal.boxes().find("指定のファイルが存在しません"), std::string::npos);
 
     std::wstring broken = temp(L"edit_broken.kvp2");
-    write(broken, "[project]\r\nfile=C:\\x.kvp2\r\n[scene.0]\r\nname=no id\r\n");  // "scene" is required
-    EXPECT_FALSE(edit->loadProject(broken, false, true, false));
-    EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
-    EXPECT_EQ(u8(edit->project.path), u8(good));
-    EXPECT_EQ(edit->projectHistory.getFileList().size(), recent.size());
-    EXPECT_EQ(u8(edit->projectHistory.getFile(0)), u8(good));
+    std::string garbage(65536, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 7919 % 251);
+    const std::wstring utf16 = L"\xFEFF[project]\r\nfile=C:\\x.kvp2\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool heldForWriting = false;
+    } cases[] = {
+        {"no scene id", "[project]\r\nfile=C:\\x.kvp2\r\n[scene.0]\r\nname=no id\r\n"},  // "scene" is required
+        {"empty", ""},
+        {"garbage", garbage},
+        {"UTF-16", std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2)},
+        {"held open for writing", "[project]\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(broken, c.bytes);
+        HANDLE held = c.heldForWriting ? CreateFileW(broken.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                       : INVALID_HANDLE_VALUE;
+        EXPECT_FALSE(edit->loadProject(broken, false, true, false));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+        EXPECT_EQ(u8(edit->project.path), u8(good));
+        EXPECT_EQ(edit->projectHistory.getFileList().size(), recent.size());
+        EXPECT_EQ(u8(edit->projectHistory.getFile(0)), u8(good));
+        EXPECT_EQ(read(broken), c.bytes);  // nothing wrote over the user's file
+    }
 }
 
 TEST_F(EditServiceFixture, BackupOpensWithoutFileNameAndOverwriteAsksForOne) {

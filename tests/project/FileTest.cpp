@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProjectFixtures.h"
+#include "core/EventService.h"
 #include "core/LogCapture.h"
 #include "core/ModalRecord.h"
 #include "core/TestFiles.h"
@@ -8,6 +9,7 @@
 #include "project/Group.h"
 #include "project/Project.h"
 #include "project/Scene.h"
+#include "window/WindowService.h"
 
 using namespace Edit;
 
@@ -198,4 +200,119 @@ TEST(ProjectFile, MovedProjectRebasesMissingFiles) {
     EXPECT_TRUE(log.contains("update file path [c:\\Old\\Project\\media\\a.png] -> [D:\\New\\media\\a.png]"));
     EXPECT_NE(boxes.boxes().find("プロジェクトファイルのパスが変更されています。"), std::string::npos);
     DeleteFileW(existing.c_str());
+}
+
+TEST(ProjectFile, OutOfRangeSceneValuesAndLayersKeepDefaultsAndAreReported) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    ModalRecord boxes(L"range_boxes.txt");
+    const std::wstring path = dataPath(L"ranges.kvp2");
+    writeBytes(path,
+               "[project]\r\n"
+               "[scene.0]\r\nscene=0\r\nvideo.width=0\r\nvideo.height=-5\r\nvideo.rate=0\r\nvideo.scale=-1\r\n"
+               "audio.rate=0\r\noutput.width=-3\r\n"
+               "[scene.1]\r\nscene=1\r\nvideo.width=64\r\nvideo.height=36\r\nvideo.rate=24000\r\nvideo.scale=1001\r\n"
+               "[layer.0]\r\nlayer=2000000000\r\nhide=1\r\n"
+               "[0]\r\nlayer=2000000000\r\nframe=0,9\r\n[0.0]\r\neffect.name=図形\r\n"
+               "[1]\r\nlayer=10000\r\nframe=0,9\r\n[1.0]\r\neffect.name=図形\r\n"
+               "[2]\r\nlayer=9999\r\nframe=0,9\r\n[2.0]\r\neffect.name=図形\r\n");
+    Project project;
+    project.loadProjectFile(path);
+    const Scene& root = *project.findScene(0);
+    const Scene defaults(5, 0);
+    EXPECT_EQ(root.width, defaults.width);
+    EXPECT_EQ(root.height, defaults.height);
+    EXPECT_EQ(root.videoRate, defaults.videoRate);
+    EXPECT_EQ(root.videoScale, defaults.videoScale);
+    EXPECT_GT(root.audioRate, 0);
+    EXPECT_EQ(root.outputWidth, 0);
+    const Scene& ntsc = *project.findScene(1);
+    EXPECT_EQ(ntsc.videoRate, 24000);
+    EXPECT_EQ(ntsc.videoScale, 1001);
+    // The model never grows to a layer beyond its largest.
+    EXPECT_EQ(root.layerCount(), LayerObjectManager::kMaxLayer + 1);
+    EXPECT_EQ(root.getLayerObjectList(LayerObjectManager::kMaxLayer).objects.size(), 1u);
+
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string shown = boxes.boxes();
+    for (const char* named : {"scene 0: video.width=0", "scene 0: video.height=-5", "scene 0: video.rate=0",
+                              "scene 0: video.scale=-1", "scene 0: audio.rate=0", "[layer.0] layer=2000000000",
+                              "[0] ", "[1] "})
+        EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
+    EXPECT_EQ(shown.find("[2] "), std::string::npos) << shown;
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, UnreadableOrForeignFilesAreNoProject) {
+    const std::wstring path = dataPath(L"foreign.kvp2");
+    for (const char* bytes : {"", "just text\r\n", "[scene]\r\nvideo.width=10\r\n"}) {
+        writeBytes(path, bytes);
+        Project project;
+        EXPECT_TRUE(startsWith(errorOf([&] { project.loadProjectFile(path); }), "project section not found.")) << bytes;
+    }
+    DeleteFileW(path.c_str());
+    Project project;
+    EXPECT_TRUE(startsWith(errorOf([&] { project.loadProjectFile(path); }), "cannot open the file."));
+    auto scene = project.getOrCreateScene(0);
+    EXPECT_TRUE(startsWith(errorOf([&] { project.loadSceneFile(path, *scene); }), "cannot open the file."));
+}
+
+TEST(ProjectFile, DescendingInnerFramesLoadAsAscendingSections) {
+    const std::wstring path = dataPath(L"descending.kvp2");
+    std::string frames = "0";
+    for (int f = 9998; f >= 1; --f) frames += "," + std::to_string(f);
+    writeBytes(path, "[project]\r\n[0]\r\nlayer=0\r\nframe=" + frames + ",9999\r\n[0.0]\r\neffect.name=図形\r\n");
+    Project project;
+    project.loadProjectFile(path);
+    const auto& objects = project.findScene(0)->getLayerObjectList(0).objects;
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->sections.size(), 9998u);
+    EXPECT_EQ(objects[0]->sections.front(), 1);
+    EXPECT_EQ(objects[0]->sections.back(), 9998);
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, NamesAndPluginValuesCannotInjectLinesOrSections) {
+    Project project;
+    auto& root = *project.getOrCreateScene(0);
+    auto a = root.createObject(L"図形", 0, 0, 9);
+    a->name = L"a\r\n[1]\r\nlayer=5\r\nframe=0,1";
+    root.layerAt(0).layer->name = L"x\n[layer.9]";
+    root.name = L"r\r\n[project]";
+    root.refreshObjectList();
+    project.pluginData["plugin"]["key"] = "v\r\n[0]\r\nlayer=3";
+    project.pluginData["plugin"]["bad\r\n[scene.5]\r\nscene"] = "5";
+    const std::wstring path = dataPath(L"inject.kvp2");
+    project.saveProjectFile(path);
+
+    Project loaded;
+    loaded.loadProjectFile(path);
+    EXPECT_EQ(loaded.scenes.size(), 1u);
+    const Scene& scene = *loaded.findScene(0);
+    ASSERT_EQ(scene.getLayerObjectList(0).objects.size(), 1u);
+    EXPECT_EQ(scene.lastLayer, 0);
+    EXPECT_EQ(System::toUtf8(scene.getLayerObjectList(0).objects[0]->name), "a  [1]  layer=5  frame=0,1");
+    EXPECT_EQ(loaded.pluginData["plugin"]["key"], "v  [0]  layer=3");
+    EXPECT_EQ(loaded.pluginData["plugin"].size(), 1u);
+    DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, SaveSkipsAnObjectWhoseLayerDisagreesWithItsList) {
+    Project project;
+    auto& root = *project.getOrCreateScene(0);
+    root.createObject(L"図形", 0, 0, 9);
+    auto damaged = root.createObject(L"図形", 1, 0, 9);
+    root.refreshObjectList();
+    damaged->layer = 7;  // as a crash may leave it
+    const std::wstring path = dataPath(L"damaged.kvp2");
+    project.saveProjectFile(path);
+    damaged->layer = 1;
+    Project loaded;
+    loaded.loadProjectFile(path);
+    const Scene& scene = *loaded.findScene(0);
+    EXPECT_EQ(scene.getLayerObjectList(0).objects.size(), 1u);
+    EXPECT_TRUE(scene.getLayerObjectList(1).objects.empty());
+    EXPECT_TRUE(scene.getLayerObjectList(7).objects.empty());
+    DeleteFileW(path.c_str());
 }

@@ -72,11 +72,11 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     // "-Restart" is no option: the first run opened the project of its command line.
     EXPECT_NE(log.find("[Edit::EditService::parseCommandLine] project : "), std::string::npos) << log;
     EXPECT_NE(log.find("[Edit::EditService::parseCommandLine] option : restart"), std::string::npos) << log;
-    EXPECT_NE(log.find("save project file : " + System::toAnsi(restartFile)), std::string::npos) << log;
-    EXPECT_NE(log.find("load project file : " + System::toAnsi(restartFile)), std::string::npos) << log;
+    EXPECT_NE(log.find("save project file : " + System::toUtf8(restartFile)), std::string::npos) << log;
+    EXPECT_NE(log.find("load project file : " + System::toUtf8(restartFile)), std::string::npos) << log;
     // Both runs show the project's scene: the first from the command line, the second from the
     // restart file.
-    std::string shown = "[Edit::EditService::loadProject] set current scnene [" + System::toAnsi(L"起動") + "](0)";
+    std::string shown = "[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"起動") + "](0)";
     size_t at = log.find(shown);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find(shown, at + 1), std::string::npos) << log;

@@ -6,7 +6,11 @@
 #include <atomic>
 
 #include "common/ComEnvironment.h"
+#include "core/EventService.h"
+#include "core/FileName.h"
+#include "core/ModalRecord.h"
 #include "core/Singleton.h"
+#include "core/TestFiles.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
@@ -14,6 +18,7 @@
 #include "media/ResourceService.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -31,6 +36,7 @@ public:
     };
     FrameReader() : InputPlugin(L"Frame Reader", Plugin::makeFileFilter({{L"Vid (*.vid)", L"*.vid"}}), 1) {}
     std::shared_ptr<Plugin::InputFile> createFile(const std::wstring& path, int) override {
+        ++opens;
         if (path.find(L"missing") != std::wstring::npos) return {};
         auto f = std::make_shared<File>(*this);
         f->flag = 1;
@@ -42,6 +48,7 @@ public:
         return f;
     }
     std::atomic<int> reads{0};
+    std::atomic<int> opens{0};
     std::atomic<int> lastFrame{-1};
 };
 
@@ -153,3 +160,36 @@ TEST_F(VramCacheTest, RenderBuffersBySize) {
 }
 
 }  // namespace
+
+TEST_F(MediaCacheTest, AFailedImageIsReportedOnceAndTriedAgainOnlyWhenTheFileChanges) {
+    ModalRecord modal(L"image_failure_boxes.txt");
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    const std::wstring path = System::FileName::expanded(L"%AppData%\\missing_image.vid");
+    writeBytes(path, "first");
+    auto& cache = caches->imageCache();
+    for (int i = 0; i < 3; ++i) {
+        cache.preloadImageFile(path);
+        EXPECT_EQ(cache.getImageFile(path), nullptr);
+    }
+    EXPECT_EQ(reader->opens, 1);
+    writeBytes(path, "changed file");
+    EXPECT_EQ(cache.getImageFile(path), nullptr);
+    EXPECT_EQ(reader->opens, 2);
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string boxes = modal.boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 2) << boxes;
+    EXPECT_NE(boxes.find("missing_image.vid"), std::string::npos) << boxes;
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(MediaCacheTest, AStillImageLargerThanTheCacheIsKeptForTheNextFrames) {
+    auto& cache = caches->imageCache();
+    cache.setCacheSize(0);  // every image exceeds it
+    auto first = cache.getImageFile(L"still.vid");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.getImageFile(L"still.vid").get(), first.get());
+    EXPECT_EQ(reader->reads, 1);
+    cache.setCacheSize(768);
+}

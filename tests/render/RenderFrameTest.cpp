@@ -3,10 +3,15 @@
 // blended and transformed by the outputs and the basic effects, read back from the frame.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
+#include "core/EventService.h"
 #include "core/LogCapture.h"
+#include "core/ModalRecord.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/ControlEffects.h"
@@ -15,6 +20,7 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -309,9 +315,9 @@ TEST_F(RenderFrameTest, UnknownSceneLogsOnceAndTheWorkerKeepsServing) {
     EXPECT_FALSE(render().empty());
 }
 
-TEST_F(RenderFrameTest, WalkThatThrowsWaitsForItsQueuedTasks) {
+TEST_F(RenderFrameTest, PreInputThatThrowsLeavesItsObjectOutAfterTheQueuedTasks) {
     // The first object is queued; the second one's pre-input hook throws mid-walk. The queued
-    // task still draws into the frame buffer of the failed render, which must outlive it.
+    // task still draws into the frame buffer, and the frame completes without the failed object.
     std::atomic<int> drawn{0};
     auto slow = std::make_shared<SolidInput>(16, 16, Float4{1, 0, 0, 1});
     addObject(0, {slow, std::make_shared<Effect::VideoOutput>()});
@@ -325,15 +331,51 @@ TEST_F(RenderFrameTest, WalkThatThrowsWaitsForItsQueuedTasks) {
     };
     addObject(1, {failing, std::make_shared<Effect::VideoOutput>()});
     LogCapture log;
-    bool called = false;
+    std::wstring failure;
     worker->requestRenderingFrame(RenderTaskType::OneShot, scene->id, 0,
-                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { called = true; });
+                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { failure = worker->frameFailure(); });
     worker->frameWorker.waitAll();
     EXPECT_EQ(drawn, 1);  // the frame task returned only after the object thread was past it
-    EXPECT_FALSE(called);
+    EXPECT_EQ(System::toUtf8(failure), "Layer 2: pre-input failed");
     EXPECT_TRUE(log.containsAcrossLines("pre-input failed"));
     failing->preInput = nullptr;
     EXPECT_FALSE(render().empty());
 }
 
 }  // namespace
+
+namespace {
+// A filter whose rendering fails, as an effect not built yet does.
+class FailingFilter : public Effect::EffectBase {
+public:
+    FailingFilter() : EffectBase(L"test failing", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer) override { throw std::runtime_error("cannot draw this"); }
+};
+}  // namespace
+
+TEST_F(RenderFrameTest, AFailingObjectIsLeftOutReportedOnceAndEndsNothing) {
+    ModalRecord modal(L"render_failure_boxes.txt");
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>());
+    addObject(1, {std::make_shared<SolidInput>(16, 8, Float4{0, 1, 0, 1}), std::make_shared<FailingFilter>(),
+                  std::make_shared<Effect::VideoOutput>()});
+    for (int frame : {0, 1}) {
+        auto pixels = render(frame, RenderTaskType::EditPreview);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{1, 0, 0, 1}), 1e-3);  // the object below is drawn
+    }
+    // An export's frame (OneShot) carries the failure to its requester instead of a box.
+    std::wstring failure;
+    worker->requestRenderingFrame(RenderTaskType::OneShot, scene->id, 0,
+                                  [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { failure = worker->frameFailure(); });
+    worker->frameWorker.waitAll();
+    EXPECT_EQ(System::toUtf8(failure), "Layer 2: cannot draw this");
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string boxes = modal.boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_NE(boxes.find("cannot draw this"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("バックアップ"), std::string::npos) << boxes;
+}

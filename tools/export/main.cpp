@@ -36,6 +36,20 @@ double now() {
     return double(counter.QuadPart) / double(frequency.QuadPart);
 }
 
+// An error line on standard error: wide characters on a console, UTF-8 when redirected.
+void printError(const std::wstring& text) {
+    const std::wstring line = text + L"\n";
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, line.c_str(), DWORD(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string utf8 = System::toUtf8(line);
+    fwrite(utf8.data(), 1, utf8.size(), stderr);
+    fflush(stderr);
+}
+
 template <class T>
 T& the() {
     return *System::Singleton<T>::instance();
@@ -64,25 +78,31 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
     System::acquireExportServices(stack);
     int result = 0;
     if (!the<Edit::EditService>().loadProject(project, false, true, false)) {
-        fprintf(stderr, "cannot open the project %s\n", System::toUtf8(project).c_str());
+        printError(L"cannot open the project " + project);
         result = 2;
     } else {
         auto& service = the<Plugin::OutputService>();
         double start = now();
         if (!service.outputFileTo(0, output)) {
-            fprintf(stderr, "the AVI writer refused %s\n", System::toUtf8(output).c_str());
+            printError(L"the AVI writer refused " + output);
             result = 3;
         } else {
-            int frames = std::max(0, service.runningFile()->frameCount);
+            std::shared_ptr<Plugin::OutputFile> file = service.runningFile();
+            int frames = std::max(0, file->frameCount);
             runExport();
             double seconds = now() - start;
             PROCESS_MEMORY_COUNTERS_EX memory{};
             memory.cb = sizeof memory;
             GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
-            printf("frames=%d seconds=%.2f fps=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f\n", frames, seconds,
-                   seconds > 0 ? frames / seconds : 0.0, memory.PeakWorkingSetSize / 1048576.0,
-                   memory.PeakPagefileUsage / 1048576.0);
-            fflush(stdout);
+            if (std::wstring failure = file->failureText(); !failure.empty()) {
+                printError(L"the export failed: " + output + L"\n" + failure);
+                result = 4;
+            } else {
+                printf("frames=%d seconds=%.2f fps=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f\n", frames,
+                       seconds, seconds > 0 ? frames / seconds : 0.0, memory.PeakWorkingSetSize / 1048576.0,
+                       memory.PeakPagefileUsage / 1048576.0);
+                fflush(stdout);
+            }
         }
     }
     the<Render::RenderService>().stopWorkers();
@@ -96,7 +116,7 @@ int main() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc != 3) {
-        fprintf(stderr, "usage: kelvra2-export PROJECT.kvp2 OUTPUT.avi\n");
+        printError(L"usage: kelvra2-export PROJECT.kvp2 OUTPUT.avi");
         return 1;
     }
     std::wstring project = fullPath(argv[1]), output = fullPath(argv[2]);
@@ -111,7 +131,7 @@ int main() {
         System::FileName::initializeVariableList();
         result = exportProject(project, output);
     } catch (const std::exception& e) {
-        fprintf(stderr, "export failed: %s\n", e.what());
+        printError(L"export failed: " + System::fromAnsi(e.what()));
     }
     OleUninitialize();
     CoUninitialize();

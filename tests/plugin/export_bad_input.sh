@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# kelvra2-export given what users and files can give: broken scene values, layers beyond the
+# model, images that cannot load, files that are no project, output paths that cannot be
+# written and an effect that cannot render. Each ends with a clear message and the right exit
+# code, never a crash, a hang or a success line.
+# export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
+set -u
+source_dir=$1
+build_dir=$2
+. "$(dirname "$0")/script_checks.sh" export_bad_input_out
+# Projects name their files in "C:\kelvra2-bad": opened from this folder, the program moves the
+# paths here (and records the question it asked in the messages file).
+winpath() { echo "C:\\kelvra2-bad\\$1"; }
+unset KELVRA2_UNATTENDED  # each run records its boxes beside its output
+
+# start NAME PROJECT OUTPUT runs an export in the background; result NAME then sets rc, line
+# (standard output) and err (standard error, UTF-8). The runs are independent: they overlap.
+start() {
+  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$2" "$3" \
+    >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
+}
+result() {
+  rc=$(cat "$out/$1.rc")
+  line=$(tr -d '\r' <"$out/$1.out")
+  err=$(tr -d '\r' <"$out/$1.err")
+}
+
+# A 64x36 scene of 10 frames: scene keys, then object sections.
+write_project() {
+  local file=$1 keys=$2
+  shift 2
+  printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$(basename "$file")")" "display.scene=0" \
+    "[scene.0]" "scene=0" "video.width=64" \
+    "video.height=36" $keys "audio.rate=44100" "output.audio=0" "$@" >"$file"
+}
+image_object() {  # index layer path [filter effect]
+  printf '%s\n' "[$1]" "layer=$2" "frame=0,9" "[$1.0]" "effect.name=画像ファイル" "ファイル=$3"
+  if [ -n "${4:-}" ]; then
+    printf '%s\n' "[$1.1]" "effect.name=$4" "[$1.2]" "effect.name=標準描画"
+  else
+    printf '%s\n' "[$1.1]" "effect.name=標準描画"
+  fi
+}
+
+convert -size 64x36 xc:'rgb(200,40,10)' -depth 8 PNG24:"$out/good.png"
+# Images that cannot load: a BMP claiming 100000x100000, a PNG and a JPEG claiming 20000x20000, a truncated
+# PNG, an empty file, a text file named .png and a folder named .png.
+printf 'BM\x36\x10\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xa0\x86\x01\x00\xa0\x86\x01\x00\x01\x00\x18\x00' \
+  >"$out/huge.bmp"
+head -c 4096 /dev/zero >>"$out/huge.bmp"
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xa0\x00\x00\x00\x00\x3d\x00\x01\x2c\xbd\xed\x98\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' \
+  >"$out/huge.png"
+convert -size 8x8 xc:red "$out/huge.jpg"  # its frame header then claims 20000x20000
+sof=$(LC_ALL=C grep -obUaP '\xff\xc0' "$out/huge.jpg" | head -1 | cut -d: -f1)
+printf '\x4e\x20\x4e\x20' | dd of="$out/huge.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
+head -c 200 "$out/good.png" >"$out/truncated.png"
+: >"$out/empty.png"
+echo "not an image" >"$out/text.png"
+mkdir -p "$out/folder.png"
+bad_images="huge.bmp huge.png huge.jpg truncated.png empty.png text.png folder.png"
+
+# The projects and output paths of the runs.
+objects=$(image_object 0 0 "$(winpath good.png)"
+  printf '%s\n' "[1]" "layer=2000000000" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "[1.1]" "effect.name=標準描画"
+  n=2
+  for image in $bad_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done)
+write_project "$out/values.kvp2" "video.rate=0 video.scale=-1" $objects
+: >"$out/空.kvp2"
+head -c 65536 /dev/urandom >"$out/garbage.kvp2"
+printf '\xff\xfe[\x00p\x00r\x00o\x00j\x00e\x00c\x00t\x00]\x00\r\x00\n\x00' >"$out/utf16.kvp2"
+write_project "$out/ok.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
+mkdir -p "$out/a_folder.avi"
+write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)" 単色化)
+
+start values "$out/values.kvp2" "$out/values.avi"
+for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
+start missing "$out/ok.kvp2" "$out/missing/x.avi"
+start folder "$out/ok.kvp2" "$out/a_folder.avi"
+start filter "$out/filter.kvp2" "$out/filter.avi"
+wait
+
+# 1. Scene values out of range, a layer beyond the model and images that cannot load: the
+#    export runs at the default 30 fps with the good image alone, and the load and each image
+#    failure are reported once, naming the value or the file.
+result values
+expect "values exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "values: export line '$line' ($err)" ;; esac
+expect "values stream" "$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,width,height \
+  -of csv=p=0 "$out/values.avi")" "64,36,30/1"
+ffmpeg -v error -y -i "$out/values.avi" -vf "select=eq(n\,9)" -vframes 1 "$out/values_9.png"
+expect "values frame 9 differs from the good image" "$(compare -metric AE -fuzz 1% "$out/values_9.png" "$out/good.png" null: 2>&1)" 0
+boxes=$(cat "$out/values.avi.messages.txt" 2>/dev/null)
+for named in "video.rate=0" "video.scale=-1" "[1] "; do
+  grep -qF -- "$named" <<<"$boxes" || fail "values: '$named' not reported in: $boxes"
+done
+for image in $bad_images; do
+  expect "reports naming $image" "$(grep -cF "export_bad_input_out\\$image" <<<"$boxes")" 1
+done
+# The impossible sizes are refused from the headers, naming the size.
+for size in 100000x100000 20000x20000; do
+  grep -qF "$size (largest 16384)" <<<"$boxes" || fail "values: size $size not named in: $boxes"
+done
+
+# 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
+for name in 空 garbage utf16; do
+  result "$name"
+  expect "$name exit code" "$rc" 2
+  expect "$name stdout" "$line" ""
+  grep -qF "cannot open the project" <<<"$err" || fail "$name: no message in '$err'"
+  [ -e "$out/$name.avi" ] && fail "$name: a video was written"
+done
+grep -qF "空.kvp2" "$out/空.err" || fail "the project name on standard error is not UTF-8: $(cat "$out/空.err")"
+
+# 3. Output paths that cannot be written (a missing folder, a folder): a message and a non-zero
+#    exit code, no success line.
+for name in missing folder; do
+  result "$name"
+  [ "$rc" -ne 0 ] || fail "output $name: exit code 0"
+  case "$line" in frames=*) fail "output $name: success line '$line'" ;; esac
+  grep -qF "export_bad_input_out" <<<"$err" || fail "output $name: no message naming the path in '$err'"
+done
+
+# 4. An effect that cannot render ends the export with a message, not the process.
+result filter
+expect "filter exit code" "$rc" 4
+case "$line" in frames=*) fail "filter: success line '$line'" ;; esac
+grep -qF "the export failed" <<<"$err" || fail "filter: no message in '$err'"
+
+# 5. The log file is UTF-8: plug-in names read back as written.
+log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)
+[ -n "$log" ] && { grep -qF "register output plugin [AVIファイル出力]" "$log" || fail "log $log is not UTF-8"; }
+
+[ "$failures" -eq 0 ] && echo "bad input checks passed"
+exit $((failures > 0))

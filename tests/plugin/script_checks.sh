@@ -1,0 +1,7 @@
+# What the test scripts of this folder share: `source script_checks.sh NAME` empties the output
+# folder $PWD/NAME into $out and gives the failure count with fail and expect.
+out=$PWD/$1
+rm -rf "$out" && mkdir -p "$out"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
