@@ -4,6 +4,7 @@
 // cancellation. The tool check reads the files back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -200,7 +201,7 @@ void writeExpected(const std::string& base, const OutputSceneInfo& s, int first,
                 for (int b = 0; b < 3; ++b) video.push_back(renderedByte(f, x * step, y * step, b));
     for (int64_t i = sampleOfFrame(s, first); i < sampleOfFrame(s, first + count); ++i)
         for (int c = 0; c < 2; ++c) {
-            auto v = int16_t(std::lround(renderedSample(i, c) * 32767.0f));
+            auto v = int16_t(std::clamp(std::nearbyint(renderedSample(i, c) * 32768.0f), -32768.0f, 32767.0f));
             audio.push_back(uint8_t(v));
             audio.push_back(uint8_t(uint16_t(v) >> 8));
         }
