@@ -87,7 +87,7 @@ public:
     virtual void controlVideo(Render::RenderObject& context) {}
     virtual Audio inputAudio(Render::RenderObject& context);
     virtual void preInputAudio(Render::RenderObject& context) {}
-    virtual void outputAudio(Render::RenderObject& context, Media::AudioBlockBuffer& output, Audio& source);
+    virtual void outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& source);
     virtual Audio filterAudio(Render::RenderObject& context, Audio input);
     virtual void controlAudio(Render::RenderObject& context) {}
     // Queries.
