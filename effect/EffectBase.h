@@ -26,6 +26,7 @@ struct AnchorEvent;
 namespace Edit {
 class Object;
 class Scene;
+class UpdateSection;
 }  // namespace Edit
 
 namespace Effect {
@@ -53,6 +54,8 @@ struct ItemEvent {
     int32_t type = 0;
     EffectItem* item = nullptr;
     std::wstring path;                            // the dropped file
+    Edit::UpdateSection* section = nullptr;      // the open change of an edit command
+    std::shared_ptr<Edit::Object> object;        // the object the effect belongs to
     std::shared_ptr<Edit::Object> sourceObject;  // the object that was split
     int32_t trackIndex = 0;                       // the audio track of a separated object
     uint32_t refresh = 0;                         // refresh requests the handler sets
@@ -84,7 +87,7 @@ public:
     virtual void controlVideo(Render::RenderObject& context) {}
     virtual Audio inputAudio(Render::RenderObject& context);
     virtual void preInputAudio(Render::RenderObject& context) {}
-    virtual void outputAudio(Render::RenderObject& context, Media::AudioBlockBuffer& output, Audio& source);
+    virtual void outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& source);
     virtual Audio filterAudio(Render::RenderObject& context, Audio input);
     virtual void controlAudio(Render::RenderObject& context) {}
     // Queries.

@@ -296,4 +296,77 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(System::IniFile& f
     return object;
 }
 
+void LayerObjectManager::fitNewObjectSpan(int32_t layer, int64_t& start, int64_t& end) const {
+    const LayerObjectList& list = getLayerObjectList(layer);
+    for (size_t i = list.lowerBound(int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX))); i < list.objects.size();
+         ++i) {
+        const Object& o = *list.objects[i];
+        if (start < o.start) {
+            end = std::min<int64_t>(end, int64_t(o.start) - 1);
+            return;
+        }
+        end += o.end - start + 1;
+        start = int64_t(o.end) + 1;
+    }
+}
+
+int64_t LayerObjectManager::findFreeStart(int32_t layer, int64_t start, int64_t length) const {
+    const LayerObjectList& list = getLayerObjectList(layer);
+    for (size_t i = list.lowerBound(int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX))); i < list.objects.size();
+         ++i) {
+        const Object& o = *list.objects[i];
+        if (start + length < o.start) break;
+        start = std::max<int64_t>(start, int64_t(o.end) + 1);
+    }
+    return start;
+}
+
+namespace {
+
+int32_t frameInRange(int64_t frame) {
+    if (frame < 0 || frame > INT32_MAX)
+        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFile", "frame out of range.");
+    return int32_t(frame);
+}
+
+}  // namespace
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t frame,
+                                                                int32_t defaultEnd, bool shift) {
+    System::IniFile::SectionRef values = file.getSection("Object");
+    std::vector<int32_t> frames = parseFrameList(values.findValue("frame").text);
+    if (frames.size() == 1 || (frames.size() >= 2 && frames.back() < frames.front()))
+        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFile", "invalid frame number list.");
+    Object::checkEffectSections(file, "Object");
+    const int64_t length = frames.size() >= 2 ? int64_t(frames.back()) - frames.front() : int64_t(defaultEnd) - frame;
+    const int32_t start = frameInRange(shift ? findFreeStart(layer, frame, length) : frame);
+    std::shared_ptr<Object> object = createEmptyObject(layer, start, frameInRange(start + length));
+    try {
+        object->loadIniFile(values);
+        if (frames.size() > 2) object->addSectionFrames(frames, 1, frames.size() - 1, start - frames.front());
+        object->loadEffectIniFile(file, "Object");
+        object->setOutputEffectByInput();
+    } catch (...) {
+        removeObjectNow(object);
+        throw;
+    }
+    return object;
+}
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(System::IniFile& file, int32_t layer,
+                                                                      int32_t frame, int32_t defaultEnd) {
+    Object::checkEffectSections(file, "Effect");
+    int64_t start = frame, end = defaultEnd;
+    fitNewObjectSpan(layer, start, end);
+    std::shared_ptr<Object> object = createEmptyObject(layer, frameInRange(start), frameInRange(end));
+    try {
+        object->loadEffectIniFile(file, "Effect");
+        object->setOutputEffectByInput();
+    } catch (...) {
+        removeObjectNow(object);
+        throw;
+    }
+    return object;
+}
+
 }  // namespace Edit
