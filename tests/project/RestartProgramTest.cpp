@@ -12,14 +12,25 @@
 
 namespace {
 
-// The visible main window of a process other than `except`, or of `only`; null after 15 s.
+// Whether the process is the editor (other test programs open main windows of the same class).
+bool isEditor(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    bool editor = QueryFullProcessImageNameW(process, 0, path, &size) && std::wstring(path).ends_with(L"\\kelvra2.exe");
+    CloseHandle(process);
+    return editor;
+}
+
+// The visible main window of an editor process other than `except`, or of `only`; null after 15 s.
 HWND findMainWindow(DWORD only, DWORD except) {
     for (int i = 0; i < 300; ++i) {
         for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
              w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            if ((only ? pid == only : pid != except) && IsWindowVisible(w)) return w;
+            if ((only ? pid == only : pid != except && isEditor(pid)) && IsWindowVisible(w)) return w;
         }
         Sleep(50);
     }
