@@ -72,12 +72,18 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     ASSERT_NE(second, nullptr) << "the program did not start again";
     DWORD secondId = 0;
     GetWindowThreadProcessId(second, &secondId);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
-    PostMessageW(second, WM_CLOSE, 0, 0);
-    if (process) {
-        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
-        CloseHandle(process);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
+    ASSERT_NE(process, nullptr);
+    // A close while the restart file still loads is ignored like any input, so it is asked again,
+    // as a user would click again.
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
+        PostMessageW(second, WM_CLOSE, 0, 0);
+        waited = WaitForSingleObject(process, 500);
     }
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the restarted program did not close";
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    CloseHandle(process);
 
     std::string log = logsOf(install);
     // "-Restart" is no option: the first run opened the project of its command line.
