@@ -3,7 +3,7 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     AlphaToColor ScaleAlpha ScaleAlphaOffset SampleCopy Premultiply Unpremultiply Opaque ClampPremultiplied
     Saturate BoxShrinkX BoxShrinkY ShrinkSupersample ResizeLinearX ResizeLinearY ResizeAreaX ResizeAreaY
     LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb
-    ObjectTexture ObjectColor)
+    ObjectTexture ObjectColor FigureMask)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()
@@ -28,4 +28,36 @@ endforeach()
 # The basic effects' own shaders, beside their code.
 foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha)
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
+endforeach()
+
+# The filters' own shaders, beside their code.
+set(KELVRA2_FILTER_PIXEL_SHADERS BlurExpandX BlurExpandY BlurFixedX BlurFixedY BlurClampX BlurClampY
+    BorderEdgeFade BorderAlphaEdgeMask BorderAlphaBlurX BorderAlphaBlurY RadialBlur DirectionalBlur
+    GlowRay DiffusionCombine LightGrowX LightGrowAlphaY LightBlurX LightAlphaY LightTransparencyY ColorShift
+    BokehGather BokehGatherClamp BokehGatherShrunk)
+foreach(name ${KELVRA2_FILTER_PIXEL_SHADERS})
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
+foreach(mode Expand Fixed Clamp)
+  foreach(axis X Y)
+    kelvra2_add_shader(kelvra2lib effects/filter/BlurCompute${mode}${axis}.hlsl cs_5_0 main)
+    add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/Blur${mode}${axis}.h" APPEND
+                       DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BlurPass.hlsli")
+    add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/BlurCompute${mode}${axis}.h" APPEND
+                       DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BlurComputePass.hlsli")
+  endforeach()
+endforeach()
+foreach(name LightGrowX LightGrowAlphaY LightBlurX LightAlphaY LightTransparencyY)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/LightPass.hlsli")
+endforeach()
+foreach(name BokehGather BokehGatherClamp BokehGatherShrunk)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BokehGather.hlsli")
+endforeach()
+foreach(pair "DirectionalBlur;LineBlur" "GlowRay;LineBlur" "BorderAlphaBlurX;BorderAlphaBlur" "BorderAlphaBlurY;BorderAlphaBlur")
+  list(GET pair 0 name)
+  list(GET pair 1 include)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
 endforeach()

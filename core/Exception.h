@@ -35,6 +35,10 @@ std::string getSystemMessage(HRESULT hr);
 Exception makeException(const char* place, const char* message, const char* note = nullptr);
 Exception makeFormatException(const char* place, const char* message, const wchar_t* format, ...);
 Exception makeHResultException(const char* call, const char* place, HRESULT hr);
+// Throws the HRESULT error of call at place when hr is a failure.
+inline void checkHResult(HRESULT hr, const char* call, const char* place) {
+    if (FAILED(hr)) throw makeHResultException(call, place, hr);
+}
 Exception makeLastErrorException(const char* call, const char* place);
 Exception makeErrorCodeException(const char* place, uint32_t code);
 Exception makeStructuredException(const char* call, const char* place, const StructuredExceptionRecord& record);

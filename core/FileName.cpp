@@ -5,6 +5,7 @@
 #include <pathcch.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <functional>
 #include <unordered_map>
@@ -106,6 +107,20 @@ std::wstring FileName::getBaseName(const std::wstring& path) {
     std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
     size_t dot = name.rfind(L'.');
     return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+bool FileName::isPlainName(const std::wstring& name) {
+    if (name.empty() || name.size() > 200 || name.back() == L'.' || name.back() == L' ') return false;
+    for (wchar_t c : name)
+        if (c < 32 || wcschr(L"\\/:*?\"<>|", c)) return false;
+    if (name.find(L"..") != std::wstring::npos) return false;
+    std::wstring stem = name.substr(0, name.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    for (wchar_t& c : stem) c = wchar_t(towupper(c));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (stem == device) return false;
+    return !(stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'0' &&
+             stem[3] <= L'9');
 }
 
 std::wstring FileName::getExtension(const std::wstring& path) {

@@ -16,6 +16,10 @@ public:
     static std::wstring getDirectoryName(const std::wstring& path);
     static std::wstring getBaseName(const std::wstring& path);
     static std::wstring getExtension(const std::wstring& path);
+    // Whether a name typed by the user can stand as one file name inside a folder: not empty,
+    // no separators, wildcards or control characters, not "." or "..", no trailing dot or space,
+    // and no device name (CON, NUL, COM1, ... with or without an extension).
+    static bool isPlainName(const std::wstring& name);
     static std::wstring makeTimeStampName(const std::wstring& folder, const std::wstring& prefix,
                                           const std::wstring& extension);
 

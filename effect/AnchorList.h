@@ -1,29 +1,127 @@
 #pragma once
-// The anchors that effects publish while the edit preview collects them for one frame.
-// This form: the list the render workers clear and hand to the preview.
+// The anchors that effects publish while the edit preview collects them for one frame: points,
+// polygons, handles and display-only marks in clip space, each with what a later drag needs
+// (the unprojection matrix and the start and current positions), and the snap points of the
+// frame. Also the drag event the preview builds and the unprojection of a drag offset.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "effect/OutputView.h"
 
 namespace Effect {
 class EffectBase;
 }
+namespace Edit {
+class Object;
+}
 
 namespace Anchor {
 
-struct AnchorPoint {
-    float x = 0, y = 0;                           // in frame pixels from the centre
-    std::shared_ptr<Effect::EffectBase> effect;   // the effect that published it
-    int32_t section = 0;
+using Effect::Matrix;
+using Effect::Vector4;
+using ObjectRef = std::shared_ptr<Edit::Object>;
+using EffectRef = std::shared_ptr<Effect::EffectBase>;
+
+// Item types as the preview draws them.
+enum AnchorType : int32_t {
+    kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kLargePoint = 8, kPolygon = 9,
+    kColorPolyline = 10, kPolyline = 11, kDots = 12,
+};
+
+// Flags of items (the builders add kTip, kSizeHandle and the corner bits themselves).
+enum AnchorFlag : uint32_t {
+    kTip = 0x8000, kObjectAnchor = 0x10000, kSectionPoint = 0x80000, kAxisHandle = 0x100000, kSizeHandle = 0x200000,
+    kInputSize = 0x400000, kSnap = 0x2000000, kSnapGuide = 0x4000000, kHoverOnly = 0x20000000,
+};
+
+inline constexpr int32_t kCurrentValueId = 100000000;
+inline constexpr int32_t kClippingIconId = 200000000;
+inline constexpr int32_t kCameraIconId = 200000001;
+
+struct AnchorItem {
+    int32_t type = 0;
+    uint32_t flags = 0;
+    int32_t id = 0;
+    ObjectRef object;
+    EffectRef effect;
+    std::vector<Vector4> points;  // clip space; handles keep normalised (x, y) with w = 1
+    float hitRadius = 0;          // pixels
+    uint32_t color = 0;
+    bool hasColor = false;
+    int32_t imageKind = 0;
+    Matrix matrix = Effect::identityMatrix();  // unprojection
+    Vector4 start{0, 0, 0, 1}, current{0, 0, 0, 1};
+    Vector4 fixedCorner{0, 0, 0, 1}, offset{0, 0, 0, 0}, base{0, 0, 0, 1};
+    float factor = 0;
+    std::vector<std::array<float, 2>> snapPoints;  // normalised device coordinates
+};
+
+// What the preview hands an effect when an anchor is dragged, clicked or a key arrives.
+struct AnchorEvent {
+    enum Kind : int32_t { kDrag = 1, kClick = 2, kDoubleClick = 3, kRightDrag = 4, kKey = 5 };
+    ObjectRef object;
+    EffectRef effect;
+    int32_t id = 0;
+    uint32_t flags = 0;
+    int32_t kind = 0;
+    Matrix matrix = Effect::identityMatrix();
+    Vector4 start{0, 0, 0, 1}, current{0, 0, 0, 1};
+    Vector4 fixedCorner{0, 0, 0, 1}, offset{0, 0, 0, 0}, base{0, 0, 0, 1};
+    float factor = 0;
+    int32_t dragX = 0, dragY = 0;  // total offset in preview pixels from the mouse-down point
+    int32_t stepX = 0, stepY = 0;
+    int32_t key = 0;
+    int32_t previewWidth = 1, previewHeight = 1;
+
+    static AnchorEvent fromItem(const AnchorItem& item, int32_t kind);
 };
 
 class AnchorList {
 public:
-    void clear() { anchors.clear(); }
-    bool empty() const { return anchors.empty(); }
-    size_t size() const { return anchors.size(); }
+    void clear() { items.clear(); }
+    bool empty() const { return items.empty(); }
+    size_t size() const { return items.size(); }
 
-    std::vector<AnchorPoint> anchors;
+    // Builders; the position or corners are in the matrix's input space.
+    AnchorItem* addPolygon(const ObjectRef& object, const EffectRef& effect, int32_t id,
+                           const std::array<Vector4, 4>& corners, const Matrix& matrix, uint32_t flags);
+    // A point behind the eye gives a scratch item that is not in the list.
+    AnchorItem* addLargePoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
+                              const Matrix& matrix, uint32_t flags);
+    AnchorItem* addPoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
+                         const Matrix& matrix, uint32_t flags);
+    // Start and end in clip space; nothing when either is behind the eye or both coincide on screen.
+    AnchorItem* addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,
+                          const EffectRef& effect, int32_t id, const Vector4& startPosition, const Matrix& matrix,
+                          uint32_t flags);
+    // Four size handles at the corners of a width x height rectangle around the base position:
+    // drawn through `view`, dragged through `unproject`.
+    void addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width, float height,
+                          const Vector4& offset, const Matrix& view, const Matrix& unproject, const Vector4& base,
+                          uint32_t flags);
+    void addPolyline(const EffectRef& effect, const std::vector<Vector4>& points, const uint32_t* color);
+    void addProjectedCross(const ObjectRef& object, const EffectRef& effect, const Vector4& position,
+                           const Matrix& matrix, uint32_t flags);
+    void addCross(const EffectRef& effect, const Vector4& clip, const uint32_t* color);
+    void addDots(const EffectRef& effect, const Vector4& clip);
+    AnchorItem* addImage(const ObjectRef& object, const EffectRef& effect, int32_t id, int32_t kind);
+
+    // The start position moved on screen by the total drag offset and taken back through the
+    // matrix, at its own depth. A matrix without an inverse, or any result that is not finite,
+    // gives the start position unchanged.
+    static Vector4 unprojectDelta(const AnchorEvent& event, const Vector4& start, const Matrix& matrix,
+                                  int32_t offsetX, int32_t offsetY);
+
+    std::vector<AnchorItem> items;
+
+private:
+    AnchorItem* addPointItem(int32_t type, float radius, const ObjectRef& object, const EffectRef& effect, int32_t id,
+                             const Vector4& position, const Matrix& matrix, uint32_t flags);
+
+    AnchorItem scratch_;
 };
 
 }  // namespace Anchor

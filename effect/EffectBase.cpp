@@ -38,7 +38,7 @@ EffectBase::Buffer EffectBase::filterVideo(Render::RenderObject&, Buffer input) 
 
 EffectBase::Audio EffectBase::inputAudio(Render::RenderObject&) { notImplemented("Effect::EffectBase::inputAudio"); }
 
-void EffectBase::outputAudio(Render::RenderObject&, Media::AudioBlockBuffer&, Audio&) {
+void EffectBase::outputAudio(Render::RenderObject&, Media::AudioBuffer&, Audio&) {
     notImplemented("Effect::EffectBase::outputAudio");
 }
 

@@ -71,12 +71,12 @@ struct ItemEvent {
     int32_t type = 0;
     EffectItem* item = nullptr;
     std::wstring path;                            // the dropped file
-    std::shared_ptr<Edit::Object> sourceObject;  // a copy of the object before a split
+    Edit::UpdateSection* section = nullptr;      // the open change of an edit command
+    std::shared_ptr<Edit::Object> object;        // the object the effect belongs to
+    std::shared_ptr<Edit::Object> sourceObject;  // the object that was split
     int32_t trackIndex = 0;                       // the audio track of a separated object
     int32_t frame = 0;                            // the edge before a drag
     uint32_t refresh = 0;                         // refresh requests the handler sets
-    Edit::UpdateSection* section = nullptr;       // the open section; its scene is the object's
-    std::shared_ptr<Edit::Object> object;         // the object the effect belongs to
     std::shared_ptr<EffectBase> effect;           // the effect itself, for its undo step
 };
 
@@ -106,7 +106,7 @@ public:
     virtual void controlVideo(Render::RenderObject& context) {}
     virtual Audio inputAudio(Render::RenderObject& context);
     virtual void preInputAudio(Render::RenderObject& context) {}
-    virtual void outputAudio(Render::RenderObject& context, Media::AudioBlockBuffer& output, Audio& source);
+    virtual void outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& source);
     virtual Audio filterAudio(Render::RenderObject& context, Audio input);
     virtual void controlAudio(Render::RenderObject& context) {}
     // Queries.

@@ -1,9 +1,13 @@
 #include "effect/EffectItemSelect.h"
 
+#include <wrl/client.h>
+
 #include "core/Exception.h"
+#include "core/Singleton.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "media/FontManager.h"
+#include "media/Direct2DService.h"
 
 namespace Effect {
 
@@ -55,11 +59,30 @@ void EffectItemSelect::fromTboParameter(std::string_view text, std::string_view,
     fromString(text);
 }
 
+namespace {
+
+// The Direct2D service's font registry, or (in tools and tests that run without it) one filled
+// the same way on first use.
+const Media::FontManager& fontRegistry() {
+    if (auto* direct2D = System::Singleton<Media::Direct2DService>::instance()) return *direct2D;
+    static const std::unique_ptr<Media::FontManager> local = [] {
+        auto registry = std::make_unique<Media::FontManager>();
+        Microsoft::WRL::ComPtr<IDWriteFactory> factory;
+        if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                          reinterpret_cast<IUnknown**>(factory.GetAddressOf()))))
+            registry->registerFont(factory.Get());
+        return registry;
+    }();
+    return *local;
+}
+
+}  // namespace
+
 const std::shared_ptr<EffectItemSelect::SharedList>& EffectItemFontSelect::getFontList() {
     static const std::shared_ptr<SharedList> list = [] {
         auto fonts = SharedList::createSharedList();
-        const auto& names = Media::FontManager::getFontList();
-        for (size_t i = 0; i < names.size(); ++i) fonts->addItem(int32_t(i), names[i]);
+        auto defines = fontRegistry().getFontList();
+        for (size_t i = 0; i < defines.size(); ++i) fonts->addItem(int32_t(i), defines[i]->name);
         return fonts;
     }();
     return list;
@@ -67,7 +90,7 @@ const std::shared_ptr<EffectItemSelect::SharedList>& EffectItemFontSelect::getFo
 
 int32_t EffectItemFontSelect::defaultFontKey() {
     const auto& list = getFontList();
-    const std::wstring& family = Media::FontManager::defaultFamily();
+    std::wstring family = Media::FontManager::defaultFamily();
     return list->contains(family) ? list->getValue(family) : 0;
 }
 

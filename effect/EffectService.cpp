@@ -103,9 +103,7 @@ EffectService::EffectService() {
     registerBuiltinEffects();
     registerScriptFiles();
     registerFilterPlugin();
-    aliases_.clear();
-    registerAlias(L"object", kAliasObject);
-    registerAlias(L"effect", kAliasEffect);
+    reloadAliases();
     movementParams_.loadMovementParams();
     palettes_.loadPalettes();
     started_ = true;
@@ -192,6 +190,12 @@ void EffectService::registerAlias(const std::wstring& kind, int32_t code) {
             Dialog::showError("Failed to register alias. [%s]\n\n%s", System::toAnsi(name).c_str(), e.what());
         }
     }
+}
+
+void EffectService::reloadAliases() {
+    aliases_.clear();
+    registerAlias(L"object", kAliasObject);
+    registerAlias(L"effect", kAliasEffect);
 }
 
 // ---- lookups ----
@@ -334,9 +338,8 @@ std::wstring EffectService::getInputEffectName(const std::wstring& path) const {
 }
 
 bool EffectService::isScriptFileTrusted(const std::wstring& path, const std::wstring* folder) const {
-    if (!trustCheck_) return true;
     const size_t slash = path.rfind(L'\\');
-    return trustCheck_(slash == std::wstring::npos ? path : path.substr(slash + 1), folder, 2);
+    return checkTrust(slash == std::wstring::npos ? path : path.substr(slash + 1), folder, 2);
 }
 
 }  // namespace Effect

@@ -64,6 +64,8 @@ public:
     void registerFilterPlugin();
     // Files an alias for every "%Alias%\*.<kind>".
     void registerAlias(const std::wstring& kind, int32_t code);
+    // Forgets every alias and files them again from the folder: objects first, then effects.
+    void reloadAliases();
 
     // Lookups. findEffect throws "not found effect."; createEffect gives empty instead.
     EffectDefine& findEffect(std::wstring_view name);
@@ -94,6 +96,9 @@ public:
     // that service installs while it exists; without it every file is trusted.
     using TrustCheck = std::function<bool(const std::wstring&, const std::wstring*, int32_t)>;
     static void setTrustCheck(TrustCheck check) { trustCheck_ = std::move(check); }
+    static bool checkTrust(const std::wstring& fileName, const std::wstring* folder, int32_t kind) {
+        return !trustCheck_ || trustCheck_(fileName, folder, kind);
+    }
     // What the input service tells of a media file; the service installs its probe while it exists.
     struct MediaProbe {
         bool opened = false, hasVideo = false, hasAudio = false;

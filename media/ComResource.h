@@ -1,6 +1,8 @@
 #pragma once
-// The holder of a COM object made on first use and kept for the holder's life.
+// The holder of a COM object made on first use and kept for the holder's life. Creation is
+// guarded, so render threads and the user-interface thread may ask for the same entry at once.
 #include <functional>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 
@@ -24,6 +26,7 @@ public:
 
     // The object, made by the generator when still missing; the holder keeps the only reference.
     T* createResource() {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (object) return object;
         if (!generator) {
             std::string place = std::string("Media::ComResource<struct ") + interfaceName() + ">::createResource";
@@ -38,6 +41,8 @@ public:
     Generator generator;
 
 private:
+    std::mutex mutex_;
+
     static const char* interfaceName() {
         const char* name = typeid(T).name();  // mangled by GCC: digits of the length, then the name
         while (*name >= '0' && *name <= '9') ++name;

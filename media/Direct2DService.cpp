@@ -1,6 +1,7 @@
 #include "media/Direct2DService.h"
 
 #include "core/Exception.h"
+#include "core/Singleton.h"
 
 namespace Media {
 namespace {
@@ -17,6 +18,13 @@ Direct2DService::Direct2DService() {
                              reinterpret_cast<IUnknown**>(writeFactory_.GetAddressOf()));
     if (FAILED(hr))
         throw System::makeHResultException("DWriteCreateFactory", "Media::Direct2DService::Direct2DService", hr);
+    registerFont(writeFactory_.Get());
+}
+
+Direct2DService& Direct2DService::Get() {
+    auto* service = System::Singleton<Direct2DService>::instance();
+    if (!service) throw System::makeException("Media::Direct2DService::Get", "Direct2D service not created.");
+    return *service;
 }
 
 }  // namespace Media

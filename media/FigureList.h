@@ -7,6 +7,13 @@
 
 #include "effect/EffectItemSelect.h"
 
+namespace Edit {
+class Scene;
+}
+namespace Media {
+class ResourceBuffer;
+}
+
 namespace Resource {
 
 class FigureList {
@@ -17,6 +24,12 @@ public:
     const std::wstring& getName(int32_t index) const { return names_[size_t(index)]; }
     // value = figure index, label = figure name
     const std::shared_ptr<Effect::EffectItemSelect::SharedList>& choices() const { return choices_; }
+
+    // The figure filling a new width x height buffer as alpha (opaque black), or none for an index
+    // outside the list. The built-in shapes are drawn; figure files and the heart come with the
+    // figure drawing and give none until then.
+    std::unique_ptr<Media::ResourceBuffer> createFigureMask(int32_t index, const Edit::Scene* scene, int32_t width,
+                                                            int32_t height) const;
 
     // The list of the running program, built on first use.
     static FigureList& shared();

@@ -1,18 +1,53 @@
 #pragma once
-// The fonts the program offers by name.
-// First form: the system's font families, listed once through DirectWrite and sorted naturally.
+// The registry of the installed fonts, filled once at start-up by the Direct2D service (its first
+// base): one entry per GDI family name of every upright face, named in the user's language when
+// the family has such a name, with the menu settings of each font; and the lookup of a face by
+// name, bold and italic for glyph drawing.
+#include <dwrite.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "effect/MenuDefine.h"
 
 namespace Media {
 
+class FontDefine : public Menu::MenuDefineBase {
+public:
+    FontDefine(std::wstring name, IDWriteFont* font, int32_t order, bool localized);
+    ~FontDefine() override;
+    std::wstring getName() const override { return name; }
+
+    std::wstring name;
+    IDWriteFont* font;  // one reference held
+};
+
 class FontManager {
 public:
-    // Font family names in natural order, listed on first use.
-    static const std::vector<std::wstring>& getFontList();
-    // The family used when none is given ("DefaultFamily" of the style "Font" section).
-    static const std::wstring& defaultFamily();
-    static void setDefaultFamily(std::wstring family);
+    FontManager() = default;
+    FontManager(const FontManager&) = delete;
+    FontManager& operator=(const FontManager&) = delete;
+
+    // The Direct2D service's registry.
+    static FontManager& Get();
+    // "DefaultFamily" of the style's "Font" section.
+    static std::wstring defaultFamily();
+
+    void registerFont(IDWriteFactory* factory);
+    // The face for a name (the default family when the name is unknown); the caller owns it.
+    IDWriteFont* getFont(const std::wstring& name, bool bold, bool italic) const;
+    // Every entry in natural order of the names, and in the users' menu order.
+    std::vector<FontDefine*> getFontList() const;
+    std::vector<FontDefine*> getFontMenuList() const;
+
+private:
+    void registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, std::wstring& familyName);
+
+    std::unordered_map<std::wstring, std::unique_ptr<FontDefine>> fonts_;
+    int32_t nextOrder_ = 0;
 };
 
 }  // namespace Media

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "media/Direct3DService.h"
+#include "media/RenderTargetDirect3D.h"
 #include "media/ShaderStateList.h"
 
 namespace Media {
@@ -26,10 +27,7 @@ struct YUVSetting {
 
 class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderStateResource {
 public:
-    struct Surface {
-        Microsoft::WRL::ComPtr<ID2D1Bitmap1> target;
-        ID2D1DeviceContext* context;
-    };
+    using Surface = RenderTargetDirect3D;
 
     ResourceBuffer(uint32_t width, uint32_t height);
     ResourceBuffer(uint32_t width, uint32_t height, uint32_t format);

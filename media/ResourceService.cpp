@@ -4,8 +4,24 @@
 #include "core/Singleton.h"
 
 namespace Resource {
+namespace {
 
-ResourceService::ResourceService() : shaderSet(std::make_unique<ShaderSet>()) {}
+constexpr const char* kTextFormatKeys[ResourceService::kTextFormatCount] = {
+    "Control", nullptr, "EditControl", "LayerObject", "PreviewTime", "TimeGauge", "LevelMeter", "Footer", "TextEdit", "Log"};
+
+}  // namespace
+
+ResourceService::ResourceService() : shaderSet(std::make_unique<ShaderSet>()) {
+    for (size_t i = 0; i < kTextFormatCount; ++i) {
+        if (const char* key = kTextFormatKeys[i])
+            textFormatList[i].format.generator = [key](IDWriteTextFormat** out) { TextFormat::createFromStyle(key, out); };
+    }
+    textFormatList[kControlSmall].format.generator = [this](IDWriteTextFormat** out) {
+        TextFormat& control = textFormatList[kControl];
+        float size = control.get()->GetFontSize();
+        *out = TextFormat::create(control.getName(), size * 0.8f);
+    };
+}
 
 ResourceService::~ResourceService() = default;
 

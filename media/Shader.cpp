@@ -211,6 +211,10 @@ void PixelShader::draw(RenderBuffer& target, ID3D11ShaderResourceView* view0, ID
 void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source) {
     run(target, source.createShaderResourceView(), nullptr, nullptr, nullptr, nullptr);
 }
+void PixelShader::draw(ResourceBuffer& target, ID3D11ShaderResourceView* view, const float* blendFactor,
+                       ID3D11BlendState* blend) {
+    run(target, view, nullptr, nullptr, blend, blendFactor);
+}
 void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source, ID3D11Buffer* const* constants) {
     run(target, source.createShaderResourceView(), nullptr, constants, nullptr, nullptr);
 }

@@ -52,6 +52,7 @@ public:
     void draw(RenderBuffer& target, ID3D11ShaderResourceView* view0, ID3D11ShaderResourceView* view1,
               ID3D11BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source);
+    void draw(ResourceBuffer& target, ID3D11ShaderResourceView* view, const float* blendFactor, ID3D11BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source, ID3D11Buffer* const* constants);
 
     static void drawFullScreen(PixelShader* shader, ID3D11BlendState* blend, const float* factor);

@@ -7,8 +7,10 @@
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
+#include "plugin/AviFileReader.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WindowsImageReader.h"
+#include "plugin/WaveFileReader.h"
 #include "core/Dialog.h"
 
 namespace Plugin {
@@ -34,6 +36,8 @@ InputService::InputService() {
     loadSettings();
     cacheMax_ = uint64_t(std::max(settings_.fileHandleMax, 0));
     trimLocked();
+    registerPlugin([] { return std::make_shared<AviFileReader>(); }, "Plugin::AviFileReader");
+    registerPlugin([] { return std::make_shared<WaveFileReader>(); }, "Plugin::WaveFileReader");
     registerPlugin([] { return std::make_shared<ImageFileReader>(); }, "Plugin::ImageFileReader");
     registerPlugin([] { return std::make_shared<WindowsImageReader>(); }, "Plugin::WindowsImageReader");
     Effect::EffectService::setInputProbe({[this](const std::wstring& path) { return probe(path); },

@@ -8,6 +8,7 @@
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/Text.h"
+#include "media/AudioBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
@@ -172,8 +173,8 @@ void OutputCacheSource::loadVideo(int frame, uint32_t format, int flag) {
 
 void OutputCacheSource::loadAudio(int frame, int formatTag) {
     if (!renderer_) return;
-    renderer_->requestAudio(frame, [this, formatTag](int f, const float* samples, uint32_t count) {
-        audio_.put(f, convertAudio(samples, count, formatTag), 1);
+    renderer_->requestAudio(frame, [this, formatTag](int f, Media::AudioBuffer& samples) {
+        audio_.put(f, convertAudio(samples, formatTag), 1);
     });
     renderer_->waitAudio();
 }
@@ -190,21 +191,21 @@ std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::Rende
     return scaled_->convertToImageBuffer(format, flag != 0, readBack_);
 }
 
-std::shared_ptr<OutputAudioBlock> OutputCacheSource::convertAudio(const float* samples, uint32_t count, int formatTag) {
+std::shared_ptr<OutputAudioBlock> OutputCacheSource::convertAudio(const Media::AudioBuffer& samples, int formatTag) {
     auto block = std::make_shared<OutputAudioBlock>();
     block->formatTag = formatTag == 1 ? 1 : 3;
     block->bitsPerSample = formatTag == 1 ? 16 : 32;
     block->channels = 2;
     block->bytesPerSample = block->channels * block->bitsPerSample / 8;
-    block->sampleCount = count;
-    block->data.allocMemory(size_t(count) * block->bytesPerSample);
-    if (formatTag == 1) {
-        auto* out = reinterpret_cast<int16_t*>(block->data.pointer);
-        for (uint32_t i = 0; i < count * 2; ++i)
-            out[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-    } else if (count) {
-        std::memcpy(block->data.pointer, samples, size_t(count) * 8);
-    }
+    Media::RawAudioBuffer raw;
+    raw.format = int32_t(block->formatTag);
+    raw.bit = int32_t(block->bitsPerSample);
+    raw.channel = 2;
+    raw.blockAlign = int32_t(block->bytesPerSample);
+    samples.convertTo(raw);
+    block->sampleCount = uint32_t(raw.sampleNum);
+    block->data.allocMemory(raw.data.size);
+    if (raw.data.size) std::memcpy(block->data.pointer, raw.data.pointer, raw.data.size);
     return block;
 }
 

@@ -17,10 +17,13 @@
 
 #include "media/RenderBuffer.h"
 
+namespace Media {
+class AudioBuffer;
+}
+
 namespace Plugin {
 
-// Interleaved stereo samples of one frame's audio (left, right).
-// Kept here until the program's audio buffers exist.
+// Interleaved stereo samples of one frame's audio (left, right), as the writers take them.
 struct OutputAudioBlock {
     System::AlignedBuffer data;
     uint32_t sampleCount = 0;
@@ -59,8 +62,8 @@ using OutputAudioCache = System::PreLoadCache<int, OutputAudioBlock, FrameKeyHas
 class ExportRenderer {
 public:
     using VideoDone = std::function<void(int frame, Media::RenderBuffer& frameBuffer)>;
-    // Interleaved float stereo samples of one frame's audio.
-    using AudioDone = std::function<void(int frame, const float* samples, uint32_t sampleCount)>;
+    // The samples of one frame's audio.
+    using AudioDone = std::function<void(int frame, Media::AudioBuffer& samples)>;
 
     virtual ~ExportRenderer() = default;
     virtual void requestVideo(int frame, VideoDone done) = 0;
@@ -88,8 +91,8 @@ public:
     // The frame in the output size and pixel format: converted as it is, or drawn scaled first.
     // Runs on the render thread; the conversion buffers are kept for the next frame.
     std::shared_ptr<Media::ImageBuffer> convertFrame(Media::RenderBuffer& frame, uint32_t format, int flag);
-    // Float stereo samples as a block of the format tag (1: 16-bit integer, 3: float).
-    static std::shared_ptr<OutputAudioBlock> convertAudio(const float* samples, uint32_t count, int formatTag);
+    // A frame's samples as a stereo block of the format tag (1: 16-bit integer, 3: float).
+    static std::shared_ptr<OutputAudioBlock> convertAudio(const Media::AudioBuffer& samples, int formatTag);
 
 private:
     void loadVideo(int frame, uint32_t format, int flag);

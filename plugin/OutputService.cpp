@@ -30,8 +30,7 @@ const wchar_t* translated(const wchar_t* text, bool dialogTable) {
     return dialogTable ? translate->dialog().translate(text) : translate->message().translate(text);
 }
 
-// Renders of the export task type by the program's render workers, for one scene. Audio has no
-// render worker yet: its requests deliver nothing, so an export writes no audio chunks.
+// Renders of the export task type by the program's render workers, for one scene.
 class RenderWorkerExport : public ExportRenderer {
 public:
     explicit RenderWorkerExport(int sceneId) : sceneId_(sceneId) {}
@@ -62,8 +61,19 @@ public:
             render->videoWorker.objectWorker.waitAll();
         }
     }
-    void requestAudio(int, AudioDone) override {}
-    void waitAudio() override {}
+    void requestAudio(int frame, AudioDone done) override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance())
+            render->audioWorker.requestAudio(Render::RenderTaskType::OneShot, sceneId_, frame,
+                                             [done = std::move(done)](int32_t f, Media::AudioBuffer& samples) {
+                                                 done(f, samples);
+                                             });
+    }
+    void waitAudio() override {
+        if (auto* render = System::Singleton<Render::RenderService>::instance()) {
+            render->audioWorker.sectionWorker.waitAll();
+            render->audioWorker.objectWorker.waitAll();
+        }
+    }
 
 private:
     int sceneId_;

@@ -1,16 +1,100 @@
 #pragma once
 // The editing commands: free functions that act on the target objects (the selection, else
-// a focus object on a layer), each inside one update section with one undo step.
-// First form: the commands the object menus offer, not yet carried out.
+// a focus object on a layer), each writing one log line and changing the model inside one
+// update section with one undo step. The internal piece operations run inside an open section.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Effect {
+class EffectBase;
+}
+
+namespace Edit {
+class Layer;
+class Object;
+class UpdateSection;
+}  // namespace Edit
 
 namespace Edit::EditCommand {
 
-void cutObject(bool withRange);
-void copyObject();
-void pasteObject();  // at the cursor
+using ObjectPtr = std::shared_ptr<Object>;
+using CreateCallback = std::function<void(const ObjectPtr& object, UpdateSection& section)>;
+
+// Object commands.
+void createObject(const std::wstring& effectName, int32_t layer, int32_t frame, const CreateCallback& callback = {});
 void deleteObject();
+void splitObject(int32_t frame);
+void copyObject();
+void pasteObject(int32_t layer, int32_t frame);
+void pasteObject();  // at the cursor
 void duplicateObject();
+bool canSeparateAudioObject();
+void separateAudioObject();
+void renameObject(const ObjectPtr& object);
 void setGroup();
 void clearGroup();
+
+// Cut and trim. The piece operations cut one object at frames inside an open section; the
+// pieces that leave the scene go to the object clipboard.
+void cutObject(bool ripple);
+void cutSelectRange(bool ripple);
+void cutObjectRange(bool ripple);
+void trimObject();
+bool cutObjectFrom(UpdateSection& section, const ObjectPtr& object, int32_t frame);
+bool cutObjectBefore(UpdateSection& section, const ObjectPtr& object, int32_t frame);
+bool cutObjectInside(UpdateSection& section, const ObjectPtr& object, int32_t from, int32_t to);
+bool clipObjectInside(UpdateSection& section, const ObjectPtr& object, int32_t from, int32_t to);
+
+// Alignment, spacing and gaps. Spans are inclusive frame ranges that disappear from a layer.
+struct Span {
+    int32_t from, to;
+};
+using LayerSpans = std::map<int32_t, std::vector<Span>>;
+void alignObjectStart(const ObjectPtr& clicked = {});
+void alignObjectEnd(const ObjectPtr& clicked = {});
+void alignObjectStartEnd(const ObjectPtr& clicked = {});
+void moveAlignObjectStart(const ObjectPtr& clicked = {});
+void moveAlignObjectEnd(const ObjectPtr& clicked = {});
+void changeObjectSpaceEvenly();
+void removeObjectLeftGap();
+void insertNullFrame(int32_t frame);
+int32_t limitObjectStart(const Object& object, int32_t start);
+int32_t limitObjectEnd(const Object& object, int32_t end);
+void closeGaps(UpdateSection& section, LayerSpans& spans);
+void closeObjectListGaps(UpdateSection& section, const std::vector<ObjectPtr>& objects);
+
+// Sections and lengths.
+void createSection(const ObjectPtr& object, int32_t frame);
+void createSection(int32_t frame);
+void deleteSection(const ObjectPtr& object, int32_t boundary);
+void deleteSection(int32_t frame);
+void changeObjectLength();
+void changeSectionLength(const ObjectPtr& object, int32_t section);
+
+// Alias files in "%Alias%": objects (extension "object") and effects ("effect"). Saves ask for a
+// name and change no model data; loads place the alias as one undoable step.
+void saveSelectObjectAlias();
+void saveObjectAlias(const ObjectPtr& object);
+void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect);
+void loadObjectAlias(const std::wstring& path, int32_t layer, int32_t frame);
+void loadEffectAlias(const ObjectPtr& object, const std::wstring& path, const Effect::EffectBase* reference,
+                     bool replace);
+
+// Effects, flags, layers and the cursor.
+void setEffect(const ObjectPtr& object, const std::wstring& name, const Effect::EffectBase* reference, bool replace);
+void removeEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect);
+void setEnableObject(const std::vector<ObjectPtr>& objects, bool enable);
+void setEnableClickObject(const ObjectPtr& clicked, bool enable);
+void setLockObject(const std::vector<ObjectPtr>& objects, bool lock);
+void setLockClickObject(const ObjectPtr& clicked, bool lock);
+void toggleLayerLock();
+void toggleLayerHide();
+void moveCursorToTime();
+void moveCursorNextSection();
+void moveCursorPrevSection();
 
 }  // namespace Edit::EditCommand

@@ -279,4 +279,15 @@ EffectManager::EffectPtr Object::addEffectByName(const std::wstring& effectName,
     return entry;
 }
 
+void Object::removeEffect(const Effect::EffectBase* effect) {
+    if (effects.empty()) return;
+    if (effects.front().get() == effect) {
+        // a leading filter goes only when a filter follows to take the top
+        if (effect->kind != Effect::kKindFilter || effects.size() < 2 || effects[1]->kind != Effect::kKindFilter)
+            return;
+        moveEffectDown(effect);
+    }
+    std::erase_if(effects, [&](const EffectPtr& e) { return e.get() == effect; });
+}
+
 }  // namespace Edit

@@ -29,6 +29,19 @@ std::shared_ptr<Object> LayerObjectList::upperBoundObject(int32_t frame) const {
     return i < objects.size() ? objects[i] : nullptr;
 }
 
+std::vector<std::shared_ptr<Object>> LayerObjectList::getObjectsInRange(int32_t from, int32_t to) const {
+    std::vector<std::shared_ptr<Object>> found;
+    for (size_t i = lowerBound(from); i < objects.size() && objects[i]->start <= to; ++i) found.push_back(objects[i]);
+    return found;
+}
+
+std::shared_ptr<Object> LayerObjectList::previousObject(const Object& object) const {
+    const size_t i = size_t(std::partition_point(objects.begin(), objects.end(),
+                                                 [&](const std::shared_ptr<Object>& o) { return o->start < object.start; }) -
+                            objects.begin());
+    return i > 0 ? objects[i - 1] : nullptr;
+}
+
 std::shared_ptr<Object> LayerObjectList::findNearestObject(int32_t from, int32_t to) const {
     const int32_t middle = (from + to) / 2;
     std::shared_ptr<Object> best;

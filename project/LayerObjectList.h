@@ -25,6 +25,10 @@ public:
     size_t upperBound(int32_t frame) const;
     std::shared_ptr<Object> lowerBoundObject(int32_t frame) const;
     std::shared_ptr<Object> upperBoundObject(int32_t frame) const;
+    // The objects from the first whose end is not before `from` while their start is not after `to`.
+    std::vector<std::shared_ptr<Object>> getObjectsInRange(int32_t from, int32_t to) const;
+    // The object just before `object` (the last one starting before it), or none.
+    std::shared_ptr<Object> previousObject(const Object& object) const;
     // Among the objects that meet from..to, the one with its start or end nearest the middle.
     std::shared_ptr<Object> findNearestObject(int32_t from, int32_t to) const;
     // Detaches the layer (index -1) and installs a fresh one at the same index.

@@ -296,51 +296,56 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(System::IniFile& f
     return object;
 }
 
-namespace {
-
-// Moves start..end past the objects of the layer that are in the way. Without keepLength the
-// range ends before the first object that begins after start; with it the range keeps its
-// length and stops at the first gap wide enough.
-void fitIntoLayer(const LayerObjectList& list, int32_t& start, int32_t& end, bool keepLength) {
-    for (size_t i = list.lowerBound(start); i < list.objects.size(); ++i) {
-        const Object& next = *list.objects[i];
-        if (next.start > start && (!keepLength || end < next.start)) {
-            if (!keepLength) end = std::min(end, next.start - 1);
+void LayerObjectManager::fitNewObjectSpan(int32_t layer, int64_t& start, int64_t& end) const {
+    const LayerObjectList& list = getLayerObjectList(layer);
+    for (size_t i = list.lowerBound(int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX))); i < list.objects.size();
+         ++i) {
+        const Object& o = *list.objects[i];
+        if (start < o.start) {
+            end = std::min<int64_t>(end, int64_t(o.start) - 1);
             return;
         }
-        if (next.end < start) continue;
-        const int32_t length = end - start;
-        if (keepLength) {
-            start = next.end + 1;
-            end = start + length;
-        } else {
-            end += next.end - start + 1;
-            start = next.end + 1;
-        }
+        end += o.end - start + 1;
+        start = int64_t(o.end) + 1;
     }
+}
+
+int64_t LayerObjectManager::findFreeStart(int32_t layer, int64_t start, int64_t length) const {
+    const LayerObjectList& list = getLayerObjectList(layer);
+    for (size_t i = list.lowerBound(int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX))); i < list.objects.size();
+         ++i) {
+        const Object& o = *list.objects[i];
+        if (start + length < o.start) break;
+        start = std::max<int64_t>(start, int64_t(o.end) + 1);
+    }
+    return start;
+}
+
+namespace {
+
+int32_t frameInRange(int64_t frame) {
+    if (frame < 0 || frame > INT32_MAX)
+        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFile", "frame out of range.");
+    return int32_t(frame);
 }
 
 }  // namespace
 
-std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t start,
-                                                                int32_t end, bool shift) {
-    constexpr const char* place = "Edit::LayerObjectManager::loadObjectAliasFile";
+std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t frame,
+                                                                int32_t defaultEnd, bool shift) {
     System::IniFile::SectionRef values = file.getSection("Object");
-    if (!values.exists()) throw System::makeException(place, "no object section.");
-    const std::vector<int32_t> frames = parseFrameList(values.findValue("frame").text);
-    if (frames.size() >= 2) end = start + std::max(frames.back() - frames.front(), 1);
-    if (!shift) {
-        if (layer >= 0 && layer < layerCount() && getLayerObjectList(layer).findNearestObject(start, end))
-            throw System::makeException(place, "object overlap");
-    } else {
-        fitIntoLayer(layerAt(layer), start, end, frames.size() >= 3);
-    }
-    if (end < start) throw System::makeException(place, "invalid frame number list.");
-    std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+    std::vector<int32_t> frames = parseFrameList(values.findValue("frame").text);
+    if (frames.size() == 1 || (frames.size() >= 2 && frames.back() < frames.front()))
+        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFile", "invalid frame number list.");
+    Object::checkEffectSections(file, "Object");
+    const int64_t length = frames.size() >= 2 ? int64_t(frames.back()) - frames.front() : int64_t(defaultEnd) - frame;
+    const int32_t start = frameInRange(shift ? findFreeStart(layer, frame, length) : frame);
+    std::shared_ptr<Object> object = createEmptyObject(layer, start, frameInRange(start + length));
     try {
         object->loadIniFile(values);
-        if (frames.size() >= 3) object->addSectionFrames(frames, 1, frames.size() - 1, start - frames.front());
+        if (frames.size() > 2) object->addSectionFrames(frames, 1, frames.size() - 1, start - frames.front());
         object->loadEffectIniFile(file, "Object");
+        object->setOutputEffectByInput();
     } catch (...) {
         removeObjectNow(object);
         throw;
@@ -349,14 +354,14 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile&
 }
 
 std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(System::IniFile& file, int32_t layer,
-                                                                      int32_t start, int32_t end) {
-    growLayerList(layer);
-    fitIntoLayer(layerAt(layer), start, end, false);
-    if (end < start)
-        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFileEffect", "invalid frame number list.");
-    std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+                                                                      int32_t frame, int32_t defaultEnd) {
+    Object::checkEffectSections(file, "Effect");
+    int64_t start = frame, end = defaultEnd;
+    fitNewObjectSpan(layer, start, end);
+    std::shared_ptr<Object> object = createEmptyObject(layer, frameInRange(start), frameInRange(end));
     try {
-        object->loadEffectAliasFile(file, nullptr);
+        object->loadEffectIniFile(file, "Effect");
+        object->setOutputEffectByInput();
     } catch (...) {
         removeObjectNow(object);
         throw;

@@ -56,15 +56,19 @@ public:
     void changeSectionLength(Object& object, int32_t section, int32_t length);
     void updateObjectFrameSection(Object& object, int32_t newStart, int32_t newEnd);
 
-    // Places an object alias file's object on a layer from start (its length from the file's
-    // frames when it has them). With shift it moves past the objects in the way, else an
-    // overlap throws "object overlap".
-    std::shared_ptr<Object> loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t start, int32_t end,
-                                                bool shift);
-    // Places a new object holding an effect alias file's effects in the first free room from start.
-    std::shared_ptr<Object> loadObjectAliasFileEffect(System::IniFile& file, int32_t layer, int32_t start,
-                                                      int32_t end);
-
+    // Moves a new object's span past the objects that cover its start (keeping its length) and
+    // cuts its end before the next object, as a new object made at a frame is placed.
+    void fitNewObjectSpan(int32_t layer, int64_t& start, int64_t& end) const;
+    // The first start from `start` on where `length` + 1 frames are free on the layer.
+    int64_t findFreeStart(int32_t layer, int64_t start, int64_t length) const;
+    // Places the object of an alias file (section "Object") at the frame, or from there on at the
+    // first free place when shifting is allowed; its length comes from the file's frame list or
+    // ends at defaultEnd. The effect form (sections "Effect.N") makes a new object from the frame.
+    // The effect names are checked first; a failure leaves the scene as it was.
+    std::shared_ptr<Object> loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t frame,
+                                                int32_t defaultEnd, bool shift);
+    std::shared_ptr<Object> loadObjectAliasFileEffect(System::IniFile& file, int32_t layer, int32_t frame,
+                                                      int32_t defaultEnd);
     // Reads one object section of a project or scene file into this scene.
     std::shared_ptr<Object> loadObjectIniFile(System::IniFile& file, const std::string& section,
                                               GroupNumbering& groups);

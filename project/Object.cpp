@@ -132,6 +132,13 @@ void Object::loadIniFile(const System::IniFile::SectionRef& section) {
     name = section.findValue("name").toStringOr(L"");
 }
 
+void Object::saveIniFile(System::IniFile::Save& writer) const {
+    if (!groupControl) writer.writeValue("group.control", "0");
+    if (!camera) writer.writeValue("camera", "0");
+    if (clipping) writer.writeValue("clipping", "1");
+    if (!name.empty()) writer.writeValue("name", std::wstring_view(name));
+}
+
 void Object::addSectionFrames(const std::vector<int32_t>& frames, size_t first, size_t last, int32_t shift) {
     for (size_t k = first; k < last; ++k) {
         const int32_t frame = frames[k] + shift;
@@ -154,17 +161,32 @@ void Object::loadEffectIniFile(System::IniFile& file, const std::string& section
     if (n == 0) throw System::makeException("Edit::Object::loadEffectIniFile", "no effect defined.");
 }
 
-void Object::loadEffectAliasFile(System::IniFile& file, const Effect::EffectBase* before) {
-    if (!file.getIndexedSection("Effect", 0).exists())
-        throw System::makeException("Edit::Object::loadEffectAliasFile", "no effect defined.");
-    for (int n = 0;; ++n) {
-        System::IniFile::SectionRef section = file.getIndexedSection("Effect", n);
+void Object::checkEffectSections(System::IniFile& file, const std::string& sectionName) {
+    int n = 0;
+    for (;; ++n) {
+        System::IniFile::SectionRef section = file.getIndexedSection(sectionName, n);
         if (!section.exists()) break;
-        EffectPtr effect = setEffectByDefine(findEffectDefine(section.getValue("effect.name").toString()));
-        effect->loadIniSectionParameter(toEffectSection(section));
-        setNumberItemsSection(effect->items, sectionCount());
-        // Each effect goes in front of `before` in turn, so the alias keeps its own order.
-        if (before) moveLastEffectToTop(effect.get(), before);
+        findEffectDefine(section.getValue("effect.name").toString());
+    }
+    if (n == 0) throw System::makeException("Edit::Object::loadEffectAliasFile", "no effect defined.");
+}
+
+void Object::loadEffectAliasFile(System::IniFile& file, const std::string& sectionName,
+                                 const Effect::EffectBase* before) {
+    checkEffectSections(file, sectionName);
+    const std::vector<EffectPtr> previous = effects;  // a value that fails to read puts the chain back
+    try {
+        for (int n = 0;; ++n) {
+            System::IniFile::SectionRef section = file.getIndexedSection(sectionName, n);
+            if (!section.exists()) break;
+            EffectPtr effect = setEffectByDefine(findEffectDefine(section.getValue("effect.name").toString()));
+            effect->loadIniSectionParameter(toEffectSection(section));
+            setNumberItemsSection(effect->items, sectionCount());
+            if (before) moveLastEffectToTop(effect.get(), before);
+        }
+    } catch (...) {
+        effects = previous;
+        throw;
     }
 }
 

@@ -45,19 +45,25 @@ public:
     // "start,inner points...,end" in absolute frames.
     std::string getFrameListText() const;
     void saveFrameList(System::IniFile::Save& writer) const;
-    // "group.control", "camera", "clipping" and "name".
+    // "group.control", "camera", "clipping" and "name"; the writer leaves out default values.
     void loadIniFile(const System::IniFile::SectionRef& section);
+    void saveIniFile(System::IniFile::Save& writer) const;
     // Inner frames of a frame list become section points; throws "invalid frame number list.".
     void addSectionFrames(const std::vector<int32_t>& frames, size_t first, size_t last, int32_t shift);
     // The effect sections "<section>.0", "<section>.1", ...; throws "no effect defined." when
     // there is none.
     void loadEffectIniFile(System::IniFile& file, const std::string& sectionName);
-    // Adds the effects of an effect alias file (sections Effect.0, Effect.1, ...); filters go in
-    // front of `before` when it is given.
-    void loadEffectAliasFile(System::IniFile& file, const Effect::EffectBase* before);
     void saveEffectIniFile(System::IniFile::Save& writer, const std::string& sectionName) const;
+    // Adds the effects of the sections "<section>.0", "<section>.1", ... to the chain, a filter
+    // right before `before` when given. Every effect name is checked before the chain changes:
+    // throws "not found effect." or "no effect defined." and leaves the chain as it was.
+    void loadEffectAliasFile(System::IniFile& file, const std::string& sectionName, const Effect::EffectBase* before);
+    // Throws when a section of the list names no registered effect or there is none.
+    static void checkEffectSections(System::IniFile& file, const std::string& sectionName);
     // Looks the effect up in the registry and sets it into the chain with its default values.
     EffectPtr addEffectByName(const std::wstring& name, const Effect::EffectBase* before = nullptr);
+    // Takes the effect out of the chain; a top effect only when it is a filter with a filter after it.
+    void removeEffect(const Effect::EffectBase* effect);
 
     std::shared_ptr<Group> group;
     uint64_t serial;               // process-wide number of the object, from 1; never written

@@ -118,10 +118,7 @@ private:
         if (s.id != 0) value("scene", s.id);
         if (s.focus.get() == &object) value("focus", 1);
         object.saveFrameList(out_);
-        if (!object.groupControl) value("group.control", 0);
-        if (!object.camera) value("camera", 0);
-        if (object.clipping) value("clipping", 1);
-        if (!object.name.empty()) out_.writeValue("name", std::wstring_view(object.name));
+        object.saveIniFile(out_);
         if (object.group) {
             auto [it, added] = groups_.try_emplace(object.group.get(), int32_t(groups_.size()) + 1);
             value("group", it->second);

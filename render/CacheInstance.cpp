@@ -18,19 +18,24 @@ Plugin::InputService& runningInputService() {
 
 CacheSet::CacheSet() : CacheSet(runningInputService()) {}
 
-// The image cache is built first and the VRAM cache last; they go in reverse order.
+// The image cache is built first, the audio cache second and the VRAM cache last; they go in
+// reverse order.
 CacheSet::CacheSet(Plugin::InputService& input)
-    : imageCache_(std::make_unique<ImageCache>(input)), vramCache_(std::make_unique<VramCache>(*imageCache_)) {
+    : imageCache_(std::make_unique<ImageCache>(input)),
+      audioCache_(std::make_unique<AudioCache>(input)),
+      vramCache_(std::make_unique<VramCache>(*imageCache_)) {
     Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
         if (auto* caches = System::Singleton<CacheSet>::instance()) {
             caches->imageCache().waitPreLoads();
             caches->imageCache().removeSceneSources();
+            caches->audioCache().clearSceneCache();
         }
     };
 }
 
 CacheSet::~CacheSet() {
     vramCache_.reset();
+    audioCache_.reset();
     imageCache_.reset();
 }
 

@@ -2,6 +2,7 @@
 // The shared media caches reached by effects through Cache::CacheInstance.
 #include <memory>
 
+#include "render/AudioCache.h"
 #include "render/ImageCache.h"
 #include "render/VramCache.h"
 
@@ -24,10 +25,12 @@ public:
     void stopWaveformCache() {}
 
     ImageCache& imageCache() { return *imageCache_; }
+    AudioCache& audioCache() { return *audioCache_; }
     VramCache& vramCache() { return *vramCache_; }
 
 private:
     std::unique_ptr<ImageCache> imageCache_;
+    std::unique_ptr<AudioCache> audioCache_;
     std::unique_ptr<VramCache> vramCache_;
 };
 

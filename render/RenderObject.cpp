@@ -3,8 +3,11 @@
 #include <cwchar>
 
 #include "effect/EffectBase.h"
+#include "media/AudioBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "project/Scene.h"
+#include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
 
 namespace Render {
@@ -16,6 +19,11 @@ constexpr const wchar_t* kExpandedColorName = L"拡張色設定";
 bool isVideoFilter(const Effect::EffectBase& effect) {
     return effect.kind == Effect::kKindFilter && !effect.disable &&
            (effect.media == Effect::kMediaVideo || effect.media == Effect::kMediaBoth);
+}
+
+bool isAudioFilter(const Effect::EffectBase& effect) {
+    return effect.kind == Effect::kKindFilter && !effect.disable &&
+           (effect.media == Effect::kMediaAudio || effect.media == Effect::kMediaBoth);
 }
 
 bool firstEffectIsControl(const Edit::Object& object, const wchar_t* name = nullptr) {
@@ -167,6 +175,48 @@ Buffer RenderObject::filterVideo(Buffer image, const Effect::EffectBase* startAf
     parent = keptParent;
     if (parentContext && fixedSizeAnchor) parentContext->fixedSizeAnchor = 1;
     return image;
+}
+
+// ---- audio
+
+void RenderObject::renderAudio() {
+    Audio audio = object->effects[0]->inputAudio(*this);
+    if (!audio || audio->sampleNum == 0) return;
+    audio = filterTargetAudio(std::move(audio));
+    outputTargetAudio(audio);
+}
+
+void RenderObject::preInputTargetAudio() {
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if ((effect.kind == Effect::kKindInput || effect.kind == Effect::kKindFilter) && !effect.disable)
+            effect.preInputAudio(*this);
+        return true;
+    });
+}
+
+Audio RenderObject::filterTargetAudio(Audio audio) {
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if (isAudioFilter(effect)) audio = effect.filterAudio(*this, std::move(audio));
+        return audio && audio->sampleNum > 0;
+    });
+    return audio;
+}
+
+void RenderObject::outputTargetAudio(Audio& audio) {
+    if (!audio || audio->sampleNum == 0 || !audioOutput || !targets || targets->empty()) return;
+    Current saved = makeCurrent((*targets)[0]);
+    if (object->effects.size() >= 2) object->effects[1]->outputAudio(*this, *audioOutput, audio);
+    restore(saved);
+}
+
+AudioSampleRange RenderObject::getAudioSampleRange() const {
+    AudioSampleRange range;
+    if (!scene) return range;
+    range.rate = scene->audioRate;
+    range.scenePosition = RenderAudioWorker::samplePosition(*scene, frame);
+    range.count = int32_t(RenderAudioWorker::samplePosition(*scene, frame + 1) - range.scenePosition);
+    range.objectPosition = range.scenePosition - (object ? RenderAudioWorker::samplePosition(*scene, object->start) : 0);
+    return range;
 }
 
 }  // namespace Render

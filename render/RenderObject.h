@@ -19,6 +19,8 @@ class EffectBase;
 namespace Media {
 class ResourceBuffer;
 class VertexList;
+class AudioBuffer;
+struct Volume;
 }  // namespace Media
 namespace Anchor {
 class AnchorList;
@@ -27,6 +29,7 @@ class AnchorList;
 namespace Render {
 
 class RenderVideoWorker;
+class RenderAudioWorker;
 class ResourceCache;
 class CameraBatch;
 
@@ -47,6 +50,15 @@ public:
 
 using ObjectList = std::vector<std::shared_ptr<Edit::Object>>;
 using Buffer = std::shared_ptr<Media::ResourceBuffer>;
+using Audio = std::shared_ptr<Media::AudioBuffer>;
+
+// The samples of a render context's frame.
+struct AudioSampleRange {
+    int64_t objectPosition = 0;  // from the current object's start frame
+    int32_t rate = 0;
+    int64_t scenePosition = 0;
+    int32_t count = 0;
+};
 
 class RenderObject {
 public:
@@ -81,6 +93,20 @@ public:
     uint8_t firstClipping = 1;
     uint8_t expandedColor = 0;    // an extended-colour filter follows an effect of the object
     uint8_t reRender = 0;
+    uint8_t subRender = 0;        // a sub-frame rendered ahead for a motion blur
+    // The audio walk's part: gains the filters and the output multiply, the frame's output
+    // samples, the layer's volume pair, the enclosing group audio control.
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
+    Media::AudioBuffer* audioOutput = nullptr;
+    std::shared_ptr<Media::Volume> layerVolume;
+    std::shared_ptr<Edit::Object> groupAudioObject;
+    int32_t sectionFrame = 0;
+    int64_t objectSampleOffset = 0;
+    int32_t sampleRate = 0;
+    int64_t frameSamplePosition = 0;
+    int32_t frameSampleCount = 0;
+    RenderAudioWorker* audioWorker = nullptr;
 
     // Fills the section record of an object for a frame and a (fractional) time; returns the length.
     static int32_t setSectionTime(SectionTime& record, const Edit::Object& object, int32_t frame, double time) {
@@ -108,6 +134,12 @@ public:
 
     // The object task: input, filters of every target, output, anchors.
     void renderVideo();
+    // The object's audio task: input, the audio filters of every target, the output's mix.
+    void renderAudio();
+    void preInputTargetAudio();
+    Audio filterTargetAudio(Audio audio);
+    void outputTargetAudio(Audio& audio);
+    AudioSampleRange getAudioSampleRange() const;
     // The target list: the current object, then the filter objects directly on the layers below.
     void collectTargetObjects(uint8_t media);
     // Appends the group controls governing the object whose chains carry filters, innermost first.
@@ -144,5 +176,9 @@ private:
 // The object of a layer at a frame that a walk takes for media `media`, or none: hidden layers,
 // disabled objects, filter objects with every effect disabled and objects of another medium give none.
 std::shared_ptr<Edit::Object> findLayerObject(const Edit::Scene& scene, int32_t layer, int32_t frame, uint8_t media);
+// The last layer a control object governs: its layer plus its layer-range item, 0 meaning all.
+int32_t rangeEnd(const Edit::Object& object);
+// The last layer a time control governs: rangeEnd when it controls layers, else its own layer.
+int32_t controlEnd(const Edit::Object& object);
 
 }  // namespace Render

@@ -1,8 +1,9 @@
 #pragma once
 // The render workers and the preview player, created together.
-// This form: the video render worker; the audio worker and the player come with their parts.
+// This form: the video and audio render workers; the player comes with its part.
 #include "core/Singleton.h"
 #include "project/UpdateSection.h"
+#include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
 
 namespace Render {
@@ -10,6 +11,7 @@ namespace Render {
 class RenderService {
 public:
     RenderService() {
+        audioWorker.readLockSlot = &videoWorker.currentReadLock;
         Edit::UpdateSection::renderHooks().stopPlayback = [] {
             if (auto* render = System::Singleton<RenderService>::instance()) render->stopPlayer();
         };
@@ -20,9 +22,13 @@ public:
     // Stops playback, leaving the cursor where playback reached.
     void stopPlayer() {}
     // Stops "RenderVideoWorker", "RenderObjectWorkerVideo", "RenderAudioWorker", "RenderObjectWorkerAudio".
-    void stopWorkers() { videoWorker.stop(); }
+    void stopWorkers() {
+        videoWorker.stop();
+        audioWorker.stop();
+    }
 
     RenderVideoWorker videoWorker;
+    RenderAudioWorker audioWorker;
 };
 
 }  // namespace Render

@@ -31,7 +31,8 @@ constexpr int32_t kNestedKeyOffset = 1000000000;
 
 bool isNamed(const Effect::EffectBase& effect, const wchar_t* name) { return std::wcscmp(effect.name, name) == 0; }
 
-// The layers an object's first effect governs after its own: its layer-range item, 0 meaning all.
+}  // namespace
+
 int32_t rangeEnd(const Edit::Object& object) {
     int32_t range = 0;
     for (Effect::EffectItem* item : object.effects[0]->items)
@@ -43,6 +44,8 @@ int32_t rangeEnd(const Edit::Object& object) {
 }
 
 int32_t controlEnd(const Edit::Object& object) { return object.controlsLayers ? rangeEnd(object) : object.layer; }
+
+namespace {
 
 int32_t readTemporaryImageCacheSize() {
     auto* settings = System::Singleton<Setting::SettingService>::instance();

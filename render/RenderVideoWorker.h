@@ -17,6 +17,7 @@
 #include "core/WorkerThread.h"
 #include "effect/AnchorList.h"
 #include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "render/RenderObject.h"
 
 namespace Edit {
@@ -54,6 +55,12 @@ public:
     class RenderingBuffer : public PreInputBuffer, public Media::RenderBuffer {
     public:
         RenderingBuffer();
+    };
+
+    // A picture a pre-input hook leaves in the render context for the object's later renders.
+    class RenderingResourceBuffer : public PreInputBuffer, public Media::ResourceBuffer {
+    public:
+        RenderingResourceBuffer(uint32_t width, uint32_t height) : Media::ResourceBuffer(width, height) {}
     };
 
     RenderVideoWorker();

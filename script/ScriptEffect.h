@@ -1,29 +1,74 @@
 #pragma once
-// Effects defined by script files. Every instance of one script shares the template's script
-// data; its display name is the stored script name.
+// Effects defined by scripts. Every instance of one script shares the template's script data
+// (name, text, folder, runtime) and owns its parameter items, made from the script's header on
+// the template and copied from it by every new instance; a run hands them to the script.
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "effect/EffectBase.h"
+#include "effect/EffectItemText.h"
 #include "effect/EffectService.h"
 #include "script/ScriptFileParser.h"
 
+namespace Plugin {
+class ScriptPluginInstance;
+}
+
 namespace Effect {
+
+class EffectItemNumber;
 
 class ScriptEffect : public EffectBase, public ScriptFileParser {
 public:
+    using CommonResource = ScriptData;
+    // Parameter keys and their items, in the order the header made them.
+    using Parameters = std::vector<std::pair<std::string, std::unique_ptr<EffectItem>>>;
+
     ScriptEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {}
 
     void createResource() override { resource_ = std::make_shared<ScriptData>(); }
-    void shareResource(const EffectBase& templ) override {
-        resource_ = static_cast<const ScriptEffect&>(templ).resource_;
-    }
+    // Takes the template's script data and a copy of each of its parameter items.
+    void shareResource(const EffectBase& templ) override;
     const ScriptData* script() const { return resource_.get(); }
+    const Parameters& parameters() const { return parameters_; }
+    EffectItem* findParameter(std::string_view key) const;
+    // track0..track2 when such a number item exists.
+    EffectItemNumber* getTrackItem(int index) const;
+
+    // Items made by the header and by new instances.
+    EffectItem& createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path = {});
+    EffectItem& createTextItem(const std::string& key, const std::wstring& label, const std::wstring& text);
+    EffectItem& createDataItem(const std::string& key, size_t size);
+    EffectItem& createGroupLabelItem(const std::string& key, const std::wstring& label, bool folded);
 
 protected:
     ScriptData& scriptData() override { return *resource_; }
     void onScriptNamed() override { name = resource_->name.c_str(); }
+    void makeScriptParams(std::wstring* label, const char* runtimeName) override;
+
+    // Runs the text through the script's runtime with the image as the object image; gives the
+    // object image the run leaves. Failures are logged at `place` and give none.
+    Buffer runScript(Render::RenderObject& context, Buffer input, const std::string& text, const char* place);
+
+    template <class T, class... Args>
+    T& addParameter(std::string key, Args&&... args) {
+        auto item = std::make_unique<T>(items, std::forward<Args>(args)...);
+        T& made = *item;
+        parameters_.emplace_back(std::move(key), std::move(item));
+        return made;
+    }
 
     std::shared_ptr<ScriptData> resource_;
+    Parameters parameters_;
+
+private:
+    // Reads one directive line; throws on a bad field.
+    void readDirective(std::string_view line, std::wstring* label);
+    void readValueItem(const std::string& key, const std::wstring& label, const std::string& value);
+    void readDialog(std::string_view line);
 };
 
 // One class per script file kind; T::kScriptKind names the kind for the registry.
@@ -35,28 +80,31 @@ public:
     std::shared_ptr<EffectBase> create() const override { return std::make_shared<Self>(name); }
 };
 
-// Custom objects (".obj2").
+// Custom objects (".obj2"): the run draws the object image.
 class ScriptInput : public ScriptEffectOf<ScriptInput, ScriptKind::Input> {
 public:
     explicit ScriptInput(const wchar_t* scriptName) : ScriptEffectOf(scriptName, kKindInput, kMediaVideo) {
         category = L"カスタムオブジェクト";
     }
+    Buffer inputVideo(Render::RenderObject& context) override;
 };
 
-// Animation effects (".anm2").
+// Animation effects (".anm2"): the run works on the object image it is handed.
 class ScriptFilter : public ScriptEffectOf<ScriptFilter, ScriptKind::Filter> {
 public:
     explicit ScriptFilter(const wchar_t* scriptName) : ScriptEffectOf(scriptName, kKindFilter, kMediaVideo) {
         category = L"アニメーション効果";
     }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
 };
 
-// Camera effects (".cam2").
+// Camera effects (".cam2"): run before the objects; any image is discarded.
 class CameraScript : public ScriptEffectOf<CameraScript, ScriptKind::Camera> {
 public:
     explicit CameraScript(const wchar_t* scriptName) : ScriptEffectOf(scriptName, kKindFilter, kMediaCamera) {
         category = L"カメラ効果";
     }
+    void preInputVideo(Render::RenderObject& context) override;
 };
 
 // Scene changes (".scn2").
@@ -71,12 +119,17 @@ public:
     }
 };
 
-// "スクリプト制御": a script typed into the object itself.
+// "スクリプト制御": a script typed into the object itself, run in a restricted state.
 class ScriptEdit : public ScriptEffect {
 public:
     static constexpr wchar_t kName[] = L"スクリプト制御";
     ScriptEdit() : ScriptEffect(kName, kKindFilter, kMediaVideo) { category = L"アニメーション効果"; }
     std::shared_ptr<EffectBase> create() const override { return std::make_shared<ScriptEdit>(); }
+    // Has no header: the default runtime runs it.
+    void createResource() override;
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+
+    EffectItemText script{items, L"スクリプト"};
 };
 
 }  // namespace Effect

@@ -42,7 +42,6 @@ std::string withoutLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     return line;
 }
-
 }  // namespace
 
 std::vector<ScriptEntry> ScriptFileParser::loadScriptFile(const std::wstring& path, bool systemCodePage,
@@ -79,31 +78,16 @@ std::vector<ScriptEntry> ScriptFileParser::loadScriptFile(const std::wstring& pa
 }
 
 void ScriptFileParser::setScript(ScriptEntry entry, const std::wstring& folder, std::wstring* label,
-                                 const char* runtimeTag) {
+                                 const char* runtimeName) {
     ScriptData& data = scriptData();
     data.name = std::move(entry.name);
     data.text = std::move(entry.text);
     data.folder = folder;
-    data.legacy = runtimeTag && std::string_view(runtimeTag) == "lua";
+    data.legacy = runtimeName && std::string_view(runtimeName) == "lua";
     onScriptNamed();
-    makeScriptParams(label);
+    makeScriptParams(label, runtimeName);
 }
 
 void ScriptFileParser::setScriptText(const ScriptEntry& entry) { scriptData().text = entry.text; }
-
-void ScriptFileParser::makeScriptParams(std::wstring* label) {
-    ScriptData& data = scriptData();
-    for (const std::string& raw : splitLines(data.text)) {
-        const std::string line = withoutLineEnd(raw);
-        const bool isLabel = line.rfind("--label", 0) == 0;
-        if (!isLabel && line.rfind("--information", 0) != 0) continue;
-        const size_t colon = line.find(':');
-        const std::wstring value = System::fromUtf8(colon == std::string::npos ? "" : line.substr(colon + 1));
-        if (!isLabel)
-            data.information = value;
-        else if (label)
-            *label = value;
-    }
-}
 
 }  // namespace Effect

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace Plugin {
+class ScriptPlugin;
+}
+
 namespace Effect {
 
 struct ScriptEntry {
@@ -16,6 +20,7 @@ struct ScriptEntry {
 struct ScriptData {
     std::wstring name, folder, information;
     std::string text;
+    std::shared_ptr<Plugin::ScriptPlugin> runtime;  // none while no script service exists
     bool legacy = false;  // written for the older runtime
 };
 
@@ -28,8 +33,9 @@ public:
     // systemCodePage: the bytes are converted from the system code page to UTF-8.
     static std::vector<ScriptEntry> loadScriptFile(const std::wstring& path, bool systemCodePage, bool collection);
 
-    // Takes a script's name, text and folder; the header may set the menu label handed on.
-    void setScript(ScriptEntry entry, const std::wstring& folder, std::wstring* label, const char* runtimeTag);
+    // Takes a script's name, text and folder, then reads its header; the header may set the menu
+    // label handed on. runtimeName "lua" marks a legacy script.
+    void setScript(ScriptEntry entry, const std::wstring& folder, std::wstring* label, const char* runtimeName);
     // Replaces the script's text after the files were scanned again.
     void setScriptText(const ScriptEntry& entry);
 
@@ -37,8 +43,9 @@ protected:
     virtual ScriptData& scriptData() = 0;
     // Lets the owner show the stored name as its display name.
     virtual void onScriptNamed() {}
-    // Reads the header directives that registration needs now: "--label" and "--information".
-    void makeScriptParams(std::wstring* label);
+    // Reads the header directives; without a "--script" directive the runtime is runtimeName's
+    // (none: "luaJIT").
+    virtual void makeScriptParams(std::wstring* label, const char* runtimeName) = 0;
 };
 
 }  // namespace Effect

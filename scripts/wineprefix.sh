@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Creates the project's Wine prefix in BUILD_DIR/wineprefix once: Wine's own fonts in
-# C:\windows\Fonts, undecorated windows (no window manager on Xvfb) and Japanese-capable UI fonts.
+# C:\windows\Fonts, undecorated windows (no window manager on Xvfb) and Japanese-capable UI fonts
+# (for GDI through FontSubstitutes, for DirectWrite through Wine's font replacements).
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
-[ -f "$WINEPREFIX/.kelvra2-ready" ] && exit 0
+[ -f "$WINEPREFIX/.kelvra2-ready2" ] && exit 0
 echo "setup: creating the Wine prefix"
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 </dev/null
@@ -32,6 +33,9 @@ reg="$build/wineprefix-setup.reg"
     echo "\"$f\"=\"$face\""
   done
   echo
+  echo "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]"
+  echo "\"Yu Gothic UI\"=\"$face\""
+  echo
   echo "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]"
   echo "\"Debugger\"=\"false\""
   echo "\"Auto\"=\"1\""
@@ -43,4 +47,4 @@ reg="$build/wineprefix-setup.reg"
 } > "$reg"
 wine regedit "$(winepath -w "$reg")" >/dev/null 2>&1 </dev/null
 wineserver -w
-touch "$WINEPREFIX/.kelvra2-ready"
+touch "$WINEPREFIX/.kelvra2-ready2"

@@ -1,23 +1,38 @@
 #include "window/WindowService.h"
 
-#include <exception>
+#include <commctrl.h>
+#include <imm.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/EventService.h"
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/UserInterface.h"
+#include "core/WindowMouseService.h"
 #include "project/EditService.h"
+#include "core/SettingService.h"
+#include "render/RenderService.h"
+#include "media/Direct2DService.h"
+#include "window/DropTarget.h"
+#include "window/Shortcut.h"
+#include "window/ToolTips.h"
+#include "window/WindowClient.h"
 
 namespace Window {
 namespace {
 
-constexpr wchar_t kClassName[] = L"Kelvra2MainWindow";
-constexpr wchar_t kTitle[] = L"Kelvra Tobrin2";
-std::wstring progress;
-// An exception of an event command, carried out of the window procedure to the message loop
-// so it never unwinds through the system's dispatch code.
+// An exception of a handler, carried out of the window procedure to the message loop so it
+// never unwinds through the system's dispatch code.
 std::exception_ptr pending;
+
+void rethrowPending() {
+    if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+}
 
 // The window service as the user interface of the areas below it.
 class Host : public System::UserInterfaceHost {
@@ -37,20 +52,44 @@ private:
     WindowService& service_;
 };
 
+WindowMouseService* mouseService() { return System::Singleton<WindowMouseService>::instance(); }
+
+bool isInputMessage(UINT message) {
+    return message == WM_CLOSE || (message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_COMMAND ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WindowMouseService::kFilesDragOver && message <= WindowMouseService::kFilesDragLeave);
+}
+
 }  // namespace
 
-WindowService::WindowService() : uiThread_(GetCurrentThreadId()) {
-    WNDCLASSEXW wc{sizeof wc};
-    wc.lpfnWndProc = &WindowService::windowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw System::makeLastErrorException("RegisterClassExW", "Window::WindowService::WindowService");
-    window_ = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 1280, 720,
-                              nullptr, nullptr, wc.hInstance, nullptr);
-    if (!window_) throw System::makeLastErrorException("CreateWindowExW", "Window::WindowService::WindowService");
+void keepWindowOnScreen(HWND window) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return;
+    RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    RECT overlap;
+    if (IntersectRect(&overlap, &r, &screen)) return;
+    int32_t width = r.right - r.left, height = r.bottom - r.top;
+    int32_t left = std::min<int32_t>(std::max(r.left, screen.left), screen.right - width);
+    int32_t top = std::min<int32_t>(std::max(r.top, screen.top), screen.bottom - height);
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowService::WindowService()
+    : WindowMouse(nullptr, area_, 0), instance_(GetModuleHandleW(nullptr)), uiThread_(GetCurrentThreadId()) {
+    config_.add("x", &x, 0).add("y", &y, 0).add("w", &w, 1280).add("h", &h, 720).add("zoom", &zoom, 0);
+    config_.loadUser();
+    menu_ = std::make_unique<WindowMenuManager>();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+    if (!InitCommonControlsEx(&controls))
+        throw System::makeLastErrorException("InitCommonControlsEx", "Window::WindowService::WindowService");
+    registerClass();
+    createWindowManager();
+    if (auto* shortcuts = System::Singleton<Shortcut>::instance()) {
+        shortcuts->runMenuCommand = [this](UINT id) { return menu_->runCommand(id); };
+        if (auto* mouse = mouseService()) mouse->shortcutHook = [shortcuts](UINT key) { return shortcuts->processShortcut(key); };
+    }
     Event::EventService::setCommandWindow(window_);
     if (auto* events = System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandUpdateLayout, [this](LPARAM) { updateLayout(); });
@@ -62,8 +101,12 @@ WindowService::~WindowService() {
     System::UserInterface::install(nullptr);
     if (auto* events = System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandUpdateLayout, nullptr);
+    if (auto* shortcuts = System::Singleton<Shortcut>::instance()) shortcuts->runMenuCommand = nullptr;
     Event::EventService::setCommandWindow(nullptr);
-    if (window_ && IsWindow(window_) && !Edit::recovering && !Edit::restarting && !Event::EventService::restartRequested) DestroyWindow(window_);
+    if (window_ && IsWindow(window_) && !Edit::recovering && !Edit::restarting && !Event::EventService::restartRequested) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
 }
 
 HWND WindowService::mainWindow() {
@@ -71,102 +114,510 @@ HWND WindowService::mainWindow() {
     return service ? service->window_ : nullptr;
 }
 
-void WindowService::updateLayout() {
-    ShowWindow(window_, SW_SHOWNORMAL);
+void WindowService::registerClass() {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = &WindowService::windowProcedure;
+    wc.hInstance = instance_;
+    wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(107));
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw System::makeLastErrorException("RegisterClassExW", "Window::WindowService::registerClass");
+}
+
+void WindowService::createWindowManager() {
+    window_ = CreateWindowExW(0, kClassName, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
+                              nullptr, nullptr, instance_, nullptr);
+    if (!window_) {
+        rethrowPending();
+        throw System::makeLastErrorException("CreateWindowExW", "Window::WindowService::createWindowManager");
+    }
+    setWindow(window_);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, LONG_PTR(static_cast<WindowProcHook*>(this)));
+    keepWindowOnScreen(window_);
+    if (auto* mouse = mouseService()) {
+        mouse->bindWindow(window_);
+        mouse->hideToolTipOnMove = &ToolTips::hideOnMove;
+        mouse->hideToolTip = &ToolTips::hide;
+    }
+    ImmAssociateContext(window_, nullptr);
+    target_.createRenderTarget(window_);
+    menu_->setWindowMenu(window_);
+    ShowWindow(window_, zoom ? SW_SHOWMAXIMIZED : SW_SHOW);
     UpdateWindow(window_);
+}
+
+void WindowService::setTitle(const std::wstring& text) {
+    std::wstring next = text.empty() ? std::wstring(kTitle) : text;
+    if (next == title_) return;
+    title_ = next;
+    SetWindowTextW(window_, title_.c_str());
 }
 
 void WindowService::processMessage() {
     MSG msg;
     for (;;) {
-        std::vector<HANDLE> handles;
-        for (const auto& [handle, callback] : waitHandles_) handles.push_back(handle);
-        DWORD r = MsgWaitForMultipleObjectsEx(DWORD(handles.size()), handles.data(), INFINITE, QS_ALLINPUT,
-                                              MWMO_INPUTAVAILABLE);
-        if (r == WAIT_FAILED)
-            throw System::makeLastErrorException("MsgWaitForMultipleObjectsEx", "Window::WindowService::processMessage");
-        if (r < WAIT_OBJECT_0 + handles.size()) {
-            runWaitCallback(handles[r - WAIT_OBJECT_0]);
-            continue;
-        }
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
-            if (routeInput(msg)) continue;
+        if (waitHandles_.empty()) {
+            BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got == 0) return;
+            if (got < 0) throw System::makeLastErrorException("GetMessageW", "Window::WindowService::processMessage");
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+            rethrowPending();
+            continue;
+        }
+        // Copies: a callback may add or remove handles, its own included.
+        std::vector<HANDLE> handles;
+        std::vector<std::function<void()>> callbacks;
+        for (const auto& [handle, callback] : waitHandles_) {
+            handles.push_back(handle);
+            callbacks.push_back(callback);
+        }
+        // MWMO_INPUTAVAILABLE: messages already in the queue (seen by an earlier peek) also end the
+        // wait, so a posted quit or command is never left waiting for the next input.
+        DWORD r = MsgWaitForMultipleObjectsEx(DWORD(handles.size()), handles.data(), INFINITE,
+                                              QS_ALLINPUT | QS_POINTER | QS_TOUCH, MWMO_INPUTAVAILABLE);
+        if (r == WAIT_FAILED)
+            throw System::makeLastErrorException("MsgWaitForMultipleObjects", "Window::WindowService::processMessage");
+        if (r == WAIT_OBJECT_0 + handles.size()) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) return;
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                rethrowPending();
+            }
+        } else if (r < WAIT_OBJECT_0 + handles.size()) {
+            if (callbacks[r - WAIT_OBJECT_0]) callbacks[r - WAIT_OBJECT_0]();
         }
     }
 }
 
 void WindowService::setInputEnabled(bool enabled, InputHook hook) {
+    if (enabled == inputEnabled_) return;
     inputEnabled_ = enabled;
     inputHook_ = enabled ? nullptr : std::move(hook);
-}
-
-bool WindowService::routeInput(const MSG& msg) {
-    if (inputEnabled_) return false;
-    bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
-                 (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
-    if (!input) return false;
-    if (auto hook = inputHook_) hook(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
-    return true;
+    menu_->setTopMenusEnabled(enabled);
 }
 
 void WindowService::addWaitHandle(HANDLE handle, std::function<void()> callback) {
-    removeWaitHandle(handle);
-    waitHandles_.emplace_back(handle, std::move(callback));
+    waitHandles_.try_emplace(handle, std::move(callback));
 }
 
-void WindowService::removeWaitHandle(HANDLE handle) {
-    std::erase_if(waitHandles_, [handle](const auto& entry) { return entry.first == handle; });
-}
+void WindowService::removeWaitHandle(HANDLE handle) { waitHandles_.erase(handle); }
 
-void WindowService::runWaitCallback(HANDLE handle) {
-    for (const auto& [h, callback] : waitHandles_)
-        if (h == handle) {
-            auto call = callback;  // the callback may remove its own entry
-            call();
-            return;
+LRESULT CALLBACK WindowService::windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* hook = reinterpret_cast<WindowProcHook*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!hook) {
+        try {
+            return defaultProcedure(window, message, w, l);
+        } catch (...) {
+            if (!pending) pending = std::current_exception();
+            return message == WM_CREATE ? -1 : 0;
         }
-}
-
-LRESULT CALLBACK WindowService::windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-    switch (message) {
-    case WM_USER:
-        if (auto* events = System::Singleton<Event::EventService>::instance()) {
-            try {
-                events->processEventCommandMessage(w, l);
-            } catch (const std::exception&) {
-                if (!pending) pending = std::current_exception();
+    }
+    try {
+        auto* service = System::Singleton<WindowService>::instance();
+        if (service && !service->inputEnabled_) {
+            if (service->inputHook_) {
+                auto inputHook = service->inputHook_;
+                if (inputHook(window, message, w, l)) return 0;
             }
+            if (isInputMessage(message)) return 0;
         }
-        return 0;
-    case WM_CLOSE:
-        if (auto* service = System::Singleton<WindowService>::instance(); service && !service->inputEnabled_) {
-            if (auto hook = service->inputHook_) {
-                try {
-                    hook(hwnd, message, w, l);
-                } catch (const std::exception&) {
-                    if (!pending) pending = std::current_exception();
-                }
-            }
-            return 0;
-        }
-        break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
+        if (auto* mouse = mouseService(); mouse && mouse->dispatchMessage(window, message, w, l)) return 0;
+        return hook->procMessage(window, message, w, l);
+    } catch (...) {
+        if (!pending) pending = std::current_exception();
         return 0;
     }
-    return DefWindowProcW(hwnd, message, w, l);
 }
 
-void WindowFooter::setProgress(const std::wstring& text, const wchar_t*, double) {
-    progress = text;
-    SetCursor(LoadCursorW(nullptr, text.empty() ? IDC_ARROW : IDC_WAIT));
+LRESULT WindowService::defaultProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_CREATE:
+        DropTarget::Register(window);
+        return 0;
+    case WM_DESTROY: {
+        DropTarget::Revoke(window);
+        HWND main = mainWindow();
+        if (!System::Singleton<WindowService>::instance() || window == main || !main) PostQuitMessage(0);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        HWND main = mainWindow();
+        int32_t minimum = (!main || window == main) ? 256 : 128;
+        info->ptMinTrackSize = {minimum, minimum};
+        break;
+    }
+    }
+    return DefWindowProcW(window, message, w, l);
 }
 
-const std::wstring& WindowFooter::progressText() { return progress; }
+LRESULT WindowService::procMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_SIZE:
+        resizeLayout(LOWORD(l), HIWORD(l));
+        return 0;
+    case WM_PAINT:
+        paint();
+        ValidateRect(window, nullptr);
+        return 0;
+    case WM_CLOSE:
+        if (auto* edit = System::Singleton<Edit::EditService>::instance(); edit && !edit->confirmSaveProject()) return 0;
+        return defaultProcedure(window, message, w, l);
+    case WM_WINDOWPOSCHANGED: {
+        if (!IsIconic(window)) {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
+            if (IsZoomed(window)) {
+                zoom = 1;
+            } else {
+                zoom = 0;
+                if (!(pos->flags & SWP_NOMOVE)) x = pos->x, y = pos->y;
+                if (!(pos->flags & SWP_NOSIZE)) w = pos->cx, h = pos->cy;
+            }
+        }
+        return DefWindowProcW(window, message, w, l);
+    }
+    case WM_COMMAND:
+        if (l == 0) menu_->runCommand(LOWORD(w));
+        return 0;
+    case WM_INITMENUPOPUP:
+        menu_->initMenuPopup();
+        return 0;
+    case WM_USER:
+        if (auto* events = System::Singleton<Event::EventService>::instance()) events->processEventCommandMessage(w, l);
+        return 0;
+    }
+    return defaultProcedure(window, message, w, l);
+}
+
+// ---- the dock
+
+void WindowService::registerClient(WindowClient* client) {
+    auto [it, added] = registry_.try_emplace(client->title(), ClientReference{registry_.size(), client});
+    if (!added) it->second.client = client;
+    if (!client->layout.floating) dock_.docked.push_back(client);
+}
+
+void WindowService::unregisterClient(WindowClient* client) {
+    if (auto it = registry_.find(client->title()); it != registry_.end() && it->second.client == client)
+        it->second.client = nullptr;
+    std::erase(dock_.docked, client);
+    std::erase(dock_.dragList, client);
+}
+
+WindowClient* WindowService::findClient(const std::wstring& title) const {
+    auto it = registry_.find(title);
+    return it == registry_.end() ? nullptr : it->second.client;
+}
+
+void WindowService::resizeLayout(int32_t width, int32_t height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    target_.resize(width, height);
+    area_ = {0, 0, width, height};
+    readStyle();
+    dock_.S = separatorSize_;
+    dock_.W = width + separatorSize_ - 2;
+    dock_.H = height + separatorSize_ - footerHeight_;
+    Media::RenderTarget::Scope scope(target_.drawing());
+    relayoutClients();
+    ValidateRect(window_, nullptr);
+}
+
+void WindowService::updateLayout() {
+    RECT r{};
+    GetClientRect(window_, &r);
+    width_ = -1;
+    resizeLayout(r.right, r.bottom);
+}
+
+void WindowService::relayoutClients() {
+    dock_.normalize();
+    for (WindowClient* client : std::vector<WindowClient*>(dock_.docked))
+        if (!client->isHidden()) client->updateLayout(true);
+    paint();
+}
+
+void WindowService::readStyle() {
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    if (!settings) return;
+    auto layout = settings->styleConfig().getSection("Layout");
+    separatorSize_ = layout.findValue("WindowSeparatorSize").toIntOr(5);
+    footerHeight_ = layout.findValue("FooterHeight").toIntOr(24);
+}
+
+void WindowService::paint() {
+    Media::RenderTarget::Scope scope(target_.drawing());
+    if (!scope) return;
+    for (WindowClient* client : dock_.docked)
+        if (!client->isHidden()) client->procPaint();
+    // A colour missing from the style file fails its brush; a later paint tries again.
+    for (void (WindowService::*step)() : {&WindowService::paintEmptyFrame, &WindowService::paintFooter,
+                                          &WindowService::paintSeparators}) {
+        try {
+            (this->*step)();
+        } catch (const std::exception& e) {
+            System::Log::warn("Window::WindowService::paint", "%s", e.what());
+        }
+    }
+}
+
+void WindowService::paintEmptyFrame() {
+    for (WindowClient* client : dock_.docked)
+        if (!client->isHidden()) return;
+    Media::RenderTarget& d = target_.drawing();
+    float W = float(dock_.W), H = float(dock_.H), S = float(dock_.S);
+    d.fillRect(target_.brushes().brush("Background"), 1, 0, W - S + 1, H - S);
+    d.drawRect(target_.brushes().brush("WindowBorder"), 0, -1, W - S + 2, H - S + 1);
+}
+
+void WindowService::paintSeparators() {
+    Media::RenderTarget& d = target_.drawing();
+    auto* mouse = mouseService();
+    bool dragging = mouse && mouse->captureReceiver() == this;
+    for (WindowClient* client : dock_.docked) {
+        if (client->isHidden()) continue;
+        const Rect& r = client->rect();
+        if (r.x + r.w + dock_.S < dock_.W)
+            d.fillRect(target_.brushes().brush("WindowSeparator"), float(r.x + r.w), float(r.y), float(dock_.S), float(r.h));
+        if (r.y + r.h + dock_.S < dock_.H)
+            d.fillRect(target_.brushes().brush("WindowSeparator"), float(r.x), float(r.y + r.h), float(r.w + dock_.S),
+                       float(dock_.S));
+    }
+    for (WindowClient* client : dock_.docked) {
+        if (client->isHidden()) continue;
+        const Rect& r = client->rect();
+        bool focus = dragging && std::find(dock_.dragList.begin(), dock_.dragList.end(), client) != dock_.dragList.end();
+        d.drawRect(target_.brushes().brush(focus ? "BorderFocus" : "WindowBorder"), float(r.x - 1), float(r.y - 1),
+                   float(r.w + 2), float(r.h + 2));
+    }
+}
+
+void WindowService::paintFooter() {
+    Media::RenderTarget& d = target_.drawing();
+    StyleBrushList& brushes = target_.brushes();
+    float width = float(width_), height = float(footerHeight_), top = float(height_ - footerHeight_);
+    const std::wstring& progress = WindowFooter::progressText();
+    if (progress.empty()) {
+        d.fillRect(brushes.brush("Footer"), 0, top, width, height);
+    } else {
+        d.fillRect(brushes.brush("FooterProgress", 0), 0, top, width, height);
+        if (WindowFooter::progressRatio() > 0)
+            d.fillRect(brushes.brush("FooterProgress", 1), 0, top, width * WindowFooter::progressRatio(), height);
+    }
+    float margin = height / 3;
+    IDWriteTextFormat* format = target_.textFormat();
+    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    float rightEdge = width;
+    if (!WindowFooter::rightText().empty()) {
+        format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
+        d.drawText(format, WindowFooter::rightText(), brushes.brush("Text"), 0, top, width - margin, height);
+        rightEdge = width - margin - textWidth(WindowFooter::rightText());
+    }
+    format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+    const std::wstring& left = progress.empty() ? WindowFooter::leftText() : progress;
+    float clip = std::max(0.0f, std::min(width, rightEdge - margin) - margin);
+    if (!left.empty()) d.drawText(format, left, brushes.brush("Text"), margin, top, clip, height);
+}
+
+float WindowService::textWidth(const std::wstring& text) {
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+    IDWriteFactory* dwrite = nullptr;
+    if (auto* d2d = System::Singleton<Media::Direct2DService>::instance()) dwrite = d2d->writeFactory();
+    if (!dwrite || FAILED(dwrite->CreateTextLayout(text.c_str(), UINT32(text.size()), target_.textFormat(), 65536.0f,
+                                                    65536.0f, &layout)))
+        return float(text.size()) * 13.0f;
+    DWRITE_TEXT_METRICS metrics{};
+    layout->GetMetrics(&metrics);
+    return std::ceil(metrics.widthIncludingTrailingWhitespace);
+}
+
+void WindowService::showClient(WindowClient& client) {
+    bool show = client.isHidden();
+    if (show && !client.layout.floating) dock_.makeRoomInArea(client);
+    client.setVisible(show);
+    updateLayout();
+}
+
+// ---- separators
+
+void WindowService::procMouseMove(int32_t px, int32_t py) {
+    if (!dock_.hitTestSeparator(px, py)) return;
+    if (auto* mouse = mouseService()) mouse->setCursor(dock_.vertical ? WindowMouseService::Cursor::SizeWE
+                                                                      : WindowMouseService::Cursor::SizeNS);
+    dock_.endDrag();
+}
+
+void WindowService::procLButtonDown(int32_t px, int32_t py) {
+    if (!dock_.pressSeparator(px, py)) return;
+    if (auto* mouse = mouseService())
+        mouse->beginCapture(px, py, dock_.vertical ? WindowMouseService::Cursor::SizeWE
+                                                   : WindowMouseService::Cursor::SizeNS);
+    paint();
+}
+
+void WindowService::procMouseDrag(int32_t dx, int32_t dy) {
+    auto* mouse = mouseService();
+    using Cursor = WindowMouseService::Cursor;
+    Cursor resize = dock_.vertical ? Cursor::SizeWE : Cursor::SizeNS;
+    switch (dock_.drag(dx, dy)) {
+    case DockLayout::DragResult::Moved:
+        if (mouse) mouse->setCursor(resize);
+        relayoutClients();
+        break;
+    case DockLayout::DragResult::Blocked:
+        if (mouse) mouse->setCursor(dock_.vertical ? Cursor::System32653 : Cursor::System32652);
+        break;
+    case DockLayout::DragResult::Swapped:
+        if (mouse) mouse->moveDragOrigin(dock_.continueX, dock_.continueY);
+        relayoutClients();
+        break;
+    case DockLayout::DragResult::Cancelled:
+        if (mouse) mouse->cancelCapture();
+        relayoutClients();
+        break;
+    case DockLayout::DragResult::None:
+        if (mouse) mouse->setCursor(resize);
+        break;
+    }
+}
+
+void WindowService::procCaptureEnd() {
+    dock_.endDrag();
+    paint();
+}
+
+// ---- the placement menu
+
+void WindowService::moveInArea(WindowClient& client, int step) {
+    auto sorted = dock_.sortedAreaClients(client.layout.area);
+    auto it = std::find(sorted.begin(), sorted.end(), &client);
+    if (it == sorted.end()) return;
+    size_t k = size_t(it - sorted.begin());
+    bool alongY = client.layout.area == 0 || client.layout.area == 1;
+    int s0 = alongY ? 1 : 0, s1 = alongY ? 3 : 2;
+    auto swapRects = [](ClientLayout& a, ClientLayout& b) {
+        std::swap(a.left, b.left), std::swap(a.top, b.top), std::swap(a.right, b.right), std::swap(a.bottom, b.bottom);
+    };
+    if (step == -1 && k > 0) swapRects(client.layout, sorted[k - 1]->layout);
+    if (step == 1 && k + 1 < sorted.size()) swapRects(client.layout, sorted[k + 1]->layout);
+    if (step == -2 || step == 2) {
+        FRect box = dock_.bounds([&](const WindowClient& c) { return c.layout.area == client.layout.area; });
+        float length = client.layout.edge(s1) - client.layout.edge(s0);
+        float start = client.layout.edge(s0);
+        for (WindowClient* other : sorted) {
+            if (other == &client) continue;
+            bool before = other->layout.edge(s0) < start;
+            if (step == -2 && before) other->layout.edge(s0) += length, other->layout.edge(s1) += length;
+            if (step == 2 && !before) other->layout.edge(s0) -= length, other->layout.edge(s1) -= length;
+        }
+        float boxStart = alongY ? box.top : box.left, boxEnd = alongY ? box.bottom : box.right;
+        client.layout.edge(s0) = step == -2 ? boxStart : boxEnd - length;
+        client.layout.edge(s1) = client.layout.edge(s0) + length;
+    }
+    dock_.normalize();
+    updateLayout();
+}
+
+void WindowService::buildPlacementMenu(WindowClient& client, PopupMenu& menu) {
+    auto placement = std::make_unique<MenuBase>(menu, L"ウィンドウ配置");
+    if (!client.layout.floating) {
+        static const wchar_t* const areas[] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
+        for (int32_t area = 0; area < 5; ++area) {
+            MenuItem item = placement->insertItem(areas[area], [this, &client, area] {
+                if (client.layout.area == area) return;
+                client.layout.area = area;
+                if (!client.isHidden()) dock_.makeRoomInArea(client);
+                updateLayout();
+            });
+            MenuBase::setRadioCheckType(item);
+            if (client.layout.area == area) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
+        }
+        placement->insertSeparator();
+        MenuBase move(*placement, L"ウィンドウの移動");
+        auto sorted = dock_.sortedAreaClients(client.layout.area);
+        size_t n = sorted.size();
+        size_t k = size_t(std::find(sorted.begin(), sorted.end(), &client) - sorted.begin());
+        struct Move {
+            const wchar_t* text;
+            int step;
+            bool greyed;
+        } moves[] = {{L"先頭に移動", -2, n <= 1 || k == 0},
+                     {L"上に移動", -1, n <= 1 || k == 0},
+                     {L"下に移動", 1, n <= 1 || k + 1 >= n},
+                     {L"最後に移動", 2, n <= 1 || k + 1 >= n}};
+        for (const Move& m : moves) {
+            MenuItem item = move.insertItem(m.text, [this, &client, step = m.step] { moveInArea(client, step); });
+            if (m.greyed) EnableMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_GRAYED);
+        }
+    }
+    placement->insertSeparator();
+    placement->insertItem(L"ウィンドウを閉じる", [this, &client] { showClient(client); });
+}
+
+// ---- the footer
+
+namespace {
+struct FooterState {
+    std::wstring left, right, progress;
+    float ratio = 0;
+} footer;
+
+void repaintFooter() {
+    if (HWND main = WindowService::mainWindow()) InvalidateRect(main, nullptr, FALSE);
+}
+}  // namespace
+
+void WindowFooter::setText(const wchar_t* left, const wchar_t* right) {
+    bool changed = false;
+    if (left && footer.left != left) footer.left = left, changed = true;
+    if (right && footer.right != right) footer.right = right, changed = true;
+    if (changed) repaintFooter();
+}
+
+void WindowFooter::setProgress(const std::wstring& text, const wchar_t* detail, double ratio) {
+    std::wstring next = dialogText(text);
+    if (detail) next += L" " + std::wstring(detail);
+    if (next == footer.progress) {
+        if (footer.ratio != float(ratio)) {
+            footer.ratio = float(ratio);
+            repaintFooter();
+        }
+        return;
+    }
+    footer.progress = next;
+    if (auto* mouse = mouseService()) {
+        mouse->setCursor(next.empty() ? WindowMouseService::Cursor::Arrow : WindowMouseService::Cursor::Wait);
+        mouse->updateWindowCursor();
+    } else {
+        SetCursor(LoadCursorW(nullptr, next.empty() ? IDC_ARROW : IDC_WAIT));
+    }
+    footer.ratio = float(ratio);
+    repaintFooter();
+}
+
+const std::wstring& WindowFooter::progressText() { return footer.progress; }
+float WindowFooter::progressRatio() { return footer.ratio; }
+const std::wstring& WindowFooter::leftText() { return footer.left; }
+const std::wstring& WindowFooter::rightText() { return footer.right; }
+
+// ---- modal lock
+
+ModalLock::ModalLock() {
+    if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
+    if (HWND main = WindowService::mainWindow()) enabled_[main] = IsWindowEnabled(main);
+    for (auto& [window, wasEnabled] : enabled_)
+        if (wasEnabled) EnableWindow(window, FALSE);
+}
+
+ModalLock::~ModalLock() {
+    for (auto& [window, wasEnabled] : enabled_) {
+        if (!wasEnabled) continue;
+        EnableWindow(window, TRUE);
+        if (window == WindowService::mainWindow()) SetForegroundWindow(window);
+    }
+}
 
 }  // namespace Window

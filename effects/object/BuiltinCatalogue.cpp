@@ -7,6 +7,7 @@
 #include "effects/filter/KeyFilters.h"
 #include "effects/filter/LightFilters.h"
 #include "effects/filter/PlacementFilters.h"
+#include "effects/filter/RegistryBlur.h"
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/TransformFilters.h"
 #include "effects/object/AudioEffects.h"
@@ -15,12 +16,14 @@
 #include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/TextInput.h"
 #include "effects/object/TransitionEffects.h"
 #include "script/ScriptEffect.h"
 
 namespace Effect {
 
 void EffectService::registerBuiltinEffects() {
+    RegistryBlur::install();
     registerEffect<MovieLoad>();
     registerEffect<ImageLoad>();
     registerEffect<AudioLoad>();

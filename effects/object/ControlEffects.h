@@ -22,6 +22,10 @@ class GroupAudioControl : public BuiltinEffect<GroupAudioControl> {
 public:
     static constexpr wchar_t kName[] = L"グループ制御(音声)";
     GroupAudioControl() : BuiltinEffect(kKindControl, kMediaAudio, L"オブジェクト制御") {}
+
+    // The gains the group gives the objects it governs; its control task sets them.
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
 };
 
 class CameraControl : public BuiltinEffect<CameraControl>, public CameraMatrixSource {

@@ -30,10 +30,7 @@ const wchar_t* imageFileFilter() {
     return filter.c_str();
 }
 
-std::wstring fileNamePart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+std::wstring fileNamePart(const std::wstring& path) { return InputMovieEffect::displayNameOf(path, L""); }
 
 }  // namespace
 
@@ -205,8 +202,7 @@ bool ImageLoad::fitSequence(ItemEvent& event) {
 }
 
 std::wstring ImageLoad::getDisplayName() const {
-    if (!file.path.empty()) return fileNamePart(file.path);
-    return EffectBase::getDisplayName();
+    return displayNameOf(file.path, name);
 }
 
 bool ImageLoad::isSupportedFile(const std::wstring& path) const {

@@ -7,7 +7,9 @@
 
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemData.h"
 #include "effect/EffectItemFile.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effects/object/InputMovieEffect.h"
 #include "render/CacheInstance.h"
@@ -18,10 +20,28 @@ class Scene;
 
 namespace Effect {
 
-class MovieLoad : public BuiltinEffect<MovieLoad> {
+// The picture and the sound of a video file.
+class MovieLoad : public BuiltinEffect<MovieLoad>, public InputMovieEffect, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"動画ファイル";
-    MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
+    MovieLoad();
+
+    Buffer inputVideo(Render::RenderObject& context) override;
+    void preInputVideo(Render::RenderObject& context) override;
+    Audio inputAudio(Render::RenderObject& context) override;
+    void preInputAudio(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    void updateItemState() override;
+
+    EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
+    EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
+    EffectItemFile file;
+    EffectItemInteger track{items, L"トラック", 0, 0, 0};
+    EffectItemCheck loop{items, L"ループ再生", false};
+    EffectItemInteger withAudio{items, L"音声付き", 0, 0, 1, kItemHiddenInteger};
+    EffectItemYUV yuv{items, L"YUV"};
 };
 
 // One still image, or with "連番ファイル" the files whose names differ only in a number,
@@ -81,22 +101,30 @@ private:
     Sequence seq_;
 };
 
-class AudioLoad : public BuiltinEffect<AudioLoad> {
+// The sound of an audio file (or of a video file's sound) through the audio cache.
+class AudioLoad : public BuiltinEffect<AudioLoad>, public InputMovieEffect, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"音声ファイル";
-    AudioLoad() : BuiltinEffect(kKindInput, kMediaAudio) {}
+    AudioLoad();
+
+    Audio inputAudio(Render::RenderObject& context) override;
+    void preInputAudio(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    void updateItemState() override;
+
+    EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
+    EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
+    EffectItemFile file;
+    EffectItemInteger track{items, L"トラック", 0, 0, 0};
+    EffectItemCheck loop{items, L"ループ再生", false};
 };
 
 class ModelLoad : public BuiltinEffect<ModelLoad> {
 public:
     static constexpr wchar_t kName[] = L"モデルファイル";
     ModelLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
-};
-
-class TextInput : public BuiltinEffect<TextInput> {
-public:
-    static constexpr wchar_t kName[] = L"テキスト";
-    TextInput() : BuiltinEffect(kKindInput, kMediaVideo) {}
 };
 
 class FigureLoad : public BuiltinEffect<FigureLoad> {

@@ -8,13 +8,17 @@
 #include "effect/EffectDefine.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
+#include "core/TranslateService.h"
+#include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 #include "render/RenderObject.h"
 #include "core/Dialog.h"
 
@@ -171,8 +175,8 @@ double InputMovieEffect::wrapTime(double t, Range range) const {
         else
             t = m < 0 ? m + len + start : m + start;
     }
-    // Reverse playback begins one source frame before the range end.
-    if (reverse) t += end - start - 1 / frameRate;
+    // Reverse playback begins one source frame before the range end (a sound has no frames).
+    if (reverse) t += end - start - (frameRate > 0 ? 1 / frameRate : 0.0);
     return t;
 }
 
@@ -213,30 +217,7 @@ double InputMovieEffect::toTimeValue(double frame) {
 }
 
 bool InputMovieEffect::updateMediaInfo(const Edit::Scene*) {
-    const int generation = mediaGeneration.load();
-    if (mediaStamp == generation) return mediaKind == 2 ? hasAudio : hasVideo;
-    auto* input = System::Singleton<Plugin::InputService>::instance();
-    std::shared_ptr<Plugin::InputFile> file =
-        input && fileItem && !fileItem->path.empty() ? input->getInputFile(fileItem->path, mediaKind) : nullptr;
-    mediaStamp = generation;
-    if (!file) {
-        hasVideo = hasAudio = isYUY2 = isYC48 = false;
-        return false;
-    }
-    hasVideo = (file->flag & Plugin::kInputVideo) != 0;
-    hasAudio = (file->flag & Plugin::kInputAudio) != 0;
-    isYUY2 = hasVideo && file->format == 107;
-    isYC48 = hasVideo && file->format == 13;
-    trackCount = 0;
-    if (file->flag & Plugin::kInputMultiTrack)
-        trackCount = mediaKind == 2 ? file->audioTrackCount
-                                    : int(std::max(unsigned(file->videoTrackCount), unsigned(file->audioTrackCount)));
-    if (mediaKind == 2)
-        duration = file->sampleRate ? double(file->audioSampleCount) / file->sampleRate : 0;
-    else
-        duration = file->rate ? double(file->frameCount) * file->scale / file->rate : 0;
-    frameRate = mediaKind == 1 && file->scale ? double(file->rate) / file->scale : 0;
-    return true;
+    return fileItem && updateFileInfo(fileItem->path, mediaKind);
 }
 
 // ---- item event handlers
@@ -369,6 +350,78 @@ int InputMovieEffect::fitLength(Range range, double speed, int sceneRate, int sc
     if (std::fabs(f) <= double(0.0999999f)) return 0;
     double n = std::fabs((range.second - range.first) / f) * sceneRate / sceneScale + 0.000000001;
     return std::max(1, int(std::min(n, 2147483647.0)));
+}
+
+std::wstring InputMovieEffect::displayNameOf(const std::wstring& path, const wchar_t* effectName) {
+    if (!path.empty()) {
+        const size_t slash = path.find_last_of(L"\\/");
+        return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    }
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return translate ? translate->translateEffect(effectName, effectName) : effectName;
+}
+
+const wchar_t* InputMovieEffect::readerFileFilter(int kind) {
+    static const auto filterOf = [](int k) {
+        auto* input = System::Singleton<Plugin::InputService>::instance();
+        return input ? (k == 2 ? input->audioFilter() : input->videoFilter()) : std::wstring();
+    };
+    static const std::wstring video = filterOf(1), audio = filterOf(2);
+    return kind == 2 ? audio.c_str() : video.c_str();
+}
+
+void InputMovieEffect::updateTrackItem(EffectItemInteger& track) const {
+    const bool tracks = mediaStamp == mediaGeneration.load() && trackCount > 1;
+    track.hide = tracks ? 0 : 1;
+    track.maximum = tracks ? trackCount - 1 : 0;
+}
+
+bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
+    if (path.empty()) return false;
+    const int generation = mediaGeneration.load();
+    if (mediaStamp == generation && mediaPath == path) return true;
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto file = input ? input->getInputFile(path, kind) : nullptr;
+    if (!file) return false;
+    hasVideo = (file->flag & Plugin::kInputVideo) && file->frameCount > 0 && file->rate > 0 && file->scale > 0;
+    hasAudio = (file->flag & Plugin::kInputAudio) && file->sampleRate > 0 && file->audioSampleCount > 0;
+    if (hasVideo) {
+        frameRate = double(file->rate) / file->scale;
+        duration = file->frameCount / frameRate;
+        trackCount = std::max(file->videoTrackCount, 1);
+    } else if (hasAudio) {
+        frameRate = 0;
+        duration = double(file->audioSampleCount) / file->sampleRate;
+        trackCount = std::max(file->audioTrackCount, 1);
+    } else {
+        return false;
+    }
+    frameBase = 1;
+    isYUY2 = file->format == 107;
+    mediaPath = path;
+    mediaStamp = generation;
+    return true;
+}
+
+std::shared_ptr<Media::AudioBuffer> InputMovieEffect::readSound(const Render::RenderObject& context,
+                                                                const std::wstring& path, int track,
+                                                                bool preload) const {
+    if (!context.scene || !hasAudio) return nullptr;
+    InputMovieEffect snapshot = *this;
+    snapshot.timeItems = readTimeItems(context);
+    const TimeContext time = makeTimeContext(context);
+    const double t = snapshot.getAudioTime(time);
+    if (t >= duration) return nullptr;
+    const double speed = snapshot.getAudioSpeed(time);
+    const double origin = t - snapshot.getAudioElapsed(time);
+    const Render::AudioSampleRange range = context.getAudioSampleRange();
+    Cache::AudioCache& cache = Cache::CacheInstance::caches().audioCache();
+    const Cache::AudioRequest request{range.objectPosition, range.rate};
+    if (preload) {
+        cache.preloadAudio(path, track, request, range.count, origin, speed);
+        return nullptr;
+    }
+    return cache.getAudioBlock(path, track, request, range.count, origin, speed);
 }
 
 }  // namespace Effect

@@ -2,7 +2,9 @@
 // The time mapping shared by every input that plays a time-based source: which moment of the
 // source belongs to the scene frame being rendered, from the play position, the speed, the
 // loop switch and the object's sections. The items are read into a TimeItems snapshot per render.
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,12 +14,16 @@
 namespace Render {
 class RenderObject;
 }
+namespace Media {
+class AudioBuffer;
+}
 
 namespace Effect {
 
 class EffectItemFile;
 class EffectItemCheck;
 struct ItemEvent;
+class EffectItemInteger;
 
 class InputMovieEffect : public EffectItemTimeRangeConverter {
 public:
@@ -70,6 +76,23 @@ public:
     // recording the undo step and refreshing the windows are the caller's.
     void writePlayRange(Range range);
 
+    // Reads the duration, rates and tracks of a media file (kind 1 video, 2 audio) unless the
+    // information is current; false when the file cannot be opened for that kind.
+    bool updateFileInfo(const std::wstring& path, int kind);
+    // The file name part of a path, or without a path the effect's (translated) name.
+    static std::wstring displayNameOf(const std::wstring& path, const wchar_t* effectName);
+    // The video (kind 1) or audio (kind 2) file filter of the readers as the program started;
+    // kept for the whole run because file items keep a pointer to it.
+    static const wchar_t* readerFileFilter(int kind);
+    // Shows the track item with the file's tracks, or hides it for a single-track file.
+    void updateTrackItem(EffectItemInteger& track) const;
+    // The track a read uses: the chosen one within the file's tracks.
+    int selectTrack(int chosen) const { return trackCount > 1 ? std::min(trackCount - 1, chosen) : 0; }
+    // The sound of a file for a render's frame through the audio cache: empty outside the play
+    // range or past the source; with preload the blocks are only queued.
+    std::shared_ptr<Media::AudioBuffer> readSound(const Render::RenderObject& context, const std::wstring& path,
+                                                  int track, bool preload) const;
+
     double getPositionValue(int index) const;
     Range getPlayRange() const;
     double calcSourceTime(int sceneRate, int sceneScale, const ObjectRange& object, double x) const;
@@ -84,7 +107,7 @@ public:
     double toFrameValue(double seconds) override;
     double toTimeValue(double frame) override;
     // Reads the file item's source through the input service once per media generation.
-    bool updateMediaInfo(const Edit::Scene* scene) override;
+    bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
 
     // Handlers of the item events; each returns whether it changed anything. They run inside the
     // event's update section, which they mark for the refreshes their changes need.
@@ -106,6 +129,7 @@ public:
     int frameBase = 0;
     int trackCount = 0;
     int mediaStamp = 0;
+    std::wstring mediaPath;  // the file the media information was read from
     bool hasVideo = false;
     bool hasAudio = false;
     bool isYUY2 = false;

@@ -6,7 +6,10 @@
 #include "core/GlobalTables.h"
 
 #include "effect/EffectService.h"
+#include "effects/object/AudioEffects.h"
+#include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
+#include "media/AudioBuffer.h"
 #include "media/LayerMatrix.h"
 #include "render/RenderObject.h"
 
@@ -111,6 +114,42 @@ void SimpleOutput::outputVideo(Render::RenderObject& context, Media::RenderBuffe
 
 const EffectDefine* ParticleOutput::getDefaultInputEffect() const {
     return EffectService::current().tryFindEffect(FigureLoad::kName);
+}
+
+}  // namespace Effect
+
+// ---- sound
+
+namespace Effect {
+
+void OutputAudioEffect::mixAudio(Render::RenderObject& context, Media::AudioBuffer& output,
+                                 const Media::AudioBuffer& audio) {
+    float left = context.leftGain, right = context.rightGain;
+    if (context.groupAudioObject && !context.groupAudioObject->effects.empty())
+        if (auto* group = dynamic_cast<GroupAudioControl*>(context.groupAudioObject->effects[0].get())) {
+            left *= group->leftGain;
+            right *= group->rightGain;
+        }
+    if (context.layerVolume) {
+        left *= context.layerVolume->left;
+        right *= context.layerVolume->right;
+    }
+    output.mixFrom(audio, left, right);
+}
+
+void OutputAudioEffect::outputVolumeAudio(Render::RenderObject& context, Media::AudioBuffer& output,
+                                          EffectBase::Audio& audio, float volume, float balance) {
+    if (!audio) return;
+    applyVolume(context, volume, balance);
+    mixAudio(context, output, *audio);
+}
+
+void MovieOutput::outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& audio) {
+    outputVolumeAudio(context, output, audio, float(volume.getValue(context)), float(balance.getValue(context)));
+}
+
+void AudioOutput::outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& audio) {
+    outputVolumeAudio(context, output, audio, float(volume.getValue(context)), float(balance.getValue(context)));
 }
 
 }  // namespace Effect

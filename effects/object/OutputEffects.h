@@ -49,20 +49,32 @@ public:
     VideoOutput() : BasicOutput(kMediaVideo) {}
 };
 
-class MovieOutput : public BasicOutput<MovieOutput> {
+// The sound side of the outputs: mixes an object's audio into the frame's samples with the
+// context's gains, the group audio control's and the layer's.
+class OutputAudioEffect {
+public:
+    static void mixAudio(Render::RenderObject& context, Media::AudioBuffer& output, const Media::AudioBuffer& audio);
+    // Volume and balance into the gains, then the mix.
+    static void outputVolumeAudio(Render::RenderObject& context, Media::AudioBuffer& output,
+                                  EffectBase::Audio& audio, float volume, float balance);
+};
+
+class MovieOutput : public BasicOutput<MovieOutput>, public OutputAudioEffect {
 public:
     static constexpr wchar_t kName[] = L"映像再生";
     MovieOutput() : BasicOutput(kMediaBoth) {}
+    void outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& audio) override;
 
     EffectItemGroupLabel audioLabel{items, L"音声"};
     EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
     EffectItemNumber balance{items, L"左右", 0, -100, 100, 0.01};
 };
 
-class AudioOutput : public BuiltinEffect<AudioOutput> {
+class AudioOutput : public BuiltinEffect<AudioOutput>, public OutputAudioEffect {
 public:
     static constexpr wchar_t kName[] = L"音声再生";
     AudioOutput() : BuiltinEffect(kKindOutput, kMediaAudio) {}
+    void outputAudio(Render::RenderObject& context, Media::AudioBuffer& output, Audio& audio) override;
 
     EffectItemGroupLabel audioLabel{items, L"音声"};
     EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};

@@ -6,5 +6,7 @@ cbuffer constant0 : register(b0) {
 
 float4 main(float4 position : SV_Position) : SV_Target {
     float4 c = texture0.Load(int3(position.xy, 0));
-    return float4((log(c.rgb) - 1) * baseInverse, c.a);
+    // Texels that were outside the picture during a blur read 0 in the exponential domain; their
+    // logarithm would fall far below 0 and darken the faint border, so colours stop at 0.
+    return float4(max((log(c.rgb) - 1) * baseInverse, 0), c.a);
 }

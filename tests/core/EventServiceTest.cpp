@@ -10,6 +10,7 @@
 #include "core/EventService.h"
 #include "core/Text.h"
 #include "core/Dialog.h"
+#include "common/ComEnvironment.h"
 #include "window/WindowService.h"
 
 namespace {

@@ -97,8 +97,8 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     HWND window = nullptr;
     for (int i = 0; i < 300 && !window; ++i) {
         Sleep(50);
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"Kelvra2MainWindow", nullptr); w;
-             w = FindWindowExW(nullptr, w, L"Kelvra2MainWindow", nullptr)) {
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
+             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
             if (pid == pi.dwProcessId && IsWindowVisible(w)) window = w;

@@ -11,7 +11,6 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "media/FigureList.h"
-#include "media/FontManager.h"
 #include "media/YUVformat.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
@@ -253,10 +252,11 @@ TEST(OtherItems, YuvFontAndButton) {
     yuv.fromString("unknown,x");
     EXPECT_EQ(yuv.conversion + yuv.second, 0);
 
-    const auto& fonts = Media::FontManager::getFontList();
-    if (!fonts.empty()) {
-        EffectItemFontSelect font(items, L"フォント", fonts.back().c_str());
-        EXPECT_EQ(font.toString(), System::toUtf8(fonts.back()));
+    const auto& fonts = EffectItemFontSelect::getFontList();
+    if (!fonts->entries().empty()) {
+        std::wstring last = *fonts->entries().rbegin()->second;
+        EffectItemFontSelect font(items, L"フォント", last.c_str());
+        EXPECT_EQ(font.toString(), System::toUtf8(last));
         EXPECT_EQ(failureOf([&] { EffectItemFontSelect(items, L"f", L"no such font 123"); })
                       .rfind("invalid unordered_map<K, T> key", 0), 0u);
     }

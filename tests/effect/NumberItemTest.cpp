@@ -304,7 +304,7 @@ TEST(Movement, TeleportationAndSpeed) {
 TEST(Movement, Table) {
     const char* names[] = {"移動無し", "再生範囲", "直線移動", "直線移動(時間制御)", "補間移動",
                            "補間移動(時間制御)", "ランダム移動", "瞬間移動", "移動量指定"};
-    ASSERT_EQ(registry().movements().size(), 9u);
+    ASSERT_EQ(registry().movements().size(), 9u + 2u);  // and the installation's script movements
     std::vector<const MovementBase*> list;
     for (size_t i = 0; i < 9; ++i) {
         auto& define = registry().findMovement(System::fromUtf8(names[i]));
@@ -320,7 +320,7 @@ TEST(Movement, Table) {
     EXPECT_EQ(list[3]->timeControl + list[5]->timeControl, 2);
     // The playback range is filed but not offered; the time-control movements are.
     auto menu = registry().getMovementMenuList();
-    EXPECT_EQ(menu.size(), 8u);
+    EXPECT_EQ(menu.size(), 8u + 2u);  // with the installation's script movements
     for (size_t i = 0; i + 1 < menu.size(); ++i) EXPECT_LT(menu[i]->order, menu[i + 1]->order);
     EXPECT_TRUE(std::none_of(menu.begin(), menu.end(), [&](auto* d) { return d->movement.get() == list[1]; }));
     EXPECT_NE(errorOf([] { registry().findMovement(L"無い"); }).find("not found movement."), std::string::npos);

@@ -40,9 +40,11 @@ bool contains(const std::vector<std::string>& list, const char* name) {
 TEST(Registry, CatalogueNumbersAndLog) {
     LogCapture log;
     FreshRegistry fresh;
-    EXPECT_EQ(countLines(log, "register movement ["), 9u);
-    EXPECT_EQ(countLines(log, "register effect ["), 85u);
-    EXPECT_EQ(fresh->effects().size(), 85u);
+    // The built-in catalogue, then the scripts of the installation's script files (5 effects
+    // and 2 movements).
+    EXPECT_EQ(countLines(log, "register movement ["), 9u + 2u);
+    EXPECT_EQ(countLines(log, "register effect ["), 85u + 7u);
+    EXPECT_EQ(fresh->effects().size(), 85u + 7u);
 
     const struct {
         const char* name;
@@ -59,9 +61,10 @@ TEST(Registry, CatalogueNumbersAndLog) {
 
     // The effect list follows the catalogue order.
     auto list = fresh->getEffectDefineList();
-    ASSERT_EQ(list.size(), 85u);
+    ASSERT_EQ(list.size(), 85u + 7u);
     EXPECT_EQ(utf8(list.front()->getName()), "動画ファイル");
-    EXPECT_EQ(utf8(list.back()->getName()), "フィルタオブジェクト");
+    EXPECT_EQ(utf8(list[84]->getName()), "フィルタオブジェクト");
+    EXPECT_EQ(utf8(list.back()->getName()), "フェードスルー");
     for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->order, int32_t(i + 9));
 }
 
@@ -96,7 +99,7 @@ TEST(Registry, IdentityOfCatalogueClasses) {
     }
     int filterObjects = 0;
     for (const auto& [name, define] : registry().effects()) filterObjects += define.templateEffect->filterObject;
-    EXPECT_EQ(filterObjects, 36);
+    EXPECT_EQ(filterObjects, 36 + 2);  // with the shipped "--filter" animation and scene change
 
     // Instances share the class's name text and get new ids.
     auto a = registry().createEffect(L"ぼかし");
@@ -140,7 +143,8 @@ TEST(Registry, MenuLists) {
     EXPECT_TRUE(contains(objects, "パーティクル出力"));  // it names its own input
     EXPECT_FALSE(contains(objects, "フィルタオブジェクト"));
     // The scene changes: controls with object media 5 that are filter objects.
-    EXPECT_EQ(names(registry().getMenuDefineList(kKindControl, kMediaAny)), std::vector<std::string>{"シーンチェンジ"});
+    EXPECT_EQ(names(registry().getMenuDefineList(kKindControl, kMediaAny)),
+              (std::vector<std::string>{"シーンチェンジ", "フェードスルー"}));
     EXPECT_TRUE(names(registry().getMenuDefineList(0, kMediaNone)).empty());
     for (auto* d : registry().getMenuDefineList(0, kMediaAny)) EXPECT_NE(utf8(d->getName()), "フィルタオブジェクト");
     auto all = registry().getMenuDefineList(0, kMediaAny);

@@ -52,7 +52,7 @@ std::string names(const InputService::ReaderList& list) {
 }
 
 TEST_F(InputServiceTest, ReadersAreListedByPriorityPerExtensionAndFilter) {
-    ASSERT_EQ(service().readers().size(), 3u);
+    ASSERT_EQ(service().readers().size(), 5u);  // AVI, WAV, the two image readers and the fake
     EXPECT_EQ(names(service().videoMap().at(L"bmp")), "Uncompressed Image File Reader;WIC image file reader;");
     EXPECT_EQ(names(service().imageMap().at(L"png")), "WIC image file reader;");
     EXPECT_EQ(names(service().videoMap().at(L"fk2")), "Fake Reader;");
@@ -63,8 +63,16 @@ TEST_F(InputServiceTest, ReadersAreListedByPriorityPerExtensionAndFilter) {
     auto entry = [](const std::wstring& patterns) {
         return L"AudioFile (" + patterns + L")" + std::wstring(1, L'\0') + patterns + std::wstring(1, L'\0');
     };
-    EXPECT_TRUE(audio == entry(L"*.fak;*.fk2") || audio == entry(L"*.fk2;*.fak"))
-        << System::toUtf8(audio);
+    // The built-in WAV and AVI readers claim "wav" and "avi" too; the map's order is not fixed.
+    bool found = false;
+    for (const wchar_t* a : {L"*.fak", L"*.fk2", L"*.wav", L"*.avi"})
+        for (const wchar_t* b : {L"*.fak", L"*.fk2", L"*.wav", L"*.avi"})
+            for (const wchar_t* c : {L"*.fak", L"*.fk2", L"*.wav", L"*.avi"})
+                for (const wchar_t* d : {L"*.fak", L"*.fk2", L"*.wav", L"*.avi"}) {
+                    const std::wstring patterns = std::wstring(a) + L";" + b + L";" + c + L";" + d;
+                    found |= audio == entry(patterns);
+                }
+    EXPECT_TRUE(found) << System::toUtf8(audio);
     EXPECT_NE(service().videoFilter().find(L"*.tga"), std::wstring::npos);
 }
 

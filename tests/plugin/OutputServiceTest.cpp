@@ -4,6 +4,7 @@
 // cancellation. The tool check reads the files back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "ExportFixture.h"
+#include "media/AudioBuffer.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
@@ -84,10 +86,10 @@ public:
         thread_.addTaskCopy(1, [this, frame, done] {
             int64_t first = sampleOfFrame(scene_, frame);
             auto count = uint32_t(sampleOfFrame(scene_, frame + 1) - first);
-            std::vector<float> samples(size_t(count) * 2);
+            Media::AudioBuffer samples(int32_t(count), 2);
             for (uint32_t i = 0; i < count; ++i)
-                for (int c = 0; c < 2; ++c) samples[i * 2 + c] = renderedSample(first + i, c);
-            done(frame, samples.data(), count);
+                for (int c = 0; c < 2; ++c) samples.getChannelData(c)[i] = renderedSample(first + i, c);
+            done(frame, samples);
         });
     }
     void waitAudio() override { thread_.waitAll(); }
@@ -199,7 +201,7 @@ void writeExpected(const std::string& base, const OutputSceneInfo& s, int first,
                 for (int b = 0; b < 3; ++b) video.push_back(renderedByte(f, x * step, y * step, b));
     for (int64_t i = sampleOfFrame(s, first); i < sampleOfFrame(s, first + count); ++i)
         for (int c = 0; c < 2; ++c) {
-            auto v = int16_t(std::lround(renderedSample(i, c) * 32767.0f));
+            auto v = int16_t(std::clamp(std::nearbyint(renderedSample(i, c) * 32768.0f), -32768.0f, 32767.0f));
             audio.push_back(uint8_t(v));
             audio.push_back(uint8_t(uint16_t(v) >> 8));
         }
@@ -270,7 +272,9 @@ TEST_F(OutputServiceTest, ToolExportSelectionScaled) {
         ASSERT_TRUE(service().isExporting());
         EXPECT_EQ(System::toUtf8(storedPath), path);
         EXPECT_FALSE(System::Singleton<Window::WindowService>::instance()->isInputEnabled());
-        EXPECT_EQ(System::toUtf8(Window::WindowFooter::progressText()), "ファイル出力中");
+        // The footer shows the progress text with its detail after one blank.
+        EXPECT_TRUE(System::toUtf8(Window::WindowFooter::progressText()).starts_with("ファイル出力中 "))
+            << System::toUtf8(Window::WindowFooter::progressText());
         runUntilEnded();
         EXPECT_FALSE(service().isExporting());
 
@@ -385,7 +389,7 @@ TEST_F(OutputServiceTest, CacheSourceRendersOnceAndReadsAhead) {
     EXPECT_EQ(audio->sampleCount, 1600u);
     EXPECT_EQ(audio->bytesPerSample, 4u);
     auto* samples = reinterpret_cast<const int16_t*>(audio->data.pointer);
-    EXPECT_EQ(samples[1], int16_t(std::lround(renderedSample(3200, 1) * 32767.0f)));
+    EXPECT_EQ(samples[1], int16_t(std::nearbyint(renderedSample(3200, 1) * 32768.0f)));  // full scale 32768
     auto floats = source.getAudio(3, 3);
     EXPECT_EQ(floats->bytesPerSample, 8u);
     EXPECT_EQ(reinterpret_cast<const float*>(floats->data.pointer)[0], renderedSample(4800, 0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProjectFixtures.h"
+#include "common/ComEnvironment.h"
 #include "core/EventService.h"
 #include "core/LogCapture.h"
 #include "core/ModalRecord.h"

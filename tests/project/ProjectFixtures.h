@@ -23,6 +23,10 @@ inline const wchar_t kTestFilter[] = L"テストフィルタ";
 inline const wchar_t kTestControl[] = L"グループ制御";
 
 inline const wchar_t kAllItems[] = L"テスト全項目";
+inline const wchar_t kTestMovie[] = L"テスト動画";
+inline const wchar_t kMovieOutput[] = L"映像再生";  // the built-in outputs
+inline const wchar_t kVideoOutput[] = L"標準描画";
+inline const wchar_t kAudioOutput[] = L"音声再生";
 
 inline const Effect::MovementBase* linearMove() {
     return Effect::EffectService::current().findMovement(L"直線移動").movement.get();
@@ -38,6 +42,25 @@ public:
 
     Effect::EffectItemNumber x{items, L"X", 0.0, -1000.0, 1000.0, 1.0};
     Effect::EffectItemText text{items, L"テキスト", L"abc"};
+};
+
+// A video file with audio: one video track and two audio tracks; keeps the events it was sent.
+class TestMovieInput : public Effect::EffectBase {
+public:
+    TestMovieInput() : EffectBase(kTestMovie, Effect::kKindInput, Effect::kMediaBoth) { x.setMovement(linearMove()); }
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<TestMovieInput>(); }
+    int32_t getTrackCount(int32_t mediaKind) const override { return mediaKind == 0 ? 1 : 2; }
+    bool onItemEvent(Effect::ItemEvent& event) override {
+        events.push_back({event.type, event.trackIndex, event.object.get(), event.sourceObject.get()});
+        return true;
+    }
+
+    struct Seen {
+        int32_t type, track;
+        const Edit::Object *object, *source;
+    };
+    std::vector<Seen> events;
+    Effect::EffectItemNumber x{items, L"X", 0.0, -1000.0, 1000.0, 1.0};
 };
 
 // A filter with an item of every stored kind.

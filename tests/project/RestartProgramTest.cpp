@@ -12,14 +12,25 @@
 
 namespace {
 
-// The visible main window of a process other than `except`, or of `only`; null after 15 s.
+// Whether the process is the editor (other test programs open main windows of the same class).
+bool isEditor(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    bool editor = QueryFullProcessImageNameW(process, 0, path, &size) && std::wstring(path).ends_with(L"\\kelvra2.exe");
+    CloseHandle(process);
+    return editor;
+}
+
+// The visible main window of an editor process other than `except`, or of `only`; null after 15 s.
 HWND findMainWindow(DWORD only, DWORD except) {
     for (int i = 0; i < 300; ++i) {
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"Kelvra2MainWindow", nullptr); w;
-             w = FindWindowExW(nullptr, w, L"Kelvra2MainWindow", nullptr)) {
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
+             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            if ((only ? pid == only : pid != except) && IsWindowVisible(w)) return w;
+            if ((only ? pid == only : pid != except && isEditor(pid)) && IsWindowVisible(w)) return w;
         }
         Sleep(50);
     }
@@ -61,12 +72,18 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     ASSERT_NE(second, nullptr) << "the program did not start again";
     DWORD secondId = 0;
     GetWindowThreadProcessId(second, &secondId);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
-    PostMessageW(second, WM_CLOSE, 0, 0);
-    if (process) {
-        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
-        CloseHandle(process);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
+    ASSERT_NE(process, nullptr);
+    // A close while the restart file still loads is ignored like any input, so it is asked again,
+    // as a user would click again.
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
+        PostMessageW(second, WM_CLOSE, 0, 0);
+        waited = WaitForSingleObject(process, 500);
     }
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the restarted program did not close";
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    CloseHandle(process);
 
     std::string log = logsOf(install);
     // "-Restart" is no option: the first run opened the project of its command line.

@@ -15,6 +15,7 @@ public:
         registry.registerEffect<TestEffect>(kTestOutput, Effect::kKindOutput, Effect::kMediaVideo);
         registry.registerEffect<TestEffect>(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<AllItemsEffect>();
+        registry.registerEffect<TestMovieInput>();
     }
     void TearDown() override { System::Singleton<Effect::EffectService>::release(); }
 };

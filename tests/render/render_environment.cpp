@@ -1,35 +1,8 @@
-// Starts the services a frame render needs once for the whole test program, in their start-up order.
-#include <objbase.h>
-
-#include "core/SettingService.h"
-#include "effect/EffectService.h"
-#include "media/GpuFixture.h"
+// Starts the services a frame render needs once for the whole test program.
+#include "common/RenderEnvironment.h"
 
 namespace {
 
-class RenderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        System::FileName::initializeVariableList();
-        System::Singleton<Setting::SettingService>::acquire();
-        System::Singleton<Media::ImageService>::acquire();
-        System::Singleton<Media::Direct2DService>::acquire();
-        System::Singleton<Media::Direct3DService>::acquire();
-        System::Singleton<Resource::ResourceService>::acquire();
-        System::Singleton<Effect::EffectService>::acquire();  // the movements of number items
-    }
-    void TearDown() override {
-        System::Singleton<Effect::EffectService>::release();
-        System::Singleton<Resource::ResourceService>::release();
-        System::Singleton<Media::Direct3DService>::release();
-        System::Singleton<Media::Direct2DService>::release();
-        System::Singleton<Media::ImageService>::release();
-        System::Singleton<Setting::SettingService>::release();
-        CoUninitialize();
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new Test::RenderEnvironment);
 
 }  // namespace

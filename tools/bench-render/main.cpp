@@ -1,6 +1,9 @@
 // Renders frames of a 1920x1080 scene with 1, 50 and 500 drawn objects through the video render
 // worker (walk, object tasks, outputs with a turned and scaled placement) and prints one line with
-// the milliseconds and the draws per frame of each.
+// the milliseconds and the draws per frame of each; then the 500 objects each with a ten-line,
+// three-track animation script on each Lua runtime, with the microseconds a script run adds.
+// With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
+// 1920x1080 buffer, filled, then with outline and shadow, and prints the milliseconds per pass.
 #include <objbase.h>
 #include <windows.h>
 
@@ -20,9 +23,12 @@
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
+#include "media/TextDraw.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
+#include "script/ScriptEffect.h"
+#include "script/ScriptService.h"
 
 namespace {
 
@@ -49,7 +55,21 @@ double now() {
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-void fillScene(Edit::Scene& scene, int count) {
+constexpr const char* kAnimation =
+    "--track0:X,-2000,2000,0\n--track1:Y,-2000,2000,0\n--track2:Turn,-360,360,0\n"
+    "local t = obj.time\nlocal dx = track0 + math.sin(t) * 10\nlocal dy = track1 + math.cos(t) * 10\n"
+    "obj.ox = obj.ox + dx\nobj.oy = obj.oy + dy\nobj.rz = obj.rz + track2 * t\nobj.alpha = obj.alpha * 0.9\n";
+
+// The animation script as the registry would make it, on the runtime of that key.
+std::shared_ptr<Effect::ScriptFilter> animationTemplate(const char* runtime) {
+    auto templ = std::make_shared<Effect::ScriptFilter>(L"bench animation");
+    templ->createResource();
+    templ->setScript({L"bench animation", std::string("--script:") + runtime + "\n" + kAnimation}, L"", nullptr,
+                     nullptr);
+    return templ;
+}
+
+void fillScene(Edit::Scene& scene, int count, const Effect::ScriptFilter* animation = nullptr) {
     scene.clearAllLayers();
     for (int i = 0; i < count; ++i) {
         auto object = scene.createEmptyObject(i, 0, 1000);
@@ -60,16 +80,45 @@ void fillScene(Edit::Scene& scene, int count) {
         output->zoom.setValue(150, 0);
         output->blendMode.value = blendEvery > 0 && i % blendEvery == blendEvery - 1 ? 1 : 0;
         object->effects = {std::make_shared<SolidInput>(), output};
+        if (animation) {
+            auto filter = animation->create();
+            filter->shareResource(*animation);
+            object->effects.push_back(filter);
+        }
     }
     scene.refreshObjectList();
+}
+
+// Milliseconds per measured-and-drawn pass of 1,000 characters (20 lines of 50).
+double textPass(float outline, float shadow, int passes) {
+    std::wstring text;
+    for (int line = 0; line < 20; ++line) {
+        for (int i = 0; i < 50; ++i) text += wchar_t(L'A' + (line * 50 + i) % 58);
+        text += L'\n';
+    }
+    Media::ResourceBuffer target(1920, 1080);
+    auto run = [&] {
+        Media::TextDraw::Params p;
+        p.text = text, p.family = L"DejaVu Sans", p.size = 40, p.outlineRatio = outline, p.shadowFactor = shadow;
+        Media::TextDraw draw(p);
+        draw.layoutText(nullptr);
+        draw.draw(target);
+    };
+    run();  // warm-up
+    double start = now();
+    for (int i = 0; i < passes; ++i) run();
+    auto& d3d = Media::Direct3DService::Get();
+    d3d.context->Flush();
+    return (now() - start) / passes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 30;
-    if (argc > 2) blendEvery = std::atoi(argv[2]);
+    const bool textMode = argc > 1 && std::string(argv[1]) == "text";
+    const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
+    if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);
     try {
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
@@ -77,17 +126,21 @@ int main(int argc, char** argv) {
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();
         System::Singleton<Resource::ResourceService>::acquire();
+        System::Singleton<Plugin::ScriptService>::acquire();
         System::Singleton<Effect::EffectService>::acquire();
         System::Singleton<Edit::EditService>::acquire();
-        {
+        if (textMode) {
+            int passes = argc > 2 ? std::atoi(argv[2]) : 5;
+            std::printf("bench-render text chars=1000 size=40 fill ms/pass=%.1f decorated ms/pass=%.1f\n",
+                        textPass(0, 0, passes), textPass(0.075f, 0.5f, passes));
+        } else {
             auto& edit = *System::Singleton<Edit::EditService>::instance();
             auto scene = edit.project.getOrCreateScene(1);
             scene->width = 1920, scene->height = 1080;
             scene->background = {0, 0, 0, 1};
             Render::RenderVideoWorker worker;
             std::string line = "bench-render 1920x1080 frames=" + std::to_string(frames);
-            for (int count : {1, 50, 500}) {
-                fillScene(*scene, count);
+            auto measure = [&] {
                 auto request = [&](int frame) {
                     worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
                                                  [](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
@@ -98,16 +151,32 @@ int main(int argc, char** argv) {
                 double start = now();
                 for (int f = 0; f < frames; ++f) request(f);
                 worker.frameWorker.waitAll();
-                double ms = (now() - start) / frames;
+                return (now() - start) / frames;
+            };
+            double plain500 = 0;
+            for (int count : {1, 50, 500}) {
+                fillScene(*scene, count);
+                const double ms = measure();
+                if (count == 500) plain500 = ms;
                 char part[96];
                 std::snprintf(part, sizeof part, " objects=%d ms/frame=%.2f draws/frame=%.1f", count, ms,
                               double(draws) / frames);
+                line += part;
+            }
+            for (const char* runtime : {"luaJIT", "lua"}) {
+                auto animation = animationTemplate(runtime);
+                fillScene(*scene, 500, animation.get());
+                const double ms = measure();
+                char part[128];
+                std::snprintf(part, sizeof part, " %s-scripts=500 ms/frame=%.2f added-ms=%.2f us/run=%.1f", runtime, ms,
+                              ms - plain500, (ms - plain500) * 1000.0 / 500);
                 line += part;
             }
             std::printf("%s\n", line.c_str());
         }
         System::Singleton<Edit::EditService>::release();
         System::Singleton<Effect::EffectService>::release();
+        System::Singleton<Plugin::ScriptService>::release();
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();

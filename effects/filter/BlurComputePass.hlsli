@@ -1,0 +1,57 @@
+// One box pass of the shared blur along one axis as a running sum: one thread walks one row
+// (AXIS_X 1) or column (AXIS_X 0) of the target, so the cost does not grow with the radius.
+// MODE as in BlurPass.hlsli.
+Texture2D<float4> src : register(t0);
+RWTexture2D<float4> dst : register(u0);
+cbuffer constant0 : register(b0) {
+    int width;
+    int height;
+    int range;
+    float divide;
+};
+
+float4 readAt(int line, int k, int length) {
+#if MODE == 2
+    k = clamp(k, 0, length - 1);
+#endif
+#if AXIS_X
+    return src.Load(int3(k, line, 0));
+#else
+    return src.Load(int3(line, k, 0));
+#endif
+}
+
+void store(int line, int k, float4 value) {
+#if AXIS_X
+    dst[int2(k, line)] = value;
+#else
+    dst[int2(line, k)] = value;
+#endif
+}
+
+[numthreads(1, 1, 1)]
+void main(uint3 group : SV_GroupID) {
+#if AXIS_X
+    int line = int(group.y);
+    int length = width;
+#else
+    int line = int(group.x);
+    int length = height;
+#endif
+    float4 sum = 0;
+#if MODE == 0
+    for (int p = 0; p < length; ++p) {
+        sum += readAt(line, p, length);
+        store(line, p, sum * divide);
+        sum -= readAt(line, p - 2 * range, length);
+    }
+#else
+    for (int i = -range; i < range; ++i)
+        sum += readAt(line, i, length);
+    for (int p = 0; p < length; ++p) {
+        sum += readAt(line, p + range, length);
+        store(line, p, sum * divide);
+        sum -= readAt(line, p - range, length);
+    }
+#endif
+}

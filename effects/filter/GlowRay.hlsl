@@ -1,0 +1,3 @@
+// The rays of "グロー".
+#define SMOOTH 1
+#include "LineBlur.hlsli"

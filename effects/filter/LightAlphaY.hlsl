@@ -1,0 +1,5 @@
+// A pass of the light filter.
+#define AXIS_X 0
+#define GROW 0
+#define WHAT 1
+#include "LightPass.hlsli"

@@ -1,0 +1,66 @@
+#include "core/Dialog.h"
+#include "core/FileName.h"
+#include "effects/object/InputEffects.h"
+#include "media/AudioBuffer.h"
+#include "media/ImageBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderObject.h"
+
+namespace Effect {
+
+MovieLoad::MovieLoad() : BuiltinEffect(kKindInput, kMediaBoth), file(items, L"ファイル", readerFileFilter(1)) {
+    initialize(1, &position, &speed, &file, &loop);
+}
+
+EffectBase::Buffer MovieLoad::inputVideo(Render::RenderObject& context) {
+    if (!updateMediaInfo() || !hasVideo) return {};
+    auto image = caches().imageCache().getVideoFrame(file.path, selectTrack(track.value), getVideoTime(context));
+    if (!image) return {};
+    return Cache::createResourceBufferFromImage(image.get(), {yuv.conversion, yuv.second});
+}
+
+void MovieLoad::preInputVideo(Render::RenderObject& context) {
+    if (updateMediaInfo() && hasVideo)
+        caches().imageCache().preloadVideoFrame(file.path, selectTrack(track.value), getVideoTime(context));
+}
+
+EffectBase::Audio MovieLoad::inputAudio(Render::RenderObject& context) {
+    if (!updateMediaInfo()) return nullptr;
+    return readSound(context, file.path, selectTrack(track.value), false);
+}
+
+void MovieLoad::preInputAudio(Render::RenderObject& context) {
+    if (updateMediaInfo()) readSound(context, file.path, selectTrack(track.value), true);
+}
+
+bool MovieLoad::onItemEvent(ItemEvent& event) {
+    bool result = false;
+    if (event.type == ItemEvent::kFileDropped) {
+        file.setFilePath(event.path);
+        mediaStamp = 0;
+        result = updateMediaInfo();
+    } else if (event.type == ItemEvent::kItemEdited && event.item != &speed) {
+        mediaStamp = 0;
+        if (event.item == &track) return !file.path.empty() && updateMediaInfo();
+        if (event.item != &file || file.path.empty()) return false;
+        result = updateMediaInfo();
+        if (!result) {
+            file.path.clear();
+            Dialog::postError(L"このファイルには対応していません");
+        }
+    } else {
+        return false;
+    }
+    withAudio.value = mediaStamp == mediaGeneration.load() && hasAudio ? 1 : 0;
+    return result;
+}
+
+std::wstring MovieLoad::getDisplayName() const { return displayNameOf(file.path, name); }
+
+bool MovieLoad::isSupportedFile(const std::wstring& path) const {
+    return System::FileName::findFilterIndex(readerFileFilter(1), path) != 0;
+}
+
+void MovieLoad::updateItemState() { updateTrackItem(track); }
+
+}  // namespace Effect

@@ -1,0 +1,184 @@
+#include "media/AudioDecompressor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/Exception.h"
+#include "core/Log.h"
+
+namespace Media {
+namespace {
+
+using DriverTable = std::unordered_map<uint32_t, std::vector<HACMDRIVERID>>;
+
+BOOL CALLBACK collectFormatTag(HACMDRIVERID id, LPACMFORMATTAGDETAILSW details, DWORD_PTR table, DWORD) {
+    auto& list = (*reinterpret_cast<DriverTable*>(table))[details->dwFormatTag];
+    if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+    return TRUE;
+}
+
+BOOL CALLBACK collectDriver(HACMDRIVERID id, DWORD_PTR table, DWORD) {
+    HACMDRIVER driver = nullptr;
+    if (acmDriverOpen(&driver, id, 0) != 0) return TRUE;
+    ACMFORMATTAGDETAILSW details{};
+    details.cbStruct = sizeof details;
+    acmFormatTagEnumW(driver, &details, collectFormatTag, table, 0);
+    acmDriverClose(driver, 0);
+    return TRUE;
+}
+
+// The drivers of each format tag in enumeration order; filled once, whichever thread comes first.
+const DriverTable& driverTable() {
+    static DriverTable table(8);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.max_load_factor(1.0f);
+        acmDriverEnum(collectDriver, DWORD_PTR(&table), 0);
+    });
+    return table;
+}
+
+}  // namespace
+
+void AudioDecompressor::setSourceFormat(const uint8_t* bytes, uint32_t size) {
+    format_.assign(std::max<size_t>(size, sizeof(WAVEFORMATEX)), 0);
+    std::memcpy(format_.data(), bytes, size);
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(format_.data());
+    if (size < sizeof(WAVEFORMATEX)) wave->cbSize = 0;
+    // cbSize may not claim more extra bytes than the block holds.
+    wave->cbSize = WORD(std::min<uint32_t>(wave->cbSize, uint32_t(format_.size() - sizeof(WAVEFORMATEX))));
+    output = *wave;
+    output.cbSize = 0;
+}
+
+bool AudioDecompressor::initialize() {
+    close();
+    const WAVEFORMATEX& src = source();
+    if (src.nChannels == 0 || src.nSamplesPerSec == 0 || src.nBlockAlign == 0 || src.nAvgBytesPerSec == 0)
+        return false;
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = src.nChannels;
+    pcm.nSamplesPerSec = src.nSamplesPerSec;
+    pcm.wBitsPerSample = 16;
+    pcm.nBlockAlign = WORD(pcm.nChannels * 2);
+    pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
+    auto* wave = const_cast<WAVEFORMATEX*>(&src);
+    const auto& table = driverTable();
+    if (auto it = table.find(src.wFormatTag); it != table.end())
+        for (HACMDRIVERID id : it->second) {
+            if (acmDriverOpen(&driver_, id, 0) != 0) continue;
+            if (acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) == 0) break;
+            acmDriverClose(driver_, 0);
+            driver_ = nullptr;
+            stream_ = nullptr;
+        }
+    if (!stream_ && acmStreamOpen(&stream_, nullptr, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0) {
+        stream_ = nullptr;
+        return false;
+    }
+    output = pcm;
+    // Room for two seconds of source, whole blocks, and what they decode to.
+    sourceCapacity_ = (src.nAvgBytesPerSec * 2 / src.nBlockAlign + 1) * src.nBlockAlign;
+    sourceBuffer_.allocMemory(sourceCapacity_);
+    DWORD decoded = 0;
+    if (acmStreamSize(stream_, sourceCapacity_, &decoded, ACM_STREAMSIZEF_SOURCE) != 0 || decoded == 0)
+        decoded = pcm.nAvgBytesPerSec * 4;
+    decodedBuffer_.allocMemory(decoded + pcm.nBlockAlign);
+    reset();
+    return true;
+}
+
+int AudioDecompressor::sourceTag() const {
+    const WAVEFORMATEX& src = source();
+    if (src.wFormatTag != WAVE_FORMAT_EXTENSIBLE || src.cbSize < 22) return src.wFormatTag;
+    // The sub-format GUID {tag-0000-0010-8000-00aa00389b71} names the tag in its first field.
+    const uint8_t* guid = format_.data() + sizeof(WAVEFORMATEX) + 6;
+    static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    if (guid[2] != 0 || guid[3] != 0 || std::memcmp(guid + 4, kBase, 12) != 0) return src.wFormatTag;
+    return guid[0] | guid[1] << 8;
+}
+
+bool AudioDecompressor::openOutput() {
+    const WAVEFORMATEX& src = source();
+    const int tag = sourceTag();
+    if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) {
+        output = src;
+        output.wFormatTag = WORD(tag);
+        output.cbSize = 0;
+        output.nBlockAlign = WORD(output.nChannels * output.wBitsPerSample / 8);
+        output.nAvgBytesPerSec = output.nSamplesPerSec * output.nBlockAlign;
+    } else if (!initialize()) {
+        return false;
+    }
+    const bool pcm = output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
+    const bool real = output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && output.wBitsPerSample == 32;
+    return (pcm || real) && (output.nChannels == 1 || output.nChannels == 2) && output.nSamplesPerSec > 0;
+}
+
+void AudioDecompressor::insertSourceData(const void* bytes, uint32_t size) {
+    if (uint64_t(sourceFill_) + size > sourceCapacity_)
+        throw System::makeException("Media::AudioDecompressor::insertSourceData", "not enough source buffer.");
+    std::memcpy(sourceBuffer_.pointer + sourceFill_, bytes, size);
+    sourceFill_ += size;
+}
+
+void AudioDecompressor::decode() {
+    if (!stream_ || sourceFill_ == 0) return;
+    // Decoded bytes still waiting move to the front so the new ones follow them.
+    if (decodedStart_) {
+        std::memmove(decodedBuffer_.pointer, decodedBuffer_.pointer + decodedStart_, decodedFill_ - decodedStart_);
+        decodedFill_ -= decodedStart_;
+        decodedStart_ = 0;
+    }
+    ACMSTREAMHEADER header{};
+    header.cbStruct = sizeof header;
+    header.pbSrc = sourceBuffer_.pointer;
+    header.cbSrcLength = sourceFill_;
+    header.pbDst = decodedBuffer_.pointer + decodedFill_;
+    header.cbDstLength = decodedBuffer_.capacity - decodedFill_;
+    if (acmStreamPrepareHeader(stream_, &header, 0) != 0)
+        throw System::makeException("Media::AudioDecompressor::decode", "failed to prepare the audio stream.");
+    MMRESULT result = acmStreamConvert(stream_, &header, ACM_STREAMCONVERTF_BLOCKALIGN |
+                                                             (start_ ? ACM_STREAMCONVERTF_START : 0));
+    acmStreamUnprepareHeader(stream_, &header, 0);
+    if (result != 0) throw System::makeException("Media::AudioDecompressor::decode", "failed to decode audio.");
+    start_ = false;
+    const uint32_t used = std::min<uint32_t>(header.cbSrcLengthUsed, sourceFill_);
+    std::memmove(sourceBuffer_.pointer, sourceBuffer_.pointer + used, sourceFill_ - used);
+    sourceFill_ -= used;
+    decodedFill_ += std::min<uint32_t>(header.cbDstLengthUsed, header.cbDstLength);
+}
+
+uint32_t AudioDecompressor::takeDecoded(uint8_t* out, uint32_t size) {
+    const uint32_t n = std::min(size, decodedFill_ - decodedStart_);
+    std::memcpy(out, decodedBuffer_.pointer + decodedStart_, n);
+    decodedStart_ += n;
+    return n;
+}
+
+uint32_t AudioDecompressor::decodedSize(uint32_t sourceBytes) const {
+    DWORD decoded = 0;
+    if (!stream_ || acmStreamSize(stream_, sourceBytes, &decoded, ACM_STREAMSIZEF_SOURCE) != 0) return 0;
+    return decoded;
+}
+
+void AudioDecompressor::reset() {
+    sourceFill_ = decodedStart_ = decodedFill_ = 0;
+    start_ = true;
+}
+
+void AudioDecompressor::close() {
+    if (stream_) acmStreamClose(stream_, 0);
+    if (driver_) acmDriverClose(driver_, 0);
+    stream_ = nullptr;
+    driver_ = nullptr;
+    sourceBuffer_.free();
+    decodedBuffer_.free();
+    sourceCapacity_ = 0;
+    reset();
+}
+
+}  // namespace Media

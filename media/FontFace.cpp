@@ -1,0 +1,85 @@
+#include "media/FontFace.h"
+
+#include <wrl/client.h>
+
+#include "core/Exception.h"
+#include "media/FontManager.h"
+#include "media/VerticalGlyphTable.h"
+
+namespace Resource {
+namespace {
+
+constexpr const char* kSetFont = "Resource::FontFace::setFont";
+
+uint16_t glyphIndex(const FontFace& face, uint32_t codePoint, const char* place) {
+    uint16_t index = 0;
+    System::checkHResult(face.get()->GetGlyphIndicesW(&codePoint, 1, &index), "fontFace->GetGlyphIndicesW", place);
+    return index;
+}
+
+}  // namespace
+
+void FontFace::setFont(const std::wstring& family, float fontSize, bool bold, bool italic, bool strikeThrough,
+                       bool isVertical) {
+    Microsoft::WRL::ComPtr<IDWriteFont> font;
+    font.Attach(Media::FontManager::Get().getFont(family, bold, italic));
+    Media::ComResource<IDWriteFontFace> plain;
+    System::checkHResult(font->CreateFontFace(&plain.object), "font->CreateFontFace", kSetFont);
+    IDWriteFontFace* created = plain.createResource();  // no face: "resource generator not set."
+    IDWriteFontFace1* next = nullptr;
+    System::checkHResult(created->QueryInterface(__uuidof(IDWriteFontFace1), reinterpret_cast<void**>(&next)),
+                         "fontFace->QueryInterface", kSetFont);
+    if (face.object) face.object->Release();
+    face.object = next;
+    size = fontSize;
+    vertical = isVertical;
+
+    DWRITE_FONT_METRICS1 m{};
+    face.object->GetMetrics(&m);
+    scale = size / m.designUnitsPerEm;
+    if (vertical) {
+        lineHeight = size;
+        baseline = size * 0.5f;
+    } else {
+        baseline = m.ascent * scale;
+        lineHeight = (m.ascent + m.descent + m.lineGap) * scale;
+    }
+    strikeThroughPosition = m.strikethroughPosition * scale;
+    strikeThroughThickness = strikeThrough ? m.strikethroughThickness * scale : 0;
+}
+
+void FontGlyph::readMetrics(const FontFace& face, const char* place) {
+    System::checkHResult(face.get()->GetDesignGlyphMetrics(&index, 1, &metrics, FALSE), "fontFace->GetDesignGlyphMetrics",
+                         place);
+    float s = face.scale;
+    advanceX = metrics.advanceWidth * s;
+    advanceY = metrics.advanceHeight * s;
+    originX = originY = 0;
+    left = metrics.leftSideBearing * s;
+    right = metrics.rightSideBearing * s;
+    top = metrics.topSideBearing * s;
+    bottom = metrics.bottomSideBearing * s;
+    leftOverhang = left < 0 ? -left : 0;
+    rightOverhang = right < 0 ? -right : 0;
+    topOverhang = top < 0 ? -top : 0;
+    bottomOverhang = bottom < 0 ? -bottom : 0;
+}
+
+void FontGlyph::setGlyph(const FontFace& face, uint32_t cp) {
+    constexpr const char* place = "Resource::FontGlyph::setGlyph";
+    codePoint = cp;
+    index = glyphIndex(face, cp, place);
+    readMetrics(face, place);
+}
+
+void FontGlyph::setGlyphVertical(const FontFace& face, uint32_t cp, float lineBaseline) {
+    constexpr const char* place = "Resource::FontGlyph::setGlyphVertical";
+    codePoint = cp;
+    // The font's own GSUB table: DirectWrite's vertical-variant call is not usable everywhere.
+    index = Media::VerticalGlyphTable::getVariant(face.get(), glyphIndex(face, cp, place));
+    readMetrics(face, place);
+    originY = metrics.verticalOriginY * face.scale;
+    originX = -(advanceX * 0.5f) - lineBaseline;
+}
+
+}  // namespace Resource

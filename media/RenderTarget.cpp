@@ -1,0 +1,82 @@
+#include "media/RenderTarget.h"
+
+#include <exception>
+
+#include "core/Exception.h"
+
+namespace Media {
+
+bool RenderTarget::beginDraw() {
+    if (!target_) return false;
+    if (nesting_++ == 0) {
+        target_->BeginDraw();
+        originX_ = originY_ = 0;
+        clips_ = 0;
+        applyOrigin();
+    }
+    return true;
+}
+
+void RenderTarget::endDraw() {
+    if (nesting_ <= 0 || --nesting_ > 0) return;
+    while (clips_ > 0) popClip();
+    HRESULT hr = target_->EndDraw();
+    if (FAILED(hr)) throw System::makeHResultException("target->EndDraw", "Media::RenderTarget::endDraw", hr);
+}
+
+RenderTarget::Scope::~Scope() noexcept(false) {
+    if (!open_) return;
+    if (std::uncaught_exceptions() > 0) {
+        // Another exception is already leaving: a failing end of the draw must not end the program.
+        try {
+            target_.endDraw();
+        } catch (...) {
+        }
+        return;
+    }
+    target_.endDraw();
+}
+
+void RenderTarget::applyOrigin() { target_->SetTransform(D2D1::Matrix3x2F::Translation(originX_, originY_)); }
+
+void RenderTarget::pushClip(float x, float y, float w, float h) {
+    if (clips_ < 16) savedX_[clips_] = originX_, savedY_[clips_] = originY_;
+    ++clips_;
+    originX_ += x;
+    originY_ += y;
+    applyOrigin();
+    target_->PushAxisAlignedClip(D2D1::RectF(0, 0, w, h), D2D1_ANTIALIAS_MODE_ALIASED);
+}
+
+void RenderTarget::popClip() {
+    if (clips_ <= 0) return;
+    target_->PopAxisAlignedClip();
+    --clips_;
+    if (clips_ < 16) originX_ = savedX_[clips_], originY_ = savedY_[clips_];
+    applyOrigin();
+}
+
+void RenderTarget::fillRect(ID2D1Brush* brush, float x, float y, float w, float h) {
+    target_->FillRectangle(D2D1::RectF(x, y, x + w, y + h), brush);
+}
+
+void RenderTarget::drawRect(ID2D1Brush* brush, float x, float y, float w, float h, float stroke) {
+    float half = stroke / 2;
+    target_->DrawRectangle(D2D1::RectF(x + half, y + half, x + w - half, y + h - half), brush, stroke);
+}
+
+void RenderTarget::drawLine(ID2D1Brush* brush, float x0, float y0, float x1, float y1, float stroke) {
+    target_->DrawLine(D2D1::Point2F(x0, y0), D2D1::Point2F(x1, y1), brush, stroke);
+}
+
+void RenderTarget::drawText(IDWriteTextFormat* format, const std::wstring& text, ID2D1Brush* brush, float x, float y,
+                            float w, float h) {
+    target_->DrawText(text.c_str(), UINT32(text.size()), format, D2D1::RectF(x, y, x + w, y + h), brush,
+                      D2D1_DRAW_TEXT_OPTIONS_CLIP);
+}
+
+void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float opacity) {
+    target_->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+}
+
+}  // namespace Media

@@ -1,0 +1,64 @@
+#pragma once
+// Drawing into a Direct2D render target in nested scopes: the outermost scope begins and ends
+// the draw, inner scopes only count; a scope may move the drawing origin and clip to a
+// rectangle. Lines, rectangles, text and bitmaps are drawn in pixels relative to the origin.
+#include <d2d1_1.h>
+#include <dwrite.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Media {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    void setTarget(ID2D1RenderTarget* target) { target_ = target; }
+    ID2D1RenderTarget* target() const { return target_; }
+    int32_t nesting() const { return nesting_; }
+
+    // Begins the draw at the outermost level; false when there is no target.
+    bool beginDraw();
+    // Ends the draw at the outermost level; a failing EndDraw throws "target->EndDraw".
+    void endDraw();
+
+    // Moves the origin and clips to (x, y, w, h) relative to the current origin until popped.
+    void pushClip(float x, float y, float w, float h);
+    void popClip();
+    float originX() const { return originX_; }
+    float originY() const { return originY_; }
+
+    void fillRect(ID2D1Brush* brush, float x, float y, float w, float h);
+    // A rectangle outline whose stroke lies inside the given edges.
+    void drawRect(ID2D1Brush* brush, float x, float y, float w, float h, float stroke = 1.0f);
+    void drawLine(ID2D1Brush* brush, float x0, float y0, float x1, float y1, float stroke = 1.0f);
+    void drawText(IDWriteTextFormat* format, const std::wstring& text, ID2D1Brush* brush, float x, float y, float w,
+                  float h);
+    void drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float opacity = 1.0f);
+
+    // Ends every open level: a scope that leaves by an exception still closes the draw.
+    class Scope {
+    public:
+        explicit Scope(RenderTarget& target) : target_(target), open_(target.beginDraw()) {}
+        ~Scope() noexcept(false);
+        explicit operator bool() const { return open_; }
+
+    private:
+        RenderTarget& target_;
+        bool open_;
+    };
+
+private:
+    void applyOrigin();
+
+    ID2D1RenderTarget* target_ = nullptr;
+    int32_t nesting_ = 0;
+    int32_t clips_ = 0;
+    float originX_ = 0, originY_ = 0;
+    float savedX_[16] = {}, savedY_[16] = {};
+};
+
+}  // namespace Media

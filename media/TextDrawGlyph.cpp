@@ -1,0 +1,169 @@
+// The drawing side of TextDraw: fonts, brushes, one glyph (colour layers, or a shadowed,
+// outlined and filled outline geometry), strike-through lines and the frame of a drawing pass.
+#include <dwrite_3.h>
+
+#include <algorithm>
+
+#include "core/Exception.h"
+#include "media/Direct2DService.h"
+#include "media/RenderTargetDirect3D.h"
+#include "media/ResourceBuffer.h"
+#include "media/ResourceService.h"
+#include "media/TextDraw.h"
+
+namespace Media {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+constexpr const char* kDrawGlyph = "Media::TextDraw::drawGlyph";
+constexpr auto kColorFormats = DWRITE_GLYPH_IMAGE_FORMATS(
+    DWRITE_GLYPH_IMAGE_FORMATS_COLR | DWRITE_GLYPH_IMAGE_FORMATS_SVG | DWRITE_GLYPH_IMAGE_FORMATS_PNG |
+    DWRITE_GLYPH_IMAGE_FORMATS_JPEG | DWRITE_GLYPH_IMAGE_FORMATS_TIFF | DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8);
+
+DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* index) {
+    DWRITE_GLYPH_RUN run{};
+    run.fontFace = face;
+    run.fontEmSize = size;
+    run.glyphCount = 1;
+    run.glyphIndices = index;
+    return run;
+}
+
+}  // namespace
+
+void TextDraw::setFont(const std::wstring& family, float size, float outlineWidth, bool bold, bool italic, bool strike) {
+    currentSize_ = std::clamp(size, 1.0f, 1000.0f);
+    face_.setFont(family, currentSize_, bold, italic, strike, params_.vertical);
+    outlineWidth_ = std::max(outlineWidth, 0.0f);
+    strokeStyle_ = params_.round ? Resource::ResourceService::Get().strokeStyleList.get(Resource::StrokeStyleList::kRound)
+                                 : nullptr;
+    shadowOffset_ = params_.shadowFactor > 0 ? currentSize_ * 0.05f : 0;
+    margin_ = outlineWidth_ * 0.5f + 1;
+    shadowMargin_ = margin_ + shadowOffset_;
+}
+
+void TextDraw::setColors(const D2D1_COLOR_F& text, const D2D1_COLOR_F& decoration) {
+    if (!target_) return;
+    textColor_ = text;
+    decorationColor_ = decoration;
+    D2D1_COLOR_F shade = decoration;
+    if (params_.shadowFactor > 0) shade.a *= params_.shadowFactor;
+    textBrush_.Attach(Resource::ColorBrush::create(target_->context, text));
+    decorationBrush_.Attach(Resource::ColorBrush::create(target_->context, shade));
+}
+
+void TextDraw::drawGlyph(float x, float y) {
+    float ox = x + glyph_.originX, oy = y + glyph_.originY;
+    if (drawColorGlyph(ox, oy)) return;
+    ComPtr<ID2D1PathGeometry> geometry;
+    System::checkHResult(Direct2DService::Get().factory()->CreatePathGeometry(&geometry),
+                         "Direct2DService::Get().factory->CreatePathGeometry", kDrawGlyph);
+    ComPtr<ID2D1GeometrySink> sink;
+    System::checkHResult(geometry->Open(&sink), "geometry->Open", kDrawGlyph);
+    System::checkHResult(face_.get()->GetGlyphRunOutline(currentSize_, &glyph_.index, nullptr, nullptr, 1, FALSE, FALSE,
+                                                         sink.Get()),
+                         "font.get()->GetGlyphRunOutline", kDrawGlyph);
+    System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
+
+    ID2D1Brush* text = textBrush_.Get();
+    ID2D1Brush* decoration = decorationBrush_.Get();
+    if (shadowOffset_ > 0)
+        target_->drawGeometry(geometry.Get(), decoration, ox + shadowOffset_, oy + shadowOffset_, decoration,
+                              outlineWidth_, strokeStyle_);
+    target_->drawGeometry(geometry.Get(), text, ox, oy, shadowOffset_ > 0 ? text : decoration, outlineWidth_,
+                          strokeStyle_);
+
+    float thickness = face_.strikeThroughThickness;
+    if (thickness <= 0 || individual) return;
+    if (params_.vertical)
+        addStrikeSegment(x - line_.size * 0.5f, y, y + glyph_.advanceY);
+    else
+        addStrikeSegment(oy - face_.strikeThroughPosition, ox, ox + glyph_.advanceX);
+}
+
+void TextDraw::addStrikeSegment(float cross, float start, float end) {
+    float thickness = face_.strikeThroughThickness;
+    if (strike_.pending && strike_.cross == cross && strike_.thickness == thickness) {
+        strike_.start = std::min(strike_.start, start);
+        strike_.end = std::max(strike_.end, end);
+        return;
+    }
+    flushStrikeLine();
+    strike_ = {cross, thickness, start, end, true};
+}
+
+void TextDraw::flushStrikeLine() {
+    if (!strike_.pending || !target_) return;
+    strike_.pending = false;
+    float w = outlineWidth_, t = strike_.thickness, c = strike_.cross;
+    D2D1_POINT_2F a, b;
+    if (params_.vertical) {
+        a = {c, strike_.start + w / 2};
+        b = {c, strike_.end - w / 2};
+    } else {
+        a = {strike_.start + w / 2, c + t / 2};
+        b = {strike_.end - w / 2, c + t / 2};
+    }
+    ID2D1DeviceContext* context = target_->context;
+    if (shadowOffset_ > 0)
+        context->DrawLine({a.x + shadowOffset_, a.y + shadowOffset_}, {b.x + shadowOffset_, b.y + shadowOffset_},
+                          decorationBrush_.Get(), w + t, strokeStyle_);
+    if (w > 0) context->DrawLine(a, b, decorationBrush_.Get(), w + t, strokeStyle_);
+    context->DrawLine(a, b, textBrush_.Get(), t, strokeStyle_);
+}
+
+bool TextDraw::drawColorGlyph(float x, float y) {
+    DWRITE_GLYPH_RUN run = oneGlyphRun(face_.get(), currentSize_, &glyph_.index);
+    IDWriteFactory* factory = Direct2DService::Get().writeFactory();
+    // Colour layers (COLR) are drawn as glyph runs; the image formats need a device context this
+    // platform may lack, and without one such glyphs take the outline path.
+    ComPtr<IDWriteColorGlyphRunEnumerator> layers;
+    ComPtr<IDWriteFactory4> factory4;
+    ComPtr<IDWriteColorGlyphRunEnumerator1> layers1;
+    bool found = false;
+    if (SUCCEEDED(factory->QueryInterface(__uuidof(IDWriteFactory4), reinterpret_cast<void**>(factory4.GetAddressOf()))) &&
+        SUCCEEDED(factory4->TranslateColorGlyphRun({x, y}, &run, nullptr, kColorFormats, DWRITE_MEASURING_MODE_NATURAL,
+                                                   nullptr, 0, &layers1)))
+        found = true;
+    ComPtr<IDWriteFactory2> factory2;
+    if (!found &&
+        (FAILED(factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(factory2.GetAddressOf()))) ||
+         factory2->TranslateColorGlyphRun(x, y, &run, nullptr, DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &layers) != S_OK))
+        return false;
+    IDWriteColorGlyphRunEnumerator* enumerator = found ? layers1.Get() : layers.Get();
+    BOOL more = FALSE;
+    while (SUCCEEDED(enumerator->MoveNext(&more)) && more) {
+        const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
+        if (FAILED(enumerator->GetCurrentRun(&layer))) break;
+        if (found) {
+            const DWRITE_COLOR_GLYPH_RUN1* layer1 = nullptr;
+            if (FAILED(layers1->GetCurrentRun(&layer1)) || layer1->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_COLR)
+                continue;  // image formats need a device context this program does not hold
+        }
+        D2D1_COLOR_F color{layer->runColor.r, layer->runColor.g, layer->runColor.b, layer->runColor.a};
+        // Palette entry 0xFFFF means "the text colour".
+        ComPtr<ID2D1SolidColorBrush> brush;
+        if (layer->paletteIndex == 0xFFFF)
+            brush = textBrush_;
+        else
+            brush.Attach(Resource::ColorBrush::create(target_->context, color));
+        target_->context->DrawGlyphRun({layer->baselineOriginX, layer->baselineOriginY}, &layer->glyphRun, brush.Get(),
+                                       DWRITE_MEASURING_MODE_NATURAL);
+    }
+    return true;
+}
+
+void TextDraw::draw(ResourceBuffer& destination) {
+    if (characterIndex == 0) return;
+    RenderTargetDirect3D surface = destination.getSurface();
+    RenderTargetDirect3D::DrawScope scope(surface);
+    try {
+        layoutText(&surface);
+    } catch (...) {
+        target_ = nullptr;  // the surface goes with this pass
+        strike_.pending = false;
+        throw;
+    }
+}
+
+}  // namespace Media

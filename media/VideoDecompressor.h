@@ -1,0 +1,44 @@
+#pragma once
+// Compressed video decoded through an installed Video for Windows codec: the stream's format
+// block, the output DIB header the codec agreed to, and the buffer it decodes into.
+#include <windows.h>
+#include <vfw.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/AlignedBuffer.h"
+
+namespace Media {
+
+class VideoDecompressor {
+public:
+    VideoDecompressor() = default;
+    ~VideoDecompressor() { close(); }
+    VideoDecompressor(const VideoDecompressor&) = delete;
+    VideoDecompressor& operator=(const VideoDecompressor&) = delete;
+
+    // The stream's format block ("strf"): a BITMAPINFOHEADER and what follows it.
+    std::vector<uint8_t> format;
+    const BITMAPINFOHEADER& source() const { return *reinterpret_cast<const BITMAPINFOHEADER*>(format.data()); }
+
+    // Finds a codec for the handler code, then for the format's compression, then any that
+    // takes the format; false when none does.
+    bool open(uint32_t handler);
+    // Starts decoding into the first output the codec takes: YUY2, then 32-bit, then 24-bit RGB.
+    bool begin();
+    // Decodes one chunk into the output buffer.
+    void decode(const void* data, uint32_t size, bool notKeyFrame);
+    void close();
+
+    bool isOpen() const { return codec_ != nullptr; }
+    BITMAPINFOHEADER output{};
+    System::AlignedBuffer buffer;
+
+private:
+    bool tryOutput(uint32_t compression, uint16_t bits);
+    HIC codec_ = nullptr;
+    bool begun_ = false;
+};
+
+}  // namespace Media

@@ -1,0 +1,88 @@
+#pragma once
+// The Lua 5.1 C interface as the program reaches it: the engine's types and constants and one
+// table of the 45 entry points a runtime DLL exports. Every call into an engine goes through the
+// table of the runtime whose run is current, so one piece of code serves both runtimes.
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+struct lua_Debug;
+
+namespace Plugin {
+
+using LuaNumber = double;
+using LuaInteger = ptrdiff_t;
+using LuaCFunction = int (*)(lua_State*);
+using LuaHook = void (*)(lua_State*, lua_Debug*);
+
+struct LuaReg {
+    const char* name;
+    LuaCFunction func;
+};
+
+namespace Lua {
+constexpr int kRegistryIndex = -10000;
+constexpr int kGlobalsIndex = -10002;
+constexpr int upvalueIndex(int i) { return kGlobalsIndex - i; }
+enum Type : int { kNil = 0, kBoolean = 1, kLightUserData = 2, kNumber = 3, kString = 4, kTable = 5, kFunction = 6 };
+constexpr int kMaskCount = 1 << 3;
+}  // namespace Lua
+
+// The entry points in the order a runtime DLL is searched for them.
+struct LuaApi {
+    LuaNumber (*luaL_checknumber)(lua_State*, int);
+    LuaInteger (*luaL_checkinteger)(lua_State*, int);
+    const char* (*luaL_checklstring)(lua_State*, int, size_t*);
+    int (*lua_pcall)(lua_State*, int, int, int);
+    const char* (*lua_tolstring)(lua_State*, int, size_t*);
+    int (*luaL_loadstring)(lua_State*, const char*);
+    void (*lua_settop)(lua_State*, int);
+    void (*luaL_register)(lua_State*, const char*, const LuaReg*);
+    void (*luaL_openlibs)(lua_State*);
+    lua_State* (*luaL_newstate)();
+    void (*lua_close)(lua_State*);
+    void (*lua_pushnumber)(lua_State*, LuaNumber);
+    void (*lua_setfield)(lua_State*, int, const char*);
+    void (*lua_pushnil)(lua_State*);
+    void (*lua_getfield)(lua_State*, int, const char*);
+    LuaNumber (*lua_tonumber)(lua_State*, int);
+    LuaInteger (*lua_tointeger)(lua_State*, int);
+    void (*lua_pushinteger)(lua_State*, LuaInteger);
+    int (*lua_gettop)(lua_State*);
+    void (*lua_createtable)(lua_State*, int, int);
+    void (*lua_pushboolean)(lua_State*, int);
+    int (*lua_isnumber)(lua_State*, int);
+    int (*lua_isstring)(lua_State*, int);
+    int (*lua_sethook)(lua_State*, LuaHook, int, int);
+    int (*luaL_error)(lua_State*, const char*, ...);
+    void (*lua_settable)(lua_State*, int);
+    int (*lua_type)(lua_State*, int);
+    void (*lua_gettable)(lua_State*, int);
+    void (*lua_pushstring)(lua_State*, const char*);
+    void (*lua_pushlightuserdata)(lua_State*, void*);
+    void* (*lua_touserdata)(lua_State*, int);
+    int (*lua_toboolean)(lua_State*, int);
+    int (*lua_isuserdata)(lua_State*, int);
+    void* (*lua_newuserdata)(lua_State*, size_t);
+    int (*lua_next)(lua_State*, int);
+    size_t (*lua_objlen)(lua_State*, int);
+    void (*lua_rawget)(lua_State*, int);
+    void (*lua_rawgeti)(lua_State*, int, int);
+    void (*lua_rawseti)(lua_State*, int, int);
+    int (*luaopen_base)(lua_State*);
+    int (*luaopen_math)(lua_State*);
+    int (*luaopen_string)(lua_State*);
+    int (*luaopen_table)(lua_State*);
+    void (*lua_pushcclosure)(lua_State*, LuaCFunction, int);
+    void (*lua_call)(lua_State*, int, int);
+};
+
+// The names of the entry points, in the table's order.
+extern const char* const kLuaApiNames[45];
+static_assert(sizeof(LuaApi) == 45 * sizeof(void*));
+
+// The table of the runtime whose run is current; set and restored by the script instances
+// under the script lock.
+extern const LuaApi* currentLuaApi;
+
+}  // namespace Plugin

@@ -1,0 +1,58 @@
+#pragma once
+// A Lua 5.1 runtime: its engine DLL, a pool of states (one per nesting depth, kept with their
+// globals until shut-down), fresh restricted states for scripts typed into projects, and the
+// library-less state of one-shot evaluations.
+#include <vector>
+
+#include "script/LuaModule.h"
+#include "script/ScriptPlugin.h"
+
+namespace Plugin {
+
+class LuaBase : public ScriptPlugin, public LuaModule {
+public:
+    static constexpr int kMaxDepth = 4;
+
+    ~LuaBase() override;
+
+    std::unique_ptr<ScriptPluginInstance> createMovementInstance(const Effect::ScriptMovement& movement,
+                                                                 const Effect::EffectItemNumber& item,
+                                                                 const Render::SectionTime& section,
+                                                                 const Render::RenderObject& context) override;
+    std::unique_ptr<ScriptPluginInstance> createEffectInstance(Effect::ScriptEffect& effect,
+                                                               Render::RenderObject& context) override;
+    double executeScript(const std::string& text) override;
+
+    // The pooled state of the next depth; throws past the fourth level. Callers hold the lock.
+    lua_State* createLuaState();
+    void releaseLuaState() { --depth_; }
+    // A fresh state with the base, table, string and math libraries only; the caller closes it.
+    lua_State* createLuaStateRestricted();
+    void closeLuaState(lua_State* state) { api().lua_close(state); }
+    int depth() const { return depth_; }
+
+protected:
+    LuaBase(const wchar_t* displayName, const char* key, const wchar_t* dll);
+
+private:
+    // The function tables, the value sandbox and, for full states, the guarded C-module loaders.
+    void prepareState(lua_State* state, bool restricted);
+
+    std::vector<lua_State*> pool_;
+    int depth_ = 0;
+    lua_State* immediate_ = nullptr;
+};
+
+class LuaScript : public LuaBase {
+public:
+    static constexpr const char* kClassName = "class Plugin::LuaScript";
+    LuaScript() : LuaBase(L"Lua5.1.4", "lua", L"lua.dll") {}
+};
+
+class LuaJitScript : public LuaBase {
+public:
+    static constexpr const char* kClassName = "class Plugin::LuaJitScript";
+    LuaJitScript() : LuaBase(L"LuaJIT2.1", "luaJIT", L"luaJIT.dll") {}
+};
+
+}  // namespace Plugin

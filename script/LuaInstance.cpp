@@ -1,0 +1,317 @@
+#include "script/LuaInstance.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/Exception.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemColor.h"
+#include "effect/EffectItemFile.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemText.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderObject.h"
+#include "script/LuaBase.h"
+#include "script/ScriptEffect.h"
+#include "script/ScriptMovement.h"
+#include "script/ScriptService.h"
+#include "script/ScriptText.h"
+
+namespace Plugin {
+namespace {
+
+constexpr const char* kValueTable = "_KV_VALUES";
+
+std::string formatNumber(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// Lines of a chunk; a lone CR, CR LF and LF all end a line.
+std::vector<std::string> chunkLines(const std::string& chunk) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < chunk.size(); ++i) {
+        const char c = chunk[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < chunk.size() && chunk[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// The report of "[chunk]:line: text": the text and the source lines around the line.
+std::string describeError(const std::string& message, const std::string& chunk) {
+    if (message.empty() || message[0] != '[') return message;
+    size_t i = 0;
+    int nesting = 0;
+    do {
+        if (message[i] == '[') ++nesting;
+        if (message[i] == ']') --nesting;
+        ++i;
+    } while (i < message.size() && nesting > 0);
+    if (i >= message.size() || message[i] != ':') return message;
+    char* end = nullptr;
+    const long line = std::strtol(message.c_str() + i + 1, &end, 10);
+    if (end == message.c_str() + i + 1 || *end != ':') return message;
+    std::string report = end + 1;
+    while (!report.empty() && report[0] == ' ') report.erase(0, 1);
+    const auto lines = chunkLines(chunk);
+    const long first = line <= 2 ? 1 : line - 1;
+    for (long n = first; n <= first + 2 && n <= long(lines.size()); ++n) report += "\r\n> " + lines[n - 1];
+    return report;
+}
+
+// The prelude text of a number, true/false/nil, or empty when it needs the sandbox.
+bool isPlainLiteral(const std::string& text) {
+    if (text == "true" || text == "false" || text == "nil") return true;
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return *end == '\0';
+}
+
+void countHook(lua_State* state, lua_Debug*) {
+    currentLuaApi->luaL_error(state, "value evaluation takes too long");
+}
+
+}  // namespace
+
+LuaInstance::LuaInstance(LuaBase& runtime, Effect::ScriptEffect& effect, Render::RenderObject& context)
+    : runtime_(runtime), lock_(ScriptService::scriptLock()) {
+    context_ = &context;
+    target_ = &context;
+    effect_ = &effect;
+    script_ = effect.script();
+    if (effect.name == Effect::ScriptEdit::kName) {
+        restricted_ = true;
+        state_ = runtime.createLuaStateRestricted();
+    } else {
+        state_ = runtime.createLuaState();
+    }
+    makeCurrent();
+}
+
+LuaInstance::LuaInstance(LuaBase& runtime, const Effect::ScriptMovement& movement,
+                         const Effect::EffectItemNumber& item, const Render::SectionTime& section,
+                         const Render::RenderObject& context)
+    : runtime_(runtime), lock_(ScriptService::scriptLock()) {
+    context_ = &context;
+    movement_ = &movement;
+    movementItem_ = &item;
+    targetSection_ = &section;
+    script_ = &movement.script();
+    state_ = runtime.createLuaState();
+    makeCurrent();
+}
+
+LuaInstance::~LuaInstance() {
+    if (restricted_)
+        runtime_.closeLuaState(state_);
+    else
+        runtime_.releaseLuaState();
+    currentLuaApi = savedApi_;
+    current_ = savedInstance_;
+}
+
+const LuaApi& LuaInstance::api() const { return runtime_.api(); }
+
+void LuaInstance::makeCurrent() {
+    savedApi_ = currentLuaApi;
+    savedInstance_ = current_;
+    currentLuaApi = &runtime_.api();
+    current_ = this;
+}
+
+void LuaInstance::setPackagePaths() {
+    if (restricted_ || !script_) return;
+    const std::string folder = System::toAnsi(script_->folder);
+    const LuaApi& lua = api();
+    lua.lua_getfield(state_, Lua::kGlobalsIndex, "package");
+    if (lua.lua_type(state_, -1) == Lua::kTable) {
+        lua.lua_pushstring(state_, (folder + "\\?.lua").c_str());
+        lua.lua_setfield(state_, -2, "path");
+        lua.lua_pushstring(state_, (folder + "\\?.dll").c_str());
+        lua.lua_setfield(state_, -2, "cpath");
+    }
+    lua.lua_settop(state_, lua.lua_gettop(state_) - 1);
+}
+
+void LuaInstance::executeEffect(const std::string& text) {
+    api().lua_settop(state_, 0);
+    setPackagePaths();
+    setScriptVariables();
+    setObjectVariables();
+    const std::string chunk = prelude_.empty() ? text : prelude_ + text;
+    if (api().luaL_loadstring(state_, chunk.c_str()) != 0) reportError(chunk);
+    for (const auto& value : sandboxed_) pushSandboxedValue(value);
+    runChunk(chunk, int(sandboxed_.size()), 0, "Plugin::LuaInstance::executeEffect");
+    getObjectVariables();
+    if (target_ && !target_->filterObjectMode && drewToFrame && objectImage_) {
+        target_->drawOutputAnchor(int32_t(objectImage_->width), int32_t(objectImage_->height));
+        objectImage_.reset();
+    }
+}
+
+double LuaInstance::executeMovement(const std::string& text) {
+    api().lua_settop(state_, 0);
+    setPackagePaths();
+    if (api().luaL_loadstring(state_, text.c_str()) != 0) reportError(text);
+    runChunk(text, 0, 1, "Plugin::LuaInstance::executeMovement");
+    return api().lua_tonumber(state_, 1);
+}
+
+void LuaInstance::runChunk(const std::string& chunk, int arguments, int results, const char* place) {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    runStart_ = counter.QuadPart;
+    lua_State* state = state_;
+    const LuaApi& lua = api();
+    const int status =
+        System::guardCall("lua.pcall", place, [&] { return lua.lua_pcall(state, arguments, results, 0); });
+    if (status != 0) reportError(chunk);
+}
+
+void LuaInstance::reportError(const std::string& chunk) {
+    const char* text = api().lua_tolstring(state_, -1, nullptr);
+    const std::string message = text ? text : "";
+    const std::wstring name = script_ ? script_->name : std::wstring();
+    std::wstring report = System::fromUtf8(describeError(message, chunk));
+    if (report.size() > System::kTextLimit) report.resize(System::kTextLimit);
+    System::Log::scriptW(name.c_str(), L"%s", report.c_str());
+    api().lua_settop(state_, 0);
+    throw std::runtime_error(System::toAnsi(System::fromUtf8(message)));
+}
+
+void LuaInstance::pushSandboxedValue(const std::string& text) {
+    const LuaApi& lua = api();
+    lua.lua_getfield(state_, Lua::kRegistryIndex, kSandboxKey);
+    lua.lua_pushstring(state_, text.c_str());
+    lua.lua_sethook(state_, &countHook, Lua::kMaskCount, kSandboxInstructionLimit);
+    lua_State* state = state_;
+    const int status = System::guardCall("lua.pcall", "Plugin::LuaInstance::setScriptVariables",
+                                         [&] { return lua.lua_pcall(state, 1, 1, 0); });
+    lua.lua_sethook(state_, nullptr, 0, 0);
+    if (status != 0) reportError(text);
+}
+
+void LuaInstance::setObjectVariables() {
+    VariableAccessSection section(*this);
+    ScriptPluginInstance::setObjectVariables();
+}
+
+void LuaInstance::getObjectVariables() {
+    VariableAccessSection section(*this);
+    ScriptPluginInstance::getObjectVariables();
+}
+
+void LuaInstance::setScriptVariables() {
+    prelude_.clear();
+    sandboxed_.clear();
+    std::string statements;
+    {
+        VariableAccessSection section(*this);
+        Effect::ScriptEffect& effect = getEffect();
+        for (const auto& [key, item] : effect.parameters()) {
+            const bool variable = !key.empty() && key[0] == '@';
+            std::string value;
+            switch (item->type) {
+            case Effect::kItemNumber: {
+                const double number = item->to<Effect::EffectItemNumber>().getValue(*context_);
+                if (!variable) {
+                    setFieldNumber(key.c_str(), number);
+                    continue;
+                }
+                value = formatNumber(number);
+                break;
+            }
+            case Effect::kItemCheck:
+            case Effect::kItemCheckInteger: {
+                const bool on = item->to<Effect::EffectItemCheck>().value != 0;
+                if (!variable) {
+                    setFieldBoolean(key.c_str(), on);
+                    continue;
+                }
+                value = item->type == Effect::kItemCheck ? (on ? "true" : "false") : formatNumber(on ? 1 : 0);
+                break;
+            }
+            case Effect::kItemText:
+                value = quoteLuaString(System::toUtf8(item->to<Effect::EffectItemText>().text));
+                break;
+            case Effect::kItemScriptString:
+                value = quoteLuaString(System::toUtf8(item->to<Effect::EffectItemString>().text));
+                break;
+            case Effect::kItemString:
+                value = quoteStringValue(System::toUtf8(item->to<Effect::EffectItemString>().text));
+                break;
+            case Effect::kItemScriptExpression:
+            case Effect::kItemScriptTable: {
+                std::string text = System::toUtf8(item->to<Effect::EffectItemString>().text);
+                if (item->type == Effect::kItemScriptTable) text = "{" + text + "}";
+                if (text.empty() || isPlainLiteral(text)) {
+                    value = text;
+                } else {
+                    sandboxed_.push_back(std::move(text));
+                    value = std::string(kValueTable) + "[" + std::to_string(sandboxed_.size()) + "]";
+                }
+                break;
+            }
+            case Effect::kItemFile:
+            case Effect::kItemFolder:
+            case Effect::kItemFigureSelect:
+            case Effect::kItemFontSelect:
+            case Effect::kItemColor:
+            case Effect::kItemColorOptional:
+            case Effect::kItemSelect:
+                if (!variable) continue;
+                value = itemValueText(*item);
+                break;
+            case Effect::kItemData:
+            case Effect::kItemGroupLabel: continue;
+            default: throw System::makeException("Plugin::LuaInstance::setScriptVariables", "not implement.");
+            }
+            statements += (variable ? key.substr(1) : key) + "=" + (value.empty() ? "nil" : value) + ";";
+        }
+    }
+    if (!sandboxed_.empty()) prelude_ = std::string("local ") + kValueTable + "={...};";
+    prelude_ += statements;
+}
+
+double LuaInstance::getFieldNumber(const char* name) {
+    api().lua_getfield(state_, -1, name);
+    const double value = api().lua_tonumber(state_, -1);
+    api().lua_settop(state_, -2);
+    return value;
+}
+
+void LuaInstance::setFieldNumber(const char* name, double value) {
+    api().lua_pushnumber(state_, value);
+    api().lua_setfield(state_, -2, name);
+}
+
+void LuaInstance::setFieldBoolean(const char* name, bool value) {
+    api().lua_pushboolean(state_, value);
+    api().lua_setfield(state_, -2, name);
+}
+
+LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance) : instance_(instance) {
+    const LuaApi& lua = instance.api();
+    lua.lua_getfield(instance.state_, Lua::kGlobalsIndex, "obj");
+    if (lua.lua_type(instance.state_, -1) != Lua::kTable) {
+        lua.lua_settop(instance.state_, -2);
+        throw System::makeException("Plugin::LuaInstance::VariableAccessSection::VariableAccessSection",
+                                    "obj table not defined");
+    }
+}
+
+LuaInstance::VariableAccessSection::~VariableAccessSection() {
+    instance_.api().lua_settop(instance_.state_, -2);
+}
+
+}  // namespace Plugin

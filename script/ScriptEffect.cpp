@@ -1,0 +1,109 @@
+#include "script/ScriptEffect.h"
+
+#include <algorithm>
+
+#include "core/Exception.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "effect/EffectItemData.h"
+#include "effect/EffectItemFile.h"
+#include "effect/EffectItemNumber.h"
+#include "script/ScriptPlugin.h"
+#include "script/ScriptPluginInstance.h"
+#include "script/ScriptService.h"
+
+namespace Effect {
+namespace {
+
+constexpr uint8_t kSharedTypes[] = {kItemNumber,       kItemCheck,      kItemText,        kItemString,
+                                    kItemScriptExpression, kItemScriptString, kItemScriptTable, kItemFile,
+                                    kItemColor,        kItemSelect,     kItemColorOptional, kItemFontSelect,
+                                    kItemFigureSelect, kItemData,       kItemFolder,      kItemCheckInteger,
+                                    kItemGroupLabel};
+
+constexpr wchar_t kAllFiles[] = L"AllFile (*.*)\0*.*\0";
+
+}  // namespace
+
+void ScriptEffect::shareResource(const EffectBase& templ) {
+    const auto& source = dynamic_cast<const ScriptEffect&>(templ);
+    resource_ = source.resource_;
+    filterObject = source.filterObject;  // set by the header's "--filter"
+    for (const auto& [key, item] : source.parameters_) {
+        if (std::find(std::begin(kSharedTypes), std::end(kSharedTypes), item->type) == std::end(kSharedTypes))
+            throw System::makeException("Effect::ScriptEffect::shareResource", "not implement.");
+        std::unique_ptr<EffectItem> copy = item->clone();
+        items.push_back(copy.get());
+        parameters_.emplace_back(key, std::move(copy));
+    }
+}
+
+EffectItem* ScriptEffect::findParameter(std::string_view key) const {
+    for (const auto& [name, item] : parameters_)
+        if (name == key) return item.get();
+    return nullptr;
+}
+
+EffectItemNumber* ScriptEffect::getTrackItem(int index) const {
+    if (index < 0 || index > 2) return nullptr;
+    EffectItem* item = findParameter("track" + std::to_string(index));
+    return item && item->type == kItemNumber ? &item->to<EffectItemNumber>() : nullptr;
+}
+
+EffectItem& ScriptEffect::createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path) {
+    return addParameter<EffectItemFile>(key, label, kAllFiles, path);
+}
+
+EffectItem& ScriptEffect::createTextItem(const std::string& key, const std::wstring& label, const std::wstring& text) {
+    return addParameter<EffectItemText>(key, label, text);
+}
+
+EffectItem& ScriptEffect::createDataItem(const std::string& key, size_t size) {
+    // Checked before the item lists itself, so a refused size leaves no item behind.
+    if (size > 1024) throw System::makeException("Effect::EffectItemData::EffectItemData", "invalid data size");
+    return addParameter<EffectItemData>(key, System::fromUtf8(key), size);
+}
+
+EffectItem& ScriptEffect::createGroupLabelItem(const std::string& key, const std::wstring& label, bool folded) {
+    return addParameter<EffectItemGroupLabel>(key, label, folded);
+}
+
+EffectBase::Buffer ScriptEffect::runScript(Render::RenderObject& context, Buffer input, const std::string& text,
+                                           const char* place) {
+    try {
+        if (!resource_ || !resource_->runtime)
+            throw System::makeException(place, "not found script plugin.");
+        auto instance = resource_->runtime->createEffectInstance(*this, context);
+        instance->setObjectImage(std::move(input));
+        instance->executeEffect(text);
+        return instance->takeObjectImage();
+    } catch (const std::exception& e) {
+        System::Log::warn(place, "script exception: %s", e.what());
+        return nullptr;
+    }
+}
+
+EffectBase::Buffer ScriptInput::inputVideo(Render::RenderObject& context) {
+    return runScript(context, nullptr, resource_->text, "Effect::ScriptInput::inputVideo");
+}
+
+EffectBase::Buffer ScriptFilter::filterVideo(Render::RenderObject& context, Buffer input) {
+    return runScript(context, std::move(input), resource_->text, "Effect::ScriptFilter::filterVideo");
+}
+
+void CameraScript::preInputVideo(Render::RenderObject& context) {
+    runScript(context, nullptr, resource_->text, "Effect::CameraScript::preInputVideo");
+}
+
+void ScriptEdit::createResource() {
+    ScriptEffect::createResource();
+    resource_->name = kName;
+    resource_->runtime = Plugin::ScriptService::tryFindScriptPlugin(nullptr);
+}
+
+EffectBase::Buffer ScriptEdit::filterVideo(Render::RenderObject& context, Buffer input) {
+    if (!resource_) createResource();
+    return runScript(context, std::move(input), System::toUtf8(script.text), "Effect::ScriptEdit::filterVideo");
+}
+
+}  // namespace Effect

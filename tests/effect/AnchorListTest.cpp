@@ -1,0 +1,106 @@
+// Anchor builders and the unprojection of a drag against a CPU reference of the flat
+// projection of a 1920 x 1080 frame (scene units are pixels at depth 0, twice as many at 1024).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effect/AnchorList.h"
+
+using namespace Anchor;
+
+namespace {
+
+const Effect::Matrix kView = Effect::OutputView{}.getProjectionMatrix(1920, 1080);
+
+// Frame pixel of a clip-space point.
+std::array<float, 2> pixel(const Vector4& clip) {
+    return {(clip[0] / clip[3] + 1) * 960.0f, (1 - clip[1] / clip[3]) * 540.0f};
+}
+
+}  // namespace
+
+TEST(AnchorListTest, PointsLandOnTheirPixelsAndPointsBehindTheEyeStayOut) {
+    AnchorList list;
+    AnchorItem* large = list.addLargePoint(nullptr, nullptr, kCurrentValueId, {100, -50, 0, 1}, kView, kObjectAnchor);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(large->type, kLargePoint);
+    EXPECT_EQ(large->flags, kObjectAnchor | kTip);
+    EXPECT_EQ(large->hitRadius, 36);
+    auto [px, py] = pixel(large->points[0]);
+    EXPECT_NEAR(px, 1060, 1e-3);
+    EXPECT_NEAR(py, 490, 1e-3);
+
+    AnchorItem* small = list.addPoint(nullptr, nullptr, 3, {0, 0, 1024, 1}, kView, kSectionPoint);
+    EXPECT_EQ(small->hitRadius, 20);
+    EXPECT_NEAR(pixel(small->points[0])[0], 960, 1e-3);
+
+    AnchorItem* behind = list.addLargePoint(nullptr, nullptr, 1, {0, 0, -2000, 1}, kView, 0);
+    ASSERT_NE(behind, nullptr);  // a scratch item the caller may still fill
+    EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(AnchorListTest, PolygonsClipAtTheEyeAndRecordSnapPointsAtTheirDepth) {
+    AnchorList list;
+    std::array<Vector4, 4> flat{{{-50, 50, 0, 1}, {-50, -50, 0, 1}, {50, -50, 0, 1}, {50, 50, 0, 1}}};
+    AnchorItem* frame = list.addPolygon(nullptr, nullptr, kCurrentValueId, flat, kView, kSnapGuide);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->type, kPolygon);
+    ASSERT_EQ(frame->snapPoints.size(), 4u);
+    EXPECT_NEAR((frame->snapPoints[2][0] + 1) * 960, 1010, 1e-3);
+
+    std::array<Vector4, 4> tilted{{{-50, 0, -3000, 1}, {-50, 0, 0, 1}, {50, 0, 0, 1}, {50, 0, -3000, 1}}};
+    AnchorItem* cut = list.addPolygon(nullptr, nullptr, 1, tilted, kView, 0);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->points.size(), 4u);  // the two corners behind the eye give way to two cut points
+    for (const auto& p : cut->points) EXPECT_GT(p[3], 0);
+    EXPECT_TRUE(cut->snapPoints.empty());
+
+    std::array<Vector4, 4> gone{{{0, 0, -3000, 1}, {1, 0, -3000, 1}, {1, 1, -3000, 1}, {0, 1, -3000, 1}}};
+    EXPECT_EQ(list.addPolygon(nullptr, nullptr, 2, gone, kView, 0), nullptr);
+}
+
+TEST(AnchorListTest, HandlesAndCornerHandles) {
+    AnchorList list;
+    const Vector4 a = Effect::transformPoint({0, 0, 0, 1}, kView);
+    const Vector4 b = Effect::transformPoint({40, 0, 0, 1}, kView);
+    EXPECT_EQ(list.addHandle(a, a, nullptr, nullptr, 1, {0, 0, 0, 1}, kView, kAxisHandle | 0x4), nullptr);
+    AnchorItem* handle = list.addHandle(a, b, nullptr, nullptr, 1, {0, 0, 0, 1}, kView, kAxisHandle | 0x4);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->type, kHandle);
+    ASSERT_EQ(handle->points.size(), 3u);
+    EXPECT_NEAR(handle->points[2][0] - handle->points[0][0], 1.0f / a[3], 1e-6);
+
+    list.addCornerHandles(nullptr, nullptr, 5, 200, 100, {0, 0, 0, 1}, kView, kView, {10, 20, 0, 1}, kInputSize);
+    ASSERT_EQ(list.size(), 5u);
+    const uint32_t bits[] = {0xa0, 0xc0, 0x120, 0x140};
+    for (size_t i = 0; i < 4; ++i) {
+        const AnchorItem& corner = list.items[1 + i];
+        EXPECT_EQ(corner.flags, kInputSize | kSizeHandle | kTip | bits[i]);
+        EXPECT_FLOAT_EQ(corner.start[0] + corner.fixedCorner[0], 20);  // opposite corners around the base
+        EXPECT_FLOAT_EQ(corner.start[1] + corner.fixedCorner[1], 40);
+    }
+}
+
+TEST(AnchorListTest, DragOffsetsUnprojectAtTheirDepthAndSingularMatricesChangeNothing) {
+    AnchorEvent event;
+    event.previewWidth = 1920;
+    event.previewHeight = 1080;
+    struct Case {
+        Vector4 start;
+        int dx, dy;
+        Effect::Matrix matrix;
+        Vector4 expected;
+    } cases[] = {
+        {{0, 0, 0, 1}, 10, 0, kView, {10, 0, 0, 1}},
+        {{5, 5, 0, 1}, 0, 7, kView, {5, 12, 0, 1}},
+        {{0, 0, 1024, 1}, 10, -3, kView, {20, -6, 1024, 1}},
+        {{30, 40, 0, 1}, 10, 10, Effect::multiplyMatrix(Effect::scalingMatrix(0, 0, 0), kView), {30, 40, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        Vector4 moved = AnchorList::unprojectDelta(event, c.start, c.matrix, c.dx, c.dy);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_TRUE(std::isfinite(moved[size_t(k)]));
+            EXPECT_NEAR(moved[size_t(k)], c.expected[size_t(k)], 1e-2) << k;
+        }
+    }
+}

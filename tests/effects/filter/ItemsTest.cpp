@@ -1,0 +1,44 @@
+// Every blur and light filter keeps its items when its section is written and read back, as a
+// project save and reload does.
+#include <gtest/gtest.h>
+
+#include "core/Text.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemColor.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
+#include "effect/EffectSection.h"
+#include "effect/EffectService.h"
+
+namespace {
+
+// Moves every item away from its default.
+void changeItems(Effect::EffectBase& effect) {
+    for (Effect::EffectItem* item : effect.items) {
+        if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) number->setValue(number->valueAt(0) + 3, 0);
+        else if (auto* check = dynamic_cast<Effect::EffectItemCheck*>(item)) check->value = !check->value;
+        else if (auto* select = dynamic_cast<Effect::EffectItemSelect*>(item)) select->value = 2;
+        else if (auto* colour = dynamic_cast<Effect::EffectItemColor*>(item)) colour->red = 10, colour->none = 0;
+    }
+}
+
+TEST(FilterItems, SurviveASaveAndReload) {
+    for (const wchar_t* name : {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"レンズブラー", L"モーションブラー",
+                                L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ"}) {
+        SCOPED_TRACE(System::toUtf8(name));
+        auto& registry = Effect::EffectService::current();
+        auto effect = registry.createEffect(name);
+        ASSERT_TRUE(effect);
+        ASSERT_FALSE(effect->items.empty());
+        changeItems(*effect);
+        Effect::IniSection section;
+        effect->saveIniSectionParameter(section);
+        auto reloaded = registry.createEffect(name);
+        reloaded->loadIniSectionParameter(section);
+        ASSERT_EQ(reloaded->items.size(), effect->items.size());
+        for (size_t i = 0; i < effect->items.size(); ++i)
+            EXPECT_TRUE(reloaded->items[i]->equals(*effect->items[i])) << System::toUtf8(effect->items[i]->name);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The blur and light filters through the whole export path of kelvra2-export: a project with one
+# object per filter exports every frame, and "ぼかし" with "サイズ固定" over a picture equals
+# ImageMagick's convolution with the same box kernels, edges repeated, within one level.
+# filters_export.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
+set -u
+source_dir=$1
+build_dir=$2
+. "$(dirname "$0")/../../plugin/script_checks.sh" filters_export_out
+
+# A picture with edges and gradients, as large as the scene so it is drawn one-to-one.
+convert -size 48x32 xc:black -channel R -fx "i/w" -channel G -fx "j/h" -channel B -fx "floor(i/4)-2*floor(i/8)" \
+  +channel -depth 8 PNG24:"$out/picture.png"
+
+header() {  # name width height
+  printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\$1.kvp2" "display.scene=0" \
+    "[scene.0]" "scene=0" "name=Root" "video.width=$2" "video.height=$3" "video.rate=30" "video.scale=1" \
+    "audio.rate=44100" "output.audio=0"
+}
+object() {  # index, filter lines (one argument each)
+  local i=$1
+  shift
+  printf '%s\r\n' "[$i]" "layer=$i" "frame=0,5" "[$i.0]" "effect.name=画像ファイル" \
+    "ファイル=C:\\kelvra2-test\\picture.png" "[$i.1]" "$@" "[$i.2]" "effect.name=標準描画" "透明度=60.00"
+}
+export_project() {  # name, expected frames
+  local line
+  line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
+    "$out/$1.avi" 2>"$out/$1.log" | tr -d '\r')
+  echo "$1: $line"
+  case "$line" in "frames=$2 "*) ;; *) fail "$1: export line '$line'"; cat "$out/$1.log" ;; esac
+  expect "$1 frames" "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of csv=p=0 "$out/$1.avi")" "$2"
+}
+
+# Every filter on its own layer, with items away from their defaults.
+{
+  header all 96 64
+  object 0 "effect.name=ぼかし" "範囲=6" "縦横比=20.00" "光の強さ=10.0"
+  object 1 "effect.name=境界ぼかし" "範囲=4" "透明度の境界をぼかす=1"
+  object 2 "effect.name=放射ブラー" "範囲=30.00" "X=5.0"
+  object 3 "effect.name=方向ブラー" "範囲=6" "角度=30.00"
+  object 4 "effect.name=レンズブラー" "範囲=3" "形状=星型"
+  object 5 "effect.name=モーションブラー" "間隔=1.00" "分解能=3"
+  object 6 "effect.name=グロー" "拡散=8" "形状=クロス(6本)"
+  object 7 "effect.name=発光" "拡散=12" "しきい値=40.0"
+  object 8 "effect.name=閃光" "強さ=60.0" "合成モード=後方に合成"
+  object 9 "effect.name=拡散光" "拡散=5"
+  object 10 "effect.name=ライト" "拡散=4" "比率=20.0"
+  object 11 "effect.name=色ずれ" "ずれ幅=3.0" "色ずれの種類=赤青B"
+} >"$out/all.kvp2"
+export_project all 6
+
+# "ぼかし" 範囲 4 with サイズ固定: box passes of radius 2, twice per axis, edges repeated.
+{
+  header bokashi 48 32
+  printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" \
+    "ファイル=C:\\kelvra2-test\\picture.png" "[0.1]" "effect.name=ぼかし" "範囲=4" "サイズ固定=1" \
+    "[0.2]" "effect.name=標準描画"
+} >"$out/bokashi.kvp2"
+export_project bokashi 1
+ffmpeg -v error -y -i "$out/bokashi.avi" -vframes 1 "$out/bokashi.png"
+row="5x1: 0.2,0.2,0.2,0.2,0.2"
+column="1x5: 0.2,0.2,0.2,0.2,0.2"
+convert "$out/picture.png" -virtual-pixel edge -morphology Convolve "$column" -morphology Convolve "$row" \
+  -morphology Convolve "$column" -morphology Convolve "$row" -depth 8 PNG24:"$out/reference.png"
+expect "bokashi pixels more than one level from ImageMagick" \
+  "$(compare -metric AE -fuzz 0.4% "$out/bokashi.png" "$out/reference.png" null: 2>&1)" "0"
+# The blur is not a no-op: the picture itself differs.
+[ "$(compare -metric AE "$out/picture.png" "$out/reference.png" null: 2>&1)" != "0" ] || fail "reference equals the picture"
+
+[ "$failures" -eq 0 ] && echo "filter export checks passed"
+exit $((failures > 0))

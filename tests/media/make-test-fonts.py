@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Builds the tiny test font "Kelvra Box" (1000 units per em, ascent 800, descent 200): every
+printable ASCII character is the box (100,0)-(500,600) with advance 600; U+E000 is a COLR glyph of
+a red left half and a blue right half; U+3008 has the vertical form "bracketvert" (a wide bar).
+Also writes what fontTools reads from a system font's name and GSUB tables, for comparison."""
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.colorLib.builder import buildCOLR, buildCPAL
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+
+
+def rect(x0, y0, x1, y1):
+    pen = TTGlyphPen(None)
+    pen.moveTo((x0, y0)); pen.lineTo((x0, y1)); pen.lineTo((x1, y1)); pen.lineTo((x1, y0)); pen.closePath()
+    return pen.glyph()
+
+
+def empty():
+    return TTGlyphPen(None).glyph()
+
+
+def build_box_font(path):
+    names = [".notdef", "space", "box", "color", "left", "right", "bracket", "bracketvert"]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    cmap = {0x20: "space", 0xE000: "color", 0x3008: "bracket"}
+    for c in range(0x21, 0x7F):
+        cmap[c] = "box"
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf({".notdef": empty(), "space": empty(), "box": rect(100, 0, 500, 600), "color": rect(100, 0, 500, 600),
+                  "left": rect(100, 0, 300, 600), "right": rect(300, 0, 500, 600),
+                  "bracket": rect(100, 0, 200, 600), "bracketvert": rect(0, 100, 1000, 200)})
+    metrics = {n: (600, 100) for n in names}
+    metrics["bracketvert"] = (1000, 0)
+    metrics[".notdef"] = metrics["space"] = (600, 0)
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200, lineGap=0)
+    fb.setupNameTable({"familyName": "Kelvra Box", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, sTypoLineGap=0, usWinAscent=800, usWinDescent=200,
+                yStrikeoutSize=50, yStrikeoutPosition=300, fsSelection=0x40)
+    fb.setupPost()
+    fb.font["COLR"] = buildCOLR({"color": [("left", 0), ("right", 1)]})
+    fb.font["CPAL"] = buildCPAL([[(1.0, 0.0, 0.0, 1.0), (0.0, 0.0, 1.0, 1.0)]])
+    addOpenTypeFeaturesFromString(fb.font, "feature vert { sub bracket by bracketvert; } vert;")
+    fb.save(path)
+
+
+def describe_system_font(path, out):
+    """Win32 family names (name IDs 1, or 16 when present) per language, and vert/vrt2 pairs."""
+    from fontTools.ttLib import TTFont
+    font = TTFont(path, fontNumber=0)
+    with open(out, "w", encoding="utf-8") as f:
+        for rec in font["name"].names:
+            if rec.platformID == 3 and rec.nameID in (1, 16):
+                f.write("name %d %04x %s\n" % (rec.nameID, rec.langID, rec.toUnicode()))
+        cmap = font.getBestCmap()
+        gsub = font["GSUB"].table
+        order = font.getGlyphOrder()
+        wanted = {cmap[c]: c for c in (0x3008, 0x3009, 0x300C, 0xFF08, 0x30FC) if c in cmap}
+        for tag in ("vert", "vrt2"):
+            for rec in gsub.FeatureList.FeatureRecord:
+                if rec.FeatureTag != tag:
+                    continue
+                for li in rec.Feature.LookupListIndex:
+                    lookup = gsub.LookupList.Lookup[li]
+                    for st in lookup.SubTable:
+                        st = getattr(st, "ExtSubTable", st)
+                        for src, dst in getattr(st, "mapping", {}).items():
+                            if src in wanted:
+                                f.write("vert %04x %d %d\n" % (wanted[src], order.index(src), order.index(dst)))
+                                del wanted[src]
+
+
+if __name__ == "__main__":
+    build_box_font(sys.argv[1])
+    if len(sys.argv) > 3:
+        describe_system_font(sys.argv[2], sys.argv[3])

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Exports with sound through kelvra2-export: audio and video file objects mixed by the audio
+# render worker, read back with ffprobe, ffmpeg and sox. A plain 16-bit object at the scene rate
+# comes back bit-exact; speed, reverse, fades, layer balance and volume are checked by sox stat
+# per channel and second.
+# export_audio.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
+set -u
+source_dir=$1
+build_dir=$2
+out=$PWD/export_audio_out
+rm -rf "$out" && mkdir -p "$out"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+# expect_near NAME VALUE TARGET TOLERANCE
+expect_near() {
+  awk -v v="$2" -v t="$3" -v d="$4" 'BEGIN { exit !(v != "" && v - t <= d && t - v <= d) }' ||
+    fail "$1: expected $3 ± $4, got '$2'"
+}
+# stat FILE START SECONDS CHANNEL FIELD: a field of sox stat over a span of one channel.
+stat() {
+  sox "$1" -n trim "$2" "$3" remix "$4" stat 2>&1 | awk -v f="$5" 'index($0, f) == 1 { print $NF }'
+}
+
+sox -n -r 48000 -b 16 -c 2 "$out/a48.wav" synth 2 sine 440 sine 660 gain -6
+sox -n -r 44100 -b 16 -c 2 "$out/b44.wav" synth 3 sine 300 gain -6
+ffmpeg -v error -f lavfi -i "testsrc=size=64x36:rate=30:duration=2" -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -ac 2 "$out/clip.avi"
+
+# write_project NAME LAST_FRAME then object lines as "layer,start,end,input,extra-keys|filter..."
+header() {
+  printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\$1.kvp2" "display.scene=0" \
+    "[scene.0]" "scene=0" "name=Root" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" \
+    "audio.rate=48000" "output.audio=1"
+}
+# audio_object N LAYER START END FILE [KEY=VALUE ...] -- [FILTER SECTION LINES ...]
+audio_object() {
+  local n=$1 layer=$2 start=$3 end=$4 file=$5
+  shift 5
+  printf '%s\r\n' "[$n]" "layer=$layer" "frame=$start,$end" "[$n.0]" "effect.name=音声ファイル" \
+    "ファイル=C:\\kelvra2-test\\$file"
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do printf '%s\r\n' "$1"; shift; done
+  printf '%s\r\n' "[$n.1]" "effect.name=音声再生"
+  [ $# -gt 0 ] && shift
+  local k=2
+  for filter in "$@"; do
+    printf '%s\r\n' "[$n.$k]"
+    tr '|' '\n' <<<"$filter" | sed 's/$/\r/'
+    k=$((k + 1))
+  done
+}
+
+{ header plain; audio_object 0 0 0 59 a48.wav; } >"$out/plain.kvp2"
+{ header mix; printf '%s\r\n' "[layer.0]" "layer=0" "balance=100" "[layer.1]" "layer=1" "volume=50"
+  audio_object 0 0 0 29 a48.wav
+  audio_object 1 1 30 59 b44.wav "再生速度=-100"; } >"$out/mix.kvp2"
+{ header speed; audio_object 0 0 0 59 b44.wav "再生速度=200"; } >"$out/speed.kvp2"
+{ header fade; audio_object 0 0 0 59 a48.wav -- "effect.name=音量フェード|イン=1|アウト=0"; } >"$out/fade.kvp2"
+{ header movie; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=動画ファイル" \
+    "ファイル=C:\\kelvra2-test\\clip.avi" "[0.1]" "effect.name=映像再生"; } >"$out/movie.kvp2"
+
+for name in plain mix speed fade movie; do
+  line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
+    "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
+  echo "$name: $line"
+  case "$line" in frames=60\ *) ;; *) fail "$name: export line '$line'"; cat "$out/$name.log" ;; esac
+  ffmpeg -v error -y -i "$out/$name.avi" -map 0:a "$out/$name.wav" || fail "$name: no audio stream"
+  expect "$name samples" "$(soxi -s "$out/$name.wav" 2>/dev/null)" "96000"
+done
+
+# A plain object at the scene rate is the file itself.
+expect "plain audio" "$(sox "$out/plain.wav" -t s16 - | md5sum)" "$(sox "$out/a48.wav" -t s16 - | md5sum)"
+
+# Layer 0 balance 100: left silent, right the 660 Hz tone; layer 1 volume 50 plays b44 reversed.
+expect_near "mix 0s left RMS" "$(stat "$out/mix.wav" 0 1 1 'RMS     amplitude')" 0 0.0001
+expect_near "mix 0s right RMS" "$(stat "$out/mix.wav" 0 1 2 'RMS     amplitude')" 0.354 0.01
+expect_near "mix 1s left RMS" "$(stat "$out/mix.wav" 1 1 1 'RMS     amplitude')" 0.177 0.01
+expect_near "mix 1s frequency" "$(stat "$out/mix.wav" 1 1 1 'Rough   frequency')" 300 15
+# Double speed doubles the pitch, resampled from 44.1 kHz.
+expect_near "speed frequency" "$(stat "$out/speed.wav" 0 1 1 'Rough   frequency')" 600 20
+expect_near "speed RMS" "$(stat "$out/speed.wav" 0 1 2 'RMS     amplitude')" 0.354 0.01
+# A one-second linear fade-in: a sine's RMS over the ramp is 1/sqrt(3) of the full one.
+expect_near "fade 0s RMS" "$(stat "$out/fade.wav" 0 1 1 'RMS     amplitude')" 0.204 0.01
+expect_near "fade 1s RMS" "$(stat "$out/fade.wav" 1 1 1 'RMS     amplitude')" 0.354 0.01
+# A video object plays its sound and shows its frames.
+expect_near "movie frequency" "$(stat "$out/movie.wav" 0 1 1 'Rough   frequency')" 1000 20
+for frame in 0 45; do
+  ffmpeg -v error -y -i "$out/movie.avi" -vf "select=eq(n\,$frame)" -vframes 1 "$out/movie_$frame.png"
+  ffmpeg -v error -y -i "$out/clip.avi" -vf "select=eq(n\,$frame)" -vframes 1 "$out/clip_$frame.png"
+  expect "movie frame $frame pixels differing" "$(compare -metric AE -fuzz 1% "$out/movie_$frame.png" "$out/clip_$frame.png" null: 2>&1)" "0"
+done
+
+[ "$failures" -eq 0 ] && echo "export audio checks passed"
+exit $((failures > 0))

@@ -1,0 +1,182 @@
+// The text object rendered through the video worker and read back: its box placed by the pivot
+// of the alignment, characters appearing at their times, scrolling over the object's length,
+// characters as objects through the filters below; text files and display names. Drawn in the
+// box test font (see tests/media/TextDrawTest.cpp): at size 20 a character is 12 wide, its ink
+// x 2..10 and y 4..16 of a 20-pixel line.
+#include <windows.h>
+
+#include <fstream>
+
+#include "effects/object/OutputEffects.h"
+#include "effects/object/TextInput.h"
+#include "media/GpuFixture.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/RenderObject.h"
+#include "render/RenderVideoWorker.h"
+
+namespace {
+
+using Test::Float4;
+const Float4 kWhite{1, 1, 1, 1}, kClear{0, 0, 0, 0};
+constexpr float kTolerance = 2e-2f;
+
+// A filter that records the piece index and count it is applied with.
+class PieceRecorder : public Effect::EffectBase {
+public:
+    PieceRecorder() : EffectBase(L"test pieces", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override {
+        pieces.emplace_back(context.pieceIndex, context.pieceCount);
+        return input;
+    }
+    std::vector<std::pair<int32_t, int32_t>> pieces;
+};
+
+struct TextInputTest : ::testing::Test {
+    void SetUp() override {
+        System::Singleton<Edit::EditService>::acquire();
+        edit = System::Singleton<Edit::EditService>::instance();
+        scene = edit->project.getOrCreateScene(8);
+        scene->width = 128, scene->height = 128;
+        scene->videoRate = 30, scene->videoScale = 1;
+        scene->background = {0, 0, 0, 0};
+        worker = std::make_unique<Render::RenderVideoWorker>();
+    }
+    void TearDown() override {
+        worker.reset();
+        edit->project.scenes.erase(8);
+        System::Singleton<Edit::EditService>::release();
+    }
+
+    std::shared_ptr<Effect::TextInput> addText(const std::wstring& text, int32_t alignment = 0, int32_t layer = 0) {
+        auto input = std::make_shared<Effect::TextInput>();
+        input->font.value = input->font.list->getValue(L"Kelvra Box");
+        input->size.setValue(20, 0);
+        input->alignment.value = alignment;
+        input->text.text = text;
+        auto object = scene->createEmptyObject(layer, 0, 99);
+        object->effects = {input, std::make_shared<Effect::VideoOutput>()};
+        scene->refreshObjectList();
+        return input;
+    }
+
+    std::vector<Float4> render(int32_t frame = 0) {
+        std::vector<Float4> pixels;
+        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
+                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                          pixels = ::Test::readBack(buffer.texture.Get());
+                                      });
+        worker->frameWorker.waitAll();
+        return pixels;
+    }
+    static const Float4& at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 128 + x]; }
+
+    Edit::EditService* edit = nullptr;
+    std::shared_ptr<Edit::Scene> scene;
+    std::unique_ptr<Render::RenderVideoWorker> worker;
+};
+
+}  // namespace
+
+TEST_F(TextInputTest, BoxIsPlacedByThePivotOfItsAlignment) {
+    // "左寄せ[上]": the top-left corner of the 24 x 20 box at the object's position (64, 64).
+    auto text = addText(L"AB");
+    auto pixels = render();
+    ASSERT_EQ(pixels.size(), 128u * 128);
+    EXPECT_PIXEL_NEAR(at(pixels, 67, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 79, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 62, 70), kClear, kTolerance);
+    // "中央揃え[中]": the box's centre there, corner at (52, 54).
+    text->alignment.value = 4;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 55, 60), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 67, 60), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 67, 70), kClear, kTolerance);
+    // "縦書 上寄[右]": one column 20 wide whose top-right corner is at the position.
+    text->alignment.value = 9;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 54, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 54, 90), kWhite, kTolerance);  // B below A
+    EXPECT_PIXEL_NEAR(at(pixels, 67, 70), kClear, kTolerance);
+}
+
+TEST_F(TextInputTest, CharactersAppearAtTheirTimesAndScrollAway) {
+    auto text = addText(L"AB");
+    text->speed.setValue(10, 0);  // B at 0.1 s: frame 3
+    auto first = render(0);
+    EXPECT_PIXEL_NEAR(at(first, 70, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(first, 82, 70), kClear, kTolerance);
+    auto later = render(3);
+    EXPECT_PIXEL_NEAR(at(later, 82, 70), kWhite, kTolerance);
+
+    // Three lines, 60 rows: half of them gone at the middle of the 100 frames.
+    text->speed.setValue(0, 0);
+    text->text.text = L"A\nA\nA";
+    text->autoScroll.value = true;
+    auto start = render(0);
+    EXPECT_PIXEL_NEAR(at(start, 70, 70), kWhite, kTolerance);   // line 1
+    EXPECT_PIXEL_NEAR(at(start, 70, 110), kWhite, kTolerance);  // line 3
+    auto middle = render(50);  // 30 of 60 rows gone: line 2's lower half first
+    EXPECT_PIXEL_NEAR(at(middle, 70, 65), kWhite, kTolerance);   // old row 31 of line 2
+    EXPECT_PIXEL_NEAR(at(middle, 70, 80), kWhite, kTolerance);   // old row 46 of line 3
+    EXPECT_PIXEL_NEAR(at(middle, 70, 96), kClear, kTolerance);   // below the 30 rows left
+    auto end = render(99);
+    EXPECT_PIXEL_NEAR(at(end, 70, 64), kClear, kTolerance);
+}
+
+TEST_F(TextInputTest, CharactersAsObjectsRunTheFiltersBelowEach) {
+    auto text = addText(L"ABC");
+    text->individual.value = true;
+    auto recorder = std::make_shared<PieceRecorder>();
+    auto filter = scene->createEmptyObject(1, 0, 99);
+    filter->effects = {recorder};
+    scene->refreshObjectList();
+    auto pixels = render();
+    std::vector<std::pair<int32_t, int32_t>> expected{{0, 3}, {1, 3}, {2, 3}};
+    EXPECT_EQ(recorder->pieces, expected);
+    // Each character at its own place in the box, as the whole text would be.
+    for (int x : {67, 79, 91}) {
+        SCOPED_TRACE(x);
+        EXPECT_PIXEL_NEAR(at(pixels, x, 70), kWhite, kTolerance);
+    }
+    EXPECT_PIXEL_NEAR(at(pixels, 76, 70), kClear, kTolerance);
+
+    // Along the path of an object that does not move, every character sits at its position.
+    text->alongPath.value = true;
+    recorder->pieces.clear();
+    pixels = render();
+    EXPECT_EQ(recorder->pieces, expected);
+    EXPECT_PIXEL_NEAR(at(pixels, 64, 70), kWhite, kTolerance);
+    EXPECT_PIXEL_NEAR(at(pixels, 79, 70), kClear, kTolerance);
+}
+
+TEST(TextInput, TextFilesAndDisplayNames) {
+    // Made by iconv before the run: the same text in UTF-8 and in Shift_JIS.
+    for (const wchar_t* name : {L"data/text/utf8.txt", L"data/text/sjis.txt", L"data/text/UPPER.TXT"}) {
+        std::wstring text;
+        ASSERT_TRUE(Effect::TextInput::loadTextFile(name, text)) << System::toUtf8(name);
+        EXPECT_EQ(text, L"テキスト\r\n文字") << System::toUtf8(name);
+    }
+    std::wstring kept = L"kept";
+    EXPECT_FALSE(Effect::TextInput::loadTextFile(L"data/text/missing.txt", kept));
+    EXPECT_EQ(kept, L"kept");
+
+    Effect::TextInput input;
+    EXPECT_TRUE(input.isSupportedFile(L"C:\\a\\UPPER.TXT"));
+    EXPECT_FALSE(input.isSupportedFile(L"C:\\a.txt\\b.png"));
+    EXPECT_EQ(input.getDisplayName(), L"テキスト");
+    input.text.text = std::wstring(150, L'x');
+    EXPECT_EQ(input.getDisplayName(), std::wstring(100, L'x') + L"...");
+    input.text.text = L"a\nb\tc";
+    EXPECT_EQ(input.getDisplayName(), L"a\x23CE" L"b c");
+
+    Effect::ItemEvent drop;
+    drop.type = Effect::ItemEvent::kFileDropped;
+    drop.path = L"data/text/sjis.txt";
+    EXPECT_TRUE(input.onItemEvent(drop));
+    EXPECT_EQ(input.text.text, L"テキスト\r\n文字");
+    // A block of script code whose run fails outputs nothing; the rest is drawn.
+    input.text.text = L"a<?=1+?>b<?=1+?>c";
+    EXPECT_EQ(input.expandText(nullptr), L"abc");
+}

@@ -1,0 +1,197 @@
+// Script runs: the prelude a header gives, error reports with their source lines, the object's
+// fields and the placement read back, values that cannot inject code or reach the system, the
+// restricted state of scripts typed into projects, and movements.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../core/LogCapture.h"
+#include "effect/EffectItemText.h"
+#include "plugin/ModuleService.h"
+#include "script/LuaInstance.h"
+#include "script/ScriptMovement.h"
+#include "script/ScriptService.h"
+#include "ScriptFixture.h"
+
+namespace {
+
+TEST(ScriptRun, PreludeHoldsTheHeadersVariables) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(
+        "--track@speed:Speed,0,100,10\n--value@empty:E,\n--check0:On,1\nobj.ox = speed\n");
+    ScriptTest::ScriptObject scene(effect);
+    auto instance = effect->script()->runtime->createEffectInstance(*effect, scene.context);
+    instance->executeEffect(effect->script()->text);
+    EXPECT_EQ(static_cast<Plugin::LuaInstance&>(*instance).prelude(), "local speed=10.000000;local empty=nil;");
+    EXPECT_EQ(scene.context.baseView.x, 10.0f);
+}
+
+struct ErrorCase {
+    const char* script;
+    const char* first;  // the first and last source lines the report shows
+    const char* last;
+};
+
+TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
+    const ErrorCase cases[] = {
+        {"local a = 1\nlocal b = 2\nlocal c = = 3\nlocal d = 4\nlocal e = 5\n", "> local b = 2", "> local d = 4"},
+        {"error('stop here')\nlocal b = 2\nlocal c = 3\nlocal d = 4\n", "> error('stop here')", "> local c = 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        LogCapture log;
+        auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, nullptr, L"エラー");
+        ScriptTest::ScriptObject scene(effect);
+        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        std::string all;
+        for (const auto& line : log.lines()) all += line + "\n";
+        EXPECT_NE(all.find(c.first), std::string::npos) << all;
+        EXPECT_NE(all.find(c.last), std::string::npos) << all;
+        EXPECT_EQ(all.find("> local e = 5"), std::string::npos) << all;
+        EXPECT_TRUE(log.contains("script exception:")) << all;
+    }
+}
+
+TEST(ScriptRun, ObjectFieldsDescribeTheObject) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(
+        "obj.ox = obj.frame; obj.oy = obj.totalframe; obj.oz = obj.layer\n"
+        "obj.cx = obj.framerate; obj.cy = obj.screen_w; obj.cz = obj.w\n");
+    ScriptTest::ScriptObject scene(effect);
+    effect->filterVideo(scene.context, nullptr);
+    const auto& v = scene.context.baseView;
+    EXPECT_EQ(v.x, 50.0f);
+    EXPECT_EQ(v.y, 100.0f);
+    EXPECT_EQ(v.z, 3.0f);
+    EXPECT_EQ(v.cx, 30.0f);
+    EXPECT_EQ(v.cy, 1920.0f);
+    EXPECT_EQ(v.cz, 0.0f);
+}
+
+TEST(ScriptRun, PlacementReadBack) {
+    struct Case {
+        const char* script;
+        const char* runtime;
+        float sx, sy, sz, alpha;
+    };
+    const Case cases[] = {
+        {"", nullptr, 1, 1, 1, 1},
+        {"", "lua", 1, 1, 1, 1},
+        {"obj.zoom = 2", "lua", 2, 2, 2, 1},
+        {"obj.zoom = 2; obj.aspect = 0.5", "lua", 1, 2, 2, 1},
+        {"obj.sx = 2; obj.zoom = 0.5", nullptr, 1, 0.5f, 0.5f, 1},
+        {"obj.aspect = -0.5", nullptr, 1, 0.5f, 1, 1},
+        {"obj.alpha = nil", nullptr, 1, 1, 1, 0},
+        {"obj.x = 500", nullptr, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(std::string(c.script) + "\n", c.runtime);
+        ScriptTest::ScriptObject scene(effect);
+        effect->filterVideo(scene.context, nullptr);
+        const auto& v = scene.context.baseView;
+        EXPECT_FLOAT_EQ(v.sx, c.sx);
+        EXPECT_FLOAT_EQ(v.sy, c.sy);
+        EXPECT_FLOAT_EQ(v.sz, c.sz);
+        EXPECT_FLOAT_EQ(v.alpha, c.alpha);
+        EXPECT_EQ(v.x, 0.0f);
+    }
+}
+
+TEST(ScriptRun, ValuesFromProjectsCannotInjectOrEscape) {
+    struct Case {
+        const char* header;
+        std::wstring saved;   // the value a project file holds
+        const char* script;
+        float ox;
+    };
+    const Case cases[] = {
+        // A string value keeps its escapes while well-formed...
+        {"--value@s:S,\"a\\tb\"", L"a\\tb", "obj.ox = (s == 'a\\tb') and 1 or 0", 1},
+        // ...and is quoted whole when it could end early.
+        {"--value@s:S,\"\"", L"x\"; obj.oy = 99; --", "obj.ox = (s == 'x\"; obj.oy = 99; --') and 1 or 0", 1},
+        {"--value@s:S,\"\"", L"end\\", "obj.ox = #s", 4},
+        {"--text@t:T,", L"line\r\n\"quoted\"", "obj.ox = (t == 'line\\n\"quoted\"') and 1 or 0", 1},
+        // Expressions run where the system is out of reach.
+        {"--value@n:N,0", L"(io or os or package or debug or require or dofile or loadfile) and 1 or 2", "obj.ox = n", 2},
+        {"--value@n:N,0", L"math.floor(2.5) + #string.rep('a', 3)", "obj.ox = n", 5},
+        {"--value@t:T,{0}", L"4, 5, 6", "obj.ox = t[1] + t[3]", 10},
+        {"--param:n=0;", L"getfenv and 1 or 3", "obj.ox = n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(std::string(c.header) + "\n" + c.script + "\n");
+        ASSERT_EQ(effect->parameters().size(), 1u);
+        if (effect->parameters()[0].second->type == Effect::kItemText)
+            effect->parameters()[0].second->to<Effect::EffectItemText>().text = c.saved;
+        else
+            effect->parameters()[0].second->to<Effect::EffectItemString>().text = c.saved;
+        ScriptTest::ScriptObject scene(effect);
+        effect->filterVideo(scene.context, nullptr);
+        EXPECT_EQ(scene.context.baseView.x, c.ox);
+        EXPECT_EQ(scene.context.baseView.y, 0.0f);
+    }
+}
+
+TEST(ScriptRun, EndlessValueIsStopped) {
+    LogCapture log;
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--value@n:N,0\nobj.ox = 1\n");
+    effect->parameters()[0].second->to<Effect::EffectItemString>().text = L"(function() while true do end end)()";
+    ScriptTest::ScriptObject scene(effect);
+    effect->filterVideo(scene.context, nullptr);
+    EXPECT_EQ(scene.context.baseView.x, 0.0f);
+    EXPECT_TRUE(log.contains("value evaluation takes too long"));
+}
+
+TEST(ScriptRun, ScriptControlRunsRestricted) {
+    auto templ = std::make_shared<Effect::ScriptEdit>();
+    templ->createResource();
+    auto effect = std::static_pointer_cast<Effect::ScriptEdit>(templ->create());
+    effect->shareResource(*templ);
+    effect->script.text =
+        L"obj.ox = (dofile == nil and loadfile == nil and io == nil and os == nil and package == nil) and 1 or 0\n"
+        L"obj.oy = loadstring(string.dump(function() end)) == nil and 1 or 0\n"
+        L"obj.oz = loadstring('return 3')()\n";
+    ScriptTest::ScriptObject scene(effect);
+    effect->filterVideo(scene.context, nullptr);
+    EXPECT_EQ(scene.context.baseView.x, 1.0f);
+    EXPECT_EQ(scene.context.baseView.y, 1.0f);
+    EXPECT_EQ(scene.context.baseView.z, 3.0f);
+}
+
+TEST(ScriptRun, UntrustedDllBesideAScriptIsRefused) {
+    Plugin::ModuleService trust;
+    const std::wstring path = System::FileName::expanded(L"%Script%\\untrusted_lib.dll");
+    std::ofstream(path.c_str(), std::ios::binary) << "not a library";
+    trust.setTrust(L"untrusted_lib.dll", nullptr, 5, false);
+    LogCapture log;
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("require 'untrusted_lib'\nobj.ox = 1\n");
+    ScriptTest::ScriptObject scene(effect);
+    effect->filterVideo(scene.context, nullptr);
+    EXPECT_EQ(scene.context.baseView.x, 0.0f);
+    EXPECT_TRUE(log.containsAcrossLines("is not trusted"));
+    DeleteFileW(path.c_str());
+}
+
+TEST(ScriptRun, MovementHeaderAndValue) {
+    Effect::ScriptMovement movement(L"テスト移動");
+    movement.setScript({L"テスト移動", "--twopoint\n--timecontrol\n--speed:0,1\n--param:Period,30\n--param:2\n"
+                                      "return 40 + 2\n"},
+                       L"", nullptr, nullptr);
+    EXPECT_EQ(movement.ignoreMidpoints, 2);
+    EXPECT_EQ(movement.timeControl, 1);
+    EXPECT_EQ(movement.sectionAnchors, 0);
+    EXPECT_EQ(movement.acceleration, 0);
+    EXPECT_EQ(movement.deceleration, 1);
+    EXPECT_EQ(movement.paramDefaults, (std::vector<double>{30, 2}));
+    EXPECT_EQ(movement.paramNames, (std::vector<std::wstring>{L"Period"}));
+
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,0\n");
+    ScriptTest::ScriptObject scene(effect);
+    const auto& item = *effect->getTrackItem(0);
+    EXPECT_EQ(movement.getValue(item, scene.context.section, scene.context), 42.0);
+
+    Effect::ScriptMovement failing(L"失敗移動");
+    failing.setScript({L"失敗移動", "error('no value')\n"}, L"", nullptr, nullptr);
+    EXPECT_EQ(failing.getValue(item, scene.context.section, scene.context), 0.0);
+}
+
+}  // namespace

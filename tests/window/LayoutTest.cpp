@@ -1,0 +1,112 @@
+// The dock: areas re-split on layout, pixel rectangles, separator drags with their stop and swaps.
+#include <memory>
+
+#include "WindowTestSupport.h"
+
+namespace {
+
+using TestSupport::MainWindow;
+using TestSupport::TestClient;
+using D = Window::WindowClient::DefaultLayout;
+
+// Drags with the left button from (x, y) by (dx, dy) through the main window.
+void dragBy(const MainWindow& w, int x, int y, int dx, int dy) {
+    w.sendAt(WM_MOUSEMOVE, x, y);
+    w.sendAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    w.sendAt(WM_MOUSEMOVE, x + dx, y + dy, MK_LBUTTON);
+    w.sendAt(WM_LBUTTONUP, x + dx, y + dy);
+}
+
+TEST(DockLayout, DefaultWindowsTileTheDockAndTheTimelineStartsWhereExpected) {
+    MainWindow w(1280, 720);
+    RECT client;
+    GetClientRect(w.hwnd(), &client);
+    ASSERT_EQ(client.right, 1280);
+    ASSERT_EQ(client.bottom, 720);
+    TestClient scenes("t.scene.list", D{0, 0.7f, 0.2f, 1, 0, true}), explorer("t.explorer", D{0, 0, 0.2f, 0.7f, 0, true}),
+        objects("t.object.list", D{0.8f, 0, 1, 0.3f, 1, true}), setting("t.setting", D{0.8f, 0.3f, 1, 0.7f, 1, true}),
+        color("t.setting.color", D{0.8f, 0.7f, 1, 1, 1, false}, 2), preview("t.preview", D{0.2f, 0, 0.8f, 0.7f, 2, true}),
+        timeline("t.edit", D{0.2f, 0.7f, 0.5f, 1, 3, true}), text("t.setting.text", D{0.5f, 0.7f, 0.8f, 1, 3, false}, 2),
+        log("t.log", D{0, 0.7f, 1, 1, 4, false});
+    w->updateLayout();
+    EXPECT_EQ(w->dock().W, 1283);
+    EXPECT_EQ(w->dock().H, 701);
+    EXPECT_EQ(timeline.rect(), (Window::Rect{257, 490, 765, 701 - 5 - 490}));
+    EXPECT_EQ(preview.rect().x, 257);
+    EXPECT_EQ(preview.rect().y, 0);
+    EXPECT_EQ(color.rect(), (Window::Rect{65536, 65536, 0, 0}));
+    // A hidden client is never hit: a click there reaches the window service.
+    EXPECT_EQ(TestSupport::mouse().hitTest(w.hwnd(), 65536, 65536), nullptr);
+}
+
+TEST(DockLayout, SeparatorStopsTwentyFourPixelsBeforeTheFarEdge) {
+    MainWindow w(800, 600);
+    TestClient left("t.stop.left", D{0, 0, 0.5f, 1, 0, true}), centre("t.stop.centre", D{0.5f, 0, 1, 1, 4, true});
+    w->updateLayout();
+    const Window::Rect r = left.rect();
+    dragBy(w, r.x + r.w + 2, 100, -1000, 0);
+    EXPECT_NEAR(left.layout.right * float(w->dock().W), 24.0f, 0.01f);
+    EXPECT_FLOAT_EQ(centre.layout.left, left.layout.right);
+    dragBy(w, left.rect().x + left.rect().w + 2, 100, 5000, 0);
+    EXPECT_NEAR((1 - centre.layout.left) * float(w->dock().W), 24.0f, 0.01f);
+}
+
+TEST(DockLayout, DraggingPastAWindowSwapsItWithItsNeighbour) {
+    MainWindow w(800, 600);
+    TestClient side("t.swap.side", D{0, 0, 0.5f, 1, 0, true}), upper("t.swap.upper", D{0.5f, 0, 1, 0.5f, 1, true}),
+        lower("t.swap.lower", D{0.5f, 0.5f, 1, 1, 1, true});
+    w->updateLayout();
+    // Downward past the lower window's bottom: nothing follows it, nothing changes.
+    dragBy(w, upper.rect().x + 50, upper.rect().y + upper.rect().h + 2, 0, 2000);
+    EXPECT_LT(upper.layout.top, lower.layout.top);
+    // Upward past the upper window's top: the lower window goes on top.
+    dragBy(w, upper.rect().x + 50, upper.rect().y + upper.rect().h + 2, 0, -2000);
+    EXPECT_LT(lower.layout.top, upper.layout.top);
+    EXPECT_FLOAT_EQ(lower.layout.top, 0);
+}
+
+TEST(DockLayout, ThreeWindowsSwapAndTheDragGoesOnAtTheNewSeparator) {
+    MainWindow w(800, 600);
+    // A stack in the left area, which stacks its windows along y.
+    TestClient a("t.three.a", D{0, 0, 1, 0.3f, 0, true}), b("t.three.b", D{0, 0.3f, 1, 0.6f, 0, true}),
+        c("t.three.c", D{0, 0.6f, 1, 1, 0, true});
+    w->updateLayout();
+    int x = a.rect().x + 50, y = a.rect().y + a.rect().h + 2;
+    w.sendAt(WM_MOUSEMOVE, x, y);
+    w.sendAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    w.sendAt(WM_MOUSEMOVE, x, c.rect().y + c.rect().h - 2, MK_LBUTTON);
+    EXPECT_LT(a.layout.top, c.layout.top);
+    EXPECT_LT(c.layout.top, b.layout.top);
+    ASSERT_EQ(w->dock().dragList.size(), 2u);
+    EXPECT_EQ(w->dock().dragList[0], &c);
+    EXPECT_EQ(w->dock().dragList[1], &b);
+    w.sendAt(WM_LBUTTONUP, x, c.rect().y + c.rect().h - 2);
+    EXPECT_TRUE(w->dock().dragList.empty());
+}
+
+TEST(DockLayout, ShowingIntoAnEmptyLeftAreaShrinksTheOthersTowardTheRight) {
+    MainWindow w(800, 600);
+    TestClient centre("t.room.centre", D{0, 0, 1, 1, 4, true}), left("t.room.left", D{0, 0, 0.25f, 1, 0, false});
+    w->updateLayout();
+    EXPECT_FLOAT_EQ(centre.layout.left, 0);
+    w->showClient(left);
+    EXPECT_FALSE(left.isHidden());
+    EXPECT_FLOAT_EQ(centre.layout.left, 0.25f);
+    EXPECT_FLOAT_EQ(left.layout.right, 0.25f);
+    w->showClient(left);
+    EXPECT_TRUE(left.isHidden());
+    EXPECT_EQ(left.rect().x, 65536);
+}
+
+TEST(DockLayout, FractionsOutsideTheDockAreClamped) {
+    MainWindow w(800, 600);
+    TestClient odd("t.clamp", D{-0.5f, -1, 3, 2, 4, true});
+    w->updateLayout();
+    EXPECT_FLOAT_EQ(odd.layout.left, 0);
+    EXPECT_FLOAT_EQ(odd.layout.top, 0);
+    EXPECT_FLOAT_EQ(odd.layout.right, 1);
+    EXPECT_FLOAT_EQ(odd.layout.bottom, 1);
+    EXPECT_EQ(odd.rect().x, 1);
+}
+
+}  // namespace

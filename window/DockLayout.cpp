@@ -1,0 +1,299 @@
+#include "window/DockLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Window {
+namespace {
+
+constexpr float kTolerance = 0.0001f;
+bool same(float a, float b) { return std::fabs(a - b) <= kTolerance; }
+int32_t trunc(double v) { return int32_t(v); }
+
+// The axis along which an area's clients are stacked: y for left and right, else x.
+bool stacksAlongY(int32_t area) { return area == 0 || area == 1; }
+
+}  // namespace
+
+std::vector<WindowClient*> DockLayout::areaClients(int32_t area) const {
+    std::vector<WindowClient*> result;
+    for (WindowClient* c : docked)
+        if (visibleDocked(c) && c->layout.area == area) result.push_back(c);
+    return result;
+}
+
+std::vector<WindowClient*> DockLayout::sortedAreaClients(int32_t area) const {
+    auto result = areaClients(area);
+    bool alongY = stacksAlongY(area);
+    std::sort(result.begin(), result.end(), [alongY](WindowClient* a, WindowClient* b) {
+        return alongY ? a->layout.top < b->layout.top : a->layout.left < b->layout.left;
+    });
+    return result;
+}
+
+FRect DockLayout::bounds(const std::function<bool(const WindowClient&)>& match) const {
+    bool any = false;
+    FRect box;
+    for (WindowClient* c : docked) {
+        if (!visibleDocked(c) || !match(*c)) continue;
+        const ClientLayout& l = c->layout;
+        if (!any) box = {l.left, l.top, l.right, l.bottom};
+        box = {std::min(box.left, l.left), std::min(box.top, l.top), std::max(box.right, l.right),
+               std::max(box.bottom, l.bottom)};
+        any = true;
+    }
+    if (!any || box.right <= box.left || box.bottom <= box.top) return {};
+    return box;
+}
+
+void DockLayout::normalize() {
+    for (WindowClient* c : docked) {
+        ClientLayout& l = c->layout;
+        l.left = std::clamp(l.left, 0.0f, 0.999f);
+        l.top = std::clamp(l.top, 0.0f, 0.999f);
+        l.right = std::max(std::min(l.right, 1.0f), l.left);
+        l.bottom = std::max(std::min(l.bottom, 1.0f), l.top);
+    }
+    FRect free{0, 0, 1, 1};
+    for (int32_t area = 0; area <= 4; ++area) layoutArea(area, free);
+}
+
+void DockLayout::layoutArea(int32_t area, FRect& free) {
+    if (areaClients(area).empty()) return;
+    FRect b = bounds([area](const WindowClient& c) { return c.layout.area == area; });
+    if (b.right <= b.left || b.bottom <= b.top) b = {0, 0, 0.001f, 0.001f};
+    FRect later = bounds([area](const WindowClient& c) { return c.layout.area > area; });
+    FRect a = free;
+    float fw = free.right - free.left, fh = free.bottom - free.top;
+    auto share = [](float g, float m, float length) { return m > 0 ? length * g / (g + m) : length; };
+    float gw = std::max(b.right - b.left, 0.0f), mw = std::max(later.right - later.left, 0.0f);
+    float gh = std::max(b.bottom - b.top, 0.0f), mh = std::max(later.bottom - later.top, 0.0f);
+    switch (area) {
+    case 0:
+        a.right = free.left + share(gw, mw, fw);
+        free.left = a.right;
+        break;
+    case 1:
+        a.left = mw > 0 ? free.right - share(gw, mw, fw) : free.left;
+        free.right = a.left;
+        break;
+    case 2:
+        a.bottom = free.top + share(gh, mh, fh);
+        free.top = a.bottom;
+        break;
+    case 3:
+        a.top = mh > 0 ? free.bottom - share(gh, mh, fh) : free.top;
+        free.bottom = a.top;
+        break;
+    default:
+        break;
+    }
+    distributeArea(area, a);
+}
+
+void DockLayout::distributeArea(int32_t area, const FRect& a) {
+    auto clients = areaClients(area);
+    bool alongY = stacksAlongY(area);
+    int startEdge = alongY ? 1 : 0, endEdge = alongY ? 3 : 2;
+    std::sort(clients.begin(), clients.end(), [=](WindowClient* x, WindowClient* y) {
+        return x->layout.edge(startEdge) + x->layout.edge(endEdge) < y->layout.edge(startEdge) + y->layout.edge(endEdge);
+    });
+    std::vector<float> lengths;
+    float total = 0;
+    for (WindowClient* c : clients) {
+        lengths.push_back(std::max(c->layout.edge(endEdge) - c->layout.edge(startEdge), 0.001f));
+        total += lengths.back();
+    }
+    float start = alongY ? a.top : a.left, length = alongY ? a.bottom - a.top : a.right - a.left;
+    float running = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        ClientLayout& l = clients[i]->layout;
+        if (alongY) {
+            l.left = a.left;
+            l.right = a.right;
+        } else {
+            l.top = a.top;
+            l.bottom = a.bottom;
+        }
+        l.edge(startEdge) = start + running * length / total;
+        running += lengths[i];
+        l.edge(endEdge) = start + running * length / total;
+    }
+}
+
+Rect DockLayout::pixelRect(const ClientLayout& l) const {
+    int32_t left = trunc(double(W) * l.left) + 1;
+    int32_t top = trunc(double(H) * l.top);
+    int32_t right = std::max(trunc(double(W) * l.left), trunc(double(W) * l.right) - S) + 1;
+    int32_t bottom = std::max(trunc(double(H) * l.top), trunc(double(H) * l.bottom) - S);
+    return {left, top, right - left, bottom - top};
+}
+
+void DockLayout::makeRoomInArea(WindowClient& client) {
+    const int32_t area = client.layout.area;
+    bool alongY = stacksAlongY(area);
+    ClientLayout& cl = client.layout;
+    auto others = areaClients(area);
+    std::erase(others, &client);
+    if (!others.empty()) {
+        FRect box = bounds([&](const WindowClient& c) { return c.layout.area == area && &c != &client; });
+        if (alongY) cl.left = box.left, cl.right = box.right;
+        else cl.top = box.top, cl.bottom = box.bottom;
+        int s0 = alongY ? 1 : 0, s1 = alongY ? 3 : 2;
+        float g = alongY ? box.top : box.left, h = alongY ? box.bottom : box.right;
+        float extent = std::max(h - g, 0.001f), k = std::max(cl.edge(s1) - cl.edge(s0), 0.001f);
+        float s = (extent - k) / extent;
+        if (s <= 0) return;
+        float middle = (cl.edge(s0) + cl.edge(s1)) / 2;
+        for (WindowClient* c : others) {
+            ClientLayout& l = c->layout;
+            float anchor = (l.edge(s0) + l.edge(s1)) / 2 < middle ? g : h;
+            l.edge(s0) = (l.edge(s0) - anchor) * s + anchor;
+            l.edge(s1) = (l.edge(s1) - anchor) * s + anchor;
+        }
+        return;
+    }
+    if (area == 4) return;
+    bool xAxis = area == 0 || area == 1;
+    float size = std::max(xAxis ? cl.right - cl.left : cl.bottom - cl.top, 0.001f);
+    float s = 1 - size, anchor = (area == 0 || area == 2) ? 1.0f : 0.0f;
+    for (WindowClient* c : docked) {
+        if (c == &client || !visibleDocked(c)) continue;
+        ClientLayout& l = c->layout;
+        int e0 = xAxis ? 0 : 1, e1 = xAxis ? 2 : 3;
+        l.edge(e0) = (l.edge(e0) - anchor) * s + anchor;
+        l.edge(e1) = (l.edge(e1) - anchor) * s + anchor;
+    }
+}
+
+bool DockLayout::hitTestSeparator(int32_t x, int32_t y) {
+    endDrag();
+    std::vector<std::pair<int32_t, WindowClient*>> nearest;
+    for (WindowClient* c : docked) {
+        int32_t d = 65536;
+        if (visibleDocked(c)) {
+            Rect r = pixelRect(c->layout);
+            d = std::max({r.x - x, x - (r.x + r.w), r.y - y, y - (r.y + r.h)});
+        }
+        nearest.emplace_back(d, c);
+    }
+    std::stable_sort(nearest.begin(), nearest.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    if (nearest.size() < 2 || nearest[0].first > S || nearest[1].first > S) return false;
+    return findSharedEdge(nearest[0].second, nearest[1].second);
+}
+
+bool DockLayout::findSharedEdge(WindowClient* first, WindowClient* second) {
+    const ClientLayout &a = first->layout, &b = second->layout;
+    auto set = [this](WindowClient* x, WindowClient* y, bool isVertical, float position) {
+        vertical = isVertical;
+        pressPosition = position;
+        dragList = {x, y};
+        dragEdges = {isVertical ? 2 : 3, isVertical ? 0 : 1};
+        return true;
+    };
+    if (same(a.right, b.left)) return set(first, second, true, a.right);
+    if (same(a.bottom, b.top)) return set(first, second, false, a.bottom);
+    if (same(b.right, a.left)) return set(second, first, true, b.right);
+    if (same(b.bottom, a.top)) return set(second, first, false, b.bottom);
+    return false;
+}
+
+WindowClient* DockLayout::findAdjacentClient(WindowClient* client, int sepEdge, bool backward) const {
+    int start = vertical ? 1 : 0, end = vertical ? 3 : 2;
+    for (WindowClient* c : docked) {
+        if (c == client || !visibleDocked(c)) continue;
+        if (!same(c->layout.edge(sepEdge), pressPosition)) continue;
+        if (backward ? same(c->layout.edge(end), client->layout.edge(start))
+                     : same(c->layout.edge(start), client->layout.edge(end)))
+            return c;
+    }
+    return nullptr;
+}
+
+bool DockLayout::extendSeparatorEnd(bool backward) {
+    int start = vertical ? 1 : 0, end = vertical ? 3 : 2;
+    int rEdge = vertical ? 2 : 3, qEdge = vertical ? 0 : 1;
+    WindowClient *r = dragList[0], *q = dragList[1];
+    for (int guard = 0; guard < 1000; ++guard) {
+        float re = r->layout.edge(backward ? start : end), qe = q->layout.edge(backward ? start : end);
+        bool extendR;
+        if (same(re, qe)) {
+            WindowClient* rn = findAdjacentClient(r, rEdge, backward);
+            WindowClient* qn = findAdjacentClient(q, qEdge, backward);
+            if (!rn || !qn || (rn->layout.area != r->layout.area && qn->layout.area != q->layout.area)) return true;
+            extendR = !backward;
+        } else {
+            // The side that reaches less far in the walking direction is extended.
+            extendR = backward ? re > qe : re < qe;
+        }
+        WindowClient*& side = extendR ? r : q;
+        WindowClient* next = findAdjacentClient(side, extendR ? rEdge : qEdge, backward);
+        if (!next) return false;
+        side = next;
+        dragList.push_back(next);
+        dragEdges.push_back(extendR ? rEdge : qEdge);
+    }
+    return false;
+}
+
+bool DockLayout::extendSeparator() { return extendSeparatorEnd(true) && extendSeparatorEnd(false); }
+
+bool DockLayout::pressSeparator(int32_t x, int32_t y) {
+    if (!hitTestSeparator(x, y)) return false;
+    if (extendSeparator()) return true;
+    endDrag();
+    return false;
+}
+
+DockLayout::DragResult DockLayout::drag(int32_t dx, int32_t dy) {
+    if (dragList.size() < 2) return DragResult::None;
+    float extent = float(vertical ? W : H);
+    if (extent <= 0) return DragResult::None;
+    float c = float(vertical ? dx : dy) / extent;
+    float d = pressPosition + c, e = 24.0f / extent;
+    auto farEdge = [this](size_t i) { return dragList[i]->layout.edge((dragEdges[i] + 2) % 4); };
+    if (dragList.size() == 2 && dragList[0]->layout.area == dragList[1]->layout.area) {
+        float f = c < 0 ? farEdge(0) : farEdge(1);
+        bool allowed = c < 0 ? d >= f + e : d <= f - e;
+        if (!allowed) {
+            bool passed = c < 0 ? d < f : d > f;
+            if (passed) return swapClients(c < 0) ? DragResult::Swapped : DragResult::Cancelled;
+            return DragResult::Blocked;
+        }
+    }
+    for (size_t i = 0; i < dragList.size(); ++i) {
+        float f = farEdge(i);
+        if (c < 0 && f < pressPosition) d = std::max(d, f + e);
+        if (c > 0 && f > pressPosition) d = std::min(d, f - e);
+    }
+    float applied = d - pressPosition;
+    if (applied == 0 || (applied < 0) != (c < 0)) return DragResult::None;
+    for (size_t i = 0; i < dragList.size(); ++i) dragList[i]->layout.edge(dragEdges[i]) = d;
+    return DragResult::Moved;
+}
+
+bool DockLayout::swapClients(bool towardSmaller) {
+    WindowClient* second = dragList[1];
+    auto sorted = sortedAreaClients(second->layout.area);
+    size_t i = size_t(std::find(sorted.begin(), sorted.end(), second) - sorted.begin());
+    if (!towardSmaller && i + 1 >= sorted.size()) return false;
+    for (size_t k = 0; k < dragList.size(); ++k) dragList[k]->layout.edge(dragEdges[k]) = pressPosition;
+    WindowClient* other = towardSmaller ? dragList[0] : sorted[i + 1];
+    std::swap(second->layout.left, other->layout.left);
+    std::swap(second->layout.top, other->layout.top);
+    std::swap(second->layout.right, other->layout.right);
+    std::swap(second->layout.bottom, other->layout.bottom);
+    // The moved client's leading edge now lies on another boundary: the drag goes on there.
+    Rect moved = pixelRect(second->layout);
+    int32_t x = vertical ? moved.x - 1 : moved.x + moved.w / 2;
+    int32_t y = vertical ? moved.y + moved.h / 2 : moved.y - 1;
+    if (pressSeparator(x, y) && dragList.size() == 2 && dragList[0]->layout.area == dragList[1]->layout.area) {
+        continueX = x;
+        continueY = y;
+        return true;
+    }
+    endDrag();
+    return false;
+}
+
+}  // namespace Window

@@ -1,0 +1,24 @@
+#include "window/StyleBitmapList.h"
+
+#include <windows.h>
+
+#include "core/Singleton.h"
+#include "media/ImageService.h"
+
+namespace Window {
+
+const std::array<int, StyleBitmapList::kCount>& StyleBitmapList::resources() {
+    static constexpr std::array<int, kCount> numbers{136, 138, 137, 133, 134, 141, 142, 149, 144, 145, 147, 148,
+                                                     152, 153, 150, 151, 154, 155, 156, 157, 159, 160, 162, 163};
+    return numbers;
+}
+
+ID2D1Bitmap* StyleBitmapList::bitmap(size_t index) {
+    if (bitmaps_[index]) return bitmaps_[index].Get();
+    if (!target_) return nullptr;
+    ID2D1Bitmap* made = Media::ImageService::Get().loadFromResource(MAKEINTRESOURCEW(resources()[index]), target_);
+    bitmaps_[index].Attach(made);
+    return made;
+}
+
+}  // namespace Window

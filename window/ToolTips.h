@@ -1,0 +1,24 @@
+#pragma once
+// The one tooltip of the program: a tracking tooltip owned by the main window, shown at a
+// screen point for a time (0 until hidden, negative until the pointer moves) and kept inside
+// the virtual screen.
+#include <windows.h>
+
+#include <string>
+
+namespace Window {
+
+class ToolTips {
+public:
+    static void initialize();
+    static void show(POINT screen, const std::wstring& text, int timeMs);
+    static void showAtCursor(const std::wstring& text, int timeMs);
+    static void hide();
+    // Hides a tooltip shown until the pointer moves.
+    static void hideOnMove();
+
+    static bool shown();
+    static HWND window();
+};
+
+}  // namespace Window

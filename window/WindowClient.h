@@ -1,0 +1,69 @@
+#pragma once
+// A tool window: a receiver docked in one of the main window's five areas (or hidden), placed
+// by fractions of the dock area that its layout group "Window.<name>" keeps in the user settings
+// file. Its title is also its key in the window service's registry.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Config.h"
+#include "core/WindowMouse.h"
+
+namespace Window {
+
+class PopupMenu;
+class WindowService;
+
+// Fractions of the dock area and placement, as stored in "Window.<name>".
+struct ClientLayout {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int32_t area = 0;  // 0 left, 1 right, 2 top, 3 bottom, 4 centre
+    int32_t hide = 0, group = 0, floating = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0, zoom = 0;
+
+    // Edge by index: 0 left, 1 top, 2 right, 3 bottom.
+    float& edge(int index) { return index == 0 ? left : index == 1 ? top : index == 2 ? right : bottom; }
+    float edge(int index) const { return const_cast<ClientLayout*>(this)->edge(index); }
+};
+
+class WindowClient : public WindowMouse {
+public:
+    struct DefaultLayout {
+        float left, top, right, bottom;
+        int32_t area;
+        bool visible;
+    };
+    static constexpr int32_t kHiddenPosition = 65536;
+
+    // name: the layout group's name after "Window." ("edit" gives "Window.edit").
+    WindowClient(const std::wstring& title, const std::string& name, const DefaultLayout& defaults,
+                 int32_t detachMode);
+    ~WindowClient() override;
+
+    virtual void procPaint() {}
+    virtual void procMove() {}
+    // Fills a context menu; the default adds the window placement submenu.
+    virtual void buildContextMenu(PopupMenu& menu);
+    virtual std::wstring getTitle();
+    virtual std::wstring getShortTitle() { return getTitle(); }
+    virtual void setVisible(bool visible);
+    void procContextMenu(int32_t x, int32_t y) override;
+
+    void updateLayout(bool forced);
+    bool isHidden() const { return layout.hide != 0; }
+    const std::wstring& title() const { return title_; }
+    const Rect& rect() const { return rect_; }
+    int32_t detachMode() const { return detachMode_; }
+
+    ClientLayout layout;
+
+private:
+    WindowService* service_;
+    std::wstring title_;
+    std::string section_;
+    Rect rect_{kHiddenPosition, kHiddenPosition, 0, 0};  // nowhere until laid out
+    int32_t detachMode_;
+    System::Config config_;
+};
+
+}  // namespace Window
