@@ -217,7 +217,9 @@ double InputMovieEffect::toTimeValue(double frame) {
 }
 
 bool InputMovieEffect::updateMediaInfo(const Edit::Scene*) {
-    return fileItem && updateFileInfo(fileItem->path, mediaKind);
+    // Without a file item only information filled in for this generation counts.
+    if (!fileItem) return mediaStamp == mediaGeneration.load() && (mediaKind == 2 ? hasAudio : hasVideo);
+    return updateFileInfo(fileItem->path, mediaKind);
 }
 
 // ---- item event handlers
@@ -385,7 +387,8 @@ bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
     if (!file) return false;
     hasVideo = (file->flag & Plugin::kInputVideo) && file->frameCount > 0 && file->rate > 0 && file->scale > 0;
     hasAudio = (file->flag & Plugin::kInputAudio) && file->sampleRate > 0 && file->audioSampleCount > 0;
-    if (hasVideo) {
+    // An audio input reads a video file's sound: its length is the sound's, with no frames.
+    if (hasVideo && (kind != 2 || !hasAudio)) {
         frameRate = double(file->rate) / file->scale;
         duration = file->frameCount / frameRate;
         trackCount = std::max(file->videoTrackCount, 1);

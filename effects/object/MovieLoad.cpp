@@ -1,9 +1,9 @@
-#include "core/Dialog.h"
 #include "core/FileName.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
 namespace Effect {
@@ -35,22 +35,31 @@ void MovieLoad::preInputAudio(Render::RenderObject& context) {
 
 bool MovieLoad::onItemEvent(ItemEvent& event) {
     bool result = false;
-    if (event.type == ItemEvent::kFileDropped) {
-        file.setFilePath(event.path);
-        mediaStamp = 0;
-        result = updateMediaInfo();
-    } else if (event.type == ItemEvent::kItemEdited && event.item != &speed) {
-        mediaStamp = 0;
-        if (event.item == &track) return !file.path.empty() && updateMediaInfo();
-        if (event.item != &file || file.path.empty()) return false;
-        result = updateMediaInfo();
-        if (!result) {
-            file.path.clear();
-            Dialog::postError(L"このファイルには対応していません");
-        }
-    } else {
-        return false;
+    switch (event.type) {
+        case ItemEvent::kItemEdited:
+            if (event.item == &speed) return fitObjectLengthToSpeed(event);
+            mediaStamp = 0;
+            if (event.item == &track) return !file.path.empty() && updateMediaInfo();
+            if (auto* section = event.section)
+                section->objectLists = section->objectChanged = section->timeControlWindow = section->colorWindow =
+                    section->panelRebuild = 1;
+            result = checkFile(event);
+            break;
+        case ItemEvent::kFileDropped:
+            result = assignFile(event, event.path);
+            break;
+        case ItemEvent::kSplit:
+        case ItemEvent::kStartMoved:
+        case ItemEvent::kEndMoved:
+            return adjustPlayRange(event);
+        case ItemEvent::kSeparatedAudio:
+            updateMediaInfo();
+            track.value = event.trackIndex;
+            return false;
+        default:
+            return false;
     }
+    // The note of sound decides whether the audio can be separated into its own object.
     withAudio.value = mediaStamp == mediaGeneration.load() && hasAudio ? 1 : 0;
     return result;
 }

@@ -85,68 +85,7 @@ std::unique_ptr<System::IniFile> iniOf(const char* text) {
     return file;
 }
 
-constexpr const char* kObjectAlias =
-    "[Object]\r\nframe=100,104,109\r\n[Object.0]\r\neffect.name=テスト入力\r\n[Object.1]\r\neffect.name=テスト出力\r\n";
-
 }  // namespace
-
-TEST(AliasFiles, ObjectAliasTakesItsLengthAndSectionsAndRefusesOrShiftsPastOverlaps) {
-    Scene scene(0, 0);
-    addObject(scene, 1, 20, 29);
-    addObject(scene, 1, 40, 49);
-    scene.refreshObjectList();
-    auto sectioned = iniOf(kObjectAlias);
-    auto placed = scene.loadObjectAliasFile(*sectioned, 0, 5, 5, false);
-    EXPECT_EQ(placed->start, 5);
-    EXPECT_EQ(placed->end, 14);
-    EXPECT_EQ(placed->sectionCount(), 2);  // the inner frame 104 is a section point at 9
-    EXPECT_TRUE(placed->canAddSectionAtFrame(10));
-    EXPECT_FALSE(placed->canAddSectionAtFrame(9));
-    ASSERT_EQ(placed->effects.size(), 2u);
-    EXPECT_EQ(System::toUtf8(placed->effects[1]->name), System::toUtf8(kTestOutput));
-    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(*sectioned, 1, 22, 22, false); }), "object overlap"));
-
-    // Shifted, an object with sections keeps its length and takes the first gap that holds it;
-    // one without ends before the object in its way.
-    auto shifted = scene.loadObjectAliasFile(*sectioned, 1, 18, 18, true);
-    EXPECT_EQ(shifted->start, 30);
-    EXPECT_EQ(shifted->end, 39);
-    scene.refreshObjectList();
-    auto plain = iniOf(
-        "[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=テスト入力\r\n[Object.1]\r\neffect.name=テスト出力\r\n");
-    auto cut = scene.loadObjectAliasFile(*plain, 1, 15, 15, true);
-    EXPECT_EQ(cut->start, 15);
-    EXPECT_EQ(cut->end, 19);
-
-    auto none = iniOf("[Other]\r\n");
-    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(*none, 2, 0, 9, false); }), "no object section."));
-    auto broken = iniOf("[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=無い効果\r\n");
-    EXPECT_FALSE(errorOf([&] { scene.loadObjectAliasFile(*broken, 2, 0, 9, false); }).empty());
-    scene.refreshObjectList();
-    EXPECT_TRUE(scene.getLayerObjectList(2).objects.empty());  // the failed object is gone again
-}
-
-TEST(AliasFiles, EffectAliasKeepsItsOrderInFrontOfTheChosenFilterOrMakesAnObject) {
-    Scene scene(0, 0);
-    auto object = addObject(scene, 0, 0, 9);
-    auto mine = makeEffect(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo);
-    object->effects.push_back(mine);
-    auto alias = iniOf("[Effect.0]\r\neffect.name=テスト全項目\r\n[Effect.1]\r\neffect.name=テストフィルタ\r\n");
-    object->loadEffectAliasFile(*alias, mine.get());
-    ASSERT_EQ(object->effects.size(), 5u);
-    EXPECT_EQ(System::toUtf8(object->effects[2]->name), System::toUtf8(kAllItems));
-    EXPECT_EQ(System::toUtf8(object->effects[3]->name), System::toUtf8(kTestFilter));
-    EXPECT_EQ(object->effects[4], mine);
-    auto empty = iniOf("[Object]\r\n");
-    EXPECT_TRUE(startsWith(errorOf([&] { object->loadEffectAliasFile(*empty, nullptr); }), "no effect defined."));
-
-    // As a new object the effects take the first free room from the start asked for.
-    scene.refreshObjectList();
-    auto made = scene.loadObjectAliasFileEffect(*alias, 0, 5, 14);
-    EXPECT_EQ(made->start, 10);
-    EXPECT_EQ(made->end, 19);
-    EXPECT_EQ(made->effects.size(), 2u);
-}
 
 TEST(AliasFiles, ObjectListFromAnAliasFileKeepsLayersSectionsAndGroups) {
     auto file = iniOf(

@@ -1,13 +1,13 @@
-// A media input's length and play range kept in step with its file, speed and edges through the
-// item events the setting panel and the timeline send inside their update sections.
+// Video and audio file objects keep their length and play range in step with the file, the speed
+// and the object's edges, through the item events that the setting panel, the timeline and the
+// edit commands send inside their update sections.
 #include <gtest/gtest.h>
 
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemFile.h"
-#include "effects/object/InputMovieEffect.h"
+#include "effects/object/InputEffects.h"
 #include "plugin/InputService.h"
+#include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -15,35 +15,20 @@
 
 namespace {
 
-// ".vid" files of 300 frames at 30/1 (10 s); "missing" in a name opens nothing.
+// ".vid" files: 300 pictures at 30/1 (10 s) and 4 s of sound at 48 kHz; "missing" opens nothing.
 class TenSecondReader : public Plugin::InputPlugin {
 public:
-    TenSecondReader() : InputPlugin(L"Ten Second Reader", Plugin::makeFileFilter({{L"Vid (*.vid)", L"*.vid"}}), 1) {}
+    TenSecondReader()
+        : InputPlugin(L"Ten Second Reader", Plugin::makeFileFilter({{L"Vid (*.vid)", L"*.vid"}}),
+                      Plugin::kInputVideo | Plugin::kInputAudio) {}
     std::shared_ptr<Plugin::InputFile> createFile(const std::wstring& path, int) override {
         if (path.find(L"missing") != std::wstring::npos) return {};
         auto f = std::make_shared<Plugin::InputFile>();
-        f->flag = 1, f->frameCount = 300, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
+        f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
+        f->frameCount = 300, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
+        f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
         return f;
     }
-};
-
-// A media input as the video and audio inputs build it: a file, a time position, speed and loop.
-class TestMovie : public Effect::EffectBase, public Effect::InputMovieEffect {
-public:
-    TestMovie() : EffectBase(L"test movie", Effect::kKindInput, Effect::kMediaVideo) {
-        initialize(1, &position, &speed, &file, &loop);
-    }
-    std::shared_ptr<EffectBase> create() const override { return nullptr; }
-    bool onItemEvent(Effect::ItemEvent& event) override {
-        if (event.type == Effect::ItemEvent::kFileDropped) return assignFile(event, event.path);
-        if (event.type == Effect::ItemEvent::kItemEdited)
-            return event.item == &speed ? fitObjectLengthToSpeed(event) : checkFile(event);
-        return adjustPlayRange(event);
-    }
-    Effect::EffectItemFile file{items, L"ファイル", L""};
-    Effect::EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
-    Effect::EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
-    Effect::EffectItemCheck loop{items, L"ループ再生", false};
 };
 
 struct MediaTimeTest : ::testing::Test {
@@ -52,17 +37,21 @@ struct MediaTimeTest : ::testing::Test {
         input->updateExtTypeList();
         scene = edit->currentScene;
         scene->videoRate = 30, scene->videoScale = 1;
-        object = scene->createEmptyObject(0, 100, 199);
-        movie = std::make_shared<TestMovie>();
-        object->effects = {movie};
+    }
+    template <class Input>
+    std::shared_ptr<Input> place(int32_t start, int32_t end) {
+        object = scene->createEmptyObject(0, start, end);
+        auto effect = std::make_shared<Input>();
+        object->effects = {effect};
         scene->refreshObjectList();
+        return effect;
     }
     bool send(Effect::ItemEvent event) {
         Edit::UpdateSection section(*edit);
         event.section = &section;
         event.object = object;
-        event.effect = movie;
-        return movie->onItemEvent(event);
+        event.effect = object->effects[0];
+        return object->effects[0]->onItemEvent(event);
     }
     bool edited(Effect::EffectItem& item) {
         Effect::ItemEvent event;
@@ -70,6 +59,19 @@ struct MediaTimeTest : ::testing::Test {
         event.item = &item;
         return send(event);
     }
+    bool dropped(const std::wstring& path) {
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kFileDropped;
+        event.path = path;
+        return send(event);
+    }
+    bool dragged(int32_t type, int32_t before) {
+        Effect::ItemEvent event;
+        event.type = type;
+        event.frame = before;
+        return send(event);
+    }
+    int32_t length() const { return object->end - object->start + 1; }
 
     System::Singleton<Plugin::InputService>::Holder input;
     System::Singleton<Event::EventService>::Holder events;
@@ -77,50 +79,89 @@ struct MediaTimeTest : ::testing::Test {
     System::Singleton<Edit::EditService>::Holder edit;
     std::shared_ptr<Edit::Scene> scene;
     std::shared_ptr<Edit::Object> object;
-    std::shared_ptr<TestMovie> movie;
 };
 
-TEST_F(MediaTimeTest, AssignedFileSetsTheRangeAndTheSpeedTheLength) {
+TEST_F(MediaTimeTest, VideoFileSetsTheRangeAndTheSpeedSetsTheLength) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
     movie->speed.setValue(200, 0);
-    Effect::ItemEvent dropped;
-    dropped.type = Effect::ItemEvent::kFileDropped;
-    dropped.path = L"C:\\clips\\ten.vid";
-    ASSERT_TRUE(send(dropped));
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
     EXPECT_DOUBLE_EQ(movie->position.valueAt(0), 0);
     EXPECT_DOUBLE_EQ(movie->position.valueAt(1), 10);
-    EXPECT_EQ(object->end - object->start + 1, 150);  // 10 s at 200 % in a 30/1 scene
+    EXPECT_EQ(length(), 150);                          // 10 s at 200 % in a 30/1 scene
+    EXPECT_EQ(movie->withAudio.value, 1);              // the file has sound to separate
     EXPECT_DOUBLE_EQ(movie->toFrameValue(1.0), 31);    // the position shows as media frames
 
     // A speed under 10 % leaves the length; back at 100 % it is the whole file again.
+    undo->history()->steps.clear();
     movie->speed.setValue(5, 0);
     EXPECT_FALSE(edited(movie->speed));
-    EXPECT_EQ(object->end - object->start + 1, 150);
+    EXPECT_EQ(length(), 150);
     movie->speed.setValue(100, 0);
     EXPECT_TRUE(edited(movie->speed));
-    EXPECT_EQ(object->end - object->start + 1, 300);
+    EXPECT_EQ(length(), 300);
     EXPECT_EQ(undo->history()->steps.size(), 1u);  // the change that resized is one step to undo
 
     // An object with sections is never resized.
     object->sections = {10};
     movie->speed.setValue(200, 0);
     EXPECT_FALSE(edited(movie->speed));
-    EXPECT_EQ(object->end - object->start + 1, 300);
+    EXPECT_EQ(length(), 300);
 }
 
-TEST_F(MediaTimeTest, DraggedStartMovesTheRangeStartAndAFileNoReaderTakesIsCleared) {
+TEST_F(MediaTimeTest, EdgeDragsMoveTheRangeUnlessItIsFixed) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
     movie->file.setFilePath(L"C:\\clips\\ten.vid");
     ASSERT_TRUE(edited(movie->file));
-    Effect::ItemEvent drag;
-    drag.type = Effect::ItemEvent::kStartMoved;
-    drag.frame = object->start;
+    ASSERT_EQ(length(), 300);
+
     object->start += 30;  // dragged right by one second
-    ASSERT_TRUE(send(drag));
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kStartMoved, 100));
     EXPECT_NEAR(movie->position.valueAt(0), 1.0, 1e-9);
     EXPECT_NEAR(movie->position.valueAt(1), 10.0, 1e-9);
 
-    movie->file.setFilePath(L"C:\\clips\\missing.vid");
-    EXPECT_FALSE(edited(movie->file));
-    EXPECT_TRUE(movie->file.path.empty());
+    object->end -= 60;  // the end dragged two seconds left
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kEndMoved, 399));
+    EXPECT_NEAR(movie->position.valueAt(1), 8.0, 1e-9);
+
+    // Dragging the end right again: the range keeps its end and the object shrinks back to it.
+    object->end += 90;
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kEndMoved, 339));
+    EXPECT_NEAR(movie->position.valueAt(1), 10.0, 1e-9);
+    EXPECT_EQ(length(), 270);
+
+    edit->settings().fixedMovieTimeRange = 1;
+    object->start += 30;
+    EXPECT_FALSE(dragged(Effect::ItemEvent::kStartMoved, 130));
+    EXPECT_NEAR(movie->position.valueAt(0), 1.0, 1e-9);
+    edit->settings().fixedMovieTimeRange = 0;
+}
+
+TEST_F(MediaTimeTest, SplitPartsPlayWhereTheWholeObjectPlayed) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    scene->focus = object;
+    Edit::EditCommand::splitObject(160);  // two seconds into the object
+    auto left = scene->getLayerObjectList(0).findNearestObject(100, 100);
+    auto right = scene->getLayerObjectList(0).findNearestObject(160, 160);
+    ASSERT_TRUE(left && right && left != right);
+    auto& first = static_cast<Effect::MovieLoad&>(*left->effects[0]);
+    auto& second = static_cast<Effect::MovieLoad&>(*right->effects[0]);
+    EXPECT_NEAR(first.position.valueAt(0), 0.0, 1e-9);
+    EXPECT_NEAR(first.position.valueAt(1), 2.0, 1e-9);
+    EXPECT_NEAR(second.position.valueAt(0), 2.0, 1e-9);
+    EXPECT_NEAR(second.position.valueAt(1), 10.0, 1e-9);
+}
+
+TEST_F(MediaTimeTest, AudioFileTakesTheLengthOfTheSoundAndRefusesWhatNoReaderOpens) {
+    auto audio = place<Effect::AudioLoad>(0, 9);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    EXPECT_EQ(length(), 120);  // the 4 s of sound, not the 10 s of pictures
+    EXPECT_DOUBLE_EQ(audio->position.valueAt(1), 4);
+
+    audio->file.setFilePath(L"C:\\clips\\missing.vid");
+    EXPECT_FALSE(edited(audio->file));
+    EXPECT_TRUE(audio->file.path.empty());
+    EXPECT_EQ(length(), 120);
 }
 
 }  // namespace
