@@ -90,6 +90,15 @@ void splitObject(int32_t frame) {
     section.close();
 }
 
+void clearCache() {
+    System::Log::info(place("clearCache").c_str(), "clear cache");
+    UpdateSection section(editService());  // nothing to undo
+    section.panelRebuild = section.colorWindow = section.textWindow = section.objectChanged = 1;
+    section.timeControlWindow = 1;
+    if (const auto& clear = UpdateSection::renderHooks().clearMediaCaches) clear();
+    section.close();
+}
+
 void copyObject() {
     std::vector<ObjectPtr> targets = targetObjects();
     if (targets.empty()) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/EffectItemNumber.h"
+#include "render/CacheInstance.h"
 
 namespace Render {
 class RenderObject;
@@ -141,9 +142,9 @@ public:
     EffectItemFile* fileItem = nullptr;
     EffectItemCheck* loopItem = nullptr;
 
-    // Moved by the commands that make every input re-read its source; a mediaStamp that differs
-    // (0 never matches) makes the input refresh its media information.
-    static inline std::atomic<int> mediaGeneration{1};
+    // Moved when the caches are cleared; a mediaStamp that differs (0 never matches) makes the
+    // input refresh its media information.
+    static inline std::atomic<int>& mediaGeneration = Cache::CacheSet::mediaGeneration;
 
 private:
     bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }

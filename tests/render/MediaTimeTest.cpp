@@ -12,10 +12,14 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 
 namespace {
 
-// ".vid" files: 300 pictures at 30/1 (10 s) and 4 s of sound at 48 kHz; "missing" opens nothing.
+// ".vid" files: `frames` pictures at 30/1 (300: 10 s) and 4 s of sound at 48 kHz; "missing"
+// opens nothing.
+int frames = 300;
+
 class TenSecondReader : public Plugin::InputPlugin {
 public:
     TenSecondReader()
@@ -25,7 +29,7 @@ public:
         if (path.find(L"missing") != std::wstring::npos) return {};
         auto f = std::make_shared<Plugin::InputFile>();
         f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
-        f->frameCount = 300, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
+        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
         f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
         return f;
     }
@@ -77,6 +81,7 @@ struct MediaTimeTest : ::testing::Test {
     System::Singleton<Event::EventService>::Holder events;
     System::Singleton<Undo::UndoService>::Holder undo;
     System::Singleton<Edit::EditService>::Holder edit;
+    System::Singleton<Cache::CacheSet>::Holder caches;
     std::shared_ptr<Edit::Scene> scene;
     std::shared_ptr<Edit::Object> object;
 };
@@ -162,6 +167,18 @@ TEST_F(MediaTimeTest, AudioFileTakesTheLengthOfTheSoundAndRefusesWhatNoReaderOpe
     EXPECT_FALSE(edited(audio->file));
     EXPECT_TRUE(audio->file.path.empty());
     EXPECT_EQ(length(), 120);
+}
+
+TEST_F(MediaTimeTest, ClearedCachesMakeInputsReadTheirFilesAgain) {
+    auto movie = place<Effect::MovieLoad>(0, 9);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    frames = 150;  // the file changed on disk
+    edited(movie->speed);
+    EXPECT_EQ(length(), 300);  // what was read stays until the caches are cleared
+    Edit::EditCommand::clearCache();
+    EXPECT_TRUE(edited(movie->speed));
+    EXPECT_EQ(length(), 150);
+    frames = 300;
 }
 
 }  // namespace
