@@ -11,6 +11,7 @@
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/ImageBuffer.h"
+#include "ItemEventSender.h"
 #include "media/GpuFixture.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
@@ -103,14 +104,8 @@ struct ImageLoadTest : ::testing::Test {
     }
     // What the setting panel and the timeline send to the object's input inside their section.
     bool sendEvent(Effect::ItemEvent event, Effect::EffectItem* item = nullptr) {
-        Edit::UpdateSection section(*edit);
-        section.scene = scene;
         event.item = item;
-        section.objectLists = 1;  // the sender's own edits (a dragged edge) need new lists
-        event.section = &section;
-        event.object = lastObject;
-        event.effect = lastObject->effects[0];
-        return lastObject->effects[0]->onItemEvent(event);
+        return ::Test::sendItemEvent(*edit, scene, lastObject, event);
     }
     bool itemChanged(Effect::EffectItem& item) {
         Effect::ItemEvent event;

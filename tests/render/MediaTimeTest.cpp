@@ -3,6 +3,7 @@
 // edit commands send inside their update sections.
 #include <gtest/gtest.h>
 
+#include "ItemEventSender.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effects/object/InputEffects.h"
@@ -50,13 +51,7 @@ struct MediaTimeTest : ::testing::Test {
         scene->refreshObjectList();
         return effect;
     }
-    bool send(Effect::ItemEvent event) {
-        Edit::UpdateSection section(*edit);
-        event.section = &section;
-        event.object = object;
-        event.effect = object->effects[0];
-        return object->effects[0]->onItemEvent(event);
-    }
+    bool send(Effect::ItemEvent event) { return ::Test::sendItemEvent(*edit, scene, object, event); }
     bool edited(Effect::EffectItem& item) {
         Effect::ItemEvent event;
         event.type = Effect::ItemEvent::kItemEdited;

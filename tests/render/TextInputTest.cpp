@@ -9,10 +9,10 @@
 
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TextInput.h"
+#include "ItemEventSender.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
-#include "project/UpdateSection.h"
 #include "effect/EffectService.h"
 #include "render/RenderObject.h"
 #include "render/RenderVideoWorker.h"
@@ -187,12 +187,9 @@ TEST_F(TextInputTest, FittedLengthIsTheTimeTheTextTakesToAppear) {
     auto text = addText(L"ABCD");
     auto object = scene->getLayerObjectList(0).objects.at(0);
     auto send = [&](int32_t type, Effect::EffectItem* item = nullptr, int32_t before = 0) {
-        Edit::UpdateSection section(*edit);
-        section.scene = scene;  // the section of the object's scene
         Effect::ItemEvent event;
         event.type = type, event.item = item, event.frame = before;
-        event.section = &section, event.object = object, event.effect = text;
-        return text->onItemEvent(event);
+        return ::Test::sendItemEvent(*edit, scene, object, event);
     };
     text->speed.setValue(10, 0);  // a character every 0.1 s: all four shown after 0.4 s
     EXPECT_FALSE(send(Effect::ItemEvent::kItemEdited, &text->text));
