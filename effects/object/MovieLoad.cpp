@@ -1,8 +1,12 @@
+#include <algorithm>
+
 #include "core/FileName.h"
+#include "core/Singleton.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "plugin/InputService.h"
 #include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
@@ -71,5 +75,13 @@ bool MovieLoad::isSupportedFile(const std::wstring& path) const {
 }
 
 void MovieLoad::updateItemState() { updateTrackItem(track); }
+
+int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto opened = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;
+    if (!opened) return 0;
+    if (mediaKind == 0) return opened->flag & Plugin::kInputVideo ? std::max(opened->videoTrackCount, 1) : 0;
+    return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
+}
 
 }  // namespace Effect

@@ -7,6 +7,7 @@
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effects/object/InputEffects.h"
+#include "effects/object/OutputEffects.h"
 #include "plugin/InputService.h"
 #include "project/EditCommand.h"
 #include "project/EditService.h"
@@ -20,6 +21,7 @@ namespace {
 // ".vid" files: `frames` pictures at 30/1 (300: 10 s) and 4 s of sound at 48 kHz; "missing"
 // opens nothing.
 int frames = 300;
+int soundTracks = 1;
 
 class TenSecondReader : public Plugin::InputPlugin {
 public:
@@ -32,6 +34,8 @@ public:
         f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
         f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
         f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
+        f->videoTrackCount = 1, f->audioTrackCount = soundTracks;
+        if (soundTracks > 1) f->flag |= Plugin::kInputMultiTrack;
         return f;
     }
 };
@@ -174,6 +178,23 @@ TEST_F(MediaTimeTest, ClearedCachesMakeInputsReadTheirFilesAgain) {
     EXPECT_TRUE(edited(movie->speed));
     EXPECT_EQ(length(), 150);
     frames = 300;
+}
+
+TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
+    soundTracks = 2;
+    place<Effect::MovieLoad>(0, 9);
+    object->effects.push_back(std::make_shared<Effect::MovieOutput>());
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    scene->focus = object;
+    ASSERT_TRUE(Edit::EditCommand::canSeparateAudioObject());
+    Edit::EditCommand::separateAudioObject();
+    scene->refreshObjectList();
+    std::vector<int32_t> tracks;
+    for (int32_t layer = 1; layer <= 2; ++layer)
+        for (const auto& sound : scene->getLayerObjectList(layer).objects)
+            tracks.push_back(static_cast<Effect::MovieLoad&>(*sound->effects[0]).track.value);
+    EXPECT_EQ(tracks, (std::vector<int32_t>{0, 1}));
+    soundTracks = 1;
 }
 
 }  // namespace
