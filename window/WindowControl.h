@@ -52,6 +52,10 @@ public:
     const Rect& fullRect() const { return full_; }
     ControlContainer& container() const { return container_; }
 
+protected:
+    // Places the control with its visible rectangle equal to the full one (not clipped).
+    void placeUnclipped(const Rect& rect) { full_ = visible_ = rect; }
+
 private:
     ControlContainer& container_;
     Rect visible_;
