@@ -37,7 +37,7 @@ void WindowGroupTab::place(Rect& clientRect) {
 }
 
 WindowGroupTab::Control::Control(ControlContainer& container, WindowClient& client)
-    : WindowControl(container, 0, 0, 0, 0), client_(client),
+    : WindowControlRenderTarget(container, 0, 0, 0, 0), client_(client),
       service_(*System::Singleton<WindowService>::instance()) {
     acceptsContextMenu = true;
 }
@@ -64,11 +64,6 @@ WindowClient* WindowGroupTab::Control::memberAt(int32_t x) {
     int64_t n = int64_t(members.size());
     int64_t index = std::min<int64_t>(n - 1, std::max<int64_t>(0, n * x / strip_.w));
     return members[size_t(index)];
-}
-
-void WindowGroupTab::Control::repaint() {
-    Media::RenderTarget::Scope scope(service_.renderTarget().drawing());
-    if (scope) procPaint();
 }
 
 void WindowGroupTab::Control::procMouseMove(int32_t x, int32_t) {
@@ -120,16 +115,15 @@ void WindowGroupTab::Control::procContextMenu(int32_t, int32_t) {
 void WindowGroupTab::Control::procPaint() {
     const Rect& r = fullRect();
     if (!visible || r.w <= 0 || r.h <= 0) return;
-    Media::RenderTargetWindow& target = service_.renderTarget();
-    Media::RenderTarget& d = target.drawing();
-    StyleBrushList& brushes = target.brushes();
+    Media::RenderTarget& d = drawing();
+    StyleBrushList& brushes = this->brushes();
     d.fillRect(brushes.brush("Grouping"), float(r.x), float(r.y), float(r.w), float(r.h));
     auto members = sortGroup();
     size_t n = members.size();
     if (n == 0) return;
     auto* mouse = System::Singleton<WindowMouseService>::instance();
     bool dragging = pressed && mouse && mouse->captureReceiver() == this;
-    IDWriteTextFormat* format = target.textFormat();
+    IDWriteTextFormat* format = targetWindow().textFormat();
     format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
     format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
     for (size_t i = 0; i < n; ++i) {
@@ -142,8 +136,8 @@ void WindowGroupTab::Control::procPaint() {
         std::wstring title = member->getShortTitle();
         float offset = (w - service_.textWidth(title)) / 2;
         if (offset < 3) offset = 2;
-        d.pushClip(x, y, w, h);
-        d.drawText(format, title, brushes.brush(shown ? "Text" : "TextDisable"), x + offset, y, w - offset, h);
+        d.pushClip(x, y, w, h);  // the clip moves the origin to the tab
+        d.drawText(format, title, brushes.brush(shown ? "Text" : "TextDisable"), offset, 0, w - offset, h);
         d.popClip();
         if (dragging && shown) d.drawRect(brushes.brush("BorderFocus"), x, y, w, h, 2.0f);
         else d.drawRect(brushes.brush("WindowBorder"), x, y, w, h, 1.0f);

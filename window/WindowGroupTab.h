@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "window/WindowControl.h"
+#include "window/WindowControlRenderTarget.h"
 
 namespace Window {
 
@@ -32,7 +32,7 @@ private:
     int32_t strip_ = 0;
 };
 
-class WindowGroupTab::Control : public WindowControl {
+class WindowGroupTab::Control : public WindowControlRenderTarget {
 public:
     Control(ControlContainer& container, WindowClient& client);
 
@@ -52,7 +52,6 @@ public:
 
 private:
     WindowClient* memberAt(int32_t x);
-    void repaint();
 
     WindowClient& client_;
     WindowService& service_;
