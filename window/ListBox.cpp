@@ -28,7 +28,7 @@ int32_t itemCount() { return int32_t(SendMessageW(state.window, LB_GETCOUNT, 0, 
 
 void ListBox::initialize() {
     if (!state.window) {
-        state.window = CreateWindowExW(0, L"ListBox", nullptr, WS_POPUP | WS_BORDER | WS_VSCROLL, 0, 0, 0, 0,
+        state.window = CreateWindowExW(0, L"ListBox", nullptr, WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
                                        System::UserInterface::mainWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!state.window) throw System::makeLastErrorException("CreateWindowExW", "Window::ListBox::initialize");
         state.listProcedure = reinterpret_cast<WNDPROC>(

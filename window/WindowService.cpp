@@ -367,7 +367,7 @@ void WindowService::updateLayout() {
             ShowWindow(floating->window(), SW_HIDE);
             continue;
         }
-        if (!IsWindowVisible(floating->window())) ShowWindow(floating->window(), SW_SHOW);
+        if (!IsWindowVisible(floating->window())) ShowWindow(floating->window(), SW_SHOWNA);
         Media::RenderTarget::Scope scope(floating->drawing());
         reference.client->updateLayout(true);
     }

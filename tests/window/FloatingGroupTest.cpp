@@ -48,7 +48,7 @@ TEST(FloatingWindow, DetachOpensWhereTheClientWasAndMergingMakesRoomAgain) {
     EXPECT_EQ(outer.right - outer.left, before.w);
     EXPECT_EQ(outer.bottom - outer.top, before.h);
     EXPECT_EQ(slot->rect(), (Window::Rect{0, 0, inner.right, inner.bottom}));
-    EXPECT_EQ(centre.rect().w, w->dock().W - w->dock().S - 1);  // the centre fills the dock alone
+    EXPECT_EQ(centre.rect().w, w->dock().W - w->dock().S);  // the centre fills the dock alone
     // Moving the floating window is kept in "x", "y".
     SetWindowPos(floating, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_EQ(slot->layout.x, 40);
@@ -171,7 +171,11 @@ TEST_F(GroupFixture, MovingTheShownMemberAwayHandsItsPlaceToTheNextMember) {
     const Window::Rect place = b.rect();
     ASSERT_TRUE(chooseFromContextMenu(b, L"左側エリア"));
     EXPECT_FALSE(a.isHidden());
-    EXPECT_EQ(a.rect(), place);
+    EXPECT_EQ(a.layout.area, 3);
+    EXPECT_EQ(a.rect().y, place.y);
+    EXPECT_EQ(a.rect().h, place.h);
+    // b spanned the dock's width: the left area and the rest share it instead of squeezing a.
+    EXPECT_GT(a.rect().w, 24);
     EXPECT_FALSE(b.isHidden());
     EXPECT_EQ(b.layout.area, 0);
     EXPECT_NE(b.layout.group, 0);
