@@ -117,6 +117,8 @@ void WindowGroupTab::Control::procPaint() {
     if (!visible || r.w <= 0 || r.h <= 0) return;
     Media::RenderTarget& d = drawing();
     StyleBrushList& brushes = this->brushes();
+    // The strip's colours are translucent: laid on the background, never on the last frame.
+    d.fillRect(brushes.brush("Background"), float(r.x), float(r.y), float(r.w), float(r.h));
     d.fillRect(brushes.brush("Grouping"), float(r.x), float(r.y), float(r.w), float(r.h));
     auto members = sortGroup();
     size_t n = members.size();

@@ -147,6 +147,26 @@ TEST_F(GroupFixture, GroupingHidesTheOtherMemberAndTakesTheStripOffTheTop) {
     EXPECT_NE(GetMenuState(owner, id, MF_BYCOMMAND) & MF_CHECKED, 0u);
 }
 
+// Red of a window pixel after the main window painted.
+int paintedRed(const MainWindow& w, int x, int y) {
+    InvalidateRect(w.hwnd(), nullptr, FALSE);
+    UpdateWindow(w.hwnd());
+    HDC dc = GetDC(w.hwnd());
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w.hwnd(), dc);
+    return GetRValue(c);
+}
+
+int over(int base, int alpha) { return base + (255 - base) * alpha / 255; }
+
+TEST_F(GroupFixture, ShownTabIsLighterThanTheStripAndRepaintingDoesNotBrightenIt) {
+    const Window::Rect s = strip(b);
+    int hidden = over(0x20, 0x20), shown = over(hidden, 0x40);  // "Grouping" and "GroupingSelect" on "Background"
+    EXPECT_NEAR(paintedRed(w, s.x + 4, s.y + 3), hidden, 2);
+    EXPECT_NEAR(paintedRed(w, s.x + s.w / 2 + 4, s.y + 3), shown, 2);
+    EXPECT_NEAR(paintedRed(w, s.x + s.w / 2 + 4, s.y + 3), shown, 2);
+}
+
 TEST_F(GroupFixture, ClickingAHiddenTabShowsItInPlaceAndDraggingTheShownTabReorders) {
     const Window::Rect place = b.rect();
     Window::Rect s = strip(b);
