@@ -18,6 +18,13 @@ std::wstring systemMenuText(HWND window, int position) {
     return text;
 }
 
+// A centre client of the detach mode, floated; its floating window (null when it did not float).
+HWND floatAway(RebuildingClient::Slot& slot, const std::string& name, int32_t mode) {
+    RebuildingClient::make(slot, name, D{0, 0, 1, 1, 4, true}, mode).setFloating(true);
+    MainWindow::pump();
+    return slot->floatingWindow() ? slot->floatingWindow()->window() : nullptr;
+}
+
 void click(const MainWindow& w, int x, int y) {
     w.sendAt(WM_MOUSEMOVE, x, y);
     w.sendAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
@@ -68,10 +75,8 @@ TEST(FloatingWindow, DetachOpensWhereTheClientWasAndMergingMakesRoomAgain) {
 TEST(FloatingWindow, CloseBoxHidesTheClientAndShowingAgainShowsTheSameWindow) {
     MainWindow w(800, 600);
     RebuildingClient::Slot slot;
-    RebuildingClient::make(slot, "t.fl.close", D{0, 0, 1, 1, 4, true}, 1).setFloating(true);
-    MainWindow::pump();
-    ASSERT_NE(slot->floatingWindow(), nullptr);
-    HWND floating = slot->floatingWindow()->window();
+    HWND floating = floatAway(slot, "t.fl.close", 1);
+    ASSERT_NE(floating, nullptr);
     ASSERT_TRUE(IsWindowVisible(floating));
     SendMessageW(floating, WM_SYSCOMMAND, SC_CLOSE, 0);
     MainWindow::pump();
@@ -87,10 +92,8 @@ TEST(FloatingWindow, CloseBoxHidesTheClientAndShowingAgainShowsTheSameWindow) {
 TEST(FloatingWindow, CaptionlessWindowStillOffersMergeInItsSystemMenu) {
     MainWindow w(800, 600);
     RebuildingClient::Slot slot;
-    RebuildingClient::make(slot, "t.fl.bare", D{0, 0, 1, 1, 4, true}, 2).setFloating(true);
-    MainWindow::pump();
-    ASSERT_NE(slot->floatingWindow(), nullptr);
-    HWND floating = slot->floatingWindow()->window();
+    HWND floating = floatAway(slot, "t.fl.bare", 2);
+    ASSERT_NE(floating, nullptr);
     EXPECT_EQ(GetWindowLongPtrW(floating, GWL_STYLE) & WS_CAPTION, 0);
     EXPECT_NE(GetWindowLongPtrW(floating, GWL_STYLE) & WS_SYSMENU, 0);
     EXPECT_EQ(systemMenuText(floating, 0), L"ウィンドウを統合");

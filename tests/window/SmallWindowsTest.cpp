@@ -9,6 +9,8 @@
 #include "core/UserInterface.h"
 #include "window/ListBox.h"
 #include "window/NotifyIcon.h"
+#include "window/ToolTips.h"
+#include "window/WindowControl.h"
 
 namespace {
 
@@ -99,6 +101,28 @@ TEST_F(PopupList, EscapeOrAPressInTheMainWindowCloses) {
     w.sendAt(WM_LBUTTONUP, 300, 300);
     EXPECT_FALSE(ListBox::shown());
     EXPECT_EQ(chosen, -1);
+}
+
+TEST(ToolTipPlace, ControlTipsSitRightOfTheControlAndInputErrorsBelowTheirWindow) {
+    MainWindow w;
+    const Window::Rect area{0, 0, 640, 480};
+    Window::ControlContainer container(nullptr, 200, area, area);
+    Window::WindowControl control(container, 10, 20, 50, 16);
+    control.showToolTip(L"保存");
+    POINT p{10 + 50 + 2, 20};
+    ClientToScreen(w.hwnd(), &p);
+    RECT tip;
+    GetWindowRect(Window::ToolTips::window(), &tip);
+    // The tooltip's frame may start one pixel before the tracked point.
+    EXPECT_NEAR(tip.left, p.x, 1);
+    EXPECT_NEAR(tip.top, p.y, 1);
+    RECT main;
+    GetWindowRect(w.hwnd(), &main);
+    Window::ToolTips::showBelowWindow(w.hwnd(), L"数値を入力してください", L"(0-100)");
+    GetWindowRect(Window::ToolTips::window(), &tip);
+    EXPECT_NEAR(tip.left, main.left, 1);
+    EXPECT_NEAR(tip.top, main.bottom + 1, 1);
+    Window::ToolTips::hide();
 }
 
 TEST(NotifyIcon, CompletionBalloonIsRemovedFiveSecondsLater) {
