@@ -56,10 +56,19 @@ TEST(FloatingWindow, DetachOpensWhereTheClientWasAndMergingMakesRoomAgain) {
     EXPECT_EQ(outer.bottom - outer.top, before.h);
     EXPECT_EQ(slot->rect(), (Window::Rect{0, 0, inner.right, inner.bottom}));
     EXPECT_EQ(centre.rect().w, w->dock().W - w->dock().S);  // the centre fills the dock alone
-    // Moving the floating window is kept in "x", "y".
-    SetWindowPos(floating, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Moving and sizing the window is kept in "x", "y", "w", "h" and the client follows the new
+    // client area.
+    SetWindowPos(floating, nullptr, 40, 50, 300, 200, SWP_NOZORDER);
     EXPECT_EQ(slot->layout.x, 40);
     EXPECT_EQ(slot->layout.y, 50);
+    EXPECT_EQ(slot->layout.w, 300);
+    GetClientRect(floating, &inner);
+    EXPECT_EQ(slot->rect(), (Window::Rect{0, 0, inner.right, inner.bottom}));
+    {
+        Window::ModalLock lock;  // a modal box disables the floating windows too
+        EXPECT_FALSE(IsWindowEnabled(floating));
+    }
+    EXPECT_TRUE(IsWindowEnabled(floating));
 
     EXPECT_EQ(systemMenuText(floating, 0), L"ウィンドウを統合");
     SendMessageW(floating, WM_SYSCOMMAND, Window::WindowFloating::kFirstSystemCommand, 0);
@@ -188,6 +197,27 @@ TEST_F(GroupFixture, ClickingAHiddenTabShowsItInPlaceAndDraggingTheShownTabReord
     w.sendAt(WM_LBUTTONUP, s.x + s.w * 3 / 4, y);
     EXPECT_GT(a.layout.group, b.layout.group);
     EXPECT_FALSE(a.isHidden());
+}
+
+// A real click of the mouse, through the system's input queue.
+void realClick(const MainWindow& w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w.hwnd(), &p);
+    SetForegroundWindow(w.hwnd());
+    SetCursorPos(p.x, p.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    for (ULONGLONG end = GetTickCount64() + 300; GetTickCount64() < end; Sleep(10)) MainWindow::pump();
+}
+
+TEST_F(GroupFixture, RealClickOnTheHiddenTabSwitchesTheShownMember) {
+    const Window::Rect s = strip(b);
+    realClick(w, s.x + s.w / 4, s.y + s.h / 2);
+    EXPECT_FALSE(a.isHidden());
+    EXPECT_TRUE(b.isHidden());
 }
 
 TEST_F(GroupFixture, MovingTheShownMemberAwayHandsItsPlaceToTheNextMember) {
