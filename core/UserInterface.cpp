@@ -39,4 +39,9 @@ void removeWaitHandle(HANDLE handle) {
     if (UserInterfaceHost* host = current) host->removeWaitHandle(handle);
 }
 
+std::shared_ptr<void> modalLock() {
+    UserInterfaceHost* host = current;
+    return host ? host->modalLock() : nullptr;
+}
+
 }  // namespace System::UserInterface

@@ -91,6 +91,12 @@ void ToolTips::showAtCursor(const std::wstring& text, int timeMs) {
     show(p, text, timeMs);
 }
 
+void ToolTips::showBelowWindow(HWND window, const std::wstring& text, const std::wstring& detail, int timeMs) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    show(POINT{r.left, r.bottom + 1}, dialogText(text) + L" " + detail, timeMs);
+}
+
 void ToolTips::hide() {
     if (!state.shown) return;
     state.shown = false;
@@ -105,6 +111,7 @@ void ToolTips::hideOnMove() {
 }
 
 bool ToolTips::shown() { return state.shown; }
+std::wstring ToolTips::text() { return state.text; }
 HWND ToolTips::window() { return state.window; }
 
 }  // namespace Window

@@ -47,6 +47,7 @@ public:
         service_.addWaitHandle(handle, std::move(callback));
     }
     void removeWaitHandle(HANDLE handle) override { service_.removeWaitHandle(handle); }
+    std::shared_ptr<void> modalLock() override { return std::make_shared<ModalLock>(); }
 
 private:
     WindowService& service_;
@@ -607,7 +608,26 @@ const std::wstring& WindowFooter::rightText() { return footer.right; }
 
 ModalLock::ModalLock() {
     if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
-    if (HWND main = WindowService::mainWindow()) enabled_[main] = IsWindowEnabled(main);
+    HWND main = WindowService::mainWindow();
+    if (main) enabled_[main] = IsWindowEnabled(main);
+    // The floating tool windows: visible top-level windows that the main window owns.
+    struct Scan {
+        HWND main;
+        std::unordered_map<HWND, bool>* enabled;
+    } scan{main, &enabled_};
+    if (main)
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM l) -> BOOL {
+                auto* scan = reinterpret_cast<Scan*>(l);
+                wchar_t name[32] = {};
+                GetClassNameW(window, name, 32);
+                if (GetWindow(window, GW_OWNER) == scan->main && IsWindowVisible(window) &&
+                    lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 && lstrcmpW(name, L"#32770") != 0)
+                    (*scan->enabled)[window] = IsWindowEnabled(window);
+                return TRUE;
+            },
+            LPARAM(&scan));
     for (auto& [window, wasEnabled] : enabled_)
         if (wasEnabled) EnableWindow(window, FALSE);
 }

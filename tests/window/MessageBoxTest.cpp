@@ -1,0 +1,109 @@
+// The program's boxes under the modal lock: the confirm box's default button, the windows the
+// lock disables, the cut of long error texts and the language dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DialogDriver.h"
+#include "WindowTestSupport.h"
+#include "core/Dialog.h"
+#include "core/Singleton.h"
+#include "core/Text.h"
+#include "core/TranslateService.h"
+#include "tests/core/ModalRecord.h"
+#include "window/LanguageDialog.h"
+
+namespace {
+
+using namespace TestSupport;
+
+TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnMainAndFloatingWindows) {
+    MainWindow main;
+    Attended attended;
+    HWND floating = CreateWindowExW(WS_EX_TOOLWINDOW, L"Static", L"floating", WS_POPUP | WS_VISIBLE, 700, 10, 50, 50,
+                                    main.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (bool okDefault : {true, false}) {
+        bool mainDisabled = false, floatingDisabled = false;
+        bool chosen = runDriven(L"#32770", L"Kelvra Tobrin2", [&] { return Dialog::showConfirm(L"go on?", okDefault); },
+                                [&](HWND) {
+                                    mainDisabled = !IsWindowEnabled(main.hwnd());
+                                    floatingDisabled = !IsWindowEnabled(floating);
+                                    key(VK_RETURN);
+                                });
+        EXPECT_EQ(chosen, okDefault);
+        EXPECT_TRUE(mainDisabled);
+        EXPECT_TRUE(floatingDisabled);
+        EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+        EXPECT_TRUE(IsWindowEnabled(floating));
+    }
+    DestroyWindow(floating);
+}
+
+TEST(MessageBoxes, AWideErrorTextIsShownAndLoggedCutTo1023Characters) {
+    ModalRecord modal(L"boxes-long.txt");
+    Dialog::showError(L"%s", std::wstring(2000, L'e').c_str());
+    EXPECT_NE(modal.boxes().find("Kelvra Tobrin2\t" + std::string(1023, 'e') + "\n"), std::string::npos);
+}
+
+TEST(LanguageDialog, AVanishedLanguageFileOpensWithDefaultAndStoresTheEmptyLanguage) {
+    System::Singleton<Translate::TranslateService>::acquire();
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    translate->setLanguage(L"Vanished");
+    ModalRecord modal(L"language.txt");
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");
+    Dialog::LanguageDialog dialog(L"言語の設定");
+    EXPECT_TRUE(dialog.exec());
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"言語の設定\tDefault")), std::string::npos) << modal.boxes();
+    EXPECT_EQ(translate->language(), L"");
+    System::Singleton<Translate::TranslateService>::release();
+}
+
+TEST(FileDialogs, AnExceptionOfTheSavePanelCancelsTheDialogAndIsThrownAfterIt) {
+    MainWindow main;
+    Attended attended;
+    struct FailingPanel : Dialog::FileDialogTemplate {
+        FailingPanel() : FileDialogTemplate(MAKEINTRESOURCEW(146)) {}
+        void procInit() override { throw std::runtime_error("panel failed"); }
+    } panel;
+    std::wstring path = L"C:\\out.avi";
+    EXPECT_THROW(runDriven(L"#32770", L"save",
+                           [&] {
+                               return Dialog::selectSaveFile(path, std::wstring(L"AVI\0*.avi\0\0", 11), L"save", &panel,
+                                                             true, 0);
+                           },
+                           [](HWND) {}),
+                 std::runtime_error);
+    EXPECT_EQ(path, L"C:\\out.avi");
+    EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+}
+
+TEST(FileDialogs, TheSaveDialogShowsTheWritersPanelAndForwardsItsCommands) {
+    MainWindow main;
+    Attended attended;
+    struct Panel : Dialog::FileDialogTemplate {
+        Panel() : FileDialogTemplate(MAKEINTRESOURCEW(146)) {}
+        void procInit() override { ++inits; }
+        void procCommand(WORD id) override { commands.push_back(id); }
+        int inits = 0;
+        std::vector<WORD> commands;
+    } panel;
+    std::wstring path = L"C:\\out.avi";
+    bool chosen = runDriven(L"#32770", L"save",
+                            [&] {
+                                return Dialog::selectSaveFile(path, std::wstring(L"AVI\0*.avi\0\0", 11), L"save",
+                                                              &panel, true, 0);
+                            },
+                            [&](HWND) {
+                                if (panel.panelWindow) click(centreOf(GetDlgItem(panel.panelWindow, 1001)));
+                                key(VK_ESCAPE);
+                            });
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(panel.inits, 1);
+    EXPECT_NE(std::find(panel.commands.begin(), panel.commands.end(), WORD(1001)), panel.commands.end());
+    EXPECT_NE(panel.okButton, nullptr);
+}
+
+}  // namespace
