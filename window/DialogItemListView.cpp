@@ -196,13 +196,19 @@ void DialogItemListViewBase::leftButtonDown(const Cell& cell) {
     }
 }
 
+// The label rectangle of a cell; where the control lacks the index form of the request, the
+// sub-item form gives the same rectangle.
+RECT DialogItemListViewBase::cellRect(int row, int column) const {
+    RECT r{LVIR_LABEL, column, 0, 0};
+    LVITEMINDEX index{row, 0};
+    if (SendMessageW(control, LVM_GETITEMINDEXRECT, WPARAM(&index), LPARAM(&r))) return r;
+    r = RECT{LVIR_LABEL, column, 0, 0};
+    if (SendMessageW(control, LVM_GETSUBITEMRECT, WPARAM(row), LPARAM(&r))) return r;
+    throw System::makeException("Dialog::DialogItemListViewBase::setFocus", "ListView_GetItemIndexRect failed.");
+}
+
 void DialogItemListViewBase::setFocus(const Cell& cell) {
-    RECT r{};
-    LVITEMINDEX index{cell.row, 0};
-    r.top = cell.column;
-    r.left = LVIR_LABEL;
-    if (!SendMessageW(control, LVM_GETITEMINDEXRECT, WPARAM(&index), LPARAM(&r)))
-        throw System::makeException("Dialog::DialogItemListViewBase::setFocus", "ListView_GetItemIndexRect failed.");
+    RECT r = cellRect(cell.row, cell.column);
     HWND editor = columns[size_t(cell.column)].editor->control;
     SetWindowPos(editor, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW);
     ::SetFocus(editor);

@@ -53,6 +53,7 @@ public:
     void updateItemViewList();
     bool endEditItem();
     void selectItem(int row);
+    RECT cellRect(int row, int column) const;
 
     Cell editing;
     std::function<void()> beforeMenu;

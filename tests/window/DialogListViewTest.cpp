@@ -31,14 +31,10 @@ struct Row : Dialog::DialogItemListViewBase::Item {
 using ListView = Dialog::DialogItemListView<Row>;
 
 // Screen point at the middle of a cell.
-POINT cellPoint(HWND list, int row, int column) {
-    RECT r{};
-    r.top = column;
-    r.left = LVIR_LABEL;
-    LVITEMINDEX index{row, 0};
-    SendMessageW(list, LVM_GETITEMINDEXRECT, WPARAM(&index), LPARAM(&r));
+POINT cellPoint(const Dialog::DialogItemListViewBase& list, int row, int column) {
+    RECT r = list.cellRect(row, column);
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(list, &p);
+    ClientToScreen(list.control, &p);
     return p;
 }
 
@@ -75,9 +71,9 @@ TEST(DialogListView, DraggingARowDownReordersTheRowsAndTheViewOrderFollows) {
     Dialog::DialogTemplate dialog(L"drag");
     auto* list = addList(dialog, {L"r0", L"r1", L"r2", L"r3", L"r4"}, true);
     runDriven(L"#32770", L"drag", [&] { return dialog.create(); }, [&](HWND) {
-        moveTo(cellPoint(list->control, 0, 0));
+        moveTo(cellPoint(*list, 0, 0));
         mouse(MOUSEEVENTF_LEFTDOWN);
-        for (int row = 1; row <= 3; ++row) moveTo(cellPoint(list->control, row, 0));
+        for (int row = 1; row <= 3; ++row) moveTo(cellPoint(*list, row, 0));
         mouse(MOUSEEVENTF_LEFTUP);
         settle();
         key(VK_ESCAPE);
@@ -97,7 +93,7 @@ TEST(DialogListView, DraggingAboveTheTopScrollsTheListUp) {
         SendMessageW(list->control, LVM_ENSUREVISIBLE, 39, FALSE);
         settle();
         before = int(SendMessageW(list->control, LVM_GETTOPINDEX, 0, 0));
-        moveTo(cellPoint(list->control, before, 0));
+        moveTo(cellPoint(*list, before, 0));
         mouse(MOUSEEVENTF_LEFTDOWN);
         RECT r{};
         GetWindowRect(list->control, &r);
@@ -120,7 +116,7 @@ TEST(DialogListView, AClickOnTheTextChecksOnlyWithoutDragAndEditor) {
         list->checkBoxes = true;
         bool shownChecked = false;
         runDriven(L"#32770", L"checks", [&] { return dialog.create(); }, [&](HWND) {
-            click(cellPoint(list->control, 0, 0));
+            click(cellPoint(*list, 0, 0));
             key(VK_SPACE);  // the control's own toggle is put back
             shownChecked = (SendMessageW(list->control, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK) >> 12) == 2;
             key(VK_ESCAPE);
@@ -163,10 +159,10 @@ TEST(DialogListView, ARefusingEditorKeepsItsCellOpenAndAValidValueIsTaken) {
     bool openAfterBadValue = false;
     std::wstring tip;
     bool confirmed = runDriven(L"#32770", L"edit", [&] { return dialog.create(); }, [&](HWND window) {
-        click(cellPoint(list->control, 0, 1));
+        click(cellPoint(*list, 0, 1));
         editor = list->columns[1].editor->control;
         SetWindowTextW(editor, L"150");
-        click(cellPoint(list->control, 1, 0));
+        click(cellPoint(*list, 1, 0));
         openAfterBadValue = IsWindowVisible(editor);
         tip = Window::ToolTips::text();
         SetWindowTextW(editor, L"42");

@@ -71,7 +71,7 @@ TEST_P(DialogLayout, PlacesTheDialogAndConfirmsByTheButtonRules) {
         hasOk = GetDlgItem(window, 6) != nullptr;
         placed = windowRect(window);
         key(VK_RETURN);
-        stillOpenAfterEnter = IsWindow(window);
+        stillOpenAfterEnter = IsWindowVisible(window);
         if (stillOpenAfterEnter) key(VK_ESCAPE);
     });
     EXPECT_EQ(hasOk, c.expectOk);
