@@ -2,6 +2,7 @@
 // lock disables, the cut of long error texts and the language dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <string>
@@ -104,6 +105,42 @@ TEST(FileDialogs, TheSaveDialogShowsTheWritersPanelAndForwardsItsCommands) {
     EXPECT_EQ(panel.inits, 1);
     EXPECT_NE(std::find(panel.commands.begin(), panel.commands.end(), WORD(1001)), panel.commands.end());
     EXPECT_NE(panel.okButton, nullptr);
+}
+
+// The file name field and the folder the open dialog shows.
+struct OpenState {
+    std::wstring name, folder;
+    void read(HWND dialog) {
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(text));
+        folder = text;
+        text[0] = 0;
+        SendMessageW(dialog, CDM_GETSPEC, MAX_PATH, LPARAM(text));
+        name = text;
+    }
+};
+
+TEST(FileDialogs, AFolderPathOpensThatFolderWithAnEmptyName) {
+    MainWindow main;
+    Attended attended;
+    const std::wstring filter(L"All\0*.*\0\0", 10);
+    struct Case {
+        std::wstring path;
+        std::wstring folder;
+    } cases[] = {{L"C:\\windows\\", L"C:\\windows"}};
+    for (auto& c : cases) {
+        OpenState state;
+        std::wstring path = c.path;
+        bool chosen = runDriven(L"#32770", nullptr, [&] { return Dialog::selectOpenFile(path, filter); },
+                                [&](HWND dialog) {
+                                    state.read(dialog);
+                                    key(VK_ESCAPE);
+                                });
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(path, c.path);  // cancelled: unchanged
+        EXPECT_EQ(state.name, L"") << System::toUtf8(c.path);
+        if (!c.folder.empty()) EXPECT_EQ(_wcsicmp(state.folder.c_str(), c.folder.c_str()), 0) << System::toUtf8(state.folder);
+    }
 }
 
 }  // namespace
