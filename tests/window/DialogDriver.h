@@ -1,12 +1,15 @@
 #pragma once
 // Runs a modal dialog of the program with the unattended seam off while a second thread finds
-// its window and drives it by real input (SendInput), as a user would.
+// its window and drives it by real input (SendInput), as a user would; and a list-view row for the list tests.
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "window/DialogItemListView.h"
+#include "window/DialogItems.h"
 
 namespace TestSupport {
 
@@ -43,6 +46,12 @@ inline void key(WORD vk) {
     in[0].ki.wVk = in[1].ki.wVk = vk;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, in, sizeof(INPUT));
+    settle();
+}
+
+// Closes a dialog as its close box does.
+inline void cancel(HWND dialog) {
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
     settle();
 }
 
@@ -114,5 +123,18 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
     } join{driver, finished};
     return run();
 }
+
+// A list-view row: a text, an integer edited by an integer item and a check mark.
+struct Row : Dialog::DialogItemListViewBase::Item {
+    explicit Row(std::wstring text, int value = 0) : text(std::move(text)), value(value) {}
+    std::wstring getText(int column) override { return column == 0 ? text : std::to_wstring(value); }
+    void beginEdit(int, Dialog::DialogItem& editor) override { static_cast<Dialog::DialogItemInteger&>(editor).value = value; }
+    void endEdit(int, Dialog::DialogItem& editor) override { value = static_cast<Dialog::DialogItemInteger&>(editor).value; }
+    void setChecked(bool on) override { checked = on; }
+    bool isChecked() override { return checked; }
+    std::wstring text;
+    int value;
+    bool checked = false;
+};
 
 }  // namespace TestSupport

@@ -16,17 +16,6 @@ namespace {
 
 using namespace TestSupport;
 
-struct Row : Dialog::DialogItemListViewBase::Item {
-    explicit Row(std::wstring text, int value = 0) : text(std::move(text)), value(value) {}
-    std::wstring getText(int column) override { return column == 0 ? text : std::to_wstring(value); }
-    void beginEdit(int, Dialog::DialogItem& editor) override { static_cast<Dialog::DialogItemInteger&>(editor).value = value; }
-    void endEdit(int, Dialog::DialogItem& editor) override { value = static_cast<Dialog::DialogItemInteger&>(editor).value; }
-    void setChecked(bool on) override { checked = on; }
-    bool isChecked() override { return checked; }
-    std::wstring text;
-    int value;
-    bool checked = false;
-};
 
 using ListView = Dialog::DialogItemListView<Row>;
 
@@ -70,13 +59,13 @@ TEST(DialogListView, DraggingARowDownReordersTheRowsAndTheViewOrderFollows) {
     Attended attended;
     Dialog::DialogTemplate dialog(L"drag");
     auto* list = addList(dialog, {L"r0", L"r1", L"r2", L"r3", L"r4"}, true);
-    runDriven(L"#32770", L"drag", [&] { return dialog.create(); }, [&](HWND) {
+    runDriven(L"#32770", L"drag", [&] { return dialog.create(); }, [&](HWND window) {
         moveTo(cellPoint(*list, 0, 0));
         mouse(MOUSEEVENTF_LEFTDOWN);
         for (int row = 1; row <= 3; ++row) moveTo(cellPoint(*list, row, 0));
         mouse(MOUSEEVENTF_LEFTUP);
         settle();
-        key(VK_ESCAPE);
+        cancel(window);
     });
     EXPECT_EQ(texts(*list), (std::vector<std::wstring>{L"r1", L"r2", L"r3", L"r0", L"r4"}));
 }
@@ -89,7 +78,7 @@ TEST(DialogListView, DraggingAboveTheTopScrollsTheListUp) {
     for (int i = 0; i < 40; ++i) rows.push_back(L"row " + std::to_wstring(i));
     auto* list = addList(dialog, rows, true, 100);
     int before = 0, after = 0;
-    runDriven(L"#32770", L"scroll", [&] { return dialog.create(); }, [&](HWND) {
+    runDriven(L"#32770", L"scroll", [&] { return dialog.create(); }, [&](HWND window) {
         SendMessageW(list->control, LVM_ENSUREVISIBLE, 39, FALSE);
         settle();
         before = int(SendMessageW(list->control, LVM_GETTOPINDEX, 0, 0));
@@ -101,7 +90,7 @@ TEST(DialogListView, DraggingAboveTheTopScrollsTheListUp) {
         moveTo(POINT{(r.left + r.right) / 2, r.top - 61});
         after = int(SendMessageW(list->control, LVM_GETTOPINDEX, 0, 0));
         mouse(MOUSEEVENTF_LEFTUP);
-        key(VK_ESCAPE);
+        cancel(window);
     });
     EXPECT_GT(before, 0);
     EXPECT_LT(after, before);
@@ -115,11 +104,11 @@ TEST(DialogListView, AClickOnTheTextChecksOnlyWithoutDragAndEditor) {
         auto* list = addList(dialog, {L"a", L"b"}, drag);
         list->checkBoxes = true;
         bool shownChecked = false;
-        runDriven(L"#32770", L"checks", [&] { return dialog.create(); }, [&](HWND) {
+        runDriven(L"#32770", L"checks", [&] { return dialog.create(); }, [&](HWND window) {
             click(cellPoint(*list, 0, 0));
             key(VK_SPACE);  // the control's own toggle is put back
             shownChecked = (SendMessageW(list->control, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK) >> 12) == 2;
-            key(VK_ESCAPE);
+            cancel(window);
         });
         EXPECT_EQ(list->rows().front()->checked, !drag) << "drag " << drag;
         EXPECT_FALSE(shownChecked);
@@ -133,7 +122,7 @@ TEST(DialogListView, ColumnClicksSortBothWaysWithNumbersByValue) {
     Dialog::DialogTemplate dialog(L"sort");
     auto* list = addList(dialog, {L"item 10", L"ITEM 2", L"item 1"}, false);
     std::vector<std::wstring> first, second;
-    runDriven(L"#32770", L"sort", [&] { return dialog.create(); }, [&](HWND) {
+    runDriven(L"#32770", L"sort", [&] { return dialog.create(); }, [&](HWND window) {
         HWND header = HWND(SendMessageW(list->control, LVM_GETHEADER, 0, 0));
         RECT r{};
         GetWindowRect(header, &r);
@@ -143,7 +132,7 @@ TEST(DialogListView, ColumnClicksSortBothWaysWithNumbersByValue) {
         settle(500);  // not a double click
         click(p);
         second = shownTexts(list->control);
-        key(VK_ESCAPE);
+        cancel(window);
     });
     EXPECT_EQ(first, (std::vector<std::wstring>{L"item 1", L"ITEM 2", L"item 10"}));
     EXPECT_EQ(second, (std::vector<std::wstring>{L"item 10", L"ITEM 2", L"item 1"}));
@@ -190,12 +179,12 @@ TEST(DialogListView, ARightClickOutsideTheRowsOpensTheMenuWithoutAContextRow) {
             EndMenu();
         });
     };
-    runDriven(L"#32770", L"menu", [&] { return dialog.create(); }, [&](HWND) {
+    runDriven(L"#32770", L"menu", [&] { return dialog.create(); }, [&](HWND window) {
         RECT r{};
         GetWindowRect(list->control, &r);
         click(POINT{(r.left + r.right) / 2, r.bottom - 10}, true);
         settle(400);
-        key(VK_ESCAPE);
+        cancel(window);
     });
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(context, nullptr);

@@ -31,18 +31,6 @@ RECT clientRect(HWND window) {
     return r;
 }
 
-// A row type for list views: one text, an integer value and a check mark.
-struct Row : Dialog::DialogItemListViewBase::Item {
-    Row(std::wstring text, int value = 0) : text(std::move(text)), value(value) {}
-    std::wstring getText(int column) override { return column == 0 ? text : std::to_wstring(value); }
-    void beginEdit(int, Dialog::DialogItem& editor) override { static_cast<Dialog::DialogItemInteger&>(editor).value = value; }
-    void endEdit(int, Dialog::DialogItem& editor) override { value = static_cast<Dialog::DialogItemInteger&>(editor).value; }
-    void setChecked(bool on) override { checked = on; }
-    bool isChecked() override { return checked; }
-    std::wstring text;
-    int value;
-    bool checked = false;
-};
 
 struct LayoutCase {
     const char* name;
@@ -72,7 +60,7 @@ TEST_P(DialogLayout, PlacesTheDialogAndConfirmsByTheButtonRules) {
         placed = windowRect(window);
         key(VK_RETURN);
         stillOpenAfterEnter = IsWindowVisible(window);
-        if (stillOpenAfterEnter) key(VK_ESCAPE);
+        if (stillOpenAfterEnter) cancel(window);
     });
     EXPECT_EQ(hasOk, c.expectOk);
     EXPECT_EQ(confirmed, c.enterConfirms);
@@ -120,7 +108,7 @@ TEST(DialogLayout, MinimumWidthsCaptionAndExtraButtons) {
                                    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&two), 2);
                                    click(centreOf(GetDlgItem(window, 10000)));
                                    openAfterClick = IsWindow(window);
-                                   key(VK_ESCAPE);
+                                   cancel(window);
                                });
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(shownCaption, std::wstring(63, L'C'));
@@ -136,7 +124,7 @@ TEST(DialogLayout, MinimumWidthsCaptionAndExtraButtons) {
     RECT narrowClient{};
     runDriven(L"#32770", L"narrow", [&] { return narrow.create(10); }, [&](HWND window) {
         narrowClient = clientRect(window);
-        key(VK_ESCAPE);
+        cancel(window);
     });
     EXPECT_EQ(narrowClient.right, 300 + 24);
 }

@@ -29,7 +29,7 @@ TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnMainAndFloatingWindows) {
     for (bool okDefault : {true, false}) {
         bool mainDisabled = false, floatingDisabled = false;
         bool chosen = runDriven(L"#32770", L"Kelvra Tobrin2", [&] { return Dialog::showConfirm(L"go on?", okDefault); },
-                                [&](HWND) {
+                                [&](HWND window) {
                                     mainDisabled = !IsWindowEnabled(main.hwnd());
                                     floatingDisabled = !IsWindowEnabled(floating);
                                     key(VK_RETURN);
@@ -97,9 +97,9 @@ TEST(FileDialogs, TheSaveDialogShowsTheWritersPanelAndForwardsItsCommands) {
                                 return Dialog::selectSaveFile(path, std::wstring(L"AVI\0*.avi\0\0", 11), L"save",
                                                               &panel, true, 0);
                             },
-                            [&](HWND) {
+                            [&](HWND window) {
                                 if (panel.panelWindow) click(centreOf(GetDlgItem(panel.panelWindow, 1001)));
-                                key(VK_ESCAPE);
+                                cancel(window);
                             });
     EXPECT_FALSE(chosen);
     EXPECT_EQ(panel.inits, 1);
@@ -134,7 +134,7 @@ TEST(FileDialogs, AFolderPathOpensThatFolderWithAnEmptyName) {
         bool chosen = runDriven(L"#32770", nullptr, [&] { return Dialog::selectOpenFile(path, filter); },
                                 [&](HWND dialog) {
                                     state.read(dialog);
-                                    key(VK_ESCAPE);
+                                    cancel(dialog);
                                 });
         EXPECT_FALSE(chosen);
         EXPECT_EQ(path, c.path);  // cancelled: unchanged
