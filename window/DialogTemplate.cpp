@@ -178,6 +178,11 @@ bool DialogTemplate::runUnattended(HWND parent, const std::vector<WORD>& data) {
             self->window = nullptr;
         }
     } closer{dialog, this};
+    auto rethrowPending = [this] {
+        if (auto failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
+        if (auto failure = Window::Subclass::takeFailure()) std::rethrow_exception(failure);
+    };
+    rethrowPending();  // a failing layout
     std::vector<DialogItemInput> inputs = inputControls();
     std::wstring shown;
     for (size_t i = 0; i < inputs.size(); ++i) shown += (i ? L"\t" : L"") + inputs[i].text();
@@ -193,13 +198,7 @@ bool DialogTemplate::runUnattended(HWND parent, const std::vector<WORD>& data) {
         start = tab == std::wstring::npos ? answer.size() + 1 : tab + 1;
     }
     DialogItem::takeLastRefusal();
-    bool confirmed = false;
-    try {
-        confirmed = submitItems();
-    } catch (...) {
-        failure_ = std::current_exception();
-    }
-    if (auto failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
+    bool confirmed = submitItems();
     if (!confirmed) record(L"refused", DialogItem::takeLastRefusal());
     return confirmed;
 }

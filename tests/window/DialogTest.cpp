@@ -249,21 +249,34 @@ TEST(DialogItems, DropDownWithoutSelectionKeepsItsIndexAndTheStaticMakesRoomForI
     EXPECT_GE(dialog.labelHeight, dialog.text->iconSize);
 }
 
-TEST(DialogFailure, AnExceptionOfAButtonEndsTheDialogAndIsThrownWithTheLockReleased) {
+TEST(DialogFailure, AnExceptionOfAButtonOrAnItemHookEndsTheDialogAndIsThrownWithTheLockReleased) {
     MainWindow main;
     Attended attended;
-    Dialog::DialogTemplate dialog(L"failing");
-    dialog.add<Dialog::DialogItemText>(nullptr, L"", false);
-    dialog.addButton(L"fail", [] { throw std::runtime_error("button failed"); });
-    bool mainDisabled = false;
-    EXPECT_THROW(runDriven(L"#32770", L"failing", [&] { return dialog.create(); },
-                           [&](HWND window) {
-                               mainDisabled = !IsWindowEnabled(main.hwnd());
-                               click(centreOf(GetDlgItem(window, 10000)));
-                           }),
-                 std::runtime_error);
-    EXPECT_TRUE(mainDisabled);
-    EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+    for (bool fromHook : {false, true}) {
+        Dialog::DialogTemplate dialog(L"failing");
+        auto* field = dialog.add<Dialog::DialogItemText>(nullptr, L"", false);
+        if (fromHook)
+            field->messageHook = [](HWND, UINT message, WPARAM, LPARAM) {
+                if (message == WM_CHAR) throw std::runtime_error("hook failed");
+                return false;
+            };
+        dialog.addButton(L"fail", [] { throw std::runtime_error("button failed"); });
+        bool mainDisabled = false;
+        EXPECT_THROW(runDriven(L"#32770", L"failing", [&] { return dialog.create(); },
+                               [&](HWND window) {
+                                   mainDisabled = !IsWindowEnabled(main.hwnd());
+                                   if (fromHook) {
+                                       click(centreOf(field->control));
+                                       typeText(L"x");
+                                   } else {
+                                       click(centreOf(GetDlgItem(window, 10000)));
+                                   }
+                               }),
+                     std::runtime_error)
+            << "hook " << fromHook;
+        EXPECT_TRUE(mainDisabled);
+        EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+    }
 }
 
 }  // namespace
