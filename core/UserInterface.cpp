@@ -44,4 +44,8 @@ std::shared_ptr<void> modalLock() {
     return host ? host->modalLock() : nullptr;
 }
 
+void showCompletionNotice() {
+    if (UserInterfaceHost* host = current) host->showCompletionNotice();
+}
+
 }  // namespace System::UserInterface

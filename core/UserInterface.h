@@ -25,6 +25,8 @@ public:
     // Held while a modal box or dialog runs: playback stopped, the program's windows disabled;
     // releasing it enables them again and brings the main window to the front.
     virtual std::shared_ptr<void> modalLock() { return nullptr; }
+    // The notice that a file export finished (a balloon in the notification area).
+    virtual void showCompletionNotice() {}
 };
 
 namespace UserInterface {
@@ -40,6 +42,7 @@ bool addWaitHandle(HANDLE handle, std::function<void()> callback);
 void removeWaitHandle(HANDLE handle);
 // The host's modal lock; empty without a host.
 std::shared_ptr<void> modalLock();
+void showCompletionNotice();
 
 }  // namespace UserInterface
 }  // namespace System

@@ -58,7 +58,7 @@ void DialogItem::showInvalid(HWND control, const std::wstring& text, const std::
     RECT r{};
     GetWindowRect(control, &r);
     if (detail.empty()) Window::ToolTips::show(POINT{r.left, r.bottom + 1}, text, kErrorTime);
-    else Window::ToolTips::showBelowWindow(control, text, detail, kErrorTime);
+    else Window::ToolTips::showBelowWindow(control, text, detail);
 }
 
 std::wstring DialogItem::takeLastRefusal() { return std::exchange(lastRefusal, std::wstring()); }

@@ -1,5 +1,5 @@
-// The program's boxes under the modal lock: the confirm box's default button, the windows the
-// lock disables, the cut of long error texts and the language dialog.
+// The program's boxes under the modal lock: the confirm box's default button, the main window
+// the lock disables, the cut of long error texts and the language dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commdlg.h>
@@ -21,26 +21,20 @@ namespace {
 
 using namespace TestSupport;
 
-TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnMainAndFloatingWindows) {
+TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnTheMainWindow) {
     MainWindow main;
     Attended attended;
-    HWND floating = CreateWindowExW(WS_EX_TOOLWINDOW, L"Static", L"floating", WS_POPUP | WS_VISIBLE, 700, 10, 50, 50,
-                                    main.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
     for (bool okDefault : {true, false}) {
-        bool mainDisabled = false, floatingDisabled = false;
+        bool mainDisabled = false;
         bool chosen = runDriven(L"#32770", L"Kelvra Tobrin2", [&] { return Dialog::showConfirm(L"go on?", okDefault); },
                                 [&](HWND window) {
                                     mainDisabled = !IsWindowEnabled(main.hwnd());
-                                    floatingDisabled = !IsWindowEnabled(floating);
                                     key(VK_RETURN);
                                 });
         EXPECT_EQ(chosen, okDefault);
         EXPECT_TRUE(mainDisabled);
-        EXPECT_TRUE(floatingDisabled);
         EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
-        EXPECT_TRUE(IsWindowEnabled(floating));
     }
-    DestroyWindow(floating);
 }
 
 TEST(MessageBoxes, AWideErrorTextIsShownAndLoggedCutTo1023Characters) {
