@@ -75,6 +75,13 @@ Direct3DService::Direct3DService() {
     System::Log::info(kPlace, "D3D feature level : 0x%08x", unsigned(level));
     check(device1.As(&device), "device1.As");
     check(context1.As(&context), "context1.As");
+    // Export read-backs map finished frames on their own thread while the next frame draws.
+    ComPtr<ID3D11Multithread> multithread;
+    if (SUCCEEDED(context.As(&multithread))) {
+        multithread->SetMultithreadProtected(TRUE);
+        multithreadProtected = multithread->GetMultithreadProtected() != FALSE;
+    }
+    System::Log::info(kPlace, "D3D multithread protected : %d", int(multithreadProtected));
     ComPtr<IDXGIDevice3> dxgiDevice;
     check(device.As(&dxgiDevice), "device.As");
 

@@ -2,7 +2,7 @@
 // The one owner of the GPU: the Direct3D 11 device and immediate context, the Direct2D device
 // context on the same DXGI device, the effect pixel formats and the bound-state cache.
 #include <d2d1_1.h>
-#include <d3d11_2.h>
+#include <d3d11_4.h>
 #include <dxgi1_4.h>
 #include <wrl/client.h>
 
@@ -87,6 +87,7 @@ public:
     int32_t gpuMemory = 0;
     bool rovsSupported = false;
     bool yuy2TextureSupported = false;  // G8R8_G8B8_UNORM textures (Wine has none)
+    bool multithreadProtected = false;  // the immediate context may be called from any thread
     Settings settings;
     BoundStateCache boundStateCache;
 

@@ -216,6 +216,11 @@ std::shared_ptr<ImageBuffer> takeImage(const std::shared_ptr<ReadBackBuffers::Im
 }
 }  // namespace
 
+std::shared_ptr<ImageBuffer> ReadBackBuffers::takeImage(uint32_t format, uint32_t width, uint32_t height,
+                                                        uint32_t pitch) {
+    return Media::takeImage(pool, format, width, height, pitch);
+}
+
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply, ReadBackBuffers& reuse) {
     if (!texture) return ImageBuffer::create(f, 0, 0);
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
@@ -224,7 +229,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool
         target = std::make_unique<RenderBuffer>(f);
         target->createTexture2D(width, height);
     }
-    conversionShader(f, unpremultiply)->draw(*target, createShaderResourceView(), nullptr);
+    drawConverted(*target, unpremultiply);
     return target->copyToImageBuffer(reuse);
 }
 
@@ -238,9 +243,13 @@ std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer(ReadBackBuffers& re
     }
     Direct3D->context->CopyResource(reuse.staging->texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(*reuse.staging);
-    auto image = takeImage(reuse.pool, format, width, height, mapped.mapped.RowPitch);
+    auto image = reuse.takeImage(format, width, height, mapped.mapped.RowPitch);
     std::memcpy(image->data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
     return image;
+}
+
+void RenderBuffer::drawConverted(RenderBuffer& target, bool unpremultiply) {
+    conversionShader(target.format, unpremultiply)->draw(target, createShaderResourceView(), nullptr);
 }
 
 void RenderBuffer::copyToRGBA(void* destination) {

@@ -24,6 +24,7 @@ public:
         Sync::Event event{true, false};
         std::shared_ptr<Value> result;
         bool producer = false;  // a loader is queued or a render will deliver with put
+        bool handedOff = false;  // the loader has ended but its value comes later with put
     };
 
     PreLoadCache(uint64_t limit, int queueBound) : worker_("PreLoadCache") {
@@ -76,6 +77,13 @@ public:
         if (task->producer) return false;
         task->producer = true;
         return true;
+    }
+
+    // Called by a running loader: its value comes later with put (or abandon), so the key stays
+    // pending when the loader returns and the loader thread goes on with the next load.
+    void handOff(const Key& key) {
+        std::lock_guard lock(mutex_);
+        if (auto it = pending_.find(key); it != pending_.end()) it->second->handedOff = true;
     }
 
     void put(const Key& key, std::shared_ptr<Value> value, uint64_t size) {
@@ -168,7 +176,7 @@ private:
                 // a failed load delivers nothing; the next get tries again
             }
             std::lock_guard lock(mutex_);
-            if (auto it = pending_.find(key); it != pending_.end() && it->second == task) {
+            if (auto it = pending_.find(key); it != pending_.end() && it->second == task && !task->handedOff) {
                 task->event.set();
                 pending_.erase(it);
             }
