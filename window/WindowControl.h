@@ -47,6 +47,11 @@ public:
     virtual void procMove() {}
     virtual void updateRect();
     void setRect(int32_t x, int32_t y, int32_t right, int32_t bottom);
+    // A new layout spec (the constructor's rules), applied at once.
+    void setLayoutSpec(int32_t x, int32_t y, int32_t w, int32_t h) {
+        specX_ = x, specY_ = y, specW_ = w, specH_ = h;
+        updateRect();
+    }
 
     const Rect& visibleRect() const { return visible_; }
     const Rect& fullRect() const { return full_; }

@@ -7,7 +7,9 @@
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/ResourceService.h"
 #include "window/Shortcut.h"
 #include "window/WindowService.h"
 
@@ -21,6 +23,8 @@ public:
         System::Singleton<Setting::SettingService>::acquire();
         System::Singleton<Media::ImageService>::acquire();
         System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Media::Direct3DService>::acquire();  // the resource service's shaders
+        System::Singleton<Resource::ResourceService>::acquire();
         System::Singleton<Window::Shortcut>::acquire();
         System::Singleton<Window::WindowMouseService>::acquire();
         System::Singleton<Window::WindowService>::acquire();
@@ -29,6 +33,8 @@ public:
         System::Singleton<Window::WindowService>::release();
         System::Singleton<Window::WindowMouseService>::release();
         System::Singleton<Window::Shortcut>::release();
+        System::Singleton<Resource::ResourceService>::release();
+        System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
         System::Singleton<Media::ImageService>::release();
         System::Singleton<Setting::SettingService>::release();
