@@ -440,6 +440,7 @@ void EditControl::procImeText(const std::wstring& result) {
 void EditControl::procLButtonDown(int32_t x, int32_t y) {
     focusWithCaret();
     mouse().beginCapture(x, y, WindowMouseService::Cursor::IBeam);
+    pressPoint_ = {x + fullRect().x, y + fullRect().y};
     caret = outOfPair(int32_t(getTextPosition(float(x + scrollX - 4), float(y + scrollY - 4))));
     if (mouse().doubleClick()) {
         selectWord(caret);
@@ -454,10 +455,8 @@ void EditControl::procLButtonDown(int32_t x, int32_t y) {
     repaint();
 }
 
-void EditControl::procMouseDrag(int32_t, int32_t) {
-    POINT p;
-    GetCursorPos(&p);
-    ScreenToClient(window(), &p);
+void EditControl::procMouseDrag(int32_t dx, int32_t dy) {
+    POINT p{pressPoint_.x + dx, pressPoint_.y + dy};
     const Window::Rect& r = fullRect();
     int32_t x = p.x - r.x, y = p.y - r.y;
     int32_t sx = scrollX, sy = scrollY;

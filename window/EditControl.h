@@ -120,6 +120,7 @@ private:
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout_;
     CaretHitTester hitTester_;
     float textWidth_ = 0, textHeight_ = 0;
+    POINT pressPoint_{};  // window pixels of the press that a drag starts from
     System::Timer blink_;
 };
 

@@ -89,16 +89,14 @@ void TrackBarControl::updateLayout() {
     knobRect_ = {r.x + int32_t(std::lround(knobLeft_)), r.y, int32_t(std::lround(2 * knobHalf_)), r.h};
 }
 
-void TrackBarControl::procLButtonDown(int32_t x, int32_t) {
+void TrackBarControl::procLButtonDown(int32_t x, int32_t y) {
     if (trackLength_ > 0)
         setPosition(int32_t(double(maximum - minimum) * (x - knobHalf_) / trackLength_));
     // The press goes on as a drag of the knob from the same point.
     if (mouse().captureReceiver() == this) {
         mouse().setCaptureReceiver(knob_.get());
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(window(), &p);
-        knob_->procLButtonDown(p.x - knobRect_.x, p.y - knobRect_.y);
+        const Window::Rect& r = fullRect();
+        knob_->procLButtonDown(x + r.x - knobRect_.x, y + r.y - knobRect_.y);
     }
 }
 

@@ -113,8 +113,8 @@ TEST(ScrollBarControl, PagingWheelAndArrows) {
     EXPECT_TRUE(owned.asked.empty());
     EXPECT_EQ(bar.viewStart, 0);
     bar.setViewRange(0, 9);
-    bar.setCenterRatio(0.5);
-    EXPECT_EQ(bar.viewStart, 45);
+    bar.setCenterRatio(0.5);  // 100 * 0.5 - 4.5 rounds half away from zero
+    EXPECT_EQ(bar.viewStart, 46);
 }
 
 TEST(ScrollBarControl, TinyBarsAndThumbDrag) {
@@ -165,7 +165,7 @@ TEST(TrackBarControl, ClicksRangesAndZeroWidth) {
     EXPECT_EQ(asked[1], asked[0] + 99 * 20 / 194);
     panel.clickOff();
 
-    HostControl narrow(panel.container, 400, 0, 0, 40);
+    HostControl narrow(panel.container, 640, 0, 0, 40);  // ends at the panel's edge: 0 wide
     Control::TrackBarControl zero(narrow, 0, 0);
     zero.positionFunction = [&](Control::TrackBarControl&, int p) { asked.push_back(p); };
     zero.setRange(0, 99);
@@ -209,7 +209,7 @@ TEST(ZoomGaugeControl, ClicksAndWheelSteps) {
     panel.window.sendAt(WM_LBUTTONDOWN, 7, 10, MK_LBUTTON);
     panel.window.sendAt(WM_MOUSEMOVE, 9, 10, MK_LBUTTON);
     panel.window.sendAt(WM_LBUTTONUP, 9, 10);
-    EXPECT_EQ(asked, (std::vector<int>{35, 38}));
+    EXPECT_EQ(asked, (std::vector<int>{35, 37}));
     panel.clickOff();
 }
 

@@ -71,7 +71,7 @@ TEST(CaretHitTester, PositionsPointsAndRangesOverTheGlyphs) {
         EXPECT_EQ(beyond.position + beyond.length, c.text.find(L'\n'));
         EXPECT_FALSE(beyond.inside);
         // A range over the line break gives one box per line.
-        auto boxes = laid.tester.hitTestRange(1, c.position);
+        auto boxes = laid.tester.hitTestRange(1, c.position - 1);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_NEAR(boxes[1].x, 0, 0.01f);
         EXPECT_NEAR(boxes[1].width, x, 0.5f);
@@ -169,6 +169,15 @@ TEST(EditControl, LinesHomeEndAndClickPlacesTheCaret) {
     f.panel.clickOff();
     f.panel.click(int(std::lround(4 + x)), 4 + 3);
     EXPECT_EQ(f.edit.caret, 5);
+    // A drag from there to just after "second" selects across the line break.
+    float to = Laid::widthOf(L"second");
+    f.panel.clickOff();
+    f.panel.window.sendAt(WM_LBUTTONDOWN, int(std::lround(4 + x)), 7, MK_LBUTTON);
+    int line = int(std::ceil(f.edit.lineHeight()));
+    f.panel.window.sendAt(WM_MOUSEMOVE, int(std::lround(4 + to)), 4 + line + 3, MK_LBUTTON);
+    f.panel.window.sendAt(WM_LBUTTONUP, int(std::lround(4 + to)), 4 + line + 3);
+    EXPECT_EQ(f.edit.selectStart, 5);
+    EXPECT_EQ(f.edit.selectEnd, 17);
     f.panel.clickOff();
 }
 
