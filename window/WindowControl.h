@@ -3,6 +3,7 @@
 // service. A control container is the child list of a client or composite control; each child
 // is placed by a layout spec relative to the container's origin rectangle and clipped to it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/WindowMouse.h"
@@ -52,10 +53,18 @@ public:
         specX_ = x, specY_ = y, specW_ = w, specH_ = h;
         updateRect();
     }
+    // The shared tooltip right of the control, until it is hidden.
+    void showToolTip(const std::wstring& text);
+    // Asks the system for the leave and hover messages while this control is the hovered one.
+    void trackMouseEvent();
 
     const Rect& visibleRect() const { return visible_; }
     const Rect& fullRect() const { return full_; }
     ControlContainer& container() const { return container_; }
+
+protected:
+    // Places the control with its visible rectangle equal to the full one (not clipped).
+    void placeUnclipped(const Rect& rect) { full_ = visible_ = rect; }
 
 private:
     ControlContainer& container_;

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Singleton.h"
 #include "media/TextFormat.h"
-#include "window/RenderTargetWindow.h"
-#include "window/WindowService.h"
 
 namespace Window {
 
@@ -25,20 +22,6 @@ void MeasuredText::trimAt(float maxWidth, IDWriteInlineObject* sign) {
 
 void MeasuredText::draw(Media::RenderTarget& drawing, ID2D1Brush* brush, float x, float y) const {
     drawing.target()->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
-}
-
-Media::RenderTargetWindow& WindowControlRenderTarget::targetWindow() const {
-    return System::Singleton<WindowService>::instance()->renderTarget();
-}
-
-Media::RenderTarget& WindowControlRenderTarget::drawing() const { return targetWindow().drawing(); }
-
-ID2D1Brush* WindowControlRenderTarget::brush(std::string_view key) const { return targetWindow().brushes().brush(key); }
-
-void WindowControlRenderTarget::repaint() {
-    if (!targetWindow().hasTarget()) return;
-    Media::RenderTarget::Scope scope(drawing());
-    if (scope) procPaint();
 }
 
 WindowControlRenderTarget::DrawScope::DrawScope(const WindowControlRenderTarget& control)

@@ -1,6 +1,7 @@
 #pragma once
-// A control that paints itself with Direct2D on its window's render target, in the style
-// colours of that window. It can repaint at once, outside the window's own paint.
+// A control that draws into the render target of the window its client lives in (the client's
+// floating window's, else the main window's), with that window's style brushes and icons. It
+// can repaint at once, outside the window's own paint.
 #include <d2d1_1.h>
 #include <dwrite.h>
 #include <wrl/client.h>
@@ -8,12 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "media/RenderTarget.h"
+#include "window/RenderTargetWindow.h"
 #include "window/WindowControl.h"
-
-namespace Media {
-class RenderTargetWindow;
-}
 
 namespace Window {
 
@@ -30,14 +27,21 @@ struct MeasuredText {
 
 class WindowControlRenderTarget : public WindowControl {
 public:
-    using WindowControl::WindowControl;
+    WindowControlRenderTarget(ControlContainer& container, int32_t x, int32_t y, int32_t w, int32_t h)
+        : WindowControl(container, x, y, w, h), window_(targetOf(container)) {}
+    WindowControlRenderTarget(WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h)
+        : WindowControl(parent, x, y, w, h), window_(targetOf(parent.container())) {}
 
-    Media::RenderTargetWindow& targetWindow() const;
-    Media::RenderTarget& drawing() const;
+    Media::RenderTarget& drawing() const { return window_.drawing(); }
+    StyleBrushList& brushes() const { return window_.brushes(); }
+    StyleBitmapList& bitmaps() const { return window_.bitmaps(); }
+    Media::RenderTargetWindow& targetWindow() const { return window_; }
     // The style brush of a colour key ("ButtonBody", "Text", ...).
-    ID2D1Brush* brush(std::string_view key) const;
-    // Paints the control now, inside a draw of its own when the window is not painting.
+    ID2D1Brush* brush(std::string_view key) const { return window_.brushes().brush(key); }
+    // Paints the control at once, in a draw scope of its own (nested when one is open).
     void repaint();
+
+    static Media::RenderTargetWindow& targetOf(const ControlContainer& container);
 
     // Draws over the clipped rectangle with the origin at the corner of the full rectangle;
     // false when the control is hidden or nothing of it is visible.
@@ -54,6 +58,9 @@ public:
         Media::RenderTarget::Scope scope_;
         bool clipped_ = false;
     };
+
+private:
+    Media::RenderTargetWindow& window_;
 };
 
 }  // namespace Window

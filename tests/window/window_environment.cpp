@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+#include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -25,6 +26,7 @@ public:
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();  // the resource service's shaders
         System::Singleton<Resource::ResourceService>::acquire();
+        System::Singleton<Event::EventService>::acquire();
         System::Singleton<Window::Shortcut>::acquire();
         System::Singleton<Window::WindowMouseService>::acquire();
         System::Singleton<Window::WindowService>::acquire();
@@ -33,6 +35,7 @@ public:
         System::Singleton<Window::WindowService>::release();
         System::Singleton<Window::WindowMouseService>::release();
         System::Singleton<Window::Shortcut>::release();
+        System::Singleton<Event::EventService>::release();
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
