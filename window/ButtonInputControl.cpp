@@ -2,7 +2,6 @@
 
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
-#include "window/Shortcut.h"
 
 namespace Control {
 
@@ -139,25 +138,8 @@ void ButtonInputControl::Button::procPaint() {
 }
 
 ButtonInputControl::Edit::Edit(Window::ControlContainer& container, ButtonInputControl& owner)
-    : EditControl(container), owner_(owner) {}
-
-bool ButtonInputControl::Edit::procKeyDown(UINT key) {
-    if (key == VK_RETURN || key == VK_ESCAPE) {
-        mouse().releaseFocus(nullptr);
-        Window::Shortcut::discardCharMessages();
-        return true;
-    }
-    return EditControl::procKeyDown(key);
-}
-
-void ButtonInputControl::Edit::procFocusLost(Window::WindowMouse* next) {
-    EditControl::procFocusLost(next);
-    owner_.setEditing(false);
-}
-
-void ButtonInputControl::Edit::setFocus(bool on) {
-    if (on) owner_.setEditing(true);
-    else EditControl::setFocus(false);
+    : EditFieldControl(container), owner_(owner) {
+    editingFunction = [this](bool on) { owner_.setEditing(on); };
 }
 
 }  // namespace Control

@@ -69,12 +69,9 @@ private:
     ButtonInputControl& owner_;
 };
 
-class ButtonInputControl::Edit : public EditControl {
+class ButtonInputControl::Edit : public EditFieldControl {
 public:
     Edit(Window::ControlContainer& container, ButtonInputControl& owner);
-    bool procKeyDown(UINT key) override;
-    void procFocusLost(Window::WindowMouse* next) override;
-    void setFocus(bool on) override;
     bool isFocusable() override { return owner_.visible && owner_.enabled; }
 
 private:

@@ -304,26 +304,25 @@ void EditControl::afterCaretMove() {
         anchor = caret;
         selectStart = selectEnd = 0;
     }
-    caretShown = true;
-    restartBlink();
-    updateScroll();
-    updateImePosition();
-    repaint();
-    mouse().setCursor(WindowMouseService::Cursor::None);
-    mouse().updateWindowCursor();
+    showCaretAfterInput();
 }
 
 void EditControl::afterEdit() {
     anchor = caret;
-    caretShown = true;
     selectStart = selectEnd = 0;
+    showCaretAfterInput();
+    if (textChangeFunction) textChangeFunction(*this);
+}
+
+void EditControl::showCaretAfterInput() {
+    caretShown = true;
     restartBlink();
     updateScroll();
     updateImePosition();
     repaint();
+    // The pointer hides while typing, until the mouse moves.
     mouse().setCursor(WindowMouseService::Cursor::None);
     mouse().updateWindowCursor();
-    if (textChangeFunction) textChangeFunction(*this);
 }
 
 void EditControl::moveCaretLines(int32_t lines) {
@@ -556,6 +555,27 @@ void EditControl::procPaint() {
     }
     // A full paint always shows the caret.
     drawCursor(true);
+}
+
+// ---- EditFieldControl
+
+bool EditFieldControl::procKeyDown(UINT key) {
+    if (key == VK_RETURN || key == VK_ESCAPE) {
+        mouse().releaseFocus(nullptr);
+        Window::Shortcut::discardCharMessages();
+        return true;
+    }
+    return EditControl::procKeyDown(key);
+}
+
+void EditFieldControl::procFocusLost(Window::WindowMouse* next) {
+    EditControl::procFocusLost(next);
+    if (editingFunction) editingFunction(false);
+}
+
+void EditFieldControl::setFocus(bool on) {
+    if (on && editingFunction) editingFunction(true);
+    else if (!on) EditControl::setFocus(false);
 }
 
 }  // namespace Control

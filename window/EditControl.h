@@ -105,6 +105,7 @@ private:
     IDWriteTextFormat* format();
     void afterEdit();
     void afterCaretMove();
+    void showCaretAfterInput();
     void restartBlink();
     void setSelection(int32_t from, int32_t to);
     void moveCaretLines(int32_t lines);
@@ -122,6 +123,18 @@ private:
     float textWidth_ = 0, textHeight_ = 0;
     POINT pressPoint_{};  // window pixels of the press that a drag starts from
     System::Timer blink_;
+};
+
+// The edit of a composite field (a slider, a value input): Enter and Escape drop the focus,
+// and the owner's editing function opens it (Tab into it) and closes it (focus lost).
+class EditFieldControl : public EditControl {
+public:
+    using EditControl::EditControl;
+    bool procKeyDown(UINT key) override;
+    void procFocusLost(Window::WindowMouse* next) override;
+    void setFocus(bool on) override;
+
+    std::function<void(bool)> editingFunction;
 };
 
 }  // namespace Control

@@ -12,7 +12,6 @@
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "script/ScriptService.h"
-#include "window/Shortcut.h"
 
 namespace Control {
 
@@ -115,6 +114,10 @@ void SliderInputControl::setValue(double x) {
     int32_t v = std::clamp(int32_t(std::lround(denominator * x)), minimum, std::max(minimum, maximum));
     if (v == value) return;
     value = v;
+    refreshText();
+}
+
+void SliderInputControl::refreshText() {
     rebuildText();
     edit_->text = valueText;
     edit_->updateText();
@@ -142,10 +145,7 @@ void SliderInputControl::changeValue(int32_t next) {
     next = std::clamp(next, minimum, std::max(minimum, maximum));
     if (next == value) return;
     value = next;
-    rebuildText();
-    edit_->text = valueText;
-    edit_->updateText();
-    edit_->updateScroll();
+    refreshText();
     edit_->repaint();
     button_->repaint();
     if (changeFunction) changeFunction(*this);
@@ -345,20 +345,8 @@ void SliderInputControl::SliderButton::procPaint() {
 // ---- SliderEdit
 
 SliderInputControl::SliderEdit::SliderEdit(Window::ControlContainer& container, SliderInputControl& slider)
-    : EditControl(container), slider_(slider) {}
-
-bool SliderInputControl::SliderEdit::procKeyDown(UINT key) {
-    if (key == VK_RETURN || key == VK_ESCAPE) {
-        mouse().releaseFocus(nullptr);
-        Window::Shortcut::discardCharMessages();
-        return true;
-    }
-    return EditControl::procKeyDown(key);
-}
-
-void SliderInputControl::SliderEdit::procFocusLost(Window::WindowMouse* next) {
-    EditControl::procFocusLost(next);
-    slider_.setEditing(false);
+    : EditFieldControl(container), slider_(slider) {
+    editingFunction = [this](bool on) { slider_.setEditing(on); };
 }
 
 void SliderInputControl::SliderEdit::procMouseWheel(int32_t, int32_t, int32_t delta) {
@@ -366,11 +354,6 @@ void SliderInputControl::SliderEdit::procMouseWheel(int32_t, int32_t, int32_t de
     text = slider_.getValueText();
     updateText();
     repaint();
-}
-
-void SliderInputControl::SliderEdit::setFocus(bool on) {
-    if (on) slider_.setEditing(true);
-    else EditControl::setFocus(false);
 }
 
 }  // namespace Control

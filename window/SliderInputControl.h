@@ -71,6 +71,8 @@ public:
 private:
     bool transformEnd() const { return endMarker && !startMarker; }
     void rebuildText();
+    // The value text rebuilt and copied into the edit.
+    void refreshText();
 
     Window::ControlContainer children_;
     std::unique_ptr<RepeatClickButtonControl> minus_, plus_;
@@ -99,13 +101,10 @@ private:
     bool fine_ = false, direct_ = false, dragged_ = false;
 };
 
-class SliderInputControl::SliderEdit : public EditControl {
+class SliderInputControl::SliderEdit : public EditFieldControl {
 public:
     SliderEdit(Window::ControlContainer& container, SliderInputControl& slider);
-    bool procKeyDown(UINT key) override;
-    void procFocusLost(Window::WindowMouse* next) override;
     void procMouseWheel(int32_t x, int32_t y, int32_t delta) override;
-    void setFocus(bool on) override;
 
 private:
     SliderInputControl& slider_;
