@@ -9,11 +9,13 @@
 #include <exception>
 #include <string>
 
+#include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceService.h"
 #include "window/EditControl.h"
@@ -59,7 +61,9 @@ int run() {
     System::Singleton<Setting::SettingService>::Holder settings;
     System::Singleton<Media::ImageService>::Holder images;
     System::Singleton<Media::Direct2DService>::Holder d2d;
+    System::Singleton<Media::Direct3DService>::Holder d3d;  // the resource service's shaders
     System::Singleton<Resource::ResourceService>::Holder resources;
+    System::Singleton<Event::EventService>::Holder events;
     System::Singleton<Window::Shortcut>::Holder shortcut;
     System::Singleton<Window::WindowMouseService>::Holder mouse;
     System::Singleton<Window::WindowService>::Holder windows;
@@ -77,7 +81,7 @@ int run() {
     edit.focusWithCaret();
 
     Figure typing, moving;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 50; ++i) {
         double start = now();
         SendMessageW(main, WM_CHAR, L'a' + (i % 26), 0);
         typing.add(now() - start);
