@@ -115,6 +115,12 @@ void setCameraGrid(bool enable);
 void setCameraFreeView(bool enable);
 void setVisibleClippingObjectView(bool enable);
 
+// Media operations: step the position (dx, dy each -1, 0 or 1), zoom or Z rotation of the focus
+// object's placement by the "Edit" settings' deltas, at every editable section point.
+void moveObjectMedia(int32_t dx, int32_t dy);
+void zoomObjectMedia(int32_t d);
+void rotateObjectMedia(int32_t d);
+
 // Puts the one target text object into editing in the text setting window.
 void editObjectText();
 

@@ -1,9 +1,11 @@
 // The movement parameters and link groups of number items, the preview options of the video
-// render worker and the start of text editing in the text setting window.
+// render worker, the start of text editing in the text setting window and the media nudges of
+// the focus object's placement.
 #include "core/Log.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/Movement.h"
+#include "effect/MoveEffect.h"
 #include "project/EditCommand.h"
 #include "project/EditCommandFrame.h"
 #include "project/EditService.h"
@@ -31,6 +33,21 @@ bool holdsEditableText(const Object& object) {
     for (const auto& item : object.effects[0]->items)
         if (item->type == Effect::kItemText) return true;
     return false;
+}
+
+// Steps items of the focus object's placement effect as one undoable change; nothing without a
+// focus object or when its placement is not a move effect.
+template <class F>
+void stepPlacement(F step) {
+    const Scene& scene = currentScene();
+    if (!scene.focus) return;
+    const auto placement = scene.focus->getMoveEffect();
+    auto* move = dynamic_cast<Effect::MoveEffect*>(placement.get());
+    if (!move) return;
+    CommandSection section(kObjectChanged | kPanelValues | kTimeControl | kColorWindow);
+    section.undo.pushEffectUpdate(placement);
+    step(*move, editService().settings());
+    section.close();
 }
 
 }  // namespace
@@ -102,6 +119,26 @@ void editObjectText() {
     if (!holdsEditableText(*target)) return;
     edit.setFocusObject(target);
     if (const auto& edit = UpdateSection::windowHooks().editText) edit(target);
+}
+
+void moveObjectMedia(int32_t dx, int32_t dy) {
+    stepPlacement([&](Effect::MoveEffect& move, const EditService::Settings& settings) {
+        if (!move.positionGroup || move.positionGroup->items.size() < 2) return;
+        move.positionGroup->items[0]->addValueToAll(double(dx) * settings.mediaMoveDelta);
+        move.positionGroup->items[1]->addValueToAll(double(dy) * settings.mediaMoveDelta);
+    });
+}
+
+void zoomObjectMedia(int32_t d) {
+    stepPlacement([&](Effect::MoveEffect& move, const EditService::Settings& settings) {
+        if (move.zoomItem) move.zoomItem->addValueToAll(double(d) * settings.mediaZoomDelta);
+    });
+}
+
+void rotateObjectMedia(int32_t d) {
+    stepPlacement([&](Effect::MoveEffect& move, const EditService::Settings& settings) {
+        if (move.rotationZItem) move.rotationZItem->addValueToAll(double(d) * settings.mediaRotateDelta);
+    });
 }
 
 }  // namespace Edit::EditCommand

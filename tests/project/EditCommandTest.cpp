@@ -20,6 +20,8 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "core/BaseMenu.h"
+#include "effects/object/OutputEffects.h"
+#include "project/EffectManager.h"
 
 using namespace Edit;
 namespace Cmd = Edit::EditCommand;
@@ -609,4 +611,46 @@ TEST_F(EditCommandFixture, TextEditingStartsForOneTextObjectOnly) {
     EXPECT_EQ(scene().focus, text);
     EXPECT_TRUE(scene().selection.objects.empty());
     UpdateSection::windowHooks().editText = nullptr;
+}
+
+TEST_F(EditCommandFixture, MediaKeysStepThePlacementOfTheFocusObject) {
+    auto object = place(0, 100, 199, {50});
+    object->effects[1] = createEffectInstance(findEffectDefine(kVideoOutput));
+    auto& output = static_cast<Effect::VideoOutput&>(*object->effects[1]);
+    output.x.setMovement(linearMove());
+    output.x.resizeValues(3);
+    for (int32_t i = 0; i < 3; ++i) output.x.setValue(10.0 * i, i);
+    output.zoom.setValue(9999.5, 0);
+    edit->setFocusObject(object);
+    struct Case {
+        std::function<void()> command;
+        int32_t moveDelta;
+        Effect::EffectItemNumber* item;
+        std::vector<double> values;
+    } cases[] = {
+        {[] { Cmd::moveObjectMedia(1, 0); }, 1, &output.x, {1, 11, 21}},  // every section point
+        {[] { Cmd::moveObjectMedia(0, -1); }, 10, &output.y, {-10}},
+        {[] { Cmd::zoomObjectMedia(1); }, 1, &output.zoom, {10000}},  // clamped at the maximum
+        {[] { Cmd::rotateObjectMedia(-1); }, 1, &output.rotationZ, {-1}},
+    };
+    for (const auto& c : cases) {
+        edit->settings().mediaMoveDelta = c.moveDelta;
+        undoable(c.command);
+        std::vector<double> values;
+        for (int32_t i = 0; i < int32_t(c.item->values.size()); ++i) values.push_back(c.item->valueAt(i));
+        EXPECT_EQ(values, c.values) << System::toUtf8(c.item->name);
+    }
+    Cmd::zoomObjectMedia(1);  // already at the maximum
+    EXPECT_EQ(output.zoom.valueAt(0), 10000);
+
+    // Without a focus object, or one placed by no move effect, nothing is recorded.
+    auto plain = place(1, 0, 9);
+    const size_t steps = undo->history()->steps.size();
+    const std::string before = saved();
+    edit->setFocusObject(plain);
+    Cmd::moveObjectMedia(1, 1);
+    scene().focus = nullptr;
+    Cmd::rotateObjectMedia(1);
+    EXPECT_EQ(undo->history()->steps.size(), steps);
+    EXPECT_EQ(saved(), before);
 }
