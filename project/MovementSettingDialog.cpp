@@ -47,13 +47,7 @@ bool parse(const std::wstring& text, std::vector<double>& values) {
 
 bool MovementSettingDialog::exec(const std::wstring& caption) {
     std::wstring answer;
-    if (!scriptedText(caption.c_str(), describe(*this), answer)) {
-        InputStringDialog line;
-        line.text = describe(*this);
-        if (!line.show(caption.c_str())) return false;
-        answer = line.text;
-    }
-    return !answer.empty() && parse(answer, values);
+    return askLine(caption.c_str(), describe(*this), answer) && !answer.empty() && parse(answer, values);
 }
 
 }  // namespace Dialog
