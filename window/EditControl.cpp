@@ -319,7 +319,7 @@ void EditControl::showCaretAfterInput() {
     restartBlink();
     updateScroll();
     updateImePosition();
-    repaint();
+    repaintChanged();
     // The pointer hides while typing, until the mouse moves.
     mouse().setCursor(WindowMouseService::Cursor::None);
     mouse().updateWindowCursor();
@@ -531,9 +531,63 @@ void EditControl::drawCursor(bool shown) {
     }
     drawing().fillRect(back, x, y, 1, h);
     drawing().pushClip(x, y, 1, h);
-    drawing().target()->DrawTextLayout(D2D1::Point2F(-x + 4 - float(scrollX), -y + 4 - float(scrollY)), layout_.Get(),
-                                       brush("Text"), D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    size_t line = hitTester_.lineOf(uint32_t(caret));
+    drawLines(line, line, -x + 4 - float(scrollX), -y + 4 - float(scrollY));
     drawing().popClip();
+}
+
+void EditControl::drawLines(size_t first, size_t last, float ox, float oy) {
+    if (hitTester_.lineCount() == 0) {
+        drawing().target()->DrawTextLayout(D2D1::Point2F(ox, oy), layout_.Get(), brush("Text"),
+                                           D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        return;
+    }
+    const CaretHitTester::Line& a = hitTester_.line(first);
+    const CaretHitTester::Line& b = hitTester_.line(last);
+    uint32_t start = std::min<uint32_t>(a.start, uint32_t(text.size()));
+    uint32_t end = std::min<uint32_t>(b.start + b.length, uint32_t(text.size()));
+    if (end <= start) return;
+    // Lines do not wrap, so each line of the slice lies exactly where it lies in the whole text.
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> slice;
+    slice.Attach(Resource::TextLayout::create(format(), text.c_str() + start, end - start));
+    slice->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+    slice->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    drawing().target()->DrawTextLayout(D2D1::Point2F(ox, oy + a.top), slice.Get(), brush("Text"),
+                                       D2D1_DRAW_TEXT_OPTIONS_CLIP);
+}
+
+void EditControl::repaintLines(size_t first, size_t last) {
+    DrawScope scope(*this);
+    if (!scope) return;
+    float w = std::max(0.0f, float(fullRect().w) - 8), h = std::max(0.0f, float(fullRect().h) - 8);
+    float top = hitTester_.line(first).top - float(scrollY);
+    float bottom = hitTester_.line(last).top + hitTester_.line(last).height - float(scrollY);
+    drawing().pushClip(4, 4, w, h);
+    drawing().pushClip(0, top, w, bottom - top);
+    drawing().fillRect(background ? background : brush("Background"), 0, 0, w, bottom - top);
+    drawLines(first, last, -float(scrollX), -float(scrollY) - top);
+    drawing().popClip();
+    drawing().popClip();
+}
+
+void EditControl::repaintChanged() {
+    uint32_t lines = hitTester_.lineCount();
+    bool moved = !painted_.valid || scrollX != painted_.scrollX || scrollY != painted_.scrollY ||
+                 lines != painted_.lines || textHeight_ != painted_.height;
+    if (moved || lines == 0 || painted_.selection || hasSelection()) {
+        repaint();
+        return;
+    }
+    // An edit without a selection only changes the caret's line: the lines below stay put.
+    size_t now = hitTester_.lineOf(uint32_t(caret)), before = std::min<size_t>(painted_.caretLine, lines - 1);
+    {
+        DrawScope scope(*this);
+        if (!scope) return;
+        repaintLines(before, before);
+        if (now != before) repaintLines(now, now);
+        drawCursor(true);
+    }
+    painted_.caretLine = now;
 }
 
 void EditControl::procPaint() {
@@ -549,12 +603,18 @@ void EditControl::procPaint() {
             for (const auto& box : rangeBoxes(uint32_t(selectStart), uint32_t(selectEnd - selectStart)))
                 drawing().fillRect(brush("TextSelect"), ox + box.x, oy + box.y, box.width, box.height);
         }
-        drawing().target()->DrawTextLayout(D2D1::Point2F(ox, oy), layout_.Get(), brush("Text"),
-                                           D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        if (hitTester_.lineCount() > 0) {
+            float innerH = std::max(0.0f, h - 8);
+            drawLines(hitTester_.lineAt(float(scrollY)), hitTester_.lineAt(float(scrollY) + innerH), ox, oy);
+        } else {
+            drawLines(0, 0, ox, oy);
+        }
         drawing().popClip();
     }
     // A full paint always shows the caret.
     drawCursor(true);
+    painted_ = {true, hasSelection(), scrollX, scrollY, hitTester_.lineCount(), textHeight_,
+                hitTester_.lineOf(uint32_t(caret))};
 }
 
 // ---- EditFieldControl

@@ -117,6 +117,23 @@ private:
     bool moveFocus(bool backward);
     void limitScroll(int32_t& x, int32_t& y);
     void drawCursor(bool shown);
+    // Draws lines first to last of the text alone (only the glyphs that show are laid out), the
+    // layout's origin at (ox, oy).
+    void drawLines(size_t first, size_t last, float ox, float oy);
+    // Repaints the text area's bands of lines first to last (no frame, no selection).
+    void repaintLines(size_t first, size_t last);
+    // After typing or a caret move: only the caret's old and new lines when nothing else moved.
+    void repaintChanged();
+
+    // What the window shows since the last full paint.
+    struct Painted {
+        bool valid = false, selection = false;
+        int32_t scrollX = 0, scrollY = 0;
+        uint32_t lines = 0;
+        float height = 0;
+        size_t caretLine = 0;
+    };
+    Painted painted_;
 
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout_;
     CaretHitTester hitTester_;
