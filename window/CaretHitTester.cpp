@@ -39,17 +39,9 @@ bool CaretHitTester::build(IDWriteTextLayout* layout) {
 }
 
 size_t CaretHitTester::lineOf(uint32_t position) const {
-    if (lines_.empty()) return 0;
-    auto after = std::upper_bound(lines_.begin() + 1, lines_.end(), position,
-                                  [](uint32_t p, const Line& line) { return p < line.start; });
-    return size_t(after - lines_.begin()) - 1;
-}
-
-size_t CaretHitTester::lineAt(float y) const {
-    if (lines_.empty()) return 0;
-    auto after = std::upper_bound(lines_.begin() + 1, lines_.end(), y,
-                                  [](float v, const Line& line) { return v < line.top; });
-    return size_t(after - lines_.begin()) - 1;
+    for (size_t i = 0; i + 1 < lines_.size(); ++i)
+        if (position < lines_[i + 1].start) return i;
+    return lines_.empty() ? 0 : lines_.size() - 1;
 }
 
 float CaretHitTester::lineEnd(const Line& line) const {

@@ -30,23 +30,18 @@ public:
     std::vector<Box> hitTestRange(uint32_t start, uint32_t length) const;
     uint32_t lineCount() const { return uint32_t(lines_.size()); }
 
-    struct Line {
-        uint32_t start, length;  // length with the line break
-        float top, height;
-        size_t firstCluster, clusterCount;
-    };
-    const Line& line(size_t index) const { return lines_[index]; }
-    // The line holding position (the last line past the end).
-    size_t lineOf(uint32_t position) const;
-    // The line whose band holds y (the first above, the last below).
-    size_t lineAt(float y) const;
-
 private:
     struct Cluster {
         uint32_t start, length;
         float x, width;
         bool newline;
     };
+    struct Line {
+        uint32_t start, length;  // length with the line break
+        float top, height;
+        size_t firstCluster, clusterCount;
+    };
+    size_t lineOf(uint32_t position) const;
     // x of position inside its line: the leading edge of its cluster, or the line end.
     float xOf(const Line& line, uint32_t position) const;
     float lineEnd(const Line& line) const;

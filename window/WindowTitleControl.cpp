@@ -102,6 +102,8 @@ void WindowTitleControl::procPaint() {
     DrawScope scope(*this);
     if (!scope) return;
     ID2D1Brush* back = brush(hovered && clickFunction ? "GroupingSelect" : "Grouping");
+    // The grouping colours are translucent: over "Background" each repaint looks the same.
+    drawing().fillRect(brush("Background"), 0, 0, float(fullRect().w), float(fullRect().h));
     drawing().fillRect(back, 0, 0, float(fullRect().w), float(fullRect().h));
     iconButton_->background = back;
     for (auto& b : bitmapButtons_) b->background = back;
