@@ -518,12 +518,13 @@ void EditControl::repaintLines(size_t first, size_t last) {
     DrawScope scope(*this);
     if (!scope) return;
     float w = std::max(0.0f, float(fullRect().w) - 8), h = std::max(0.0f, float(fullRect().h) - 8);
-    float top = lines_.lineTop(first) - float(scrollY);
-    float bottom = lines_.lineTop(last) + lines_.lineHeight(last) - float(scrollY);
+    // Whole pixel rows, with the neighbours' glyphs that reach into them drawn again as well.
+    float top = std::floor(lines_.lineTop(first) - float(scrollY));
+    float bottom = std::ceil(lines_.lineTop(last) + lines_.lineHeight(last) - float(scrollY));
     drawing().pushClip(4, 4, w, h);
     drawing().pushClip(0, top, w, bottom - top);
     drawing().fillRect(background ? background : brush("Background"), 0, 0, w, bottom - top);
-    drawLines(first, last, -float(scrollX), -float(scrollY) - top);
+    drawLines(first > 0 ? first - 1 : 0, last + 1, -float(scrollX), -float(scrollY) - top);
     drawing().popClip();
     drawing().popClip();
 }
