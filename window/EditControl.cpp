@@ -89,6 +89,7 @@ void EditControl::updateText() {
         anchor = caret;
     }
     lines_.setText(text, format());
+    ++revision_;
     textWidth_ = std::ceil(lines_.width());
     textHeight_ = std::ceil(lines_.height());
 }
@@ -496,7 +497,11 @@ void EditControl::drawCursor(bool shown) {
     if (!focused) return;
     DrawScope scope(*this);
     if (!scope) return;
-    CaretHitTester::Box box = caretBox(uint32_t(caret));
+    paintCursor(shown, caret);
+}
+
+void EditControl::paintCursor(bool shown, int32_t position) {
+    CaretHitTester::Box box = caretBox(uint32_t(position));
     float x = box.x - float(scrollX) + 4, y = box.y - float(scrollY) + 4, h = std::round(box.height);
     ID2D1Brush* back = background ? background : brush("Background");
     if (shown) {
@@ -505,7 +510,7 @@ void EditControl::drawCursor(bool shown) {
     }
     drawing().fillRect(back, x, y, 1, h);
     drawing().pushClip(x, y, 1, h);
-    size_t line = lines_.lineOf(uint32_t(caret));
+    size_t line = lines_.lineOf(uint32_t(position));
     drawLines(line, line, -x + 4 - float(scrollX), -y + 4 - float(scrollY));
     drawing().popClip();
 }
@@ -537,16 +542,23 @@ void EditControl::repaintChanged() {
         repaint();
         return;
     }
-    // An edit without a selection only changes the caret's line: the lines below stay put.
     size_t now = lines_.lineOf(uint32_t(caret)), before = std::min<size_t>(painted_.caretLine, lines - 1);
     {
         DrawScope scope(*this);
         if (!scope) return;
-        repaintLines(before, before);
-        if (now != before) repaintLines(now, now);
-        drawCursor(true);
+        if (revision_ == painted_.revision) {
+            // Only the caret moved: the old one is drawn over with what lies under it.
+            paintCursor(false, std::min(painted_.caret, int32_t(text.size())));
+        } else {
+            // An edit without a selection only changes the caret's line: the lines below stay put.
+            repaintLines(before, before);
+            if (now != before) repaintLines(now, now);
+        }
+        paintCursor(true, caret);
     }
     painted_.caretLine = now;
+    painted_.caret = caret;
+    painted_.revision = revision_;
 }
 
 void EditControl::procPaint() {
@@ -573,7 +585,7 @@ void EditControl::procPaint() {
     // A full paint always shows the caret.
     drawCursor(true);
     painted_ = {true, hasSelection(), scrollX, scrollY, uint32_t(lines_.lineCount()), textHeight_,
-                lines_.lineOf(uint32_t(caret))};
+                lines_.lineOf(uint32_t(caret)), caret, revision_};
 }
 
 // ---- EditFieldControl

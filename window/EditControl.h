@@ -125,6 +125,9 @@ private:
     // After typing or a caret move: only the caret's old and new lines when nothing else moved.
     void repaintChanged();
 
+    // Draws the caret, or erases it by drawing what lies under it, inside an open draw scope.
+    void paintCursor(bool shown, int32_t position);
+
     // What the window shows since the last full paint.
     struct Painted {
         bool valid = false, selection = false;
@@ -132,8 +135,11 @@ private:
         uint32_t lines = 0;
         float height = 0;
         size_t caretLine = 0;
+        int32_t caret = 0;
+        uint64_t revision = 0;
     };
     Painted painted_;
+    uint64_t revision_ = 0;  // counts the texts laid out
 
     EditTextLines lines_;
     float textWidth_ = 0, textHeight_ = 0;
