@@ -50,9 +50,9 @@ reference() {  # name, drawing commands
 check() {  # frame, reference name, outlined characters
   ffmpeg -v error -y -i "$out/text.avi" -vf "select=eq(n\\,$1)" -vframes 1 "$out/frame$1.png"
   # Wine's Direct2D strokes with mitred joins whatever the style asks: the outer pixels of each
-  # round corner (5 of them) are filled there. Everything else matches within a few levels.
+  # round corner (5 of them) are filled there. Every other pixel matches within 2%.
   local differing allowed=$(($3 * 4 * 5))
-  differing=$(compare -metric AE -fuzz 12% "$out/frame$1.png" "$out/$2-reference.png" null: 2>&1)
+  differing=$(compare -metric AE -fuzz 2% "$out/frame$1.png" "$out/$2-reference.png" null: 2>&1)
   echo "frame $1: $differing pixels differ from ImageMagick's $2 (at most $allowed)"
   [ "${differing%%.*}" -le "$allowed" ] 2>/dev/null || fail "frame $1: $differing pixels differ from ImageMagick's $2"
 }
