@@ -137,6 +137,8 @@ void acquireExportServices(ServiceStack& stack) {
     stack.acquire<Window::WindowService>("Window::WindowService");
     stack.acquire<Plugin::InputService>("Plugin::InputService");
     stack.acquire<Plugin::OutputService>("Plugin::OutputService");
+    // Script effects and the text object's blocks run as in the editor.
+    stack.acquire<Plugin::ScriptService>("Plugin::ScriptService");
     acquireModelServices(stack);
 }
 

@@ -61,7 +61,10 @@ std::wstring readName(IDWriteLocalizedStrings* names, UINT32 index, const char* 
 }  // namespace
 
 FontDefine::FontDefine(std::wstring fontName, IDWriteFont* face, int32_t order, bool localized)
-    : Menu::MenuDefineBase("Font", fontName, order, L"", localized), name(std::move(fontName)), font(face) {
+    : Menu::MenuDefineBase("Font", fontName, order, L"", localized),
+      name(std::move(fontName)),
+      font(face),
+      registration(order) {
     font->AddRef();
 }
 
@@ -93,6 +96,17 @@ void FontManager::registerFont(IDWriteFactory* factory) {
                 System::Log::warnW(kRegister, L"register font failed family=%s", familyName.c_str());
         }
     }
+    separateMenuOrders();
+}
+
+void FontManager::separateMenuOrders() {
+    std::vector<FontDefine*> list;
+    for (const auto& [name, define] : fonts_) list.push_back(define.get());
+    std::sort(list.begin(), list.end(), [](FontDefine* a, FontDefine* b) {
+        return a->order != b->order ? a->order < b->order : a->registration < b->registration;
+    });
+    for (size_t i = 1; i < list.size(); ++i)
+        if (list[i]->order <= list[i - 1]->order && list[i - 1]->order < INT32_MAX) list[i]->order = list[i - 1]->order + 1;
 }
 
 void FontManager::registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, std::wstring& familyName) {

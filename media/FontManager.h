@@ -22,7 +22,8 @@ public:
     std::wstring getName() const override { return name; }
 
     std::wstring name;
-    IDWriteFont* font;  // one reference held
+    IDWriteFont* font;     // one reference held
+    int32_t registration;  // the default order: the place in which registration met the face
 };
 
 class FontManager {
@@ -45,6 +46,9 @@ public:
 
 private:
     void registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, std::wstring& familyName);
+    // Orders stored by an earlier run with other fonts can collide with new defaults: each entry
+    // that shares or undercuts its predecessor's order (ties by registration) moves behind it.
+    void separateMenuOrders();
 
     std::unordered_map<std::wstring, std::unique_ptr<FontDefine>> fonts_;
     int32_t nextOrder_ = 0;

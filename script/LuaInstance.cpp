@@ -89,7 +89,7 @@ LuaInstance::LuaInstance(LuaBase& runtime, Effect::ScriptEffect& effect, Render:
     target_ = &context;
     effect_ = &effect;
     script_ = effect.script();
-    if (effect.name == Effect::ScriptEdit::kName) {
+    if (effect.runsRestricted()) {
         restricted_ = true;
         state_ = runtime.createLuaStateRestricted();
     } else {

@@ -16,7 +16,7 @@ class LuaBase;
 
 class LuaInstance : public ScriptPluginInstance {
 public:
-    // An effect run (restricted for the script-control effect).
+    // An effect run (in a fresh restricted state when the effect asks: code typed into projects).
     LuaInstance(LuaBase& runtime, Effect::ScriptEffect& effect, Render::RenderObject& context);
     // A movement run.
     LuaInstance(LuaBase& runtime, const Effect::ScriptMovement& movement, const Effect::EffectItemNumber& item,

@@ -68,19 +68,31 @@ EffectItem& ScriptEffect::createGroupLabelItem(const std::string& key, const std
     return addParameter<EffectItemGroupLabel>(key, label, folded);
 }
 
-EffectBase::Buffer ScriptEffect::runScript(Render::RenderObject& context, Buffer input, const std::string& text,
-                                           const char* place) {
+void ScriptEffect::createHeaderlessResource(const wchar_t* effectName) {
+    ScriptEffect::createResource();
+    resource_->name = effectName;
+    resource_->runtime = Plugin::ScriptService::tryFindScriptPlugin(nullptr);
+}
+
+std::unique_ptr<Plugin::ScriptPluginInstance> ScriptEffect::executeScript(Render::RenderObject& context, Buffer input,
+                                                                          const std::string& text, const char* place) {
     try {
         if (!resource_ || !resource_->runtime)
             throw System::makeException(place, "not found script plugin.");
         auto instance = resource_->runtime->createEffectInstance(*this, context);
         instance->setObjectImage(std::move(input));
         instance->executeEffect(text);
-        return instance->takeObjectImage();
+        return instance;
     } catch (const std::exception& e) {
         System::Log::warn(place, "script exception: %s", e.what());
         return nullptr;
     }
+}
+
+EffectBase::Buffer ScriptEffect::runScript(Render::RenderObject& context, Buffer input, const std::string& text,
+                                           const char* place) {
+    auto run = executeScript(context, std::move(input), text, place);
+    return run ? run->takeObjectImage() : nullptr;
 }
 
 EffectBase::Buffer ScriptInput::inputVideo(Render::RenderObject& context) {
@@ -93,12 +105,6 @@ EffectBase::Buffer ScriptFilter::filterVideo(Render::RenderObject& context, Buff
 
 void CameraScript::preInputVideo(Render::RenderObject& context) {
     runScript(context, nullptr, resource_->text, "Effect::CameraScript::preInputVideo");
-}
-
-void ScriptEdit::createResource() {
-    ScriptEffect::createResource();
-    resource_->name = kName;
-    resource_->runtime = Plugin::ScriptService::tryFindScriptPlugin(nullptr);
 }
 
 EffectBase::Buffer ScriptEdit::filterVideo(Render::RenderObject& context, Buffer input) {

@@ -33,6 +33,8 @@ public:
     // Takes the template's script data and a copy of each of its parameter items.
     void shareResource(const EffectBase& templ) override;
     const ScriptData* script() const { return resource_.get(); }
+    // Whether runs of this effect take a fresh restricted state (code typed into a project).
+    virtual bool runsRestricted() const { return false; }
     const Parameters& parameters() const { return parameters_; }
     EffectItem* findParameter(std::string_view key) const;
     // track0..track2 when such a number item exists.
@@ -49,8 +51,13 @@ protected:
     void onScriptNamed() override { name = resource_->name.c_str(); }
     void makeScriptParams(std::wstring* label, const char* runtimeName) override;
 
+    // Script data named after the effect, run by the default runtime: for effects without a header.
+    void createHeaderlessResource(const wchar_t* effectName);
     // Runs the text through the script's runtime with the image as the object image; gives the
-    // object image the run leaves. Failures are logged at `place` and give none.
+    // finished run (its image and message), or none when it failed, logged at `place`.
+    std::unique_ptr<Plugin::ScriptPluginInstance> executeScript(Render::RenderObject& context, Buffer input,
+                                                                const std::string& text, const char* place);
+    // The object image the run of executeScript leaves.
     Buffer runScript(Render::RenderObject& context, Buffer input, const std::string& text, const char* place);
 
     template <class T, class... Args>
@@ -126,7 +133,8 @@ public:
     ScriptEdit() : ScriptEffect(kName, kKindFilter, kMediaVideo) { category = L"アニメーション効果"; }
     std::shared_ptr<EffectBase> create() const override { return std::make_shared<ScriptEdit>(); }
     // Has no header: the default runtime runs it.
-    void createResource() override;
+    void createResource() override { createHeaderlessResource(kName); }
+    bool runsRestricted() const override { return true; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
 
     EffectItemText script{items, L"スクリプト"};

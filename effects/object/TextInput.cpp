@@ -8,7 +8,6 @@
 
 #include "core/Dialog.h"
 #include "core/File.h"
-#include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
@@ -20,6 +19,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "render/RenderObject.h"
+#include "script/ScriptPluginInstance.h"
 
 namespace Effect {
 namespace {
@@ -138,11 +138,12 @@ bool TextInput::loadTextFile(const std::wstring& path, std::wstring& out) {
     return true;
 }
 
-std::wstring TextInput::expandScript(Render::RenderObject*, std::wstring code) {
+std::wstring TextInput::expandScript(Render::RenderObject* context, std::wstring code) {
     if (code.starts_with(L"=")) code = L"mes(" + code.substr(1) + L")";
-    // No script runtime runs text blocks yet: a block is one whose code fails.
-    System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", "script runtime not available");
-    return {};
+    if (!context) return {};  // a measuring pass has no object for the code to run on
+    if (!resource_) createResource();
+    auto run = executeScript(*context, nullptr, System::toUtf8(code), "Effect::TextInput::expandScript");
+    return run ? run->message() : std::wstring();
 }
 
 std::wstring TextInput::expandText(Render::RenderObject* context) {

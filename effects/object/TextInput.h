@@ -47,6 +47,9 @@ public:
     bool onItemEvent(ItemEvent& event) override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    // Blocks run in the default runtime's restricted state: their code comes from project files.
+    void createResource() override { createHeaderlessResource(kName); }
+    bool runsRestricted() const override { return true; }
 
     // The text of a file: UTF-8 when its bytes are valid UTF-8, else the system code page.
     static bool loadTextFile(const std::wstring& path, std::wstring& text);

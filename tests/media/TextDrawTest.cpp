@@ -5,12 +5,14 @@
 // x 10..50, y 20..80 of its 100-pixel line.
 #include "GpuFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <stdexcept>
 
+#include "media/Direct2DService.h"
 #include "media/FontManager.h"
 #include "media/TextDraw.h"
 #include "media/VerticalGlyphTable.h"
@@ -121,6 +123,27 @@ TEST(FontRegistry, NamesAndLookupsMatchTheFontFiles) {
     Microsoft::WRL::ComPtr<IDWriteFont> fallback;
     fallback.Attach(fonts.getFont(L"No Such Font 9", false, false));
     EXPECT_NE(fallback.Get(), nullptr);
+}
+
+TEST(FontRegistry, StaleStoredOrdersAreSeparated) {
+    // Orders stored by a run that met other fonts: three entries share one, so do later defaults.
+    auto menu = Media::FontManager::Get().getFontMenuList();
+    ASSERT_GE(menu.size(), 3u);
+    System::IniFile* user = Menu::MenuDefineBase::userDocument();
+    ASSERT_NE(user, nullptr);
+    for (size_t i = 0; i < 3; ++i) user->getOrCreateValue(menu[i]->sectionName(), "order").text = "1";
+    Media::FontManager fresh;
+    fresh.registerFont(Media::Direct2DService::Get().writeFactory());
+    auto list = fresh.getFontMenuList();
+    ASSERT_EQ(list.size(), menu.size());
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1]->order, list[i]->order);
+    // The three that shared an order keep the order in which registration met them.
+    std::vector<int32_t> registrations;
+    for (auto* define : list)
+        for (size_t i = 0; i < 3; ++i)
+            if (define->name == menu[i]->name) registrations.push_back(define->registration);
+    ASSERT_EQ(registrations.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(registrations.begin(), registrations.end()));
 }
 
 TEST(FontRegistry, VerticalFormsMatchTheGsubTable) {

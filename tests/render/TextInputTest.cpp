@@ -178,7 +178,7 @@ TEST(TextInput, TextFilesAndDisplayNames) {
     drop.path = L"data/text/sjis.txt";
     EXPECT_TRUE(input.onItemEvent(drop));
     EXPECT_EQ(input.text.text, L"テキスト\r\n文字");
-    // A block of script code whose run fails outputs nothing; the rest is drawn.
+    // A measuring pass has no object for script blocks to run on: they output nothing.
     input.text.text = L"a<?=1+?>b<?=1+?>c";
     EXPECT_EQ(input.expandText(nullptr), L"abc");
 }

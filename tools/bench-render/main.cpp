@@ -3,7 +3,8 @@
 // the milliseconds and the draws per frame of each; then the 500 objects each with a ten-line,
 // three-track animation script on each Lua runtime, with the microseconds a script run adds.
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
-// 1920x1080 buffer, filled, then with outline and shadow, and prints the milliseconds per pass.
+// 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
+// and prints the milliseconds per pass.
 #include <objbase.h>
 #include <windows.h>
 
@@ -90,7 +91,7 @@ void fillScene(Edit::Scene& scene, int count, const Effect::ScriptFilter* animat
 }
 
 // Milliseconds per measured-and-drawn pass of 1,000 characters (20 lines of 50).
-double textPass(float outline, float shadow, int passes) {
+double textPass(float outline, float shadow, int passes, bool drawing = true) {
     std::wstring text;
     for (int line = 0; line < 20; ++line) {
         for (int i = 0; i < 50; ++i) text += wchar_t(L'A' + (line * 50 + i) % 58);
@@ -102,7 +103,7 @@ double textPass(float outline, float shadow, int passes) {
         p.text = text, p.family = L"DejaVu Sans", p.size = 40, p.outlineRatio = outline, p.shadowFactor = shadow;
         Media::TextDraw draw(p);
         draw.layoutText(nullptr);
-        draw.draw(target);
+        if (drawing) draw.draw(target);
     };
     run();  // warm-up
     double start = now();
@@ -131,8 +132,13 @@ int main(int argc, char** argv) {
         System::Singleton<Edit::EditService>::acquire();
         if (textMode) {
             int passes = argc > 2 ? std::atoi(argv[2]) : 5;
-            std::printf("bench-render text chars=1000 size=40 fill ms/pass=%.1f decorated ms/pass=%.1f\n",
-                        textPass(0, 0, passes), textPass(0.075f, 0.5f, passes));
+            // The decorated pass split into its parts shows where its time goes.
+            const double fill = textPass(0, 0, passes), decorated = textPass(0.075f, 0.5f, passes);
+            const double outline = textPass(0.075f, 0, passes), shadow = textPass(0, 0.5f, passes);
+            const double layout = textPass(0, 0, passes, false);
+            std::printf("bench-render text chars=1000 size=40 fill ms/pass=%.1f decorated ms/pass=%.1f "
+                        "outline-only ms/pass=%.1f shadow-only ms/pass=%.1f measure-only ms/pass=%.1f\n",
+                        fill, decorated, outline, shadow, layout);
         } else {
             auto& edit = *System::Singleton<Edit::EditService>::instance();
             auto scene = edit.project.getOrCreateScene(1);

@@ -4,10 +4,11 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
-"$here/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-bench-render.exe" text 5
+out=$(mktemp -d)
+# Start-up notes about the device come as message boxes: recorded, never waited for.
+KELVRA2_UNATTENDED="$out/messages.txt" "$here/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-bench-render.exe" text 5
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
 text=$(python3 -c "print('\n'.join(''.join(chr(65 + (l * 50 + i) % 58) for i in range(50)) for l in range(20)))")
-out=$(mktemp -d)
 time_ms() { local s e; s=$(date +%s%N); "$@"; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
 fill=$(time_ms convert -size 1920x1080 xc:none -font "$font" -pointsize 40 -fill white -annotate +0+40 "$text" "$out/fill.png")
 deco=$(time_ms convert -size 1920x1080 xc:none -font "$font" -pointsize 40 \
