@@ -34,6 +34,8 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
+    float getWaveformPosition(Render::RenderObject& context) override;
     // The video (kind 0) or audio (kind 1) tracks of the file; 0 without an open file.
     int32_t getTrackCount(int32_t mediaKind) const override;
 
@@ -115,6 +117,8 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
+    float getWaveformPosition(Render::RenderObject& context) override;
 
     EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
