@@ -74,7 +74,7 @@ public:
 private:
     class Reader;
     uint64_t loadSettings();
-    // The stored block, the one under way once it arrives, or (files) the one the loader reads.
+    // The stored block; for files the one under way once it arrives, or the one the loader reads.
     Block fetch(const std::wstring& keyName, int32_t block);
     std::function<void()> makeLoader(const AudioCacheKey& key);
 

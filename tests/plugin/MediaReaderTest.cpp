@@ -149,6 +149,53 @@ TEST_F(MediaFiles, AviFramesAndSamplesAsFfmpegDecodes) {
     }
 }
 
+// Compressed sound in an AVI goes through ACM as it does in a WAV.
+TEST_F(MediaFiles, AviSoundThroughAcm) {
+    for (const auto& [name, tolerance] : {std::pair{L"adpcm_ima_wav", 0.001f}, {L"pcm_mulaw", 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        auto file = openAvi(kMedia + L"acm_" + name + L".avi");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->flag & Plugin::kInputAudio);
+        EXPECT_EQ(file->sampleRate, 22050);
+        EXPECT_EQ(file->audioFormatTag, 1);
+        auto reference = readFloats(kMedia + L"acm_" + name + L".f32");
+        EXPECT_NEAR(double(file->audioSampleCount), double(reference.size() / 2), 1024);
+        EXPECT_LE(blockDifference(*file, reference, 2), tolerance) << "at sample " << worstAt;
+        auto again = file->readAudio(1);  // a jump back restarts at its second
+        ASSERT_TRUE(again);
+        EXPECT_NEAR(again->getChannelData(1)[11], reference[(22050 + 11) * 2 + 1], tolerance + 1e-7);
+    }
+}
+
+// Our writer's OpenDML files (RIFF parts found through the super and standard indexes) read as
+// ffmpeg decodes them; run by the tool check, which makes the files and ffmpeg's decodes.
+TEST(AviToolRead, OpenDmlPartsAsFfmpegDecodes) {
+    const char* dir = getenv("KELVRA2_EXPORT_DIR");
+    if (!dir) GTEST_SKIP() << "run by the tool check";
+    const std::wstring folder = std::wstring(dir, dir + strlen(dir)) + L"\\";
+    PluginTest::Services services;
+    for (const wchar_t* name : {L"odml", L"odml_cancel", L"odml_every_frame"}) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        auto file = openAvi(folder + name + L".avi");
+        ASSERT_TRUE(file);
+        auto frames = readBytes(folder + name + L".ff.bgra");
+        const size_t frameBytes = size_t(file->width) * file->height * 4;
+        ASSERT_GT(frameBytes, 0u);
+        ASSERT_EQ(size_t(file->frameCount), frames.size() / frameBytes);
+        for (int f = 0; f < file->frameCount; ++f) {
+            auto image = file->readVideo(f);
+            ASSERT_TRUE(image) << "frame " << f;
+            for (uint32_t y = 0; y < image->height; ++y)
+                for (uint32_t x = 0; x < image->width; ++x)
+                    ASSERT_EQ(std::memcmp(image->row(y) + 4 * x, &frames[f * frameBytes + (y * image->width + x) * 4], 3), 0)
+                        << f << " " << x << "," << y;
+        }
+        auto samples = readFloats(folder + name + L".ff.f32");
+        EXPECT_EQ(file->audioSampleCount, int64_t(samples.size() / 2));
+        EXPECT_EQ(blockDifference(*file, samples, 2), 0.0f) << "at sample " << worstAt;
+    }
+}
+
 // The same chunks through idx1 offsets relative to "movi", absolute ones, and no idx1 at all.
 TEST_F(MediaFiles, AviIndexFormsFindTheSameData) {
     auto bytes = readBytes(kMedia + L"bgr24.avi");
