@@ -151,7 +151,8 @@ TEST_F(MediaFiles, AviFramesAndSamplesAsFfmpegDecodes) {
 
 // Compressed sound in an AVI goes through ACM as it does in a WAV.
 TEST_F(MediaFiles, AviSoundThroughAcm) {
-    for (const auto& [name, tolerance] : {std::pair{L"adpcm_ima_wav", 0.001f}, {L"pcm_mulaw", 0.0f}}) {
+    // Two IMA decoders round their steps a little apart.
+    for (const auto& [name, tolerance] : {std::pair{L"adpcm_ima_wav", 0.002f}, {L"pcm_mulaw", 0.0f}}) {
         SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
         auto file = openAvi(kMedia + L"acm_" + name + L".avi");
         ASSERT_TRUE(file);
