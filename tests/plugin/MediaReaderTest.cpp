@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PluginTestSupport.h"
+#include "common/MediaFileData.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "plugin/AviFileReader.h"
@@ -13,24 +14,9 @@
 
 namespace {
 
-const std::wstring kMedia = L"data\\media\\";
-
-std::vector<uint8_t> readBytes(const std::wstring& path) {
-    System::File file;
-    file.open(path, System::File::Read);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file.handle(), &size);
-    std::vector<uint8_t> bytes(size_t(size.QuadPart));
-    if (!bytes.empty()) file.readBlock(bytes.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<float> readFloats(const std::wstring& path) {
-    auto bytes = readBytes(path);
-    std::vector<float> v(bytes.size() / 4);
-    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
-    return v;
-}
+using TestSupport::readBytes;
+using TestSupport::readFloats;
+const std::wstring& kMedia = TestSupport::kMediaFolder;
 
 std::shared_ptr<Plugin::InputFile> openWav(const std::wstring& path) {
     Plugin::WaveFileReader reader;

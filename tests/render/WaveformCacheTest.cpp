@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/File.h"
+#include "common/MediaFileData.h"
 #include "core/Singleton.h"
 #include "core/Sync.h"
 #include "media/WaveformBuffer.h"
@@ -18,17 +18,8 @@
 
 namespace {
 
-const std::wstring kMedia = L"data\\media\\";
-
-std::vector<float> readFloats(const std::wstring& path) {
-    System::File file;
-    file.open(path, System::File::Read);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file.handle(), &size);
-    std::vector<float> v(size_t(size.QuadPart) / 4);
-    if (!v.empty()) file.readBlock(v.data(), v.size() * 4);
-    return v;
-}
+using TestSupport::readFloats;
+const std::wstring& kMedia = TestSupport::kMediaFolder;
 
 // The summary of interleaved samples as the timeline expects it: per block of rate samples
 // (silence past the end), 128 pairs of the minimum and maximum of both channels, both from 0.
