@@ -36,6 +36,9 @@ public:
     // producers blocked on the bound are released (their tasks are dropped too).
     void stop();
 
+    // Tasks waiting in the queue, the running one not counted.
+    size_t waitingCount();
+
     const char* name() const { return name_; }
     bool isRunning() const { return running_; }
     bool isBusy() const { return busy_; }

@@ -397,10 +397,19 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int block) {
     const uint32_t wanted = buffer.data.size;
     uint32_t filled = 0;
     uint64_t offset = 0;
+    uint64_t skip = 0;  // decoded bytes before the block's first sample
     if (audio_.isOpen() && block == lastBlock_ + 1) {
         filled = audio_.takeDecoded(target, wanted);
     } else {
-        const uint64_t position = uint64_t(audioRate_ / audioScale_) * blockAlign_ * uint32_t(block);
+        uint64_t position = uint64_t(audioRate_ / audioScale_) * blockAlign_ * uint32_t(block);
+        if (audio_.isOpen()) {
+            // Compressed sound restarts at the whole source block holding the first sample; the
+            // samples before it are decoded and dropped.
+            const uint64_t perBlock = audio_.decodedSize(blockAlign_) / std::max<uint32_t>(out.nBlockAlign, 1);
+            const uint64_t first = uint64_t(out.nSamplesPerSec) * uint32_t(block);
+            position = perBlock ? first / perBlock * blockAlign_ : 0;
+            skip = perBlock ? first % perBlock * out.nBlockAlign : 0;
+        }
         auto it = std::lower_bound(audioIndex.begin(), audioIndex.end(), position,
                                    [](const AudioEntry& e, uint64_t p) { return e.firstByte < p; });
         nextAudioEntry_ = it == audioIndex.begin() ? 0 : size_t(it - audioIndex.begin()) - 1;
@@ -425,7 +434,12 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int block) {
             audioHandle_->read(entry.position + offset, piece.data(), rest);
             audio_.insertSourceData(piece.data(), rest);
             audio_.decode();
-            filled += audio_.takeDecoded(target + filled, wanted - filled);
+            while (skip > 0) {
+                const uint32_t n = audio_.takeDecoded(target, uint32_t(std::min<uint64_t>(skip, wanted)));
+                if (n == 0) break;
+                skip -= n;
+            }
+            if (skip == 0) filled += audio_.takeDecoded(target + filled, wanted - filled);
         }
         offset = 0;
     }

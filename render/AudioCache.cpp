@@ -106,7 +106,10 @@ std::function<void()> AudioCache::makeLoader(const AudioCacheKey& key) {
 
 AudioCache::Block AudioCache::fetch(const std::wstring& keyName, int32_t block) {
     AudioCacheKey key{keyName, block};
-    if (!keyName.empty() && keyName[0] == L'*') return cache_.get(key);
+    // A scene block is read without waiting: its render's tasks run on the reader's object worker
+    // ahead of the reading task, so one still pending is delivered behind the reader (a scene
+    // that shows itself, directly or through others) and a wait would never end.
+    if (!keyName.empty() && keyName[0] == L'*') return cache_.find(key);
     return cache_.get(key, makeLoader(key));
 }
 

@@ -59,6 +59,9 @@ public:
     void preloadAudio(const std::wstring& name, int track, AudioRequest request, int32_t count, double offset,
                       double speed);
     int getSampleRate(const std::wstring& keyName);
+    // One block of a source by its key name, waiting for a file block's decode; empty when the
+    // block cannot be read (or, for a scene source, is not rendered).
+    Block getBlock(const std::wstring& keyName, int32_t block) { return fetch(keyName, block); }
     void clearSceneCache();
     void setCacheSize(int megabytes);
     void setSceneSource(SceneSource source) { scenes_ = std::move(source); }
@@ -71,7 +74,7 @@ public:
 private:
     class Reader;
     uint64_t loadSettings();
-    // The stored block, the one under way once it arrives, or (files) the one the loader reads.
+    // The stored block; for files the one under way once it arrives, or the one the loader reads.
     Block fetch(const std::wstring& keyName, int32_t block);
     std::function<void()> makeLoader(const AudioCacheKey& key);
 

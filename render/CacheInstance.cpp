@@ -18,15 +18,17 @@ Plugin::InputService& runningInputService() {
 
 CacheSet::CacheSet() : CacheSet(runningInputService()) {}
 
-// The image cache is built first, the audio cache second and the VRAM cache last; they go in
-// reverse order.
+// The image cache is built first, the audio cache second, the waveform cache then and the VRAM
+// cache last; they go in reverse order.
 CacheSet::CacheSet(Plugin::InputService& input)
     : input_(input),
       imageCache_(std::make_unique<ImageCache>(input)),
       audioCache_(std::make_unique<AudioCache>(input)),
+      waveformCache_(std::make_unique<WaveformCache>(input, *audioCache_)),
       vramCache_(std::make_unique<VramCache>(*imageCache_)) {
     Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
         if (auto* caches = System::Singleton<CacheSet>::instance()) {
+            caches->waveformCache().abortBuilds();  // a build may be waiting for the audio cache
             caches->imageCache().waitPreLoads();
             caches->imageCache().removeSceneSources();
             caches->audioCache().clearSceneCache();
@@ -40,12 +42,14 @@ CacheSet::CacheSet(Plugin::InputService& input)
 CacheSet::~CacheSet() {
     Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
     vramCache_.reset();
+    waveformCache_.reset();
     audioCache_.reset();
     imageCache_.reset();
 }
 
 void CacheSet::clearAll() {
     imageCache_->store().clear();  // waits for the queued loads first
+    waveformCache_->clear();
     audioCache_->store().clear();
     vramCache_->clear();
     input_.clearFileCache();

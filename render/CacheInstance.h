@@ -6,6 +6,7 @@
 #include "render/AudioCache.h"
 #include "render/ImageCache.h"
 #include "render/VramCache.h"
+#include "render/WaveformCache.h"
 
 namespace Plugin {
 class InputService;
@@ -23,7 +24,7 @@ public:
     CacheSet& operator=(const CacheSet&) = delete;
 
     // Sets the waveform cache's stop flag and stops its pre-load loader.
-    void stopWaveformCache() {}
+    void stopWaveformCache() { waveformCache_->stop(); }
 
     // Empties the caches, closes the files the input service keeps open and moves the media
     // generation, so that every media input reads its source again.
@@ -34,12 +35,14 @@ public:
 
     ImageCache& imageCache() { return *imageCache_; }
     AudioCache& audioCache() { return *audioCache_; }
+    WaveformCache& waveformCache() { return *waveformCache_; }
     VramCache& vramCache() { return *vramCache_; }
 
 private:
     Plugin::InputService& input_;
     std::unique_ptr<ImageCache> imageCache_;
     std::unique_ptr<AudioCache> audioCache_;
+    std::unique_ptr<WaveformCache> waveformCache_;
     std::unique_ptr<VramCache> vramCache_;
 };
 

@@ -154,6 +154,11 @@ public:
         std::lock_guard lock(mutex_);
         return store_.count();
     }
+    // Loads waiting in the loader's queue, the running one not counted.
+    size_t waitingLoads() { return worker_.waitingCount(); }
+    // Returns once every queued load has run (loads queued meanwhile run too).
+    void waitAll() { worker_.waitAll(); }
+    bool isRunning() const { return worker_.isRunning(); }
     size_t pendingCount() {
         std::lock_guard lock(mutex_);
         return pending_.size();

@@ -96,6 +96,14 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::createRen
 }
 
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int32_t blockIndex, BlockCallback callback) {
+    // A scene asked for inside its own walk shows itself: it gets no block (a silent one would
+    // be stored and heard where the scene plays at the top).
+    if (walkingScenes().count(scene.id)) {
+        System::Log::warnW("Render::RenderAudioWorker::createSceneAudioBlock", L"recursive scene. index=%d num=%d",
+                           scene.id, int32_t(walkingScenes().size()));
+        callback(nullptr);
+        return;
+    }
     const int32_t rate = scene.audioRate;
     auto block = std::make_shared<Media::AudioBlockBuffer>(rate, 2);
     block->clear();

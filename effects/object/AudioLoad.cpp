@@ -44,4 +44,10 @@ bool AudioLoad::isSupportedFile(const std::wstring& path) const {
 
 void AudioLoad::updateItemState() { updateTrackItem(track); }
 
+std::shared_ptr<Media::WaveformBuffer> AudioLoad::getWaveform() const {
+    return waveformOf(file.path, selectTrack(track.value));
+}
+
+float AudioLoad::getWaveformPosition(Render::RenderObject& context) { return waveformPosition(context); }
+
 }  // namespace Effect

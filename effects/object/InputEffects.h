@@ -34,6 +34,8 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
+    float getWaveformPosition(Render::RenderObject& context) override;
     // The video (kind 0) or audio (kind 1) tracks of the file; 0 without an open file.
     int32_t getTrackCount(int32_t mediaKind) const override;
 
@@ -115,6 +117,8 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
+    float getWaveformPosition(Render::RenderObject& context) override;
 
     EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -135,10 +139,26 @@ public:
     FigureLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
 };
 
-class SceneLoad : public BuiltinEffect<SceneLoad> {
+// Another scene of the project as an object, like a video file whose frames and sound the
+// render workers make on demand under the source name "*" + scene number.
+class SceneLoad : public BuiltinEffect<SceneLoad>, public InputMovieEffect, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"シーン";
-    SceneLoad() : BuiltinEffect(kKindInput, kMediaBoth) {}
+    SceneLoad();
+
+    Buffer inputVideo(Render::RenderObject& context) override;
+    void preInputVideo(Render::RenderObject& context) override;
+    Audio inputAudio(Render::RenderObject& context) override;
+    void preInputAudio(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    // The shown scene's length and rate; false without a scene or with an empty one.
+    bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
+
+    EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
+    EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
+    EffectItemScene scene{items, L"シーン"};
+    EffectItemCheck loop{items, L"ループ再生", false};
 };
 
 class FrameLoad : public BuiltinEffect<FrameLoad> {

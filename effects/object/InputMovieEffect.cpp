@@ -427,4 +427,15 @@ std::shared_ptr<Media::AudioBuffer> InputMovieEffect::readSound(const Render::Re
     return cache.getAudioBlock(path, track, request, range.count, origin, speed);
 }
 
+std::shared_ptr<Media::WaveformBuffer> InputMovieEffect::waveformOf(const std::wstring& path, int track) const {
+    if (path.empty() || mediaStamp != mediaGeneration.load() || !hasAudio) return {};
+    return Cache::CacheInstance::caches().waveformCache().getWaveform(path, track);
+}
+
+float InputMovieEffect::waveformPosition(const Render::RenderObject& context) const {
+    InputMovieEffect snapshot = *this;
+    snapshot.timeItems = readTimeItems(context);
+    return float(snapshot.getAudioTime(makeTimeContext(context)) * 128.0);
+}
+
 }  // namespace Effect

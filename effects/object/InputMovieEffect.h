@@ -17,6 +17,7 @@ class RenderObject;
 }
 namespace Media {
 class AudioBuffer;
+class WaveformBuffer;
 }
 
 namespace Effect {
@@ -93,6 +94,12 @@ public:
     // range or past the source; with preload the blocks are only queued.
     std::shared_ptr<Media::AudioBuffer> readSound(const Render::RenderObject& context, const std::wstring& path,
                                                   int track, bool preload) const;
+
+    // The waveform summary of a file's track once the waveform cache holds it (a miss queues
+    // its build); empty without current media information or sound.
+    std::shared_ptr<Media::WaveformBuffer> waveformOf(const std::wstring& path, int track) const;
+    // Where a render's frame falls in the summary: the media time of the sound, 128 pairs a second.
+    float waveformPosition(const Render::RenderObject& context) const;
 
     double getPositionValue(int index) const;
     Range getPlayRange() const;

@@ -76,6 +76,12 @@ bool MovieLoad::isSupportedFile(const std::wstring& path) const {
 
 void MovieLoad::updateItemState() { updateTrackItem(track); }
 
+std::shared_ptr<Media::WaveformBuffer> MovieLoad::getWaveform() const {
+    return waveformOf(file.path, selectTrack(track.value));
+}
+
+float MovieLoad::getWaveformPosition(Render::RenderObject& context) { return waveformPosition(context); }
+
 int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
     auto* input = System::Singleton<Plugin::InputService>::instance();
     auto opened = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;

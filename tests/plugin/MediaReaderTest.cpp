@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PluginTestSupport.h"
+#include "common/MediaFileData.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "plugin/AviFileReader.h"
@@ -13,24 +14,9 @@
 
 namespace {
 
-const std::wstring kMedia = L"data\\media\\";
-
-std::vector<uint8_t> readBytes(const std::wstring& path) {
-    System::File file;
-    file.open(path, System::File::Read);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file.handle(), &size);
-    std::vector<uint8_t> bytes(size_t(size.QuadPart));
-    if (!bytes.empty()) file.readBlock(bytes.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<float> readFloats(const std::wstring& path) {
-    auto bytes = readBytes(path);
-    std::vector<float> v(bytes.size() / 4);
-    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
-    return v;
-}
+using TestSupport::readBytes;
+using TestSupport::readFloats;
+const std::wstring& kMedia = TestSupport::kMediaFolder;
 
 std::shared_ptr<Plugin::InputFile> openWav(const std::wstring& path) {
     Plugin::WaveFileReader reader;
@@ -146,6 +132,54 @@ TEST_F(MediaFiles, AviFramesAndSamplesAsFfmpegDecodes) {
                 if (image->format == 87) ASSERT_EQ(p[3], 255);  // the codec writes no alpha: opaque
             }
         EXPECT_LE(worst, 4) << "frame " << f;
+    }
+}
+
+// Compressed sound in an AVI goes through ACM as it does in a WAV.
+TEST_F(MediaFiles, AviSoundThroughAcm) {
+    // Two IMA decoders round their steps a little apart.
+    for (const auto& [name, tolerance] : {std::pair{L"adpcm_ima_wav", 0.002f}, {L"pcm_mulaw", 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        auto file = openAvi(kMedia + L"acm_" + name + L".avi");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->flag & Plugin::kInputAudio);
+        EXPECT_EQ(file->sampleRate, 22050);
+        EXPECT_EQ(file->audioFormatTag, 1);
+        auto reference = readFloats(kMedia + L"acm_" + name + L".f32");
+        EXPECT_NEAR(double(file->audioSampleCount), double(reference.size() / 2), 1024);
+        EXPECT_LE(blockDifference(*file, reference, 2), tolerance) << "at sample " << worstAt;
+        auto again = file->readAudio(1);  // a jump back restarts at its second
+        ASSERT_TRUE(again);
+        EXPECT_NEAR(again->getChannelData(1)[11], reference[(22050 + 11) * 2 + 1], tolerance + 1e-7);
+    }
+}
+
+// Our writer's OpenDML files (RIFF parts found through the super and standard indexes) read as
+// ffmpeg decodes them; run by the tool check, which makes the files and ffmpeg's decodes.
+TEST(AviToolRead, OpenDmlPartsAsFfmpegDecodes) {
+    const char* dir = getenv("KELVRA2_EXPORT_DIR");
+    if (!dir) GTEST_SKIP() << "run by the tool check";
+    const std::wstring folder = std::wstring(dir, dir + strlen(dir)) + L"\\";
+    PluginTest::Services services;
+    for (const wchar_t* name : {L"odml", L"odml_cancel", L"odml_every_frame"}) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        auto file = openAvi(folder + name + L".avi");
+        ASSERT_TRUE(file);
+        auto frames = readBytes(folder + name + L".ff.bgra");
+        const size_t frameBytes = size_t(file->width) * file->height * 4;
+        ASSERT_GT(frameBytes, 0u);
+        ASSERT_EQ(size_t(file->frameCount), frames.size() / frameBytes);
+        for (int f = 0; f < file->frameCount; ++f) {
+            auto image = file->readVideo(f);
+            ASSERT_TRUE(image) << "frame " << f;
+            for (uint32_t y = 0; y < image->height; ++y)
+                for (uint32_t x = 0; x < image->width; ++x)
+                    ASSERT_EQ(std::memcmp(image->row(y) + 4 * x, &frames[f * frameBytes + (y * image->width + x) * 4], 3), 0)
+                        << f << " " << x << "," << y;
+        }
+        auto samples = readFloats(folder + name + L".ff.f32");
+        EXPECT_EQ(file->audioSampleCount, int64_t(samples.size() / 2));
+        EXPECT_EQ(blockDifference(*file, samples, 2), 0.0f) << "at sample " << worstAt;
     }
 }
 

@@ -48,6 +48,14 @@ check_avi service_padded_rows "rawvideo,30,17,bgr24,30/1,30" bgr24 "pcm_s16le,48
 check_avi service_cancel "rawvideo,32,16,bgr24,30/1,7" bgr24 "pcm_s16le,48000,2" s16le
 parts=$(grep -a -o "AVIX" "$out/odml.avi" | wc -l)
 [ "$parts" -ge 2 ] || fail "odml: expected AVIX parts, found $parts"
+# The reader finds every frame and sample of the OpenDML files as ffmpeg decodes them.
+for name in odml odml_cancel odml_every_frame; do
+  ffmpeg -v error -i "$out/$name.avi" -map 0:v -f rawvideo -pix_fmt bgra "$out/$name.ff.bgra"
+  ffmpeg -v error -i "$out/$name.avi" -map 0:a -f f32le "$out/$name.ff.f32"
+done
+KELVRA2_EXPORT_DIR=$out "$source_dir/cmake/wine-run.sh" "$build_dir" plugin_tests.exe \
+  --gtest_filter='AviToolRead*' >"$out/read.log" 2>&1 || fail "OpenDML read: $(grep -a -A4 Failure "$out/read.log" | head -20)"
+grep -q "SKIPPED" "$out/read.log" && fail "OpenDML read skipped"
 
 # PNG with alpha reads back with it, straight (un-premultiplied) colours; without, no alpha.
 expect "png alpha" "$(identify -format '%m %w %h %[channels] %A' "$out/png_alpha.png")" "PNG 10 6 srgba True"

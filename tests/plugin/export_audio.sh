@@ -58,8 +58,15 @@ audio_object() {
 { header fade; audio_object 0 0 0 59 a48.wav -- "effect.name=音量フェード|イン=1|アウト=0"; } >"$out/fade.kvp2"
 { header movie; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=動画ファイル" \
     "ファイル=C:\\kelvra2-test\\clip.avi" "[0.1]" "effect.name=映像再生"; } >"$out/movie.kvp2"
+# A scene object plays the sound of scene 1, which also shows itself (a recursion the walk stops).
+{ header scene; printf '%s\r\n' "[scene.1]" "scene=1" "name=Inner" "video.width=64" "video.height=36" \
+    "video.rate=30" "video.scale=1" "audio.rate=48000"
+  printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=シーン" "シーン=1" "[0.1]" "effect.name=映像再生"
+  audio_object 1 0 0 59 a48.wav | sed "1a scene=1$(printf '\r')"
+  printf '%s\r\n' "[2]" "layer=1" "scene=1" "frame=0,59" "[2.0]" "effect.name=シーン" "シーン=1" "[2.1]" \
+    "effect.name=映像再生"; } >"$out/scene.kvp2"
 
-for name in plain mix speed fade movie; do
+for name in plain mix speed fade movie scene; do
   line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
     "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
   echo "$name: $line"
@@ -70,6 +77,8 @@ done
 
 # A plain object at the scene rate is the file itself.
 expect "plain audio" "$(sox "$out/plain.wav" -t s16 - | md5sum)" "$(sox "$out/a48.wav" -t s16 - | md5sum)"
+
+expect "scene audio" "$(sox "$out/scene.wav" -t s16 - | md5sum)" "$(sox "$out/a48.wav" -t s16 - | md5sum)"
 
 # Layer 0 balance 100: left silent, right the 660 Hz tone; layer 1 volume 50 plays b44 reversed.
 expect_near "mix 0s left RMS" "$(stat "$out/mix.wav" 0 1 1 'RMS     amplitude')" 0 0.0001

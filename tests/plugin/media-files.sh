@@ -24,6 +24,12 @@ video() {  # NAME PIXEL_FORMAT CODEC [options]
   ff -i "$1.avi" -map 0:a -f f32le "$1.f32"
 }
 video bgr24 bgr24 rawvideo
+# Sound the AVI reader hands to ACM.
+for codec in adpcm_ima_wav pcm_mulaw; do
+  ff -f lavfi -i "testsrc=size=32x16:rate=10:duration=1" -f lavfi -i "sine=frequency=500:sample_rate=22050:duration=1.5" \
+    -c:v rawvideo -pix_fmt bgr24 -c:a "$codec" -ac 2 "acm_$codec.avi"
+  ff -i "acm_$codec.avi" -map 0:a -f f32le "acm_$codec.f32"
+done
 video bgra bgra rawvideo
 video yuyv yuyv422 rawvideo
 ff -f lavfi -i "testsrc=size=64x48:rate=10:duration=1.2" -c:v cinepak -g 4 -an cinepak.avi

@@ -5,6 +5,8 @@
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
 // 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
 // and prints the milliseconds per pass.
+// With "reader FILE" it reads every frame of a video file through the input service's readers
+// and prints the frames per second.
 #include <objbase.h>
 #include <windows.h>
 
@@ -25,6 +27,7 @@
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
 #include "media/TextDraw.h"
+#include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
@@ -115,8 +118,38 @@ double textPass(float outline, float shadow, int passes, bool drawing = true) {
 
 }  // namespace
 
+// Every frame of a video file through the reader the program would choose, in order.
+int readerMode(const char* file) {
+    System::Singleton<Plugin::InputService>::Holder input;
+    input->updateExtTypeList();
+    const std::string narrow(file);
+    auto video = input->getInputFile(std::wstring(narrow.begin(), narrow.end()), Plugin::kInputVideo);
+    if (!video) {
+        std::fprintf(stderr, "bench-render: cannot read %s\n", file);
+        return 1;
+    }
+    const double start = now();
+    int read = 0;
+    for (int f = 0; f < video->frameCount; ++f) read += video->readVideo(f) ? 1 : 0;
+    const double ms = now() - start;
+    std::printf("bench-render reader %dx%d frames=%d read=%d seconds=%.3f fps=%.1f\n", video->width, video->height,
+                video->frameCount, read, ms / 1000.0, read * 1000.0 / ms);
+    return read == video->frameCount ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (argc > 2 && std::string(argv[1]) == "reader") {
+        try {
+            System::FileName::initializeVariableList();
+            System::Singleton<Setting::SettingService>::Holder settings;
+            System::Singleton<Media::ImageService>::Holder images;
+            return readerMode(argv[2]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench-render failed: %s\n", e.what());
+            return 1;
+        }
+    }
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
     const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
     if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);

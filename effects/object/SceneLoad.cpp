@@ -1,0 +1,76 @@
+#include "core/Singleton.h"
+#include "effects/object/InputEffects.h"
+#include "media/AudioBuffer.h"
+#include "media/ImageBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/ImageCache.h"
+#include "render/RenderObject.h"
+
+namespace Effect {
+
+SceneLoad::SceneLoad() : BuiltinEffect(kKindInput, kMediaBoth) {
+    initialize(1, &position, &speed, nullptr, &loop);
+    scene.notify = 1;
+}
+
+bool SceneLoad::updateMediaInfo(const Edit::Scene*) {
+    hasVideo = hasAudio = true;
+    duration = frameRate = 0;
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    const auto shown = edit && scene.value != 0 ? edit->project.findScene(scene.value) : nullptr;
+    if (shown && shown->videoRate > 0 && shown->videoScale > 0) {
+        duration = double(int64_t(shown->lastFrame) + 1) * shown->videoScale / shown->videoRate;
+        frameRate = double(shown->videoRate) / shown->videoScale;
+    }
+    mediaStamp = mediaGeneration.load();
+    return duration != 0;
+}
+
+// A frame not rendered yet gives no picture for this render; the pre-load asks for it.
+EffectBase::Buffer SceneLoad::inputVideo(Render::RenderObject& context) {
+    if (scene.value == 0 || !updateMediaInfo()) return {};
+    auto image = caches().imageCache().getVideoFrame(Cache::makeSceneSourceName(scene.value), 0, getVideoTime(context));
+    if (!image) return {};
+    return Cache::createResourceBufferFromImage(image.get(), {});
+}
+
+void SceneLoad::preInputVideo(Render::RenderObject& context) {
+    if (scene.value != 0 && updateMediaInfo())
+        caches().imageCache().preloadVideoFrame(Cache::makeSceneSourceName(scene.value), 0, getVideoTime(context));
+}
+
+EffectBase::Audio SceneLoad::inputAudio(Render::RenderObject& context) {
+    if (scene.value == 0 || !updateMediaInfo()) return nullptr;
+    return readSound(context, Cache::makeSceneSourceName(scene.value), 0, false);
+}
+
+// Asks the audio render worker for the blocks the frame needs before the object's task reads them.
+void SceneLoad::preInputAudio(Render::RenderObject& context) {
+    if (scene.value != 0 && updateMediaInfo()) readSound(context, Cache::makeSceneSourceName(scene.value), 0, true);
+}
+
+bool SceneLoad::onItemEvent(ItemEvent& event) {
+    switch (event.type) {
+        case ItemEvent::kItemEdited:
+            if (event.item == &speed) return fitObjectLengthToSpeed(event);
+            if (event.item != &scene) return false;
+            mediaStamp = 0;
+            return updateMediaInfo() && fitObjectLength(event, true);
+        case ItemEvent::kSplit:
+        case ItemEvent::kStartMoved:
+        case ItemEvent::kEndMoved:
+            return adjustPlayRange(event);
+        default:
+            return false;
+    }
+}
+
+std::wstring SceneLoad::getDisplayName() const {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    std::wstring shown = edit && scene.value != 0 ? edit->getSceneName(scene.value) : std::wstring();
+    return shown.empty() ? displayNameOf({}, name) : shown;
+}
+
+}  // namespace Effect
