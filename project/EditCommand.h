@@ -99,4 +99,8 @@ void moveCursorToTime();
 void moveCursorNextSection();
 void moveCursorPrevSection();
 
+// Display switches of the timeline: each logs its new state; the timeline repaints.
+void setTempoGrid(bool enable);
+void setWaveform(bool enable);
+
 }  // namespace Edit::EditCommand
