@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/Singleton.h"
+#include "media/ResourceService.h"
 #include "core/WindowMouseService.h"
 #include "project/EditCommand.h"
 #include "project/EditCommandFrame.h"
@@ -54,7 +55,7 @@ std::wstring EditLayerHeaderControl::displayName(const Edit::Layer& layer, int32
 
 void EditLayerHeaderControl::setLayerHeight(int32_t height) {
     rowHeight_ = std::max(1, height);
-    const float line = Window::MeasuredText(targetWindow().textFormat(), L"Ag").height;
+    const float line = Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].getHeight();
     textOffset_ = int32_t((float(rowHeight_) - line) / 2);
 }
 
@@ -96,7 +97,7 @@ void EditLayerHeaderControl::paintRow(int32_t n) {
     d.pushClip(0, float((n - owner_.firstLayer()) * rowHeight_), w, h);
     const char* body = n == hover_ ? "LayerHover" : n == s.cursorLayer ? "LayerSelect" : layer.hide ? "LayerDisable" : "LayerHeader";
     d.fillRect(brush(body), 0, 0, w, h);
-    d.drawText(targetWindow().textFormat(), displayName(layer, n), brush(layer.hide ? "TextDisable" : "Text"), 4,
+    d.drawText(Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(), displayName(layer, n), brush(layer.hide ? "TextDisable" : "Text"), 4,
                float(textOffset_), w - 4, h);
     if (layer.lock)
         if (ID2D1Bitmap* lock = bitmaps().bitmap(8)) {

@@ -6,6 +6,7 @@
 
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "media/ResourceService.h"
 #include "core/Text.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectBase.h"
@@ -63,7 +64,7 @@ EditLayerObjectControl::EditLayerObjectControl(EditComponent& owner, Window::Win
     acceptsFiles = true;
     if (auto* settings = System::Singleton<Setting::SettingService>::instance())
         sectionSize_ = settings->layout().findValue("LayerSectionSize").toIntOr(8);
-    lineHeight_ = Window::MeasuredText(targetWindow().textFormat(), L"Ag").height;
+    lineHeight_ = Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].getHeight();
     focus_ = scene().focus;
     if (Event::EventService* e = eventService()) {
         const void* o = eventOwner();
@@ -186,7 +187,7 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
                 if (!disabled && !effects.empty() && o.getObjectType() >= 7 && o.getObjectType() <= 9)
                     disabled = std::all_of(effects.begin(), effects.end(), [](const auto& f) { return f->disable != 0; });
                 d.pushClip(float(M), float(textTop_), float(I - M), float(h - textTop_));
-                d.drawText(targetWindow().textFormat(), objectText(o), brush(disabled ? "TextDisable" : "Text"), 0, 0,
+                d.drawText(Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(), objectText(o), brush(disabled ? "TextDisable" : "Text"), 0, 0,
                            float(std::max(I - M, 1)), float(h - textTop_));
                 d.popClip();
             }

@@ -6,6 +6,7 @@
 
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "media/ResourceService.h"
 #include "core/WindowMouseService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
@@ -61,8 +62,9 @@ void TimeGaugeControl::procPaint() {
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     const int64_t step = tickStep(owner_.zoom(), settings ? settings->dpiScale() : 1.0f);
     const int64_t labelStep = step * 10;
-    IDWriteTextFormat* format = targetWindow().textFormat();
-    const float lineHeight = Window::MeasuredText(format, L"0").height;
+    auto& textFormat = Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kTimeGauge];
+    IDWriteTextFormat* format = textFormat.get();
+    const float lineHeight = textFormat.getHeight();
     const float labelY = std::round(h * 0.5f - lineHeight) + 1;
     const int64_t first = owner_.firstFrame();
     for (int64_t f = first - first % labelStep;; f += step) {
