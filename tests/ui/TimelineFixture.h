@@ -145,6 +145,7 @@ struct Fixture : ::testing::Test {
         const Undo::UndoHistory& h = *undo->history();
         return h.steps.size() - size_t(h.position);
     }
+    // The project file without the focus mark (a press focuses, undo does not take it back).
     std::string saved() {
         const std::wstring file = System::FileName::expanded(L"%AppData%\\timeline_test.kvp2");
         edit->project.saveProjectFile(file);
@@ -152,7 +153,9 @@ struct Fixture : ::testing::Test {
         std::stringstream s;
         s << in.rdbuf();
         DeleteFileW(file.c_str());
-        return s.str();
+        std::string text = s.str();
+        for (size_t p; (p = text.find("focus=1\r\n")) != std::string::npos;) text.erase(p, 9);
+        return text;
     }
 };
 
