@@ -64,9 +64,15 @@ inline COLORREF styleColor(const char* key) {
 struct Fixture : ::testing::Test {
     static constexpr int kWidth = 900, kHeight = 400;
 
+    // Each test starts from the default settings that earlier tests' services stored over.
+    struct FreshSettings {
+        FreshSettings() {
+            forgetSection("Window.edit");
+            forgetSection("Edit");
+        }
+    } fresh;
+
     Fixture() {
-        forgetSection("Window.edit");
-        forgetSection("Edit");
         HWND main = Window::WindowService::mainWindow();
         System::Singleton<Window::WindowService>::instance()->setInputEnabled(true, nullptr);
         ShowWindow(main, SW_RESTORE);
@@ -84,6 +90,7 @@ struct Fixture : ::testing::Test {
     }
     ~Fixture() override {
         System::Singleton<Component::EditComponent>::release();
+        System::Singleton<Window::WindowMouseService>::instance()->releaseSelection();
         pump();
     }
 
