@@ -39,4 +39,18 @@ TEST_F(Fixture, ObjectBarsHaveTheirTypeColourAndTheSelectedColour) {
     EXPECT_EQ(pixel(timeline().frameX(5), rowY(0), false), styleColor("LayerSelect"));
 }
 
+// The demo project opened through the edit service shows its objects on the timeline.
+TEST_F(Fixture, OpenedProjectShowsItsObjects) {
+    std::string source = KELVRA2_SOURCE_DIR "/demo/demo.kvp2";
+    std::wstring path = L"Z:";
+    for (char c : source) path += c == '/' ? L'\\' : wchar_t(c);
+    _wputenv_s(L"KELVRA2_MODAL_ANSWERS", L"7");  // keep the stored image paths
+    ASSERT_TRUE(edit->loadProject(path, false, true, false));
+    _wputenv_s(L"KELVRA2_MODAL_ANSWERS", L"");
+    ASSERT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+    EXPECT_EQ(pixel(timeline().frameX(290), rowY(1)), TimelineTest::styleColor("ObjectVideo"));
+    EXPECT_EQ(pixel(timeline().frameX(310), rowY(1), false), TimelineTest::styleColor("LayerDisable"))
+        << "after the scene's end";
+}
+
 }  // namespace

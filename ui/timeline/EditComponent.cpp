@@ -426,7 +426,6 @@ void EditComponent::registerEvents() {
     e->cursorLayerChanged.add(owner, [this](int n) { updateCurrentLayer(n); });
     e->objectChanged.add(owner, [this](const std::shared_ptr<Edit::Object>&) { refreshDisplay(-1); });
     e->sceneChanged.add(owner, [this](int) { reloadScene(); });
-    e->projectLoaded.add(owner, [this] { reloadScene(); });
     e->frameUpdated.add(owner, [this](int type, int frame) { onRenderFinished(type, frame); });
     e->playStateChanged.add(owner, [this](int type, bool playing) {
         if (type != 3 || playing) return;
