@@ -374,6 +374,11 @@ void EditComponent::ensureLayerRecords() {
     Edit::Scene& s = scene();
     const int32_t needed = std::min(layerRange_, Edit::LayerObjectManager::kMaxLayer);
     if (s.layerCount() > needed) return;
+    // A paint inside an open update section (its lock is not re-entrant) draws the missing
+    // layers as empty and leaves the growth to the next paint.
+    SRWLOCK* lock = edit().modelLock();
+    if (!TryAcquireSRWLockExclusive(lock)) return;
+    ReleaseSRWLockExclusive(lock);
     Edit::UpdateSection section(edit());
     s.growLayerList(needed);
     section.close();
