@@ -46,6 +46,7 @@ void benchTimeline() {
     System::Singleton<Effect::EffectService>::Holder effects;
     System::Singleton<Undo::UndoService>::Holder undo;
     System::Singleton<Edit::EditService>::Holder edit;
+    System::Singleton<Window::WindowService>::instance()->setInputEnabled(true, nullptr);
     HWND main = Window::WindowService::mainWindow();
     ShowWindow(main, SW_SHOW);
     SetWindowPos(main, nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
@@ -70,36 +71,41 @@ void benchTimeline() {
     const int zooms[3] = {10000, 1000, 100000};
     for (int z = 0; z < 3; ++z) {
         window.setZoom(zooms[z], 0, true);
-        redraw[z] = median(7, [&](int) { area.repaint(); });
+        redraw[z] = median(3, [&](int) { area.repaint(); });
     }
     window.setZoom(10000, 0, true);
-    const double row = median(15, [&](int i) { area.paintLayer(i % window.visibleLayers()); });
+    const double row = median(5, [&](int i) { area.paintLayer(i % window.visibleLayers()); });
 
     POINT centre{area.fullRect().x + 400, area.fullRect().y + 100};
     ClientToScreen(main, &centre);
-    const double wheel = median(9, [&](int i) {
+    const double wheel = median(5, [&](int i) {
         SendMessageW(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(i % 2 ? 120 : -120))), MAKELPARAM(centre.x, centre.y));
     });
     window.setDisplayPosition(0, 0);
 
+    // Three pixels a frame, so the press lies on a body away from the section points; without
+    // snapping each step of three pixels moves the selection by one frame.
+    window.setZoom(30000, 0, true);
+    edit->settings().layerObjectMoveSnap = 0;
     for (const auto& o : scene.getLayerObjectList(0).objects) scene.selectObject(o);
     const Window::Rect r = area.fullRect();
-    const LPARAM press = MAKELPARAM(r.x + 15, r.y + 17);
+    const LPARAM press = MAKELPARAM(r.x + 45, r.y + 17);
     SendMessageW(main, WM_MOUSEMOVE, 0, press);
     SendMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, press);
-    SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 25, r.y + 17));
-    const double move = median(9, [&](int i) {
-        SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 26 + i, r.y + 17));
+    SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 54, r.y + 17));
+    const double move = median(5, [&](int i) {
+        SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 57 + 3 * i, r.y + 17));
     });
-    SendMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(r.x + 45, r.y + 17));
+    SendMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(r.x + 57 + 3 * 5, r.y + 17));
+    const int32_t moved = scene.getLayerObjectList(0).objects.front()->start;
 
     Event::EventService& events = *System::Singleton<Event::EventService>::instance();
-    const double cursor = median(15, [&](int i) {
+    const double cursor = median(5, [&](int i) {
         scene.playFrame = 100 + i;
         events.frameUpdated.notify(3, scene.playFrame);
     });
     std::printf("bench-ui timeline objects=%d redraw_ms=%.2f/%.2f/%.2f (zoom 10000/1000/100000) row_ms=%.2f "
-                "wheel_ms=%.2f move100_ms=%.2f playcursor_ms=%.2f\n",
+                "wheel_ms=%.2f move100_ms=%.2f (moved %d frames) playcursor_ms=%.2f\n",
                 int(scene.getLayerObjectList(0).objects.size()) * 100, redraw[0], redraw[1], redraw[2], row, wheel,
-                move, cursor);
+                move, moved, cursor);
 }
