@@ -15,6 +15,7 @@
 #include "ui/timeline/EditLayerHeaderControl.h"
 #include "ui/timeline/EditLayerObjectControl.h"
 #include "ui/timeline/TimeGaugeControl.h"
+#include "window/RectControl.h"
 #include "window/ScrollBarControl.h"
 #include "window/TextControl.h"
 #include "window/ToolTips.h"
@@ -33,18 +34,6 @@ int32_t styleInt(const char* key, int32_t fallback) {
 Event::EventService* events() { return System::Singleton<Event::EventService>::instance(); }
 
 }  // namespace
-
-// The corner left of the time gauge, filled with the window background.
-class EditComponent::CornerControl : public Window::WindowControlRenderTarget {
-public:
-    using WindowControlRenderTarget::WindowControlRenderTarget;
-    void procPaint() override {
-        DrawScope scope(*this);
-        if (!scope) return;
-        const Window::Rect& r = fullRect();
-        drawing().fillRect(brush("Background"), 0, 0, float(r.w), float(r.h));
-    }
-};
 
 EditComponent::EditComponent()
     : WindowClientRenderTarget(L"レイヤー編集", "edit", DefaultLayout{0, 0.55f, 1, 1, 3, true}, 1),
@@ -74,7 +63,10 @@ EditComponent::EditComponent()
     scrollStrip_ = std::make_unique<Control::LayoutControl>(container_, 0, -sb, -sb, 0);
     vbar_ = std::make_unique<Control::ScrollBarControl>(container_, -sb, 0, sb, 0);
     vbar_->vertical = true;
-    corner_ = std::make_unique<CornerControl>(*topStrip_, 0, 0, lhw, 0);
+    corner_ = std::make_unique<Control::RectControl>(*topStrip_, 0, 0, lhw, 0);
+    corner_->paintFunction = [](Control::RectControl& corner) {
+        corner.drawing().fillRect(corner.brush("Background"), 0, 0, float(corner.fullRect().w), float(corner.fullRect().h));
+    };
     sceneButton_ = std::make_unique<SceneButtonControl>(*corner_, 0, 2, -3, -4, 2);
     timeGauge_ = std::make_unique<TimeGaugeControl>(*this, *topStrip_, lhw);
     headers_ = std::make_unique<EditLayerHeaderControl>(*this, *lowerArea_, lhw);

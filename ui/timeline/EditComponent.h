@@ -15,6 +15,7 @@
 
 namespace Control {
 class LayoutControl;
+class RectControl;
 class ScrollBarControl;
 class ZoomGaugeControl;
 }  // namespace Control
@@ -125,7 +126,6 @@ public:
     SceneButtonControl& sceneButton() { return *sceneButton_; }
 
 private:
-    class CornerControl;
     Edit::EditService& edit() const;
     Edit::Scene& scene() const;
     void placeScrollStrip();
@@ -145,7 +145,7 @@ private:
     Window::ControlContainer container_;
     std::unique_ptr<Control::LayoutControl> mainArea_, topStrip_, lowerArea_, scrollStrip_;
     std::unique_ptr<Control::ScrollBarControl> vbar_;
-    std::unique_ptr<CornerControl> corner_;
+    std::unique_ptr<Control::RectControl> corner_;
     std::unique_ptr<SceneButtonControl> sceneButton_;
     std::unique_ptr<TimeGaugeControl> timeGauge_;
     std::unique_ptr<EditLayerHeaderControl> headers_;
