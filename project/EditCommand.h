@@ -104,6 +104,10 @@ void moveCursorToTime();
 void moveCursorNextSection();
 void moveCursorPrevSection();
 
+// Display switches of the timeline: each logs its new state; the timeline repaints.
+void setTempoGrid(bool enable);
+void setWaveform(bool enable);
+
 // Movement parameters and link groups of a number item.
 void editMovementSettings(const ObjectPtr& object, Effect::EffectItemNumber& item);
 void setMovementSettings(const ObjectPtr& object, Effect::EffectItemNumber& item, const std::vector<double>& values);

@@ -136,6 +136,8 @@ public:
     void setFocusObject(const std::shared_ptr<Object>& object);
     // Sets the displayed scene's cursor (clamped to the scene) and may move the focus along.
     void setCursorFrame(int32_t frame);
+    // Makes the layer (clamped to the layer records) the current one; false when it already was.
+    bool setCurrentLayer(int32_t layer);
     // Moves the cursor by a custom move text ("5f", "1.5" seconds), direction times.
     void parseFrameText(const std::wstring& text, int32_t direction);
     void appendObjectEditMenu(Window::BaseMenu& menu);

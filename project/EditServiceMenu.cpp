@@ -108,6 +108,15 @@ void EditService::setCursorFrame(int32_t frame) {
     if (under && under->start <= scene.cursorFrame && under != scene.focus) setFocusObject(under);
 }
 
+bool EditService::setCurrentLayer(int32_t layer) {
+    Scene& scene = *currentScene;
+    const int32_t n = std::clamp(layer, 0, std::max(0, scene.layerCount() - 1));
+    if (n == scene.cursorLayer) return false;
+    scene.cursorLayer = n;
+    if (auto* events = eventService()) events->cursorLayerChanged.notify(n);
+    return true;
+}
+
 void EditService::parseFrameText(const std::wstring& text, int32_t direction) {
     int32_t amount = 0;
     if (!parseFrameAmount(text, currentScene->videoRate, currentScene->videoScale, amount)) return;

@@ -1,6 +1,7 @@
 // Times user-interface work on the main window: a keystroke in a multi-line text edit of
 // 10,000 characters (insert, layout, scroll, caret and repaint) and a caret move, and prints
-// one line with the mean and worst milliseconds of each.
+// one line with the mean and worst milliseconds of each; then the timeline figures (alone with
+// the argument "timeline").
 #include <ole2.h>
 #include <windows.h>
 
@@ -21,6 +22,8 @@
 #include "window/EditControl.h"
 #include "window/Shortcut.h"
 #include "window/WindowService.h"
+
+void benchTimeline();
 
 namespace {
 
@@ -56,7 +59,7 @@ std::wstring sampleText() {
     return text;
 }
 
-int run() {
+int run(bool timelineOnly) {
     System::FileName::initializeVariableList();
     System::Singleton<Setting::SettingService>::Holder settings;
     System::Singleton<Media::ImageService>::Holder images;
@@ -71,36 +74,39 @@ int run() {
     ShowWindow(main, SW_SHOW);
     SetWindowPos(main, nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
 
-    Window::Rect area{0, 0, 900, 600};
-    Window::ControlContainer container(nullptr, 150, area, area);
-    Control::EditControl edit(container);
-    edit.setRect(0, 0, 900, 600);
-    edit.text = sampleText();
-    edit.updateText();
-    edit.caret = 5000;
-    edit.focusWithCaret();
+    if (!timelineOnly) {
+        Window::Rect area{0, 0, 900, 600};
+        Window::ControlContainer container(nullptr, 150, area, area);
+        Control::EditControl edit(container);
+        edit.setRect(0, 0, 900, 600);
+        edit.text = sampleText();
+        edit.updateText();
+        edit.caret = 5000;
+        edit.focusWithCaret();
 
-    Figure typing, moving;
-    for (int i = 0; i < 50; ++i) {
-        double start = now();
-        SendMessageW(main, WM_CHAR, L'a' + (i % 26), 0);
-        typing.add(now() - start);
-        start = now();
-        SendMessageW(main, WM_KEYDOWN, i % 2 ? VK_DOWN : VK_UP, 0);
-        moving.add(now() - start);
+        Figure typing, moving;
+        for (int i = 0; i < 50; ++i) {
+            double start = now();
+            SendMessageW(main, WM_CHAR, L'a' + (i % 26), 0);
+            typing.add(now() - start);
+            start = now();
+            SendMessageW(main, WM_KEYDOWN, i % 2 ? VK_DOWN : VK_UP, 0);
+            moving.add(now() - start);
+        }
+        std::printf("bench-ui keystroke_mean_ms=%.3f keystroke_max_ms=%.3f caret_mean_ms=%.3f caret_max_ms=%.3f chars=%zu\n",
+                    typing.mean(), typing.worst, moving.mean(), moving.worst, edit.text.size());
     }
-    std::printf("bench-ui keystroke_mean_ms=%.3f keystroke_max_ms=%.3f caret_mean_ms=%.3f caret_max_ms=%.3f chars=%zu\n",
-                typing.mean(), typing.worst, moving.mean(), moving.worst, edit.text.size());
+    benchTimeline();
     return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     OleInitialize(nullptr);
     int result = 1;
     try {
-        result = run();
+        result = run(argc > 1 && std::string(argv[1]) == "timeline");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-ui: %s\n", e.what());
     }

@@ -1,14 +1,157 @@
 #pragma once
+// The timeline window ("レイヤー編集"): the time gauge, the layer headers, the object area, the
+// scene button, the zoom gauge and both scroll bars. It converts between frames and pixels,
+// keeps the displayed frame and layer ranges (stored in the scene), the zoom and the row
+// height, owns the "Edit" display switches and answers the model's change events.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Config.h"
+#include "core/EventService.h"
+#include "window/ButtonControl.h"
+#include "window/WindowClientRenderTarget.h"
+
+namespace Control {
+class LayoutControl;
+class RectControl;
+class ScrollBarControl;
+class ZoomGaugeControl;
+}  // namespace Control
+
+namespace Edit {
+class EditService;
+class Scene;
+}  // namespace Edit
+
+namespace Window {
+class PopupMenu;
+}
 
 namespace Component {
 
-// The timeline window. First form: not shown.
-class EditComponent {
+class EditLayerHeaderControl;
+class EditLayerObjectControl;
+class TimeGaugeControl;
+
+class EditComponent : public Window::WindowClientRenderTarget, public Event::EventInstance {
 public:
-    EditComponent() = default;
-    EditComponent(const EditComponent&) = delete;
-    EditComponent& operator=(const EditComponent&) = delete;
-    void show() {}
+    struct LayerHeightPreset {
+        std::wstring label;
+        int32_t height;
+    };
+    // The "Edit" display switches of the window (on/off integers).
+    struct Options {
+        int32_t displayLayerRange = 1, tempoGrid = 0, showMoveObjectTime = 1, layerWheelMode = 0;
+        int32_t displayObjectNameFromHead = 0, displayWaveform = 1, hideObjectNameWaveform = 0;
+        int32_t displayAbsoluteWaveform = 0, displayScrollBarUp = 0, separateVideoAudio = 0;
+        int32_t displayFrameCursorWide = 1, zoomFrameByCursorFrame = 1;
+    };
+    class SceneButtonControl : public Control::TextButtonControl {
+    public:
+        using TextButtonControl::TextButtonControl;
+        void procRButtonDown(int32_t x, int32_t y) override;
+        void procMouseHover() override;
+    };
+
+    EditComponent();
+    ~EditComponent() override;
+
+    static EditComponent* instance();
+    void show() { setVisible(true); }
+
+    // Frame and pixel arithmetic of the window (64-bit, truncating).
+    static int32_t frameToX(int64_t zoom, int64_t first, int64_t frame) {
+        return int32_t((zoom * (frame - first) + 5000) / 10000);
+    }
+    static int32_t xToFrame(int64_t zoom, int64_t first, int64_t x) { return int32_t(x * 10000 / zoom + first); }
+    static int32_t visibleFrameCount(int64_t width, int64_t zoom) {
+        const int64_t v = width * 10000 / zoom + 1;
+        return v > 0 ? int32_t(v) : 0;
+    }
+    int32_t frameX(int64_t frame) const;
+    int32_t frameAtX(int64_t x) const;
+    int32_t zoom() const;
+    int32_t firstFrame() const;
+    int32_t firstLayer() const;
+
+    void procPaint() override;
+    void procMove() override;
+    void buildContextMenu(Window::PopupMenu& menu) override;
+    // The option menu at the head of the window's and the layer menu's context menus.
+    void appendOptionMenu(Window::PopupMenu& menu);
+
+    bool setDisplayStartFrame(int32_t frame, bool force);
+    bool setDisplayLayer(int32_t layer, bool force);
+    void setFrameZoom(int32_t zoom);
+    void setZoom(int32_t zoom, int32_t frame, bool frameIsStart);
+    void setDisplayPosition(int32_t layer, int32_t frame);
+    bool setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cursor, int32_t currentLayer);
+    void refreshDisplay(int32_t layer);
+    void repaintParts(bool objects, bool layers, bool frames, bool cursor, int32_t layer);
+    void setLayerHeight(int32_t height);
+    void changeLayerHeightRelative(int32_t step);
+    void applyLayerHeight(int32_t height);
+    void updateSelectAnchor(int32_t frame);
+    void setFrameSelectRange(int32_t start, int32_t end);
+    int32_t getAutoScrollStartFrame(int32_t x) const;
+    // Grows the scene's layer records up to the layer scroll range; opens an update section only
+    // when the list must grow, so a paint never waits for a render holding the model.
+    void ensureLayerRecords();
+    void loadLayerHeightMenu();
+    void reloadScene();
+    // Runs the grid (BPM) dialog on the current scene.
+    void runGridTempoDialog();
+    // Repaints the object area and the headers in one draw scope (a layer's hover changed).
+    void repaintLayerRow(int32_t layer);
+
+    int32_t visibleLayers() const { return visibleLayers_; }
+    int32_t visibleFrames() const { return visibleFrames_; }
+    int32_t layerRange() const { return layerRange_; }
+    int32_t frameRange() const { return frameRange_; }
+    int32_t layerHeight() const { return layerHeight_; }
+    int32_t objectAreaWidth() const;
+    const std::vector<LayerHeightPreset>& presets() const { return presets_; }
+
+    Options options;
+    int32_t selectAnchor = 0;
+
+    EditLayerObjectControl& objectArea() { return *objects_; }
+    EditLayerHeaderControl& layerHeader() { return *headers_; }
+    TimeGaugeControl& timeGauge() { return *timeGauge_; }
+    Control::ZoomGaugeControl& zoomGauge() { return *zoomGauge_; }
+    Control::ScrollBarControl& horizontalBar() { return *hbar_; }
+    Control::ScrollBarControl& verticalBar() { return *vbar_; }
+    SceneButtonControl& sceneButton() { return *sceneButton_; }
+
+private:
+    Edit::EditService& edit() const;
+    Edit::Scene& scene() const;
+    void placeScrollStrip();
+    void registerEvents();
+    void updateCursorFrame(int32_t frame);
+    void updateCurrentLayer(int32_t layer);
+    void onRenderFinished(int32_t type, int32_t frame);
+    void openSceneMenu();
+
+    System::Config config_{"Edit"};
+    int32_t gaugeHeight_ = 24, headerWidth_ = 80, scrollBarSize_ = 20;
+    int32_t defaultHeight_ = 24, layerHeight_ = 24, minHeight_ = 24, maxHeight_ = 24;
+    int32_t visibleLayers_ = 0, visibleFrames_ = 0, layerRange_ = 0, frameRange_ = 0;
+    int32_t paintedCursor_ = -1, paintedLayer_ = -1;
+    std::vector<LayerHeightPreset> presets_;
+
+    Window::ControlContainer container_;
+    std::unique_ptr<Control::LayoutControl> mainArea_, topStrip_, lowerArea_, scrollStrip_;
+    std::unique_ptr<Control::ScrollBarControl> vbar_;
+    std::unique_ptr<Control::RectControl> corner_;
+    std::unique_ptr<SceneButtonControl> sceneButton_;
+    std::unique_ptr<TimeGaugeControl> timeGauge_;
+    std::unique_ptr<EditLayerHeaderControl> headers_;
+    std::unique_ptr<EditLayerObjectControl> objects_;
+    std::unique_ptr<Control::ZoomGaugeControl> zoomGauge_;
+    std::unique_ptr<Control::ScrollBarControl> hbar_;
 };
 
 }  // namespace Component

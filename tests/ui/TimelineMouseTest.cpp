@@ -1,0 +1,186 @@
+// Mouse editing of the timeline's object area through the window's own message path: focus and
+// selection, object moves with their free-place search, edge trims, snapping, the rubber band
+// and the wheel; each drag is one undo step.
+#include "TimelineFixture.h"
+
+namespace {
+
+using TimelineTest::Fixture;
+using TimelineTest::Keys;
+
+struct Span {
+    int32_t layer, start, end;
+    bool operator==(const Span&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Span& s) {
+    return out << s.layer << ":" << s.start << "-" << s.end;
+}
+Span spanOf(const Edit::Object& o) { return {o.layer, o.start, o.end}; }
+
+TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDeselects) {
+    auto a = place(0, 100, 199), b = place(1, 100, 199);
+    const POINT pa = bodyOf(*a);
+    click(pa.x, pa.y);
+    EXPECT_EQ(scene().focus, a);
+    EXPECT_TRUE(scene().selection.objects.empty());
+    // A double click on the focus object clears the focus.
+    moveTo(pa.x, pa.y);
+    send(WM_LBUTTONDOWN, pa.x, pa.y, MK_LBUTTON);
+    send(WM_LBUTTONUP, pa.x, pa.y);
+    send(WM_LBUTTONDOWN, pa.x, pa.y, MK_LBUTTON);
+    send(WM_LBUTTONUP, pa.x, pa.y);
+    TimelineTest::pump();
+    EXPECT_EQ(scene().focus, nullptr);
+    {
+        Keys ctrl{VK_CONTROL};
+        scene().selectObject(a);
+        scene().selectObject(b);
+        const POINT pb = bodyOf(*b);
+        click(pb.x, pb.y, MK_CONTROL);
+        EXPECT_TRUE(a->selected);
+        EXPECT_FALSE(b->selected) << "a Ctrl click without motion takes a selected object out";
+    }
+}
+
+TEST_F(Fixture, MoveDragIsOneUndoStepAndTheSavedProjectFollows) {
+    auto o = place(0, 100, 199);
+    const std::string before = saved();
+    const size_t steps = undoSteps();
+    const POINT p = bodyOf(*o);
+    drag(p.x, p.y, p.x + 40, p.y, 0, 8);
+    EXPECT_EQ(spanOf(*o), (Span{0, 140, 239}));
+    EXPECT_EQ(undoSteps(), steps + 1);
+    const std::string after = saved();
+    EXPECT_NE(after.find("140,239"), std::string::npos) << after;
+    undo->undo();
+    EXPECT_EQ(saved(), before);
+    undo->redo();
+    EXPECT_EQ(saved(), after);
+}
+
+TEST_F(Fixture, MovesFindTheFreePlaceNearestThePointer) {
+    struct Case {
+        int dx;
+        Span expected;
+        const char* why;
+    } cases[] = {
+        {80, {0, 60, 99}, "a gap too small: it stops abutting the obstacle"},
+        {120, {0, 150, 189}, "the far side is nearer to the pointer: it jumps over"},
+    };
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        place(0, 100, 149);
+        auto moved = place(0, 0, 39);
+        const POINT p = bodyOf(*moved);
+        drag(p.x, p.y, p.x + c.dx, p.y, 0, 4);
+        EXPECT_EQ(spanOf(*moved), c.expected) << c.why;
+    }
+}
+
+TEST_F(Fixture, MoveOntoFullLayersStopsOnTheNearestLayerWhereItFits) {
+    place(1, 0, 5000);
+    place(3, 0, 5000);
+    auto moved = place(0, 100, 139);
+    const POINT p = bodyOf(*moved);
+    drag(p.x, p.y, p.x, rowY(3), 0, 3);
+    EXPECT_EQ(spanOf(*moved), (Span{2, 100, 139}));
+    drag(p.x, rowY(2), p.x, rowY(1), 0, 1);
+    EXPECT_EQ(spanOf(*moved), (Span{2, 100, 139})) << "layer 1 is full: the object stays";
+}
+
+TEST_F(Fixture, MoveSnapsToObjectPointsWithinEightPixels) {
+    struct Case {
+        int dx, start;
+    } cases[] = {{158, 150}, {159, 159}, {92, 100}, {91, 91}};
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        place(0, 100, 149);
+        auto moved = place(1, 0, 39);
+        const POINT p = bodyOf(*moved);
+        drag(p.x, p.y, p.x + c.dx, p.y, 0, 1);
+        EXPECT_EQ(moved->start, c.start) << "drag by " << c.dx;
+    }
+}
+
+TEST_F(Fixture, ShiftLocksAMoveToTheAxisOfTheLargerDistance) {
+    auto moved = place(0, 100, 139);
+    const POINT p = bodyOf(*moved);
+    Keys shift{VK_SHIFT};
+    drag(p.x, p.y, p.x + 30, rowY(2), MK_SHIFT, 4);
+    EXPECT_EQ(spanOf(*moved), (Span{2, 100, 139}));
+    const POINT q = bodyOf(*moved);
+    drag(q.x, q.y, q.x + 60, q.y + 20, MK_SHIFT, 4);
+    EXPECT_EQ(spanOf(*moved), (Span{2, 160, 199}));
+}
+
+TEST_F(Fixture, EdgeTrimsKeepSectionsAndTakeTheNeighbourAlong) {
+    // Sections at 10 and 20 of a 30-frame object: the last section keeps two frames, the first one.
+    auto o = place(0, 100, 129);
+    o->sections = {10, 20};
+    const int y = rowY(0);
+    drag(127, y, 40, y, 0, 4);
+    EXPECT_EQ(spanOf(*o), (Span{0, 100, 121}));
+    drag(102, y, 300, y, 0, 4);
+    EXPECT_EQ(spanOf(*o), (Span{0, 109, 121}));
+    EXPECT_EQ(o->sections, (std::vector<int32_t>{1, 11})) << "the points keep their frames";
+
+    // The neighbour that touches a grabbed left edge follows it, or blocks it when the option is off.
+    for (int related : {1, 0}) {
+        scene().clearAllLayers();
+        edit->settings().moveStartEndWithRelatedObject = related;
+        auto left = place(0, 0, 99), right = place(0, 100, 199);
+        const size_t steps = undoSteps();
+        drag(101, y, 81, y, 0, 2);
+        EXPECT_EQ(spanOf(*right).start, related ? 80 : 100) << related;
+        EXPECT_EQ(spanOf(*left).end, related ? 79 : 99) << related;
+        EXPECT_EQ(undoSteps(), steps + (related ? 1 : 0));
+    }
+}
+
+TEST_F(Fixture, ShiftWithAnEdgeMovesTheWholeObject) {
+    auto o = place(0, 100, 149);
+    Keys shift{VK_SHIFT};
+    drag(102, rowY(0), 132, rowY(0), MK_SHIFT, 3);
+    EXPECT_EQ(spanOf(*o), (Span{0, 130, 179}));
+}
+
+TEST_F(Fixture, CtrlDragSelectsByRubberBandAndReleasingCtrlClearsTheSelection) {
+    auto a = place(0, 100, 149), b = place(1, 300, 349), c = place(3, 100, 149);
+    {
+        Keys ctrl{VK_CONTROL};
+        drag(50, rowY(2) - 5, 320, 5, MK_CONTROL, 4);
+        EXPECT_TRUE(a->selected);
+        EXPECT_TRUE(b->selected);
+        EXPECT_FALSE(c->selected);
+    }
+    System::Singleton<Window::WindowMouseService>::instance()->checkKeyRelease();
+    EXPECT_TRUE(scene().selection.objects.empty());
+}
+
+TEST_F(Fixture, WheelScrollsFramesOrLayersByMode) {
+    place(40, 0, 3000);
+    const int32_t layer = timeline().firstLayer(), frame = timeline().firstFrame();
+    const POINT p = client(100, 30);
+    POINT screen = p;
+    ClientToScreen(hwnd(), &screen);
+    auto wheel = [&](int delta, WPARAM keys) {
+        SendMessageW(hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, WORD(short(delta))), MAKELPARAM(screen.x, screen.y));
+    };
+    wheel(-120, 0);
+    EXPECT_EQ(timeline().firstFrame(), frame + 100);
+    EXPECT_EQ(timeline().firstLayer(), layer);
+    timeline().options.layerWheelMode = 1;
+    wheel(-120, 0);
+    EXPECT_EQ(timeline().firstLayer(), layer + 1);
+    {
+        Keys alt{VK_MENU};
+        wheel(120, 0);
+    }
+    EXPECT_EQ(timeline().firstFrame(), frame);
+    // Ctrl zooms one table step about the cursor frame.
+    Keys ctrl{VK_CONTROL};
+    wheel(120, MK_CONTROL);
+    EXPECT_EQ(scene().zoom.get(), 15000);
+}
+
+}  // namespace

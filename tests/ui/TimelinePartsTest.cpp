@@ -1,0 +1,300 @@
+// The timeline's layer headers, time gauge, context and option menus, the grid (BPM) dialog, file
+// drops and its display state: ranges that only grow, zoom about the cursor, row-height presets.
+#include <cmath>
+#include <fstream>
+
+#include "TimelineFixture.h"
+#include "core/Dialog.h"
+#include "project/Layer.h"
+#include "project/UpdateSection.h"
+#include "ui/timeline/TimeGaugeControl.h"
+#include "window/ScrollBarControl.h"
+#include "window/WindowMenu.h"
+#include "window/ZoomGaugeControl.h"
+
+namespace {
+
+using TimelineTest::Fixture;
+using TimelineTest::Keys;
+using TimelineTest::pump;
+
+// The menu and command id of the first item with that text, searched through the submenus.
+bool findItem(HMENU menu, const std::wstring& text, HMENU& owner, UINT& id) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+        if (text == label) {
+            owner = menu, id = GetMenuItemID(menu, i);
+            return true;
+        }
+        if (HMENU sub = GetSubMenu(menu, i); sub && findItem(sub, text, owner, id)) return true;
+    }
+    return false;
+}
+// "missing", "greyed", "checked" or "on" of the first item with that text (a submenu by position).
+std::string itemState(HMENU menu, const std::wstring& text) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        if (text == label) return state & MF_GRAYED ? "greyed" : state & MF_CHECKED ? "checked" : "on";
+        if (HMENU sub = GetSubMenu(menu, i))
+            if (std::string s = itemState(sub, text); s != "missing") return s;
+    }
+    return "missing";
+}
+void run(Window::PopupMenu& menu, const std::wstring& text) {
+    HMENU owner = nullptr;
+    UINT id = 0;
+    ASSERT_TRUE(findItem(menu.handle(), text, owner, id)) << "no item";
+    menu.runCommand(id);
+}
+void answerTexts(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", texts); }
+
+struct Parts : Fixture {
+    ~Parts() override { answerTexts(L""); }
+    // A press and release on a layer header at the row of the layer, with a drag to another row.
+    void headerDrag(int fromLayer, int toLayer) {
+        const Window::Rect& r = timeline().layerHeader().fullRect();
+        auto at = [&](int layer) {
+            return MAKELPARAM(r.x + 20, r.y + (layer - timeline().firstLayer()) * area().layerHeight() + 12);
+        };
+        SendMessageW(hwnd(), WM_MOUSEMOVE, 0, at(fromLayer));
+        SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at(fromLayer));
+        if (toLayer != fromLayer) {
+            SendMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, at((fromLayer + toLayer) / 2));
+            SendMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, at(toLayer));
+        }
+        SendMessageW(hwnd(), WM_LBUTTONUP, 0, at(toLayer));
+        pump();
+    }
+    const Edit::Layer& layer(int n) { return *scene().getLayerObjectList(n).layer; }
+};
+
+TEST_F(Parts, HeaderClickTogglesHideAndDragMovesTheLayerInOneUndoStep) {
+    headerDrag(2, 2);
+    EXPECT_EQ(scene().cursorLayer, 2);
+    EXPECT_TRUE(layer(2).hide);
+    headerDrag(2, 2);
+    EXPECT_FALSE(layer(2).hide);
+
+    auto o = place(3, 10, 50);
+    const auto moved = scene().getLayerObjectList(3).layer;
+    const size_t steps = undoSteps();
+    headerDrag(3, 1);
+    EXPECT_EQ(scene().getLayerObjectList(1).layer, moved);
+    EXPECT_EQ(o->layer, 1);
+    EXPECT_FALSE(moved->hide) << "a drag does not toggle";
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo->undo();
+    EXPECT_EQ(scene().getLayerObjectList(3).layer, moved);
+    EXPECT_EQ(o->layer, 3);
+}
+
+TEST_F(Parts, HeaderMenuDeletesWithUndoShowsOthersAndRenames) {
+    auto o = place(1, 10, 50);
+    auto kept = place(2, 10, 50);
+    {
+        Window::PopupMenu menu;
+        timeline().layerHeader().buildMenu(menu, 1);
+        EXPECT_EQ(itemState(menu.handle(), L"レイヤーの表示"), "checked");
+        run(menu, L"レイヤーを削除");
+    }
+    EXPECT_EQ(o->layer, -1);
+    EXPECT_EQ(kept->layer, 1) << "the following layers move up";
+    undo->undo();
+    EXPECT_EQ(o->layer, 1);
+    EXPECT_EQ(kept->layer, 2);
+    ASSERT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+
+    auto& header = timeline().layerHeader();
+    header.toggleOtherLayers(1);
+    EXPECT_TRUE(layer(0).hide && layer(2).hide);
+    EXPECT_FALSE(layer(1).hide);
+    header.toggleOtherLayers(1);
+    EXPECT_FALSE(layer(0).hide || layer(1).hide || layer(2).hide);
+
+    answerTexts(L"ボーカル|\t");
+    header.renameLayer(1);
+    EXPECT_EQ(Component::EditLayerHeaderControl::displayName(layer(1), 1), L"ボーカル");
+    header.renameLayer(1);
+    EXPECT_EQ(Component::EditLayerHeaderControl::displayName(layer(1), 1), L"Layer 2");
+}
+
+TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {
+    edit->settings().layerObjectMoveSnap = 0;
+    auto o = place(0, 100, 199);
+    {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, 500, rowY(1));
+        EXPECT_EQ(itemState(menu.handle(), L"空のフレームを挿入"), "on");
+        EXPECT_EQ(itemState(menu.handle(), L"貼り付け"), "greyed");
+        EXPECT_EQ(itemState(menu.handle(), L"オブジェクト選択"), "greyed") << "only with Ctrl";
+        EXPECT_EQ(itemState(menu.handle(), L"分割"), "missing");
+        EXPECT_EQ(scene().cursorLayer, 1);
+    }
+    struct Case {
+        int x;
+        const char* split;
+    } cases[] = {{100, "greyed"}, {101, "on"}, {199, "on"}};
+    for (const Case& c : cases) {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, c.x, rowY(0));
+        EXPECT_TRUE(o->selected) << "a right click selects the object";
+        EXPECT_EQ(itemState(menu.handle(), L"分割"), c.split) << c.x;
+        EXPECT_EQ(itemState(menu.handle(), L"オブジェクト名を変更"), "on");
+        EXPECT_EQ(itemState(menu.handle(), L"整列"), "greyed") << "fewer than two selected";
+        EXPECT_EQ(itemState(menu.handle(), L"空のフレームを挿入"), "missing");
+    }
+    {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, 150, rowY(0));
+        run(menu, L"分割");
+    }
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 2u);
+    Keys ctrl{VK_CONTROL};
+    Window::PopupMenu menu;
+    area().buildMenu(menu, 150, rowY(0));
+    EXPECT_EQ(itemState(menu.handle(), L"オブジェクト名を変更"), "greyed") << "no reference object with Ctrl";
+}
+
+TEST_F(Parts, OptionMenuShowsFreshMarksAndTogglesTheirValues) {
+    Window::PopupMenu menu;
+    timeline().buildContextMenu(menu);
+    const std::pair<const wchar_t*, const char*> marks[] = {
+        {L"グリッド(BPM)の表示", "on"},
+        {L"音声波形の表示", "checked"},
+        {L"グリッド(BPM)の設定", "on"},
+        {L"選択オブジェクトの追従", "checked"},
+        {L"シングルクリックでオブジェクトをフォーカス(レイヤー)", "checked"},
+        {L"クリック時にオブジェクトのグループを選択(レイヤー)", "checked"},
+        {L"オブジェクトのスナップ(レイヤー)", "checked"},
+        {L"カーソル移動のスナップ(レイヤー)", "on"},
+        {L"マウスホイールで縦スクロール(レイヤー)", "on"},
+        {L"開始終了点移動時に隣接オブジェクトを移動", "checked"},
+        {L"マウスホイールの拡大縮小を現在のフレーム基準にする", "checked"},
+        {L"オブジェクトの区間変更時に時間を表示", "checked"},
+        {L"対象レイヤー範囲を表示", "checked"},
+        {L"カーソルをフレーム範囲で表示", "checked"},
+        {L"スクロールバーを上側に表示", "on"},
+    };
+    for (const auto& [label, state] : marks) EXPECT_EQ(itemState(menu.handle(), label), state) << Window::dialogText(label).size();
+    run(menu, L"グリッド(BPM)の表示");
+    EXPECT_EQ(timeline().options.tempoGrid, 1);
+    run(menu, L"スクロールバーを上側に表示");
+    EXPECT_LT(timeline().zoomGauge().fullRect().y, timeline().timeGauge().fullRect().y);
+    EXPECT_EQ(timeline().verticalBar().fullRect().y, timeline().rect().y) << "the vertical bar keeps the full height";
+}
+
+TEST_F(Parts, GridDialogRefusesATempoBelowOneAndStoresTheDefaults) {
+    answerTexts(L"0.5\t4\t0");
+    timeline().runGridTempoDialog();
+    EXPECT_EQ(scene().tempoBpm, 120.0f);
+    answerTexts(L"140\t3\t1.5");
+    timeline().runGridTempoDialog();
+    EXPECT_EQ(scene().tempoBpm, 140.0f);
+    EXPECT_EQ(scene().tempoBeat, 3);
+    EXPECT_EQ(scene().tempoOffset, 1.5f);
+    auto& defaults = System::Singleton<Setting::SettingService>::instance()->projectDefaults();
+    EXPECT_EQ(defaults.tempoBeatPerMinute, 140.0f);
+    EXPECT_EQ(defaults.tempoBeatTime, 3);
+    defaults.tempoBeatPerMinute = 120.0f, defaults.tempoBeatTime = 4, defaults.tempoOffsetTime = 0;
+}
+
+TEST_F(Parts, TempoThatIsNotAPositiveNumberDrawsNoGrid) {
+    timeline().options.tempoGrid = 1;
+    auto beatOf = [&](float tempo) {
+        scene().tempoBpm = tempo;
+        timeline().procPaint();
+        return area().tempoGrid().beat;
+    };
+    EXPECT_NEAR(beatOf(120.0f), 15.0, 1e-9);  // 30 fps: 15 frames a beat
+    for (float tempo : {0.0f, -60.0f, std::nanf(""), INFINITY}) EXPECT_EQ(beatOf(tempo), 0.0) << tempo;
+    EXPECT_EQ(area().getSnapFrame(40, 9, false, true, false), 9) << "no grid to snap to";
+}
+
+TEST_F(Parts, DroppedImagesGoOnConsecutiveLayersUntilAnUnsupportedFile) {
+    wchar_t folder[MAX_PATH];
+    GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
+    const std::wstring dir = folder;
+    Window::DropRecord record;
+    record.files = {dir + L"\\a.png", dir + L"\\b.png", dir + L"\\c.unknownkind", dir + L"\\a.png"};
+    POINT p = client(timeline().frameX(44), rowY(2));
+    ClientToScreen(hwnd(), &p);
+    record.x = p.x, record.y = p.y;
+    SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
+    pump();
+    EXPECT_FALSE(record.accepted);
+    ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
+    ASSERT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
+    EXPECT_TRUE(scene().getLayerObjectList(4).objects.empty()) << "the drop ends at the unsupported file";
+    EXPECT_EQ(scene().getLayerObjectList(2).objects[0]->start, 44);
+    EXPECT_EQ(scene().getLayerObjectList(3).objects[0]->start, 44);
+    std::stringstream all;
+    all << std::ifstream("modal.txt").rdbuf();
+    EXPECT_NE(all.str().find("このファイルには対応していません"), std::string::npos);
+}
+
+TEST_F(Parts, ScrollRangeGrowsUntilForcedAndZoomKeepsTheCursorPixel) {
+    auto distant = place(0, 100, 5000);
+    const int32_t range = timeline().frameRange();
+    EXPECT_GE(range, 5000);
+    scene().removeObjectNow(distant);
+    scene().refreshObjectList();
+    timeline().refreshDisplay(2);
+    EXPECT_EQ(timeline().frameRange(), range) << "the range does not shrink while editing";
+    timeline().procMove();
+    EXPECT_LT(timeline().frameRange(), range) << "a re-layout forces it";
+
+    place(0, 0, 3000);
+    timeline().setDisplayPosition(0, 200);
+    scene().cursorFrame = 300;
+    const int32_t x = timeline().frameX(300);
+    timeline().setZoom(20000, 300, false);
+    EXPECT_EQ(timeline().frameX(300), x);
+    timeline().setZoom(100, 300, false);
+    EXPECT_EQ(timeline().firstFrame(), 0) << "a first frame below 0 is clamped";
+}
+
+TEST_F(Parts, RowHeightPresetsStepToTheNeighbours) {
+    auto& layout = System::Singleton<Setting::SettingService>::instance()->styleConfig();
+    auto set = [&](const char* key, const char* value) { layout.getOrCreateValue("Layout", key).text = value; };
+    set("LayerHeightMenu0", "小,24");
+    set("LayerHeightMenu1", "中,32");
+    set("LayerHeightMenu2", "大,48");
+    timeline().loadLayerHeightMenu();
+    timeline().setLayerHeight(40);
+    timeline().changeLayerHeightRelative(1);
+    EXPECT_EQ(timeline().layerHeight(), 48);
+    timeline().setLayerHeight(40);
+    timeline().changeLayerHeightRelative(-1);
+    EXPECT_EQ(timeline().layerHeight(), 32);
+    EXPECT_EQ(area().layerHeight(), 32);
+    set("LayerHeightMenu1", "");
+    timeline().loadLayerHeightMenu();
+    EXPECT_EQ(timeline().presets().size(), 1u) << "reading stops at the first missing key";
+    set("LayerHeightMenu0", "");
+    set("LayerHeightMenu2", "");
+    timeline().setLayerHeight(24);
+}
+
+TEST_F(Parts, PaintOpensNoUpdateSectionWhenTheLayerListIsLongEnough) {
+    timeline().procPaint();
+    const uint64_t edits = Edit::UpdateSection::editCounter();
+    timeline().procPaint();
+    timeline().objectArea().paintLayer(1);
+    EXPECT_EQ(Edit::UpdateSection::editCounter(), edits);
+}
+
+TEST(TimeGauge, TicksAndLabels) {
+    using Component::TimeGaugeControl;
+    EXPECT_EQ(TimeGaugeControl::tickStep(10000, 1.0f), 10);
+    EXPECT_EQ(TimeGaugeControl::tickStep(100000, 1.0f), 1);
+    EXPECT_EQ(TimeGaugeControl::tickStep(200000, 1.0f), 1);
+    EXPECT_EQ(TimeGaugeControl::tickStep(10000, 1.5f), 15) << "wider with LogPixels=144";
+    EXPECT_EQ(TimeGaugeControl::label(4500, 30, 1), L"00:02:30.00");
+    EXPECT_EQ(TimeGaugeControl::label(45, 30, 1), L"00:00:01.50");
+    EXPECT_EQ(TimeGaugeControl::label(108000 * 2 + 15, 30, 1), L"02:00:00.50");
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+#include "ui/timeline/EditLayerObjectControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "media/ResourceService.h"
+#include "core/Text.h"
+#include "core/WindowMouseService.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItem.h"
+#include "project/EditService.h"
+#include "project/Layer.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "ui/timeline/EditComponent.h"
+#include "ui/timeline/EditLayerHeaderControl.h"
+#include "window/ToolTips.h"
+
+namespace Component {
+
+namespace {
+
+constexpr const wchar_t* kFilterObjectHeader = L"フィルタオブジェクト";
+
+// Style keys of an object type: the unselected gradient and the selected colour.
+std::pair<const char*, const char*> typeColors(int32_t type) {
+    switch (type) {
+    case 1: case 3: return {"ObjectVideo", "ObjectVideoSelect"};
+    case 2: return {"ObjectAudio", "ObjectAudioSelect"};
+    case 4: case 6: return {"ObjectVideoFilter", "ObjectVideoFilterSelect"};
+    case 5: return {"ObjectAudioFilter", "ObjectAudioFilterSelect"};
+    case 7: case 9: return {"ObjectVideoEffect", "ObjectVideoEffectSelect"};
+    case 8: return {"ObjectAudioEffect", "ObjectAudioEffectSelect"};
+    default: return {"ObjectControl", "ObjectControlSelect"};
+    }
+}
+
+// "[-]mm:ss.cc" of a length in seconds, minutes not wrapped at 60.
+std::wstring lengthText(double seconds) {
+    const double a = std::fabs(seconds);
+    const int64_t whole = int64_t(a);
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%ls%02d:%02d.%02d", seconds < 0 ? L"-" : L"", int(whole / 60), int(whole % 60),
+                  int(int64_t(a * 100) % 100));
+    return text;
+}
+
+std::wstring timeText(double seconds) {
+    wchar_t text[16];
+    System::formatTimeCentiseconds(text, seconds);
+    return text;
+}
+
+}  // namespace
+
+EditLayerObjectControl::EditLayerObjectControl(EditComponent& owner, Window::WindowControl& parent, int32_t left)
+    : WindowControlRenderTarget(parent, left, 0, 0, 0), owner_(owner) {
+    acceptsRightButton = true;
+    acceptsWheel = true;
+    acceptsContextMenu = true;
+    acceptsFiles = true;
+    if (auto* settings = System::Singleton<Setting::SettingService>::instance())
+        sectionSize_ = settings->layout().findValue("LayerSectionSize").toIntOr(8);
+    lineHeight_ = Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].getHeight();
+    focus_ = scene().focus;
+    if (Event::EventService* e = eventService()) {
+        const void* o = eventOwner();
+        e->focusObjectChanged.add(o, [this](const std::shared_ptr<Edit::Object>& object) {
+            std::shared_ptr<Edit::Object> old = std::exchange(focus_, object);
+            repaintObjectRow(old);
+            repaintObjectRow(focus_);
+        });
+        e->selectionChanged.add(o, [this] { repaint(); });
+        e->waveformUpdated.add(o, [this] { repaint(); });
+    }
+}
+
+EditLayerObjectControl::~EditLayerObjectControl() = default;
+
+Edit::Scene& EditLayerObjectControl::scene() const {
+    return *System::Singleton<Edit::EditService>::instance()->currentScene;
+}
+
+void EditLayerObjectControl::resetFocus() { focus_ = scene().focus; }
+
+void EditLayerObjectControl::setLayerHeight(int32_t height) {
+    rowHeight_ = std::max(1, height);
+    textTop_ = sectionSize_ + 2 + int32_t((float(rowHeight_ - sectionSize_ - 2) - lineHeight_) / 2);
+}
+
+int32_t EditLayerObjectControl::rowTop(int32_t layer) const { return (layer - owner_.firstLayer()) * rowHeight_; }
+
+void EditLayerObjectControl::procPaint() {
+    owner_.ensureLayerRecords();
+    DrawScope scope(*this);
+    if (!scope) return;
+    for (int32_t i = 0; i < owner_.visibleLayers(); ++i) paintRow(owner_.firstLayer() + i);
+    if (band_.shown()) {
+        drawing().drawRect(brush("BorderSelect"), float(band_.left), float(band_.top), float(band_.right - band_.left),
+                           float(band_.bottom - band_.top), 2.0f);
+    }
+    overlayShown_ = false;
+}
+
+void EditLayerObjectControl::paintLayer(int32_t layer) {
+    if (layer < 0 || layer >= owner_.firstLayer() + owner_.visibleLayers()) return;
+    DrawScope scope(*this);
+    if (scope) paintRow(layer);
+}
+
+void EditLayerObjectControl::repaintObjectRow(const std::shared_ptr<Edit::Object>& object) {
+    if (object && object->layer >= 0) paintLayer(object->layer);
+}
+
+void EditLayerObjectControl::fillGradient(const char* key, int variant, float x0, float y0, float x1, float y1,
+                                          bool vertical) {
+    ID2D1Brush* b = brushes().brush(key, variant);
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
+    if (b && SUCCEEDED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) {
+        gradient->SetStartPoint({x0, y0});
+        gradient->SetEndPoint(vertical ? D2D1_POINT_2F{x0, y1} : D2D1_POINT_2F{x1, y0});
+    }
+    drawing().fillRect(b, x0, y0, x1 - x0, y1 - y0);
+}
+
+void EditLayerObjectControl::paintRow(int32_t n) {
+    if (n < owner_.firstLayer() || n >= owner_.firstLayer() + owner_.visibleLayers()) return;
+    const Edit::Scene& sc = scene();
+    const Edit::Layer& layer = *sc.getLayerObjectList(n).layer;
+    const int32_t w = fullRect().w, h = rowHeight_;
+    const int32_t s = owner_.firstFrame(), e = s + int32_t(int64_t(w) * 10000 / owner_.zoom()) + 1;
+    Media::RenderTarget& d = drawing();
+    d.pushClip(0, float(rowTop(n)), float(w), float(h));
+    const char* body = n == owner_.layerHeader().hoverLayer() ? "LayerHover"
+                       : n == sc.cursorLayer                  ? "LayerSelect"
+                       : layer.hide                           ? "LayerDisable"
+                                                              : "Layer";
+    d.fillRect(brush(body), 0, 0, float(w), float(h));
+    if (owner_.options.displayLayerRange)
+        sc.enumObjectInRange(n, s, e, [&](int32_t a, int32_t b, bool last) { drawLayerRangeBand(a, b, last, e); });
+    if (owner_.options.tempoGrid) drawTempoGrid(tempoGrid(), s, e);
+    const int32_t end = owner_.frameX(int64_t(sc.lastFrame) + 1);
+    if (end <= w) {
+        d.fillRect(brush(n == sc.cursorLayer ? "LayerSelect" : "LayerDisable"), float(end), 0, float(w - end), float(h));
+        d.drawLine(brush("GuideLine"), float(end) + 0.5f, 1, float(end) + 0.5f, float(h));
+    }
+    d.drawLine(brush("Border"), -1, 0.5f, float(w + 1), 0.5f);
+    paintObjects(n, s, e);
+    paintHoverFocusCursor(n, s, e);
+    d.popClip();
+    overlayShown_ = false;
+}
+
+void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
+    const Edit::Scene& sc = scene();
+    const Edit::LayerObjectList& list = sc.getLayerObjectList(n);
+    const bool hidden = list.layer->hide != 0;
+    const int32_t h = rowHeight_, S = sectionSize_;
+    Media::RenderTarget& d = drawing();
+    int32_t L = -100000;
+    for (size_t i = list.lowerBound(s); i < list.objects.size(); ++i) {
+        const Edit::Object& o = *list.objects[i];
+        if (o.start > e) break;
+        int32_t K = owner_.frameX(o.start), I = owner_.frameX(int64_t(o.end) + 1);
+        if (K < L) {
+            if (I <= L) continue;
+            K = L;
+        }
+        if (I == K) I = K + 1, L = I;
+        const auto [plain, selected] = typeColors(o.getObjectType());
+        if (o.selected) d.fillRect(brush(selected), float(K), float(S + 2), float(I - K), float(h - S - 2));
+        else fillGradient(plain, 0, float(K), float(S + 2), float(I), float(h), false);
+        const auto& effects = o.effects;
+        const Effect::EffectBase* input = effects.empty() ? nullptr : effects.front().get();
+        if (!o.selected && input && o.getObjectType() == 3 && input->getTrackCount(1) > 0)
+            fillGradient("ObjectAudio", 1, float(K), float((h + S + 1) / 2 + 1), float(I), float(h), true);
+        if (!o.selected && o.clipping)
+            fillGradient("ClippingObject", 0, float(K), float((h + S + 1) * 3 / 4 + 1), float(I), float(h), true);
+        if (I - K > 5) {
+            int32_t M = K + 4;
+            if (M <= 1 && owner_.options.displayObjectNameFromHead) M = 1;
+            if (I - M > 0) {
+                bool disabled = hidden || (input && input->disable);
+                if (!disabled && !effects.empty() && o.getObjectType() >= 7 && o.getObjectType() <= 9)
+                    disabled = std::all_of(effects.begin(), effects.end(), [](const auto& f) { return f->disable != 0; });
+                d.pushClip(float(M), float(textTop_), float(I - M), float(h - textTop_));
+                d.drawText(Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(), objectText(o), brush(disabled ? "TextDisable" : "Text"), 0, 0,
+                           float(std::max(I - M, 1)), float(h - textTop_));
+                d.popClip();
+            }
+        }
+        if (I - K >= S)
+            for (int32_t offset : o.sections) {
+                const int64_t p = int64_t(o.start) + offset;
+                const int32_t x = int32_t(((p - s) * 2 + 1) * owner_.zoom() / 20000);
+                drawSectionMarker(std::clamp(x, K, I), K, I, brush("ObjectSection"));
+            }
+    }
+}
+
+void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t e) {
+    const Edit::Scene& sc = scene();
+    const int32_t h = rowHeight_, S = sectionSize_;
+    Media::RenderTarget& d = drawing();
+    const Edit::Object* hovered = hover_.object.get();
+    if (hovered && hovered->layer == n && hovered->end >= s && hovered->start <= e) {
+        const int32_t K = owner_.frameX(hovered->start), I = owner_.frameX(int64_t(hovered->end) + 1);
+        const int32_t M = I == K ? I + 1 : I;
+        if (hovered->selected) {
+            if (mode_ == kLeft) drawEdgeMarker(K);
+            else if (mode_ == kRight) drawEdgeMarker(std::max(K, I - 1));
+        } else {
+            d.drawRect(brush("ObjectHover"), float(K), float(S + 2), float(M - K), float(h - S - 2), 2.0f);
+        }
+        if (hover_.part == kSection && hover_.section >= 1 && hover_.section <= int32_t(hovered->sections.size())) {
+            const int64_t p = int64_t(hovered->start) + hovered->sections[size_t(hover_.section - 1)];
+            const int32_t x = int32_t(((p - s) * 2 + 1) * owner_.zoom() / 20000);
+            if (M - K >= S) drawSectionMarker(x, K, M, brush("BorderSelect"));
+            if (mode_ == kPoint && hovered->selected) drawEdgeMarker(x);
+        }
+    }
+    const Edit::Object* focus = focus_.get();
+    if (focus && focus->layer == n && !focus->selected && focus->end >= s && focus->start <= e) {
+        const int32_t K = owner_.frameX(focus->start);
+        int32_t I = owner_.frameX(int64_t(focus->end) + 1);
+        if (I == K) ++I;
+        d.drawRect(brush("BorderSelect"), float(K), float(S + 2), float(I - K), float(h - S - 2), 2.0f);
+    }
+    const int32_t c = sc.cursorFrame;
+    if (c >= s && c <= e) {
+        const int32_t a = owner_.frameX(c), b = owner_.frameX(int64_t(c) + 1);
+        if (b - a > 1 && owner_.options.displayFrameCursorWide)
+            d.fillRect(brush("FrameCursorWide"), float(a), 1, float(b - a), float(h - 1));
+        else
+            d.drawLine(brush("FrameCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, float(h));
+    }
+}
+
+void EditLayerObjectControl::drawEdgeMarker(int32_t x) {
+    drawing().drawLine(brush("BorderSelect"), float(x), float(sectionSize_ + 2), float(x), float(rowHeight_), 2.0f);
+}
+
+void EditLayerObjectControl::drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* b) {
+    const float S = float(sectionSize_);
+    drawing().fillTriangle(b, {float(std::max(left, x - sectionSize_)), 2}, {float(std::min(x + sectionSize_ + 1, right)), 2},
+                           {float(x) + 0.5f, S + 2});
+}
+
+void EditLayerObjectControl::drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e) {
+    const int32_t t = owner_.frameX(a), u = owner_.frameX(std::min<int64_t>(int64_t(b) + 1, e));
+    const float h = float(rowHeight_);
+    Media::RenderTarget& d = drawing();
+    d.fillRect(brush("LayerRange"), float(t), 0, float(u - t), h);
+    d.drawLine(brush("LayerRangeFrame"), float(t + 1), 0, float(t + 1), h, 2.0f);
+    d.drawLine(brush("LayerRangeFrame"), float(u - 1), 0, float(u - 1), h, 2.0f);
+    if (last) d.drawLine(brush("LayerRangeFrame"), float(t + 2), h - 1, float(u - 2), h - 1, 2.0f);
+}
+
+EditLayerObjectControl::TempoGrid EditLayerObjectControl::tempoGrid() const {
+    const Edit::Scene& sc = scene();
+    TempoGrid grid;
+    const double tempo = sc.tempoBpm;
+    // A tempo of 0, below 0 or not a number (a file can hold one) has no grid.
+    if (!(tempo > 0) || !std::isfinite(tempo) || sc.videoRate <= 0 || sc.videoScale <= 0) return grid;
+    const double rate = sc.videoRate, scale = sc.videoScale;
+    double D = rate * 60.0 / (scale * tempo);
+    const double P = rate * double(sc.tempoOffset) / scale;
+    if (!std::isfinite(D) || !std::isfinite(P)) return grid;
+    auto dense = [&](double length) {
+        const double a = std::ceil(length + P), b = std::ceil(P);
+        if (!(length > 0)) return true;
+        if (std::fabs(a) > 2e9 || std::fabs(b) > 2e9) return true;
+        return owner_.frameX(int64_t(a)) - owner_.frameX(int64_t(b)) <= 5;
+    };
+    int32_t B = sc.tempoBeat;
+    if (dense(D)) {
+        if (B < 2) return grid;
+        D *= B;
+        if (dense(D)) return grid;
+        B = 1;
+    }
+    grid.beat = D, grid.offset = P, grid.beatsPerBar = B;
+    return grid;
+}
+
+void EditLayerObjectControl::drawTempoGrid(const TempoGrid& grid, int32_t s, int32_t e) {
+    if (!(grid.beat > 0)) return;
+    const double D = grid.beat, P = grid.offset;
+    const int64_t from = int64_t((s - P) / D), to = int64_t((e - P) / D);
+    for (int64_t i = from; i <= to; ++i) {
+        const int64_t frame = int64_t(std::ceil(double(i) * D + P));
+        const float x = float(owner_.frameX(frame)) + 0.5f;
+        const bool bar = grid.beatsPerBar > 0 && i % grid.beatsPerBar == 0;
+        drawing().drawLine(brush(bar ? "Border" : "GuideLine"), x, 1, x, float(rowHeight_));
+    }
+}
+
+std::wstring EditLayerObjectControl::objectText(const Edit::Object& o) const {
+    if (!o.name.empty()) return o.name;
+    if (o.effects.empty()) return {};
+    const Effect::EffectBase* first = o.effects.front().get();
+    if (o.effects.size() >= 2 && first->getDisplayName() == kFilterObjectHeader) return o.effects[1]->getDisplayName();
+    return first->getDisplayName();
+}
+
+// ---- Hit testing and hover
+
+std::shared_ptr<Edit::Object> EditLayerObjectControl::hitTestObject(int32_t x, int32_t y) const {
+    if (y < 0) return {};
+    const int32_t layer = y / rowHeight_ + owner_.firstLayer();
+    const Edit::Scene& sc = scene();
+    if (layer >= sc.layerCount()) return {};
+    const int64_t z = owner_.zoom(), s = owner_.firstFrame();
+    return sc.getLayerObjectList(layer).findNearestObject(int32_t((x - 8) * 10000 / z + s),
+                                                          int32_t((x + 8) * 10000 / z + s));
+}
+
+int32_t EditLayerObjectControl::hitTestSection(const Edit::Object& o, int32_t x) const {
+    if (o.sections.empty()) return -1;
+    const int32_t f = owner_.frameAtX(x);
+    // The point at or before the frame and the next one; the earlier wins a tie.
+    const auto next = std::upper_bound(o.sections.begin(), o.sections.end(), f - o.start);
+    int32_t index = -1;
+    if (next == o.sections.begin()) index = 0;
+    else if (next == o.sections.end()) index = int32_t(o.sections.size()) - 1;
+    else {
+        const int32_t before = o.start + *(next - 1), after = o.start + *next;
+        index = int32_t(next - o.sections.begin()) - ((f - before) <= (after - f) ? 1 : 0);
+    }
+    const int32_t frame = o.start + o.sections[size_t(index)];
+    if (frame < owner_.frameAtX(x - 8) || frame > owner_.frameAtX(x + 8)) return -1;
+    return index + 1;
+}
+
+EditLayerObjectControl::Hit EditLayerObjectControl::hitTestPart(const std::shared_ptr<Edit::Object>& object,
+                                                                  int32_t x) const {
+    Hit hit{object, kBody, -1};
+    const Edit::Object& o = *object;
+    if (scene().getLayerObjectList(o.layer).layer->lock) return hit;
+    const int32_t g = x - owner_.frameX(o.start), r = owner_.frameX(int64_t(o.end) + 1) - x;
+    const int32_t j = hitTestSection(o, x);
+    if (g < 9 || r < 9) {
+        if (j < 0) {
+            hit.part = g < r ? kLeftEdge : kRightEdge;
+        } else {
+            const int32_t d = std::abs(owner_.frameX(o.start + o.sections[size_t(j - 1)]) - x);
+            if (g < r && g < d) hit.part = kLeftEdge;
+            else if (g >= r && r < d) hit.part = kRightEdge;
+            else hit.part = kSection, hit.section = j;
+        }
+    } else if (j >= 0) {
+        hit.part = kSection, hit.section = j;
+    }
+    return hit;
+}
+
+void EditLayerObjectControl::setHover(const Hit& hit) {
+    if (hit.object == hover_.object && hit.part == hover_.part && hit.section == hover_.section) return;
+    std::shared_ptr<Edit::Object> old = hover_.object;
+    hover_ = hit;
+    if (old && (!hit.object || old->layer != hit.object->layer)) repaintObjectRow(old);
+    repaintObjectRow(hover_.object);
+}
+
+void EditLayerObjectControl::procMouseMove(int32_t x, int32_t y) {
+    std::shared_ptr<Edit::Object> object = hitTestObject(x, y);
+    if (!object) {
+        setHover({});
+        return;
+    }
+    const Hit hit = hitTestPart(object, x);
+    if (hit.object != hover_.object || hit.part != hover_.part || hit.section != hover_.section) {
+        setHover(hit);
+        trackMouseEvent();
+    }
+    if (hit.part != kBody && !(GetKeyState(VK_CONTROL) & 0x8000))
+        System::Singleton<Window::WindowMouseService>::instance()->setCursor(Window::WindowMouseService::Cursor::SizeWE);
+}
+
+void EditLayerObjectControl::procMouseLeave() { setHover({}); }
+
+void EditLayerObjectControl::procMouseHover() {
+    const Edit::Object* o = hover_.object.get();
+    if (!o || o->layer < 0 || o->effects.empty()) return;
+    const Edit::Scene& sc = scene();
+    const double perFrame = double(sc.videoScale) / std::max(1, sc.videoRate);
+    const std::wstring a = o->effects.front()->getDisplayName(), n = objectText(*o);
+    const std::wstring times = timeText(o->start * perFrame) + L" ( " + lengthText((o->end - o->start + 1) * perFrame) + L" )";
+    const std::wstring text = n == a ? a + L"\n" + times : a + L" : " + n + L"\n" + times;
+    Window::ToolTips::showAtCursor(text, -1);
+}
+
+void EditLayerObjectControl::showMoveTimeTip() {
+    const Edit::Object* o = hover_.object.get();
+    if (!owner_.options.showMoveObjectTime || !o || hover_.part == kBody) return;
+    int64_t b = o->start;
+    if (hover_.part == kRightEdge) b = int64_t(o->end) + 1;
+    else if (hover_.part == kSection && hover_.section >= 1 && hover_.section <= int32_t(o->sections.size()))
+        b = o->start + o->sections[size_t(hover_.section - 1)];
+    const Edit::Scene& sc = scene();
+    const double perFrame = double(sc.videoScale) / std::max(1, sc.videoRate);
+    POINT p{owner_.frameX(b) + fullRect().x, fullRect().y + (o->layer - owner_.firstLayer() + 1) * rowHeight_ + 3};
+    ClientToScreen(window(), &p);
+    Window::ToolTips::show(p, timeText(double(b) * perFrame) + L" ( " + lengthText(double(b - o->start) * perFrame) + L" )", -1);
+}
+
+// ---- Overlays
+
+void EditLayerObjectControl::restoreOverlay() {
+    if (!overlayShown_) return;
+    overlayShown_ = false;
+    repaint();
+}
+
+void EditLayerObjectControl::drawPlaybackCursor() {
+    const Edit::Scene& sc = scene();
+    const int32_t p = sc.playFrame, s = owner_.firstFrame();
+    if (p < s || p > s + int32_t(int64_t(fullRect().w) * 10000 / owner_.zoom()) + 1) return;
+    DrawScope scope(*this);
+    if (!scope) return;
+    const int32_t a = owner_.frameX(p), b = owner_.frameX(int64_t(p) + 1);
+    const float h = float(areaHeight());
+    if (b - a > 1 && owner_.options.displayFrameCursorWide) drawing().fillRect(brush("PlayerCursor"), float(a), 1, float(b - a), h - 1);
+    else drawing().drawLine(brush("PlayerCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, h);
+    overlayShown_ = true;
+}
+
+void EditLayerObjectControl::drawDropMarker(int32_t f) {
+    restoreOverlay();
+    const int32_t s = owner_.firstFrame();
+    if (f < s || f > s + int32_t(int64_t(fullRect().w) * 10000 / owner_.zoom()) + 1) return;
+    DrawScope scope(*this);
+    if (!scope) return;
+    const int32_t a = owner_.frameX(f), b = owner_.frameX(int64_t(f) + 1);
+    const float x = float(a + (b - a) / 2) + 0.5f;
+    drawing().drawLine(brush("GuideLine"), x, 1, x, float(areaHeight()));
+    overlayShown_ = true;
+}
+
+}  // namespace Component
