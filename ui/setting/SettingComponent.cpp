@@ -36,8 +36,8 @@ int32_t styleLayoutRequired(const char* key) {
 SettingComponent::SettingComponent()
     : WindowClientRenderTarget(L"オブジェクト設定", "setting", {0.75f, 0.0f, 1.0f, 1.0f, 1, true}, 1),
       itemHeight_(Setting::settingItemHeight), headerHeight_(styleLayoutRequired("SettingHeaderHeight")),
-      scrollBarSize_(Setting::scrollBarSize), panelContainer_(this, 10, panelArea_, panelArea_),
-      headerContainer_(this, 10, headerArea_, headerArea_) {
+      scrollBarSize_(Setting::scrollBarSize), panelContainer_(this, priority() + 1, panelArea_, panelArea_),
+      headerContainer_(this, priority() + 1, headerArea_, headerArea_) {
     config_.add("SectionViewMode", &settings.sectionViewMode, 2)
         .add("SlideMouseHidden", &settings.slideMouseHidden, 0)
         .add("SliderButtonHidden", &settings.sliderButtonHidden, 0)

@@ -34,7 +34,10 @@ EffectItemBaseControl::EffectItemBaseControl(EffectSetting& panel, std::shared_p
                                              int32_t height)
     : WindowControlRenderTarget(panel.itemLayout(), 0, 0, 0, height), panel_(panel), effect_(std::move(effect)),
       headerWidth_(styleLayout("SettingItemHeaderWidth", 96)), margin_(styleLayout("SettingItemMarginWidth", 4)),
-      inner_(*this, margin_, 0, -margin_, -2), rowHeight_(height) {}
+      inner_(*this, margin_, 0, -margin_, -2), rowHeight_(height) {
+    // The layout holder takes no mouse: presses between the parts reach the row.
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance()) mouse->removeWindowMouse(&inner_);
+}
 
 EffectItemBaseControl::~EffectItemBaseControl() {
     clickAction = nullptr;
@@ -51,13 +54,6 @@ std::wstring EffectItemBaseControl::labelText() const {
     return item ? Effect::translatedEffectText(item->name, effect_->name) : std::wstring();
 }
 
-void EffectItemBaseControl::Label::procLButtonDown(int32_t x, int32_t y) {
-    if (!clickFunction) return;
-    System::Singleton<Window::WindowMouseService>::instance()->beginCapture(x, y,
-                                                                            Window::WindowMouseService::Cursor::Arrow);
-    clickFunction();
-}
-
 EffectItemBaseControl::Label& EffectItemBaseControl::addLabel() {
     label_ = std::make_unique<Label>(inner_, 0, 0, headerWidth_, 0, labelText(), 2);
     addPart(*label_);
@@ -65,10 +61,13 @@ EffectItemBaseControl::Label& EffectItemBaseControl::addLabel() {
 }
 
 void EffectItemBaseControl::procLButtonDown(int32_t x, int32_t y) {
-    if (!clickAction) return;
+    const bool onLabel = label_ && label_->clickFunction &&
+                         label_->visibleRect().contains(x + visibleRect().x, y + visibleRect().y);
+    if (!onLabel && !clickAction) return;
     System::Singleton<Window::WindowMouseService>::instance()->beginCapture(x, y,
                                                                             Window::WindowMouseService::Cursor::Arrow);
-    clickAction();
+    if (onLabel) label_->clickFunction();
+    else clickAction();
 }
 
 void EffectItemBaseControl::procMouseEnter() {

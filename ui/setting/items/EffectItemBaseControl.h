@@ -27,11 +27,11 @@ class SettingComponent;
 
 class EffectItemBaseControl : public Window::WindowControlRenderTarget {
 public:
-    // The label of a row; a click on it runs its function when one is set.
+    // The label of a row; a press on it (given to the row, as texts take no mouse) runs its
+    // function when one is set.
     class Label : public Control::TextControl {
     public:
         using TextControl::TextControl;
-        void procLButtonDown(int32_t x, int32_t y) override;
         std::function<void()> clickFunction;
     };
 

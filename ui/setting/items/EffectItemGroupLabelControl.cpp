@@ -34,6 +34,7 @@ EffectItemGroupLabelControl::EffectItemGroupLabelControl(EffectSetting& panel, s
                                   ? Effect::translatedEffectText(item_->name, effect_->name)
                                   : Effect::translatedEffectName(effect_->getDisplayName());
     label_ = std::make_unique<Label>(inner_, u + 2, 0, 0, 0, text, 2);
+    label_->clickFunction = [this] { toggle(); };
     addPart(*label_);
     clickAction = [this] { toggle(); };
 }

@@ -46,6 +46,8 @@ EffectSettingHeader::EffectSettingHeader(EffectSetting& panel, Window::WindowCon
     if (const auto& second = panel.secondEffect())
         name += L" [" + Effect::translatedEffectName(second->getDisplayName()) + L"]";
     name_ = std::make_unique<Control::TextControl>(row_, u_ + 2, 0, 0, 0, name, 2);
+    // The row holder takes no mouse: a press on the name or a gap reaches the header.
+    System::Singleton<Window::WindowMouseService>::instance()->removeWindowMouse(&row_);
 }
 
 EffectSettingHeader::~EffectSettingHeader() {
