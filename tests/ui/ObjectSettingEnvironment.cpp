@@ -28,6 +28,15 @@ public:
         OleInitialize(nullptr);
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
+        System::Singleton<Media::ImageService>::acquire();
+        System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Media::Direct3DService>::acquire();
+        System::Singleton<Resource::ResourceService>::acquire();
+        System::Singleton<Event::EventService>::acquire();
+        System::Singleton<Window::Shortcut>::acquire();
+        System::Singleton<Window::WindowMouseService>::acquire();
+        System::Singleton<Window::WindowService>::acquire();
+        System::Singleton<Plugin::ScriptService>::acquire();
         System::Singleton<Effect::EffectService>::acquire();
         auto& registry = Effect::EffectService::current();
         registry.registerEffect<SettingTestEffect>(kSettingInput, Effect::kKindInput, Effect::kMediaVideo);
@@ -39,19 +48,13 @@ public:
         registry.registerEffect<SettingTestEffect>(kSettingEscape, Effect::kKindFilter, Effect::kMediaVideo);
         System::Singleton<Undo::UndoService>::acquire();
         System::Singleton<Edit::EditService>::acquire();
-        System::Singleton<Media::ImageService>::acquire();
-        System::Singleton<Media::Direct2DService>::acquire();
-        System::Singleton<Media::Direct3DService>::acquire();
-        System::Singleton<Resource::ResourceService>::acquire();
-        System::Singleton<Event::EventService>::acquire();
-        System::Singleton<Window::Shortcut>::acquire();
-        System::Singleton<Window::WindowMouseService>::acquire();
-        System::Singleton<Window::WindowService>::acquire();
-        System::Singleton<Plugin::ScriptService>::acquire();
         System::Singleton<Component::SettingComponent>::acquire();
     }
     void TearDown() override {
         System::Singleton<Component::SettingComponent>::release();
+        System::Singleton<Edit::EditService>::release();
+        System::Singleton<Undo::UndoService>::release();
+        System::Singleton<Effect::EffectService>::release();
         System::Singleton<Plugin::ScriptService>::release();
         System::Singleton<Window::WindowService>::release();
         System::Singleton<Window::WindowMouseService>::release();
@@ -61,9 +64,6 @@ public:
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
         System::Singleton<Media::ImageService>::release();
-        System::Singleton<Edit::EditService>::release();
-        System::Singleton<Undo::UndoService>::release();
-        System::Singleton<Effect::EffectService>::release();
         System::Singleton<Setting::SettingService>::release();
         OleUninitialize();
     }
