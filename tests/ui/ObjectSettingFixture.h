@@ -12,6 +12,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemData.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectDefine.h"
@@ -48,7 +49,8 @@ inline std::shared_ptr<Effect::EffectItemSelect::SharedList> shapeList() {
     return list;
 }
 
-// X (linear, step 0.1), a check, a choice, then the group "詳細" with Y, closed by an empty label.
+// X (linear, step 0.1), a check, a choice, the group "詳細" with Y closed by an empty label, an
+// integer and a layer range.
 class SettingTestEffect : public Effect::EffectBase {
 public:
     SettingTestEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {
@@ -58,6 +60,7 @@ public:
     std::shared_ptr<EffectBase> create() const override {
         return std::make_shared<SettingTestEffect>(name, kind, media);
     }
+    Effect::EffectItemLayerRange* getLayerRange() override { return &range; }
 
     Effect::EffectItemNumber x{items, L"X", 0.0, -100.0, 100.0, 0.1};
     Effect::EffectItemCheck flip{items, L"反転", false};
@@ -65,6 +68,8 @@ public:
     Effect::EffectItemGroupLabel detail{items, L"詳細"};
     Effect::EffectItemNumber y{items, L"Y", 0.0, -100.0, 100.0, 1.0};
     Effect::EffectItemGroupLabel detailEnd{items, L""};
+    Effect::EffectItemInteger count{items, L"回数", 2, 0, 10};
+    Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0};
 };
 
 namespace SettingTest {

@@ -8,6 +8,7 @@
 #include "core/WindowMouseService.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
 #include "ui/setting/items/EffectItemGroupLabelControl.h"
+#include "ui/setting/items/EffectItemIntegerControl.h"
 #include "ui/setting/items/EffectItemNumberControl.h"
 #include "ui/setting/items/EffectItemSelectControl.h"
 #include "ui/setting/panel/EffectSettingHeader.h"
@@ -113,26 +114,27 @@ TEST_F(ObjectSetting, PanelsListRowsWithAndWithoutGroupLabels) {
     const std::wstring in = L"<" + std::wstring(kSettingInput) + L">";
     // The output's rows come first under its label, then the input's label and rows.
     const auto inputRows = rowNames(0);
-    const std::vector<std::wstring> inputTail{in, L"X", L"反転", L"形状", L"詳細", L"Y"};
+    const std::vector<std::wstring> inputTail{in, L"X", L"反転", L"形状", L"詳細", L"Y", L"回数", L"対象レイヤー数"};
     EXPECT_NE(std::find(inputRows.begin(), inputRows.end(), in), inputRows.begin());  // the output's rows first
     ASSERT_GT(inputRows.size(), inputTail.size());
     EXPECT_TRUE(std::equal(inputTail.begin(), inputTail.end(), inputRows.end() - ptrdiff_t(inputTail.size())));
     // A filter panel has no label of its own; the empty group label only ends the group.
-    EXPECT_EQ(rowNames(1), (std::vector<std::wstring>{L"X", L"反転", L"形状", L"詳細", L"Y"}));
+    EXPECT_EQ(rowNames(1), (std::vector<std::wstring>{L"X", L"反転", L"形状", L"詳細", L"Y", L"回数", L"対象レイヤー数"}));
 
     // A click on the group's label row folds the group; the fold is the item's own and survives a rebuild.
     window().scrollTo(100000);
     click(centre(row<Component::EffectItemGroupLabelControl>(1, L"詳細")));
     EXPECT_EQ(effectAt(*object, 2).detail.hide, 1);
     window().rebuild();
-    EXPECT_EQ(rowNames(1).back(), L"詳細");
+    EXPECT_EQ(rowNames(1), (std::vector<std::wstring>{L"X", L"反転", L"形状", L"詳細", L"回数", L"対象レイヤー数"}));
 
     window().settings.visibleSubGroupLabel = 0;
     window().rebuild();
     const auto plainInput = rowNames(0);
     EXPECT_EQ(std::count(plainInput.begin(), plainInput.end(), L"詳細"), 0);
-    EXPECT_EQ(plainInput.back(), L"Y");
-    EXPECT_EQ(rowNames(1), (std::vector<std::wstring>{L"X", L"反転", L"形状", L"Y"}));  // every item, folded group or not
+    EXPECT_EQ(plainInput.back(), L"対象レイヤー数");
+    // Every item, folded group or not.
+    EXPECT_EQ(rowNames(1), (std::vector<std::wstring>{L"X", L"反転", L"形状", L"Y", L"回数", L"対象レイヤー数"}));
 
     // The fold button folds the whole effect: no rows, and the flag is saved with the project.
     click(centre(panel(1).header().foldButton()));
@@ -231,6 +233,7 @@ TEST_F(ObjectSetting, DiscreteRowsCommitOnceToTwins) {
     auto other = addObject(2, 0, 99, {kSettingFilter2});
     select({shown, twin, other});
     focus(shown);
+    panel(0).toggleFold();  // the filter's rows in sight
     click(centre(row<Component::EffectItemCheckControl>(1, L"反転")));
     EXPECT_EQ(effectAt(*shown, 2).flip.value, 1);
     EXPECT_EQ(effectAt(*twin, 2).flip.value, 1);
@@ -259,6 +262,37 @@ TEST_F(ObjectSetting, DiscreteRowsCommitOnceToTwins) {
     undo().undo();
     EXPECT_EQ(effectAt(*shown, 2).shape.value, 5);
     EXPECT_EQ(effectAt(*twin, 2).shape.value, 5);
+}
+
+TEST_F(ObjectSetting, IntegerAndLayerRangeRowsChangeOnlyTheShownObject) {
+    auto shown = addObject(0, 0, 99, {kSettingFilter});
+    auto twin = addObject(1, 0, 99, {kSettingFilter});
+    select({shown, twin});
+    focus(shown);
+    // The layer range of the object's first effect: the one the object's layer range is.
+    Component::EffectSetting::toggleFoldAll();
+    panel(0).toggleFold();
+    auto& range = row<Component::EffectItemLayerRangeControl>(0, L"対象レイヤー数");
+    EXPECT_EQ(range.slider().zeroText, L"---");  // 0: every layer below
+    click(centre(range.slider().valueButton()));
+    for (wchar_t c : std::wstring(L"3")) send(WM_CHAR, c);
+    send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(effectAt(*shown, 0).range.value, 3);
+    EXPECT_EQ(effectAt(*twin, 0).range.value, 0);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo().undo();
+    EXPECT_EQ(effectAt(*shown, 0).range.value, 0);
+    undo().redo();
+    panel(0).toggleFold();
+    panel(1).toggleFold();
+
+    auto& count = row<Component::EffectItemIntegerControl>(1, L"回数");
+    POINT p = centre(count.slider().valueButton());
+    drag(p, {{p.x + 20, p.y}, {p.x + 60, p.y}, {p.x + 120, p.y}});
+    EXPECT_GT(effectAt(*shown, 2).count.value, 2);
+    EXPECT_LE(effectAt(*shown, 2).count.value, 10);
+    EXPECT_EQ(effectAt(*twin, 2).count.value, 2);
+    EXPECT_EQ(undoSteps(), 2u);
 }
 
 TEST_F(ObjectSetting, DraggingAFilterPanelIsOneUndoStep) {
