@@ -156,4 +156,16 @@ void EffectBase::loadTboSectionParameter(const IniSection& section) {
     }
 }
 
+void EffectBase::notifyItemChange(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object,
+                                  const std::shared_ptr<EffectBase>& self, EffectItem& item) {
+    if (!item.notify) return;
+    ItemEvent event;
+    event.type = ItemEvent::kItemEdited;
+    event.item = &item;
+    event.section = &section;
+    event.object = object;
+    event.effect = self;
+    onItemEvent(event);
+}
+
 }  // namespace Effect

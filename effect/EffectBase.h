@@ -124,7 +124,13 @@ public:
     virtual bool isSupportedFile(const std::wstring& path) const { return false; }
     virtual void onRegister(EffectDefine& define) {}
     virtual void updateItemState() {}
-    virtual void setupItemControls(Component::SettingPanel& panel) {}
+    // Around the building of the effect's panel: items may be adjusted before, rows looked up after.
+    virtual void beforeSettingPanel() {}
+    virtual void afterSettingPanel(Component::EffectSetting& panel) {}
+    // Reports an edit of an item in the setting panel when the item asks for change events.
+    // `self` is the shared handle of this effect, carried by the event for the effect's undo records.
+    void notifyItemChange(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object,
+                          const std::shared_ptr<EffectBase>& self, EffectItem& item);
     // A new instance of the same concrete class with default values.
     virtual std::shared_ptr<EffectBase> create() const = 0;
     // Resources all instances share: built once on the template, then taken by each instance.

@@ -1,6 +1,7 @@
 #include "effect/EffectDefine.h"
 
 #include <windows.h>
+#include <algorithm>
 
 #include "core/Exception.h"
 #include "core/FileName.h"
@@ -80,14 +81,24 @@ std::shared_ptr<EffectBase> EffectDefine::createInstance() const {
     return instance;
 }
 
+bool EffectDefine::hasSafeFileName() const {
+    const std::wstring name = getName();
+    if (name.empty() || name == L"." || name == L"..") return false;
+    // Names come from scripts and plug-ins: none may reach outside the defaults folder.
+    return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
+           std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20; });
+}
+
 std::wstring EffectDefine::getDefaultFilePath() const {
+    if (!hasSafeFileName())
+        throw System::makeException("Effect::EffectDefine::getDefaultFilePath", "invalid effect name for a file.");
     return System::FileName::expanded(L"%Default%\\" + getName() + L".effect");
 }
 
 void EffectDefine::loadDefaultEffectFile() {
     if (defaultsLoaded) return;
     defaultsLoaded = 1;
-    if (templateEffect->kind == kKindOutput) return;
+    if (templateEffect->kind == kKindOutput || !hasSafeFileName()) return;
     std::wstring path = getDefaultFilePath();
     if (!pathExists(path)) return;
 

@@ -53,8 +53,10 @@ public:
 
     // A new instance with the class defaults, sharing the template's resources.
     std::shared_ptr<EffectBase> createInstance() const;
-    // "%Default%\<name>.effect", expanded.
+    // "%Default%\<name>.effect", expanded; throws "invalid effect name for a file." for a name
+    // that is no plain file name (a separator, a drive, "..").
     std::wstring getDefaultFilePath() const;
+    bool hasSafeFileName() const;
     // Reads the default-settings file into the template once until the next save.
     void loadDefaultEffectFile();
     // Writes the effect (and, for an input, its output effect) as the new defaults.

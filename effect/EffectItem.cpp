@@ -15,9 +15,15 @@ EffectItem::EffectItem(ItemList& owner, uint8_t type, std::wstring name) : type(
 
 void EffectItem::fromTboParameter(std::string_view text, std::string_view, const wchar_t*, bool) { fromString(text); }
 
-std::shared_ptr<Component::EffectItemControl> EffectItem::createControl(Component::SettingPanelLayout&,
-                                                                        Component::SettingPanel&) {
-    return {};
+EffectItem::ControlFactory& EffectItem::controlFactory() {
+    static ControlFactory factory = nullptr;
+    return factory;
+}
+
+std::shared_ptr<Component::EffectItemBaseControl> EffectItem::createControl(const std::shared_ptr<EffectBase>& effect,
+                                                                            Component::EffectSetting& panel) {
+    ControlFactory factory = controlFactory();
+    return factory ? factory(*this, effect, panel) : nullptr;
 }
 
 void EffectItem::setFilePath(const std::wstring&) {

@@ -8,10 +8,12 @@
 #include <vector>
 
 namespace Component {
-class EffectItemControl;
-class SettingPanelLayout;
-class SettingPanel;
+class EffectItemBaseControl;
+class EffectSetting;
 }  // namespace Component
+namespace Effect {
+class EffectBase;
+}
 
 namespace Effect {
 
@@ -46,8 +48,12 @@ public:
     // A value of a legacy object file section; converted tells that the text already has the current form.
     virtual void fromTboParameter(std::string_view text, std::string_view key, const wchar_t* effectName,
                                   bool converted);
-    virtual std::shared_ptr<Component::EffectItemControl> createControl(Component::SettingPanelLayout& layout,
-                                                                        Component::SettingPanel& panel);
+    // The item's row in an effect panel, or none; the setting window installs the factory.
+    using ControlFactory = std::shared_ptr<Component::EffectItemBaseControl> (*)(
+        EffectItem& item, const std::shared_ptr<EffectBase>& effect, Component::EffectSetting& panel);
+    static ControlFactory& controlFactory();
+    virtual std::shared_ptr<Component::EffectItemBaseControl> createControl(
+        const std::shared_ptr<EffectBase>& effect, Component::EffectSetting& panel);
     virtual const wchar_t* getFilePath() const { return nullptr; }
     virtual void setFilePath(const std::wstring& path);
 

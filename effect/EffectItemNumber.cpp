@@ -151,10 +151,10 @@ void EffectItemNumber::fromTboParameter(std::string_view text, std::string_view,
     else fromString(Edit::ProjectConvert::convertTrackMode(text));
 }
 
-std::shared_ptr<Component::EffectItemControl> EffectItemNumber::createControl(Component::SettingPanelLayout& layout,
-                                                                              Component::SettingPanel& panel) {
+std::shared_ptr<Component::EffectItemBaseControl> EffectItemNumber::createControl(
+    const std::shared_ptr<EffectBase>& effect, Component::EffectSetting& panel) {
     if (!hasControl) return {};
-    return EffectItem::createControl(layout, panel);  // the number control comes with the setting window
+    return EffectItem::createControl(effect, panel);  // the number control comes with the setting window
 }
 
 double EffectItemNumber::valueWithSection(const Render::RenderObject& context,

@@ -36,8 +36,8 @@ public:
     void fromString(std::string_view text) override;
     void fromTboParameter(std::string_view text, std::string_view key, const wchar_t* effectName,
                           bool converted) override;
-    std::shared_ptr<Component::EffectItemControl> createControl(Component::SettingPanelLayout& layout,
-                                                                Component::SettingPanel& panel) override;
+    std::shared_ptr<Component::EffectItemBaseControl> createControl(const std::shared_ptr<EffectBase>& effect,
+                                                                    Component::EffectSetting& panel) override;
 
     // Values in real units.
     double getValue(const Render::RenderObject& context) const;

@@ -94,6 +94,12 @@ void loadEffectAlias(const ObjectPtr& object, const std::wstring& path, const Ef
 // Effects, flags, layers and the cursor.
 void setEffect(const ObjectPtr& object, const std::wstring& name, const Effect::EffectBase* reference, bool replace);
 void removeEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect);
+// The object setting window's header checks: the effect's enabled and locked flags (an input's
+// lock covers its output).
+void setEnableEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect, bool enable);
+void setLockEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect, bool lock);
+// Midpoint i of n at (i + 1) * length / (n + 1) from the start.
+void changeSectionSpaceEvenly(const ObjectPtr& object);
 void setEnableObject(const std::vector<ObjectPtr>& objects, bool enable);
 void setEnableClickObject(const ObjectPtr& clicked, bool enable);
 void setLockObject(const std::vector<ObjectPtr>& objects, bool lock);

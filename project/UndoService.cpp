@@ -33,6 +33,10 @@ UndoService::~UndoService() = default;
 void UndoService::begin(Edit::UpdateSection& section) {
     if (section.undoBegun) return;
     section.undoBegun = 1;
+    openStep();
+}
+
+void UndoService::openStep() {
     stepOpen_ = true;
     pending.clear();
 }

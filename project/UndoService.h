@@ -34,6 +34,9 @@ public:
 
     // Begins the section's step once: later pushes of the same section add to it.
     void begin(Edit::UpdateSection& section);
+    // Opens a step that outlives single sections (a drag, a run of typing): pending items are
+    // dropped, and the step ends with commit.
+    void openStep();
     // Appends an item whose before state was taken.
     void push(std::unique_ptr<UndoItem> item) { pending.push_back(std::move(item)); }
     void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object);

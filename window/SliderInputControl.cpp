@@ -158,7 +158,9 @@ void SliderInputControl::applyText(const std::wstring& text, int32_t offset) {
     if (calculator && hasOperator(text)) {
         try {
             result = Plugin::ScriptService::executeCalc(text);
-            read = std::isfinite(result);
+            // A division by zero gives no value: nothing changes.
+            if (!std::isfinite(result)) return;
+            read = true;
         } catch (const std::exception&) {
             // the number reading below decides
         }

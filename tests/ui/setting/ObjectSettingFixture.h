@@ -1,0 +1,168 @@
+#pragma once
+// Test effects with an item of each edited kind, objects built on the current scene, and the
+// object setting window in the test program's main window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemData.h"
+#include "effect/EffectItemInteger.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectService.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "ui/setting/SettingComponent.h"
+#include "ui/setting/panel/EffectSetting.h"
+#include "window/WindowService.h"
+
+inline const wchar_t kSettingInput[] = L"設定テスト入力";
+inline const wchar_t kSettingOutput[] = L"設定テスト出力";
+inline const wchar_t kSettingFilter[] = L"設定テストフィルタ";
+inline const wchar_t kSettingFilter2[] = L"設定テストフィルタ2";
+inline const wchar_t kSettingAudioFilter[] = L"設定テスト音声フィルタ";
+inline const wchar_t kSettingBothFilter[] = L"設定テスト映像音声フィルタ";
+inline const wchar_t kSettingEscape[] = L"..\\設定テスト逃げ";  // a name a script could choose
+
+inline const Effect::MovementBase* movementNamed(const wchar_t* name) {
+    return Effect::EffectService::current().findMovement(name).movement.get();
+}
+
+inline std::shared_ptr<Effect::EffectItemSelect::SharedList> shapeList() {
+    static auto list = [] {
+        auto l = Effect::EffectItemSelect::SharedList::createSharedList();
+        l->addItem(1, L"円");
+        l->addItem(3, L"三角");
+        l->addItem(5, L"星");
+        l->rebuildIndex();
+        return l;
+    }();
+    return list;
+}
+
+// X (linear, step 0.1), a check, a choice, the group "詳細" with Y closed by an empty label, an
+// integer and a layer range.
+class SettingTestEffect : public Effect::EffectBase {
+public:
+    SettingTestEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {
+        x.setMovement(movementNamed(L"直線移動"));
+        y.setMovement(movementNamed(L"直線移動"));
+    }
+    std::shared_ptr<EffectBase> create() const override {
+        return std::make_shared<SettingTestEffect>(name, kind, media);
+    }
+    Effect::EffectItemLayerRange* getLayerRange() override { return &range; }
+
+    Effect::EffectItemNumber x{items, L"X", 0.0, -100.0, 100.0, 0.1};
+    Effect::EffectItemCheck flip{items, L"反転", false};
+    Effect::EffectItemSelect shape{items, L"形状", 1, shapeList()};
+    Effect::EffectItemGroupLabel detail{items, L"詳細"};
+    Effect::EffectItemNumber y{items, L"Y", 0.0, -100.0, 100.0, 1.0};
+    Effect::EffectItemGroupLabel detailEnd{items, L""};
+    Effect::EffectItemInteger count{items, L"回数", 2, 0, 10};
+    Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0};
+};
+
+namespace SettingTest {
+
+inline Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance(); }
+inline Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>::instance(); }
+inline Component::SettingComponent& window() { return *System::Singleton<Component::SettingComponent>::instance(); }
+inline Edit::Scene& scene() { return *edit().currentScene; }
+
+inline void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+inline HWND mainWindow() { return Window::WindowService::mainWindow(); }
+inline LRESULT send(UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessageW(mainWindow(), message, w, l); }
+inline LRESULT sendAt(UINT message, int x, int y, WPARAM w = 0) { return send(message, w, MAKELPARAM(x, y)); }
+
+// An object with the input and output chain and the given filters, on the current scene.
+inline std::shared_ptr<Edit::Object> addObject(int32_t layer, int32_t start, int32_t end,
+                                               const std::vector<std::wstring>& filters,
+                                               std::vector<int32_t> sections = {}) {
+    auto object = scene().createEmptyObject(layer, start, end);
+    object->sections = std::move(sections);
+    object->addEffectByName(kSettingInput);
+    for (const auto& name : filters) object->addEffectByName(name);
+    object->setNumberItemsSection(object->sectionCount());
+    return object;
+}
+
+inline SettingTestEffect& effectAt(const Edit::Object& object, size_t index) {
+    return static_cast<SettingTestEffect&>(*object.effects[index]);
+}
+
+// Empties the scene, the selection and the history, and shows nothing.
+inline void resetScene() {
+    window().setObject(nullptr);
+    scene().selection = {};
+    scene().focus.reset();
+    scene().clearAllLayers();
+    scene().undoHistory.steps.clear();
+    scene().undoHistory.position = 0;
+    undo().setHistory(&scene().undoHistory);
+}
+
+// The window shown full size in the main window's client area at a known size.
+inline void showWindow(int width = 480, int height = 640) {
+    HWND main = mainWindow();
+    ShowWindow(main, SW_RESTORE);
+    RECT outer, client;
+    GetWindowRect(main, &outer);
+    GetClientRect(main, &client);
+    SetWindowPos(main, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+                 height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    pump();
+    window().setVisible(true);
+    pump();
+}
+
+inline void focus(const std::shared_ptr<Edit::Object>& object) {
+    scene().focus = object;
+    window().setObject(object);
+}
+
+inline void select(const std::vector<std::shared_ptr<Edit::Object>>& objects) {
+    scene().selection = {};
+    for (const auto& o : objects) scene().selectObject(o);
+}
+
+// The centre of a control, in the main window's client area.
+inline POINT centre(const Window::WindowControl& control) {
+    const Window::Rect& r = control.visibleRect();
+    return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+inline void click(POINT p) {
+    sendAt(WM_MOUSEMOVE, p.x, p.y);
+    sendAt(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    sendAt(WM_LBUTTONUP, p.x, p.y);
+}
+
+// A press, moves through the points, and the release at the last one.
+inline void drag(POINT from, const std::vector<POINT>& path) {
+    sendAt(WM_MOUSEMOVE, from.x, from.y);
+    sendAt(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    for (POINT p : path) sendAt(WM_MOUSEMOVE, p.x, p.y, MK_LBUTTON);
+    POINT last = path.empty() ? from : path.back();
+    sendAt(WM_LBUTTONUP, last.x, last.y);
+}
+
+inline size_t undoSteps() { return scene().undoHistory.steps.size() - size_t(scene().undoHistory.position); }
+
+}  // namespace SettingTest

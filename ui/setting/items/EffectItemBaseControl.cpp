@@ -1,0 +1,168 @@
+#include "ui/setting/items/EffectItemBaseControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Exception.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "core/WindowMouseService.h"
+#include "effect/EffectBase.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
+#include "ui/setting/SettingComponent.h"
+#include "ui/setting/panel/EffectSetting.h"
+
+namespace Component {
+
+namespace {
+
+int32_t styleLayout(const char* key, int32_t fallback) {
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    if (!settings) return fallback;
+    return settings->layout().findValue(key).toIntOr(fallback);
+}
+
+Undo::UndoService& undoService() { return *System::Singleton<Undo::UndoService>::instance(); }
+
+}  // namespace
+
+EffectItemBaseControl::EffectItemBaseControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                             int32_t height)
+    : WindowControlRenderTarget(panel.itemLayout(), 0, 0, 0, height), panel_(panel), effect_(std::move(effect)),
+      headerWidth_(styleLayout("SettingItemHeaderWidth", 96)), margin_(styleLayout("SettingItemMarginWidth", 4)),
+      inner_(*this, margin_, 0, -margin_, -2), rowHeight_(height) {
+    // The layout holder takes no mouse: presses between the parts reach the row.
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance()) mouse->removeWindowMouse(&inner_);
+}
+
+EffectItemBaseControl::~EffectItemBaseControl() {
+    clickAction = nullptr;
+    hoverAction = nullptr;
+    label_.reset();
+}
+
+SettingComponent& EffectItemBaseControl::settingWindow() { return *System::Singleton<SettingComponent>::instance(); }
+
+std::shared_ptr<Edit::Object> EffectItemBaseControl::object() { return settingWindow().object; }
+
+std::wstring EffectItemBaseControl::labelText() const {
+    Effect::EffectItem* item = getItem();
+    return item ? Effect::translatedEffectText(item->name, effect_->name) : std::wstring();
+}
+
+EffectItemBaseControl::Label& EffectItemBaseControl::addLabel() {
+    label_ = std::make_unique<Label>(inner_, 0, 0, headerWidth_, 0, labelText(), 2);
+    addPart(*label_);
+    return *label_;
+}
+
+void EffectItemBaseControl::procLButtonDown(int32_t x, int32_t y) {
+    const bool onLabel = label_ && label_->clickFunction &&
+                         label_->visibleRect().contains(x + visibleRect().x, y + visibleRect().y);
+    if (!onLabel && !clickAction) return;
+    System::Singleton<Window::WindowMouseService>::instance()->beginCapture(x, y,
+                                                                            Window::WindowMouseService::Cursor::Arrow);
+    if (onLabel) label_->clickFunction();
+    else clickAction();
+}
+
+void EffectItemBaseControl::procMouseEnter() {
+    if (clickAction) repaint();
+}
+
+void EffectItemBaseControl::procMouseLeave() {
+    if (clickAction) repaint();
+}
+
+void EffectItemBaseControl::procMouseHover() {
+    if (hoverAction) hoverAction();
+}
+
+void EffectItemBaseControl::procPaint() {
+    const Window::Rect& r = fullRect();
+    if (!visible || r.w <= 0 || r.h <= 0) return;
+    DrawScope scope(*this);
+    if (!scope) return;
+    if (clickAction && hovered) panel_.paintRowBackground(*this);
+    for (Window::WindowControl* part : parts_)
+        if (auto* drawn = dynamic_cast<Window::WindowControlRenderTarget*>(part); drawn && drawn->visible)
+            drawn->procPaint();
+}
+
+void EffectItemBaseControl::procMove() {
+    inner_.updateRect();
+    for (Window::WindowControl* part : parts_) {
+        part->updateRect();
+        part->procMove();
+    }
+}
+
+void EffectItemBaseControl::updateRect() {
+    WindowControl::updateRect();
+    const Window::Rect& f = fullRect();
+    int32_t w = std::max(f.w, 0);
+    int32_t left = f.x + int32_t(std::trunc(w * spanStart)), right = f.x + int32_t(std::trunc(w * spanEnd));
+    setRect(left, f.y, right, f.y + f.h);
+}
+
+void EffectItemBaseControl::updateFile(const std::wstring&) {
+    throw System::makeException("Component::EffectItemBaseControl::updateFile", "not implement.");
+}
+
+void EffectItemBaseControl::invokeAction() {
+    hoverAction = [this] {
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kItemAction;
+        event.item = getItem();
+        event.object = object();
+        event.effect = effect_;
+        effect_->onItemEvent(event);
+    };
+}
+
+std::vector<EffectItemBaseControl::SameItem> EffectItemBaseControl::findSameItems() const {
+    std::vector<SameItem> found;
+    auto shown = object();
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    Effect::EffectItem* item = getItem();
+    if (!shown || !edit || !edit->currentScene || !item) return found;
+    const Edit::Scene& scene = *edit->currentScene;
+    if (scene.selection.objects.empty()) return found;
+    const auto& items = effect_->items;
+    auto at = std::find(items.begin(), items.end(), item);
+    if (at == items.end()) return found;
+    const size_t index = size_t(at - items.begin());
+    for (auto& [other, same] : scene.findSameEffectsIf(*shown, effect_.get())) {
+        if (index >= same->items.size()) continue;
+        Effect::EffectItem* twin = same->items[index];
+        if (twin->type == item->type && twin->name == item->name) found.push_back({other, same, twin});
+    }
+    return found;
+}
+
+void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set) {
+    section.objectChanged = 1;
+    section.timeControlWindow = 1;
+    section.target = object();
+    Undo::UndoService& undo = undoService();
+    undo.begin(section);
+    undo.pushEffectUpdate(effect_);
+    set(*getItem());
+    effect_->notifyItemChange(section, object(), effect_, *getItem());
+    for (const SameItem& same : findSameItems()) {
+        undo.pushEffectUpdate(same.effect);  // kept only when the value changed
+        set(*same.item);
+    }
+}
+
+void EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSection&)>& change) {
+    Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
+    change(section);
+    section.close();
+}
+
+}  // namespace Component

@@ -1,0 +1,43 @@
+#include "ui/setting/items/EffectItemCheckControl.h"
+
+#include "core/Singleton.h"
+#include "project/EditService.h"
+#include "project/UpdateSection.h"
+#include "ui/setting/SettingComponent.h"
+
+namespace Component {
+
+EffectItemCheckControl::EffectItemCheckControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                               Effect::EffectItem& item)
+    : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
+    box_ = std::make_unique<Control::CheckTextButtonControl>(inner_, 0, 2, 0, -2);
+    box_->text = labelText();
+    box_->framed = false;
+    box_->backgroundFunction = [this]() -> ID2D1Brush* { return nullptr; };
+    box_->setCheckFunction([this](Control::CheckButtonControl&) { toggle(); });
+    addPart(*box_);
+    clickAction = [this] { toggle(); };
+    reloadValue();
+}
+
+EffectItemCheckControl::~EffectItemCheckControl() { box_.reset(); }
+
+void EffectItemCheckControl::reloadValue() { box_->checked = item_.value != 0; }
+
+void EffectItemCheckControl::commitValue(bool value, Edit::UpdateSection& section) {
+    commit(section, [value](Effect::EffectItem& item) {
+        auto* check = dynamic_cast<Effect::EffectItemCheck*>(&item);
+        if (!check) return false;
+        check->value = value ? 1 : 0;
+        return true;
+    });
+}
+
+void EffectItemCheckControl::toggle() {
+    const bool value = item_.value == 0;
+    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    box_->checked = item_.value != 0;
+    repaint();
+}
+
+}  // namespace Component

@@ -1,0 +1,55 @@
+#include "ui/setting/items/EffectItemSelectControl.h"
+
+#include "effect/EffectBase.h"
+#include "project/UpdateSection.h"
+#include "ui/setting/SettingComponent.h"
+#include "window/WindowMenu.h"
+
+namespace Component {
+
+EffectItemSelectControl::EffectItemSelectControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                                 Effect::EffectItem& item)
+    : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
+    addLabel();
+    button_ = std::make_unique<Control::TextButtonControl>(inner_, headerWidth_ + margin_, 1, 0, -1, 1);
+    button_->clickFunction = [this](Control::ButtonControl&) {
+        Window::PopupMenu menu;
+        buildChoiceMenu(menu);
+        menu.show();
+    };
+    addPart(*button_);
+    reloadValue();
+}
+
+EffectItemSelectControl::~EffectItemSelectControl() { button_.reset(); }
+
+void EffectItemSelectControl::reloadValue() {
+    const auto& list = *item_.list;
+    button_->text = list.hasKey(item_.value) ? Effect::translatedEffectText(list.getLabel(item_.value), effect_->name)
+                                             : std::wstring();
+}
+
+void EffectItemSelectControl::commitValue(int32_t value, Edit::UpdateSection& section) {
+    commit(section, [value](Effect::EffectItem& item) {
+        auto* select = dynamic_cast<Effect::EffectItemSelect*>(&item);
+        if (!select) return false;
+        select->value = select->list->hasKey(value) ? value : select->list->smallestKey();
+        return true;
+    });
+}
+
+void EffectItemSelectControl::choose(int32_t value) {
+    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    reloadValue();
+    repaint();
+}
+
+void EffectItemSelectControl::buildChoiceMenu(Window::PopupMenu& menu) {
+    for (const auto& [key, label] : item_.list->entries()) {
+        Window::MenuItem entry =
+            menu.insertItem(Effect::translatedEffectText(*label, effect_->name), [this, key = key] { choose(key); });
+        if (key == item_.value) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+}
+
+}  // namespace Component

@@ -1,0 +1,33 @@
+#pragma once
+// The row of a choice item: a drop-down button showing the chosen label; the choice menu lists
+// the item's choices, and a chosen entry is one undo step copied to the other selected objects.
+#include <memory>
+
+#include "effect/EffectItemSelect.h"
+#include "ui/setting/items/EffectItemBaseControl.h"
+#include "window/ButtonControl.h"
+
+namespace Window {
+class PopupMenu;
+}
+
+namespace Component {
+
+class EffectItemSelectControl : public EffectItemControl<Effect::EffectItemSelect> {
+public:
+    EffectItemSelectControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect, Effect::EffectItem& item);
+    ~EffectItemSelectControl() override;
+
+    void reloadValue() override;
+    // A value that is not a choice stores the smallest choice.
+    void commitValue(int32_t value, Edit::UpdateSection& section);
+    void choose(int32_t value);
+    void buildChoiceMenu(Window::PopupMenu& menu);
+
+    Control::TextButtonControl& button() { return *button_; }
+
+private:
+    std::unique_ptr<Control::TextButtonControl> button_;
+};
+
+}  // namespace Component

@@ -1,0 +1,250 @@
+#include "ui/setting/panel/SettingHeader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Singleton.h"
+#include "core/WindowMouseService.h"
+#include "effect/EffectItemNumber.h"
+#include "project/EditCommand.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "ui/setting/SettingComponent.h"
+#include "window/WindowMenu.h"
+
+namespace Control {
+
+namespace {
+
+Component::SettingComponent& settingWindow() { return *System::Singleton<Component::SettingComponent>::instance(); }
+Window::WindowMouseService& mouse() { return *System::Singleton<Window::WindowMouseService>::instance(); }
+
+}  // namespace
+
+void SettingHeaderGaugeControl::setObject(const std::shared_ptr<Edit::Object>& object) {
+    object_ = object;
+    first_ = object ? object->start : 0;
+    length_ = object ? object->end - object->start + 1 : 0;
+}
+
+void SettingHeaderGaugeControl::procMove() {
+    const int32_t h = fullRect().h;
+    m_ = Effect::nearestInt(h * 0.125) + 2;
+    g_ = Effect::nearestInt(h * 0.25);
+    t_ = Effect::nearestInt(h / 4.5);
+}
+
+int32_t SettingHeaderGaugeControl::barWidth() const { return std::max(fullRect().w - 2 * g_, 0); }
+
+int32_t SettingHeaderGaugeControl::frameToX(int32_t frame) const {
+    const int32_t w = barWidth(), o = frame - first_;
+    if (o < 0 || o >= length_) return -1;
+    if (w < 2 || length_ < 2) return 0;
+    return int32_t(int64_t(o) * (w - 1) / (length_ - 1));
+}
+
+int32_t SettingHeaderGaugeControl::xToOffset(int32_t x) const {
+    const int32_t w = barWidth();
+    if (w < 2 || length_ < 2) return 0;
+    return int32_t((int64_t(length_ - 1) * (x - g_) + w / 2) / (w - 1));
+}
+
+int32_t SettingHeaderGaugeControl::pointFrame(int32_t point) const {
+    if (!object_) return 0;
+    const int32_t n = int32_t(object_->sections.size());
+    if (point <= 0) return first_;
+    if (point <= n) return first_ + object_->sections[size_t(point - 1)];
+    return object_->end + 1;
+}
+
+int32_t SettingHeaderGaugeControl::hitPoint(int32_t x) const {
+    if (!object_) return -1;
+    const int32_t f = first_ + xToOffset(x);
+    const int32_t k = object_->findSectionIndex(f);
+    const int32_t a = pointFrame(k), b = pointFrame(k + 1);
+    const int32_t point = (f - a <= b - f) ? k : k + 1;
+    const int32_t frame = pointFrame(point);
+    const int32_t low = first_ + xToOffset(x - 8), high = first_ + xToOffset(x + 8);
+    return frame >= low && frame <= high ? point : -1;
+}
+
+void SettingHeaderGaugeControl::procMouseMove(int32_t x, int32_t) {
+    if (!object_) return;
+    const int32_t local = x + visibleRect().x - fullRect().x;
+    const int32_t point = hitPoint(local);
+    int32_t section = -1;
+    if (settingWindow().settings.sectionViewMode != 2) {
+        section = std::clamp(object_->findSectionIndex(first_ + xToOffset(local)), 0,
+                             int32_t(object_->sections.size()));
+    }
+    if (point != hoverPoint_ || section != hoverSection_) {
+        hoverPoint_ = point;
+        hoverSection_ = section;
+        trackMouseEvent();
+        repaint();
+    }
+    if (point >= 0) mouse().setCursor(Window::WindowMouseService::Cursor::Hand);
+}
+
+void SettingHeaderGaugeControl::procLButtonDown(int32_t x, int32_t y) {
+    if (!object_) return;
+    const int32_t local = x + visibleRect().x - fullRect().x;
+    pressX_ = local;
+    const int32_t point = hitPoint(local);
+    if (point >= 0) {
+        mouse().beginCapture(x, y, Window::WindowMouseService::Cursor::Hand);
+        setCursorFrame(std::clamp(pointFrame(point), object_->start, object_->end));
+        return;
+    }
+    mouse().beginCapture(x, y, Window::WindowMouseService::Cursor::Arrow);
+    pickFrame(local);
+}
+
+void SettingHeaderGaugeControl::procMouseDrag(int32_t dx, int32_t) {
+    if (!object_) return;
+    mouse().setCursor(Window::WindowMouseService::Cursor::Arrow);
+    pickFrame(pressX_ + dx);
+}
+
+void SettingHeaderGaugeControl::pickFrame(int32_t x) {
+    if (barWidth() < 2 || length_ < 2) return;
+    setCursorFrame(std::clamp(first_ + xToOffset(x), object_->start, object_->end));
+}
+
+void SettingHeaderGaugeControl::setCursorFrame(int32_t frame) {
+    if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->setCursorFrame(frame);
+}
+
+void SettingHeaderGaugeControl::procMouseLeave() {
+    if (hoverPoint_ == -1 && (hoverSection_ == -1 || Window::PopupMenu::isActive)) return;
+    hoverPoint_ = -1;
+    if (!Window::PopupMenu::isActive) hoverSection_ = -1;
+    repaint();
+}
+
+void SettingHeaderGaugeControl::procPaint() {
+    DrawScope scope(*this);
+    if (!scope) return;
+    Media::RenderTarget& d = drawing();
+    const Window::Rect& r = fullRect();
+    d.fillRect(brush("Grouping"), 0, 0, float(r.w), float(r.h));
+    const int32_t w = barWidth();
+    if (w <= 0) return;
+    const float gx = float(g_), ty = float(t_), m = float(m_);
+    const float bottom = float(std::max(r.h - t_ - 4, m_ + 1));
+    d.fillRect(brush("Background"), gx, ty, float(w), m);
+    d.fillRect(brush("ObjectVideo"), gx, ty + m, float(w), bottom - m);
+    Component::SettingComponent& window = settingWindow();
+    if (object_) {
+        const int32_t n = int32_t(object_->sections.size());
+        int32_t section = hoverSection_;
+        if (section < 0 && window.settings.sectionViewMode == 2 && window.sectionCount >= 2) section = window.sectionIndex;
+        if (section >= 0 && section <= n) {
+            const int32_t a = frameToX(pointFrame(section));
+            const int32_t b = section == n ? w - 1 : frameToX(pointFrame(section + 1));
+            if (a >= 0 && b >= 0)
+                d.fillRect(brush("ObjectVideoSelect"), gx + float(a), ty + m, float(b - a), bottom - m);
+        }
+        int32_t previous = -1;
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t x = frameToX(pointFrame(k));
+            if (x < 0 || x == previous) continue;
+            previous = x;
+            ID2D1Brush* line = brush(k == hoverPoint_ ? "BorderSelect" : "Border");
+            d.drawLine(line, gx + x + 0.5f, ty + m, gx + x + 0.5f, ty + bottom);
+            d.fillRect(line, gx + x - 1.5f, ty + m / 2 - 2.5f, 4.0f, 4.0f);
+        }
+        auto mark = [&](int32_t point) {
+            int32_t x = point > n ? w - 1 : frameToX(pointFrame(point));
+            if (x < 0) return;
+            ID2D1Brush* fill = brush(point == hoverPoint_ ? "BorderSelect" : "ObjectSection");
+            d.fillTriangle(fill, {gx + x - m + 2, ty + 1}, {gx + x + m - 1, ty + 1}, {gx + x + 0.5f, ty + m});
+        };
+        mark(window.sectionIndex);
+        if (window.settings.sectionViewMode == 2) mark(window.sectionIndex + 1);
+        const int32_t cursor = frameToX(frame_);
+        if (cursor >= 0) d.drawLine(brush("FrameCursor"), gx + cursor + 0.5f, ty, gx + cursor + 0.5f, ty + bottom);
+    }
+    d.drawLine(brush("Border"), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
+    d.drawLine(brush("Border"), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
+}
+
+void SettingHeaderGaugeControl::showMenu() {
+    Component::SettingComponent& window = settingWindow();
+    Window::PopupMenu menu;
+    if (object_) {
+        auto object = object_;
+        const int32_t a = window.sectionIndex, n = int32_t(object->sections.size());
+        const int32_t v = window.settings.sectionViewMode == 2 ? a : hoverSection_;
+        const int32_t frame = frame_;
+        auto enable = [](const Window::MenuItem& item, bool on) {
+            if (!on) EnableMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_GRAYED);
+        };
+        enable(menu.insertItem(L"カーソル位置に中間点を追加",
+                               [object, frame] { Edit::EditCommand::createSection(object, frame); }),
+               object->canAddSectionAtFrame(frame));
+        enable(menu.insertItem(L"中間点を削除", [object, a] { Edit::EditCommand::deleteSection(object, a); }),
+               a > 0 && a <= n);
+        menu.insertSeparator();
+        enable(menu.insertItem(L"中間点を均等配置", [object] { Edit::EditCommand::changeSectionSpaceEvenly(object); }),
+               n + 1 >= 2);
+        enable(menu.insertItem(L"選択区間の長さを変更",
+                               [object, v] { Edit::EditCommand::changeSectionLength(object, v); }),
+               v != -1);
+        menu.insertSeparator();
+    }
+    window.addOptionMenu(menu);
+    window.WindowClient::buildContextMenu(menu);
+    menu.show([this] {
+        hoverSection_ = -1;
+        repaint();
+    });
+}
+
+}  // namespace Control
+
+namespace Component {
+
+SettingHeader::SettingHeader(Window::ControlContainer& container, int32_t height)
+    : WindowControlRenderTarget(container, 0, 0, 0, height) {
+    const int32_t q = height / 4, s = height / 2;
+    gauge_ = std::make_unique<Control::SettingHeaderGaugeControl>(*this, 0, 0, -(q + 2 * s), 0);
+}
+
+SettingHeader::~SettingHeader() { gauge_.reset(); }
+
+void SettingHeader::refresh() {
+    gauge_->setObject(System::Singleton<SettingComponent>::instance()->object);
+    gauge_->repaint();
+}
+
+void SettingHeader::setFrame(int32_t frame) {
+    gauge_->setFrame(frame);
+    gauge_->repaint();
+}
+
+void SettingHeader::procMouseWheel(int32_t, int32_t, int32_t delta) {
+    SettingComponent& window = *System::Singleton<SettingComponent>::instance();
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!window.object || !edit || !edit->currentScene) return;
+    const int32_t current = edit->currentScene->cursorFrame;
+    const int32_t next = std::clamp(current + (delta > 0 ? -1 : 1), window.object->start, window.object->end);
+    if (next != current) edit->setCursorFrame(next);
+}
+
+void SettingHeader::procContextMenu(int32_t, int32_t) { gauge_->showMenu(); }
+
+void SettingHeader::procPaint() {
+    DrawScope scope(*this);
+    if (!scope) return;
+    drawing().fillRect(brush("Grouping"), 0, 0, float(fullRect().w), float(fullRect().h));
+    gauge_->procPaint();
+}
+
+void SettingHeader::procMove() {
+    gauge_->updateRect();
+    gauge_->procMove();
+}
+
+}  // namespace Component
