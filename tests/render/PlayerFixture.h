@@ -82,14 +82,20 @@ struct ShownFrame {
 struct PlayerFixture : ::testing::Test {
     void SetUp() override {
         events = std::make_unique<System::Singleton<Event::EventService>::Holder>();
-        xaudio = std::make_unique<System::Singleton<Media::XAudio2Service>::Holder>();
+        // One engine for the whole test program, as in the editor's run.
+        static System::Singleton<Media::XAudio2Service>::Holder* keptAudio =
+            new System::Singleton<Media::XAudio2Service>::Holder;
+        xaudio = keptAudio;
         window = std::make_unique<System::Singleton<Window::WindowService>::Holder>();
         edit = std::make_unique<System::Singleton<Edit::EditService>::Holder>();
         render = std::make_unique<System::Singleton<Render::RenderService>::Holder>();
         scene = (*edit)->currentScene;
         scene->width = 64, scene->height = 48;
         scene->videoRate = 30, scene->videoScale = 1, scene->audioRate = 44100;
+        // The settings persist in the test data folder: each test starts from the defaults.
         player().bufferTime = 500;
+        player().volume = 100;
+        player().visibleLevelMeter = player().visibleLevelMeterScene = 1;
         auto& e = **events;
         e.frameUpdated.add(this, [this](int mode, int frame) {
             Media::FrameCapture* capture = player().frontCapture();
@@ -112,17 +118,30 @@ struct PlayerFixture : ::testing::Test {
         render.reset();
         edit.reset();
         window.reset();
-        xaudio.reset();
         events.reset();
     }
 
     Render::MoviePlayer& player() { return (*render)->player; }
+
+    // A new worker's first frame costs far more than the next ones (textures and shaders made on
+    // first use): one frame is drawn and captured before the clock is started.
+    void warmUp() {
+        auto& video = (*render)->videoWorker;
+        video.requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, 0,
+                                    [](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                        Media::FrameCapture capture;
+                                        capture.captureFrame(buffer);
+                                    });
+        video.frameWorker.waitAll();
+    }
 
     std::shared_ptr<FramePicture> addPictures(int32_t frames) {
         auto picture = std::make_shared<FramePicture>();
         auto object = scene->createEmptyObject(0, 0, frames - 1);
         object->effects = {picture, std::make_shared<Effect::VideoOutput>()};
         scene->refreshObjectList();
+        warmUp();
+        picture->draws = 0;
         return picture;
     }
     void addTone(int32_t layer, std::shared_ptr<Tone> tone, int32_t frames) {
@@ -134,6 +153,9 @@ struct PlayerFixture : ::testing::Test {
     // Runs the program's message loop until playback stops, or at most the time given; during
     // it, each callback runs once at its time (ms after the start).
     void runLoop(DWORD limitMs, std::vector<std::pair<DWORD, std::function<void()>>> at = {}) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }  // a stop outside the loop left its quit behind
         static std::vector<std::pair<UINT_PTR, std::function<void()>>>* pending;
         std::vector<std::pair<UINT_PTR, std::function<void()>>> timers;
         pending = &timers;
@@ -146,13 +168,12 @@ struct PlayerFixture : ::testing::Test {
         for (auto& [ms, call] : at) timers.push_back({SetTimer(nullptr, 0, ms, fire), std::move(call)});
         (*window)->processMessage();
         for (auto& [id, call] : timers) KillTimer(nullptr, id);
-        MSG msg;
         while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
         }
     }
 
     std::unique_ptr<System::Singleton<Event::EventService>::Holder> events;
-    std::unique_ptr<System::Singleton<Media::XAudio2Service>::Holder> xaudio;
+    System::Singleton<Media::XAudio2Service>::Holder* xaudio = nullptr;
     std::unique_ptr<System::Singleton<Window::WindowService>::Holder> window;
     std::unique_ptr<System::Singleton<Edit::EditService>::Holder> edit;
     std::unique_ptr<System::Singleton<Render::RenderService>::Holder> render;
