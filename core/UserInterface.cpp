@@ -39,4 +39,8 @@ void removeWaitHandle(HANDLE handle) {
     if (UserInterfaceHost* host = current) host->removeWaitHandle(handle);
 }
 
+void showCompletionNotice() {
+    if (UserInterfaceHost* host = current) host->showCompletionNotice();
+}
+
 }  // namespace System::UserInterface

@@ -21,6 +21,8 @@ public:
     virtual void setInputEnabled(bool enabled, InputHook hook) = 0;
     virtual void addWaitHandle(HANDLE handle, std::function<void()> callback) = 0;
     virtual void removeWaitHandle(HANDLE handle) = 0;
+    // The notice that a file export finished (a balloon in the notification area).
+    virtual void showCompletionNotice() {}
 };
 
 namespace UserInterface {
@@ -34,6 +36,7 @@ void setProgress(const std::wstring& text, const wchar_t* detail = nullptr, doub
 bool setInputEnabled(bool enabled, UserInterfaceHost::InputHook hook);
 bool addWaitHandle(HANDLE handle, std::function<void()> callback);
 void removeWaitHandle(HANDLE handle);
+void showCompletionNotice();
 
 }  // namespace UserInterface
 }  // namespace System

@@ -263,7 +263,7 @@ void OutputService::outputFileEnd() {
 
 // The completion notice: the notification balloon and the sound of the "Edit" settings.
 void OutputService::finishCompleted(const OutputFile&) {
-    // The notification-area balloon "ファイル出力が完了しました" comes with the notification icon.
+    System::UserInterface::showCompletionNotice();
     auto* edit = System::Singleton<Edit::EditService>::instance();
     if (!edit) return;
     std::wstring sound = edit->settings().outputCompleteSoundFile;

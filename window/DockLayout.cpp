@@ -157,6 +157,9 @@ void DockLayout::makeRoomInArea(WindowClient& client) {
     bool xAxis = area == 0 || area == 1;
     float size = std::max(xAxis ? cl.right - cl.left : cl.bottom - cl.top, 0.001f);
     float s = 1 - size, anchor = (area == 0 || area == 2) ? 1.0f : 0.0f;
+    // A client as wide (tall) as the dock would squeeze every other window to nothing: the
+    // layout then shares the dock between them instead.
+    if (s <= 0) return;
     for (WindowClient* c : docked) {
         if (c == &client || !visibleDocked(c)) continue;
         ClientLayout& l = c->layout;

@@ -91,6 +91,12 @@ void ToolTips::showAtCursor(const std::wstring& text, int timeMs) {
     show(p, text, timeMs);
 }
 
+void ToolTips::showBelowWindow(HWND window, const std::wstring& text, const std::wstring& detail) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    show(POINT{r.left, r.bottom + 1}, dialogText(text) + L" " + detail, 3000);
+}
+
 void ToolTips::hide() {
     if (!state.shown) return;
     state.shown = false;

@@ -13,6 +13,8 @@ public:
     static void initialize();
     static void show(POINT screen, const std::wstring& text, int timeMs);
     static void showAtCursor(const std::wstring& text, int timeMs);
+    // The (translated) text and the detail one pixel below the window's left edge, for 3 seconds.
+    static void showBelowWindow(HWND window, const std::wstring& text, const std::wstring& detail);
     static void hide();
     // Hides a tooltip shown until the pointer moves.
     static void hideOnMove();

@@ -1,7 +1,9 @@
 #pragma once
-// A tool window: a receiver docked in one of the main window's five areas (or hidden), placed
-// by fractions of the dock area that its layout group "Window.<name>" keeps in the user settings
-// file. Its title is also its key in the window service's registry.
+// A tool window: a receiver docked in one of the main window's five areas, floating in a window
+// of its own, or hidden; placed by fractions of the dock area that its layout group
+// "Window.<name>" keeps in the user settings file. Its title is also its key in the window
+// service's registry. A grouped client shares its place with the other members of its area's
+// group under a tab strip.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,9 +11,15 @@
 #include "core/Config.h"
 #include "core/WindowMouse.h"
 
+namespace Media {
+class RenderTargetWindow;
+}
+
 namespace Window {
 
 class PopupMenu;
+class WindowFloating;
+class WindowGroupTab;
 class WindowService;
 
 // Fractions of the dock area and placement, as stored in "Window.<name>".
@@ -47,7 +55,23 @@ public:
     virtual std::wstring getTitle();
     virtual std::wstring getShortTitle() { return getTitle(); }
     virtual void setVisible(bool visible);
+    // Rebuilds the client after it went afloat or docked back and returns the client now in
+    // its place. A tool window that is a singleton destroys itself and builds a new one (which
+    // creates its floating window or joins the dock); the default rebuilds this one in place.
+    virtual WindowClient* recreateClient();
     void procContextMenu(int32_t x, int32_t y) override;
+
+    // Floats the client in its own window or docks it back; returns the rebuilt client.
+    WindowClient* setFloating(bool floating);
+    void setArea(int32_t area);
+    // Takes the group tab strip off the top of the rectangle, or frees the strip when the client
+    // is hidden (null), ungrouped or floating.
+    void updateGroupTab(Rect* rect);
+    WindowFloating* floatingWindow() const { return floating_.get(); }
+    WindowGroupTab* groupTab() const { return groupTab_.get(); }
+    int32_t groupTabHeight() const;
+    // The target of the window the client lives in: its floating window's or the main window's.
+    Media::RenderTargetWindow& renderTarget();
 
     void updateLayout(bool forced);
     bool isHidden() const { return layout.hide != 0; }
@@ -58,7 +82,12 @@ public:
     ClientLayout layout;
 
 private:
+    void attachWindow();
+    void leaveGroup();
+
     WindowService* service_;
+    std::unique_ptr<WindowFloating> floating_;
+    std::unique_ptr<WindowGroupTab> groupTab_;
     std::wstring title_;
     std::string section_;
     Rect rect_{kHiddenPosition, kHiddenPosition, 0, 0};  // nowhere until laid out

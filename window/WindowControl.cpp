@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "core/UserInterface.h"
+#include "window/ToolTips.h"
 #include "window/WindowClient.h"
+#include "window/WindowControlRenderTarget.h"
+#include "window/WindowService.h"
+#include "core/Singleton.h"
+#include "core/WindowMouseService.h"
 
 namespace Window {
 
@@ -52,6 +57,29 @@ void WindowControl::setRect(int32_t x, int32_t y, int32_t right, int32_t bottom)
     int32_t l = std::clamp(x, c.x, c.x + c.w), t = std::clamp(y, c.y, c.y + c.h);
     int32_t r = std::clamp(right, c.x, c.x + c.w), b = std::clamp(bottom, c.y, c.y + c.h);
     visible_ = {l, t, r - l, b - t};
+}
+
+void WindowControl::showToolTip(const std::wstring& text) {
+    POINT p{full_.x + full_.w + 2, full_.y};
+    ClientToScreen(window(), &p);
+    ToolTips::show(p, text, 0);
+}
+
+void WindowControl::trackMouseEvent() {
+    auto* mouse = System::Singleton<WindowMouseService>::instance();
+    if (!mouse || mouse->hovered() != this) return;
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_HOVER, window(), HOVER_DEFAULT};
+    TrackMouseEvent(&track);
+}
+
+Media::RenderTargetWindow& WindowControlRenderTarget::targetOf(const ControlContainer& container) {
+    if (container.owner) return container.owner->renderTarget();
+    return System::Singleton<WindowService>::instance()->renderTarget();
+}
+
+void WindowControlRenderTarget::repaint() {
+    Media::RenderTarget::Scope scope(drawing());
+    if (scope) procPaint();
 }
 
 }  // namespace Window

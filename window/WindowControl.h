@@ -3,6 +3,7 @@
 // service. A control container is the child list of a client or composite control; each child
 // is placed by a layout spec relative to the container's origin rectangle and clipped to it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/WindowMouse.h"
@@ -47,10 +48,18 @@ public:
     virtual void procMove() {}
     virtual void updateRect();
     void setRect(int32_t x, int32_t y, int32_t right, int32_t bottom);
+    // The shared tooltip right of the control, until it is hidden.
+    void showToolTip(const std::wstring& text);
+    // Asks the system for the leave and hover messages while this control is the hovered one.
+    void trackMouseEvent();
 
     const Rect& visibleRect() const { return visible_; }
     const Rect& fullRect() const { return full_; }
     ControlContainer& container() const { return container_; }
+
+protected:
+    // Places the control with its visible rectangle equal to the full one (not clipped).
+    void placeUnclipped(const Rect& rect) { full_ = visible_ = rect; }
 
 private:
     ControlContainer& container_;

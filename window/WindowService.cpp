@@ -19,9 +19,13 @@
 #include "render/RenderService.h"
 #include "media/Direct2DService.h"
 #include "window/DropTarget.h"
+#include "window/ListBox.h"
+#include "window/NotifyIcon.h"
 #include "window/Shortcut.h"
 #include "window/ToolTips.h"
 #include "window/WindowClient.h"
+#include "window/WindowFloating.h"
+#include "window/WindowGroupTab.h"
 
 namespace Window {
 namespace {
@@ -47,6 +51,13 @@ public:
         service_.addWaitHandle(handle, std::move(callback));
     }
     void removeWaitHandle(HANDLE handle) override { service_.removeWaitHandle(handle); }
+    void showCompletionNotice() override {
+        try {
+            NotifyIcon::showBalloon();
+        } catch (const std::exception& e) {
+            System::Log::warn("Window::NotifyIcon::showBalloon", "%s", e.what());
+        }
+    }
 
 private:
     WindowService& service_;
@@ -223,6 +234,13 @@ LRESULT CALLBACK WindowService::windowProcedure(HWND window, UINT message, WPARA
             }
             if (isInputMessage(message)) return 0;
         }
+        if (ListBox::shown()) {
+            if (message == WM_LBUTTONDOWN) {
+                ListBox::hide();
+                return DefWindowProcW(window, message, w, l);
+            }
+            if (message == WM_RBUTTONDOWN || message == WM_CONTEXTMENU) return DefWindowProcW(window, message, w, l);
+        }
         if (auto* mouse = mouseService(); mouse && mouse->dispatchMessage(window, message, w, l)) return 0;
         return hook->procMessage(window, message, w, l);
     } catch (...) {
@@ -242,6 +260,10 @@ LRESULT WindowService::defaultProcedure(HWND window, UINT message, WPARAM w, LPA
         if (!System::Singleton<WindowService>::instance() || window == main || !main) PostQuitMessage(0);
         return 0;
     }
+    case WM_MOUSEACTIVATE:
+        // The click that takes the activation away from the popup list is not delivered.
+        if (ListBox::window() && GetActiveWindow() == ListBox::window()) return MA_ACTIVATEANDEAT;
+        break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(l);
         HWND main = mainWindow();
@@ -311,6 +333,13 @@ WindowClient* WindowService::findClient(const std::wstring& title) const {
     return it == registry_.end() ? nullptr : it->second.client;
 }
 
+std::vector<WindowClient*> WindowService::registeredClients() const {
+    std::vector<WindowClient*> clients;
+    for (const auto& [title, reference] : registry_)
+        if (reference.client) clients.push_back(reference.client);
+    return clients;
+}
+
 void WindowService::resizeLayout(int32_t width, int32_t height) {
     if (width == width_ && height == height_) return;
     width_ = width;
@@ -331,12 +360,26 @@ void WindowService::updateLayout() {
     GetClientRect(window_, &r);
     width_ = -1;
     resizeLayout(r.right, r.bottom);
+    for (const auto& [title, reference] : registry_) {
+        WindowFloating* floating = reference.client ? reference.client->floatingWindow() : nullptr;
+        if (!floating) continue;
+        if (reference.client->isHidden()) {
+            ShowWindow(floating->window(), SW_HIDE);
+            continue;
+        }
+        if (!IsWindowVisible(floating->window())) ShowWindow(floating->window(), SW_SHOWNA);
+        Media::RenderTarget::Scope scope(floating->drawing());
+        reference.client->updateLayout(true);
+    }
 }
 
 void WindowService::relayoutClients() {
     dock_.normalize();
-    for (WindowClient* client : std::vector<WindowClient*>(dock_.docked))
-        if (!client->isHidden()) client->updateLayout(true);
+    for (WindowClient* client : std::vector<WindowClient*>(dock_.docked)) {
+        if (client->isHidden()) continue;
+        client->updateLayout(true);
+        if (WindowGroupTab* tab = client->groupTab()) tab->container().updateChildLayout();
+    }
     paint();
 }
 
@@ -351,8 +394,7 @@ void WindowService::readStyle() {
 void WindowService::paint() {
     Media::RenderTarget::Scope scope(target_.drawing());
     if (!scope) return;
-    for (WindowClient* client : dock_.docked)
-        if (!client->isHidden()) client->procPaint();
+    paintClients();
     // A colour missing from the style file fails its brush; a later paint tries again.
     for (void (WindowService::*step)() : {&WindowService::paintEmptyFrame, &WindowService::paintFooter,
                                           &WindowService::paintSeparators}) {
@@ -360,6 +402,20 @@ void WindowService::paint() {
             (this->*step)();
         } catch (const std::exception& e) {
             System::Log::warn("Window::WindowService::paint", "%s", e.what());
+        }
+    }
+}
+
+void WindowService::paintClients() {
+    for (WindowClient* client : std::vector<WindowClient*>(dock_.docked)) {
+        if (client->isHidden()) continue;
+        client->procPaint();
+        if (WindowGroupTab* tab = client->groupTab()) {
+            try {
+                tab->control().procPaint();
+            } catch (const std::exception& e) {
+                System::Log::warn("Window::WindowService::paint", "%s", e.what());
+            }
         }
     }
 }
@@ -380,8 +436,10 @@ void WindowService::paintSeparators() {
     for (WindowClient* client : dock_.docked) {
         if (client->isHidden()) continue;
         const Rect& r = client->rect();
+        int32_t g = client->groupTabHeight();
         if (r.x + r.w + dock_.S < dock_.W)
-            d.fillRect(target_.brushes().brush("WindowSeparator"), float(r.x + r.w), float(r.y), float(dock_.S), float(r.h));
+            d.fillRect(target_.brushes().brush("WindowSeparator"), float(r.x + r.w), float(r.y - g), float(dock_.S),
+                       float(r.h + g));
         if (r.y + r.h + dock_.S < dock_.H)
             d.fillRect(target_.brushes().brush("WindowSeparator"), float(r.x), float(r.y + r.h), float(r.w + dock_.S),
                        float(dock_.S));
@@ -389,9 +447,10 @@ void WindowService::paintSeparators() {
     for (WindowClient* client : dock_.docked) {
         if (client->isHidden()) continue;
         const Rect& r = client->rect();
+        int32_t g = client->groupTabHeight();
         bool focus = dragging && std::find(dock_.dragList.begin(), dock_.dragList.end(), client) != dock_.dragList.end();
-        d.drawRect(target_.brushes().brush(focus ? "BorderFocus" : "WindowBorder"), float(r.x - 1), float(r.y - 1),
-                   float(r.w + 2), float(r.h + 2));
+        d.drawRect(target_.brushes().brush(focus ? "BorderFocus" : "WindowBorder"), float(r.x - 1), float(r.y - g - 1),
+                   float(r.w + 2), float(r.h + g + 2));
     }
 }
 
@@ -436,8 +495,60 @@ float WindowService::textWidth(const std::wstring& text) {
 
 void WindowService::showClient(WindowClient& client) {
     bool show = client.isHidden();
-    if (show && !client.layout.floating) dock_.makeRoomInArea(client);
+    if (!client.floatingWindow()) {
+        if (show && client.layout.group) {
+            takeGroupPlace(client);
+        } else if (show) {
+            dock_.makeRoomInArea(client);
+        } else if (client.layout.group) {
+            // The member shown next takes the same place.
+            for (WindowClient* member : groupMembers(client.layout.area)) {
+                if (!member->isHidden()) continue;
+                ClientLayout& l = member->layout;
+                l.left = client.layout.left, l.top = client.layout.top;
+                l.right = client.layout.right, l.bottom = client.layout.bottom;
+            }
+        }
+    }
     client.setVisible(show);
+    updateLayout();
+}
+
+std::vector<WindowClient*> WindowService::groupMembers(int32_t area) const {
+    std::vector<WindowClient*> members;
+    for (WindowClient* c : dock_.docked)
+        if (c->layout.group != 0 && c->layout.area == area) members.push_back(c);
+    return members;
+}
+
+void WindowService::takeGroupPlace(WindowClient& client) {
+    bool took = false;
+    for (WindowClient* member : groupMembers(client.layout.area)) {
+        if (member == &client || member->isHidden()) continue;
+        ClientLayout& l = client.layout;
+        l.left = member->layout.left, l.top = member->layout.top;
+        l.right = member->layout.right, l.bottom = member->layout.bottom;
+        member->setVisible(false);
+        took = true;
+    }
+    if (!took) dock_.makeRoomInArea(client);
+}
+
+void WindowService::setGrouping(WindowClient& client, bool grouped) {
+    if (grouped) {
+        client.layout.group += 10000;
+    } else {
+        client.layout.group = 0;
+        if (client.isHidden()) client.layout.hide = 0;
+    }
+    auto members = groupMembers(client.layout.area);
+    bool anyVisible = false;
+    for (WindowClient* member : members) {
+        if (grouped && member == &client) member->layout.hide = 0;
+        else if (grouped && !member->isHidden()) member->setVisible(false);
+        anyVisible = anyVisible || !member->isHidden();
+    }
+    if (!anyVisible && !members.empty()) members.front()->layout.hide = 0;
     updateLayout();
 }
 
@@ -521,40 +632,53 @@ void WindowService::moveInArea(WindowClient& client, int step) {
     updateLayout();
 }
 
-void WindowService::buildPlacementMenu(WindowClient& client, PopupMenu& menu) {
-    auto placement = std::make_unique<MenuBase>(menu, L"ウィンドウ配置");
-    if (!client.layout.floating) {
-        static const wchar_t* const areas[] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
-        for (int32_t area = 0; area < 5; ++area) {
-            MenuItem item = placement->insertItem(areas[area], [this, &client, area] {
-                if (client.layout.area == area) return;
-                client.layout.area = area;
-                if (!client.isHidden()) dock_.makeRoomInArea(client);
-                updateLayout();
-            });
-            MenuBase::setRadioCheckType(item);
-            if (client.layout.area == area) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
-        }
-        placement->insertSeparator();
-        MenuBase move(*placement, L"ウィンドウの移動");
-        auto sorted = dock_.sortedAreaClients(client.layout.area);
-        size_t n = sorted.size();
-        size_t k = size_t(std::find(sorted.begin(), sorted.end(), &client) - sorted.begin());
-        struct Move {
-            const wchar_t* text;
-            int step;
-            bool greyed;
-        } moves[] = {{L"先頭に移動", -2, n <= 1 || k == 0},
-                     {L"上に移動", -1, n <= 1 || k == 0},
-                     {L"下に移動", 1, n <= 1 || k + 1 >= n},
-                     {L"最後に移動", 2, n <= 1 || k + 1 >= n}};
-        for (const Move& m : moves) {
-            MenuItem item = move.insertItem(m.text, [this, &client, step = m.step] { moveInArea(client, step); });
-            if (m.greyed) EnableMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_GRAYED);
-        }
+void WindowService::addAreaItems(WindowClient& client, MenuBase& menu) {
+    static const wchar_t* const areas[] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
+    for (int32_t area = 0; area < 5; ++area) {
+        MenuItem item = menu.insertItem(areas[area], [&client, area] { client.setArea(area); });
+        MenuBase::setRadioCheckType(item);
+        if (client.layout.area == area) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
     }
-    placement->insertSeparator();
-    placement->insertItem(L"ウィンドウを閉じる", [this, &client] { showClient(client); });
+}
+
+void WindowService::addMoveMenu(WindowClient& client, MenuBase& menu) {
+    MenuBase move(menu, L"ウィンドウの移動");
+    auto sorted = dock_.sortedAreaClients(client.layout.area);
+    size_t n = sorted.size();
+    size_t k = size_t(std::find(sorted.begin(), sorted.end(), &client) - sorted.begin());
+    struct Move {
+        const wchar_t* text;
+        int step;
+        bool greyed;
+    } moves[] = {{L"先頭に移動", -2, n <= 1 || k == 0},
+                 {L"上に移動", -1, n <= 1 || k == 0},
+                 {L"下に移動", 1, n <= 1 || k + 1 >= n},
+                 {L"最後に移動", 2, n <= 1 || k + 1 >= n}};
+    for (const Move& m : moves) {
+        MenuItem item = move.insertItem(m.text, [this, &client, step = m.step] { moveInArea(client, step); });
+        if (m.greyed) EnableMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_GRAYED);
+    }
+}
+
+void WindowService::addDetachGroupItems(WindowClient& client, MenuBase& menu) {
+    if (client.detachMode() != 0) menu.insertItem(L"ウィンドウを分離", [&client] { client.setFloating(true); });
+    bool grouped = client.layout.group != 0;
+    MenuItem group = menu.insertItem(L"ウィンドウのグループ化", [this, &client, grouped] { setGrouping(client, !grouped); });
+    if (grouped) CheckMenuItem(group.menu, group.id, MF_BYCOMMAND | MF_CHECKED);
+}
+
+void WindowService::buildPlacementMenu(WindowClient& client, MenuBase& menu) {
+    MenuBase placement(menu, L"ウィンドウ配置");
+    if (client.floatingWindow()) {
+        placement.insertItem(L"ウィンドウを統合", [&client] { client.setFloating(false); });
+    } else {
+        addAreaItems(client, placement);
+        placement.insertSeparator();
+        addMoveMenu(client, placement);
+        addDetachGroupItems(client, placement);
+    }
+    placement.insertSeparator();
+    placement.insertItem(L"ウィンドウを閉じる", [this, &client] { showClient(client); });
 }
 
 // ---- the footer
@@ -608,6 +732,10 @@ const std::wstring& WindowFooter::rightText() { return footer.right; }
 ModalLock::ModalLock() {
     if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
     if (HWND main = WindowService::mainWindow()) enabled_[main] = IsWindowEnabled(main);
+    if (auto* service = System::Singleton<WindowService>::instance())
+        for (WindowClient* client : service->registeredClients())
+            if (WindowFloating* floating = client->floatingWindow())
+                enabled_[floating->window()] = IsWindowEnabled(floating->window());
     for (auto& [window, wasEnabled] : enabled_)
         if (wasEnabled) EnableWindow(window, FALSE);
 }

@@ -66,13 +66,26 @@ public:
     void registerClient(WindowClient* client);
     void unregisterClient(WindowClient* client);
     WindowClient* findClient(const std::wstring& title) const;
+    // The clients alive now, docked or floating.
+    std::vector<WindowClient*> registeredClients() const;
     void resizeLayout(int32_t width, int32_t height);
     void updateLayout();
     void relayoutClients();
     void normalizeLayout() { dock_.normalize(); }
     void showClient(WindowClient& client);
+    // The grouped, docked clients of an area, in registration order.
+    std::vector<WindowClient*> groupMembers(int32_t area) const;
+    // The client takes the place of its group's shown member, which is hidden.
+    void takeGroupPlace(WindowClient& client);
+    void setGrouping(WindowClient& client, bool grouped);
     Rect dockRect(const ClientLayout& layout) const { return dock_.pixelRect(layout); }
-    void buildPlacementMenu(WindowClient& client, PopupMenu& menu);
+    // The placement submenu "ウィンドウ配置" and the parts the group tab's menu shares with it.
+    void buildPlacementMenu(WindowClient& client, MenuBase& menu);
+    void addAreaItems(WindowClient& client, MenuBase& menu);
+    void addMoveMenu(WindowClient& client, MenuBase& menu);
+    void addDetachGroupItems(WindowClient& client, MenuBase& menu);
+    // Width of a text in the user-interface font, in whole pixels.
+    float textWidth(const std::wstring& text);
     DockLayout& dock() { return dock_; }
     Media::RenderTargetWindow& renderTarget() { return target_; }
 
@@ -101,7 +114,7 @@ private:
     void paintEmptyFrame();
     void paintSeparators();
     void paintFooter();
-    float textWidth(const std::wstring& text);
+    void paintClients();
     void moveInArea(WindowClient& client, int step);
 
     std::unique_ptr<System::UserInterfaceHost> host_;

@@ -128,3 +128,65 @@ private:
 };
 
 }  // namespace TestSupport
+
+#include <functional>
+#include <memory>
+
+#include "window/WindowMenu.h"
+
+namespace TestSupport {
+
+// A tool window rebuilt the way the program's singleton windows are: recreateClient destroys
+// it and builds a new one in the same slot, which floats or docks by its stored layout.
+class RebuildingClient : public Window::WindowClient {
+public:
+    using Slot = std::unique_ptr<RebuildingClient>;
+    static RebuildingClient& make(Slot& slot, const std::string& name, const DefaultLayout& layout, int32_t mode) {
+        forgetSection(("Window." + name).c_str());
+        slot = std::make_unique<RebuildingClient>(slot, name, layout, mode);
+        return *slot;
+    }
+    RebuildingClient(Slot& slot, const std::string& name, const DefaultLayout& layout, int32_t mode)
+        : WindowClient(std::wstring(name.begin(), name.end()), name, layout, mode), slot_(slot), name_(name),
+          defaults_(layout), mode_(mode) {}
+    WindowClient* recreateClient() override {
+        Slot& slot = slot_;
+        std::string name = name_;
+        DefaultLayout defaults = defaults_;
+        int32_t mode = mode_;
+        slot.reset();
+        slot = std::make_unique<RebuildingClient>(slot, name, defaults, mode);
+        return slot.get();
+    }
+
+private:
+    Slot& slot_;
+    std::string name_;
+    DefaultLayout defaults_;
+    int32_t mode_;
+};
+
+// The identifier of the item with the text anywhere in the menu and its submenus (0: none).
+inline UINT findMenuItem(HMENU menu, const std::wstring& text, HMENU* owner = nullptr) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        wchar_t buffer[128] = {};
+        GetMenuStringW(menu, UINT(i), buffer, 128, MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (UINT id = findMenuItem(sub, text, owner)) return id;
+        } else if (text == buffer) {
+            if (owner) *owner = menu;
+            return GetMenuItemID(menu, i);
+        }
+    }
+    return 0;
+}
+
+// Runs the item of the client's context menu as a choice in the shown menu would.
+inline bool chooseFromContextMenu(Window::WindowClient& client, const std::wstring& text) {
+    Window::PopupMenu menu;
+    client.buildContextMenu(menu);
+    UINT id = findMenuItem(menu.handle(), text);
+    return id && menu.runCommand(id);
+}
+
+}  // namespace TestSupport

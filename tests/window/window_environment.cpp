@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+#include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -21,6 +22,7 @@ public:
         System::Singleton<Setting::SettingService>::acquire();
         System::Singleton<Media::ImageService>::acquire();
         System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Event::EventService>::acquire();
         System::Singleton<Window::Shortcut>::acquire();
         System::Singleton<Window::WindowMouseService>::acquire();
         System::Singleton<Window::WindowService>::acquire();
@@ -29,6 +31,7 @@ public:
         System::Singleton<Window::WindowService>::release();
         System::Singleton<Window::WindowMouseService>::release();
         System::Singleton<Window::Shortcut>::release();
+        System::Singleton<Event::EventService>::release();
         System::Singleton<Media::Direct2DService>::release();
         System::Singleton<Media::ImageService>::release();
         System::Singleton<Setting::SettingService>::release();
