@@ -3,7 +3,7 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     AlphaToColor ScaleAlpha ScaleAlphaOffset SampleCopy Premultiply Unpremultiply Opaque ClampPremultiplied
     Saturate BoxShrinkX BoxShrinkY ShrinkSupersample ResizeLinearX ResizeLinearY ResizeAreaX ResizeAreaY
     LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb
-    ObjectTexture ObjectColor FigureMask)
+    ObjectTexture ObjectColor FigureMask PackBgr24)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()

@@ -1,6 +1,9 @@
 #include "core/Dialog.h"
 
+#include <cderr.h>
 #include <commdlg.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/EventService.h"
 #include "core/Exception.h"
@@ -43,16 +47,9 @@ int scriptedAnswer(UINT type) {
     }
 }
 
-void record(const wchar_t* caption, const wchar_t* text, const char* path) {
-    std::wstring line = std::wstring(caption) + L"\t" + text;
-    for (size_t p = 0; (p = line.find_first_of(L"\r\n", p)) != std::wstring::npos;)
-        line.replace(p, 1, line[p] == L'\n' ? L"\\n" : L"\\r");
-    std::wstring wpath = System::fromUtf8(path);
-    if (FILE* f = _wfopen(wpath.c_str(), L"ab")) {
-        std::string utf8 = System::toUtf8(line) + "\n";
-        fwrite(utf8.data(), 1, utf8.size(), f);
-        fclose(f);
-    }
+std::wstring translated(const wchar_t* text, const wchar_t* section) {
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return Translate::active && translate ? translate->translate(text, section) : text;
 }
 
 std::wstring formatWide(const wchar_t* format, va_list args) {
@@ -64,12 +61,37 @@ std::wstring formatWide(const wchar_t* format, va_list args) {
 
 }  // namespace
 
+bool unattended() {
+    const char* path = getenv("KELVRA2_UNATTENDED");
+    return path && *path;
+}
+
+void record(const wchar_t* kind, const std::wstring& text) {
+    const char* path = getenv("KELVRA2_UNATTENDED");
+    if (!path || !*path) return;
+    std::wstring line = std::wstring(kind) + L"\t" + text;
+    for (size_t p = 0; (p = line.find_first_of(L"\r\n", p)) != std::wstring::npos;)
+        line.replace(p, 1, line[p] == L'\n' ? L"\\n" : L"\\r");
+    std::wstring wpath = System::fromUtf8(path);
+    if (FILE* f = _wfopen(wpath.c_str(), L"ab")) {
+        std::string utf8 = System::toUtf8(line) + "\n";
+        fwrite(utf8.data(), 1, utf8.size(), f);
+        fclose(f);
+    }
+}
+
 int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    if (const char* path = getenv("KELVRA2_UNATTENDED"); path && *path) {
-        record(caption, text, path);
+    if (unattended()) {
+        record(caption, text);
         return scriptedAnswer(type);
     }
+    std::shared_ptr<void> lock;
+    if (owner && owner == System::UserInterface::mainWindow()) lock = System::UserInterface::modalLock();
     return MessageBoxW(owner, text, caption, type);
+}
+
+bool showConfirm(const wchar_t* text, bool okDefault) {
+    return askQuestion(text, MB_OKCANCEL | (okDefault ? 0 : MB_DEFBUTTON2)) == IDOK;
 }
 
 int askQuestion(const wchar_t* text, UINT buttons) {
@@ -81,9 +103,8 @@ int askQuestion(const wchar_t* text, UINT buttons) {
 }
 
 bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& answer) {
-    const char* path = getenv("KELVRA2_UNATTENDED");
-    if (!path || !*path) return false;
-    record(kind, shown.c_str(), path);
+    if (!unattended()) return false;
+    record(kind, shown);
     std::wstring texts;
     if (const wchar_t* list = _wgetenv(L"KELVRA2_MODAL_TEXTS")) texts = list;
     size_t bar = texts.find(L'|');
@@ -95,19 +116,33 @@ bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& 
 
 namespace {
 
-bool selectFile(bool save, std::wstring& path, const std::wstring& filter) {
+constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING;
+
+struct FileRequest {
+    bool save = false;
+    const std::wstring* filter = nullptr;
+    const wchar_t* title = nullptr;
+    FileDialogTemplate* panel = nullptr;
+    bool setDefaultExtension = true;
+    DWORD flags = 0;
+};
+
+bool runFileDialog(std::wstring& path, const FileRequest& request) {
     std::wstring answer;
-    if (scriptedText(save ? L"selectSaveFile" : L"selectOpenFile", path, answer)) {
+    if (scriptedText(request.save ? L"selectSaveFile" : L"selectOpenFile", path, answer)) {
         if (answer.empty()) return false;
         path = answer;
         return true;
     }
+    auto lock = System::UserInterface::modalLock();
     wchar_t file[MAX_PATH] = {};
     std::wstring folder;
     if (!path.empty() && path.back() == L'\\') folder = path;
     else lstrcpynW(file, path.c_str(), MAX_PATH);
+    const std::wstring& filter = *request.filter;
     int index = System::FileName::findFilterIndex(filter, path);
     std::wstring extension = System::FileName::getFilterExtension(filter, index > 0 ? index - 1 : 0);
+    std::wstring title = request.title ? translated(request.title, L"Dialog") : std::wstring();
     OPENFILENAMEW ofn{sizeof ofn};
     ofn.hwndOwner = System::UserInterface::mainWindow();
     ofn.lpstrFilter = filter.c_str();
@@ -115,17 +150,75 @@ bool selectFile(bool save, std::wstring& path, const std::wstring& filter) {
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    ofn.lpstrTitle = request.title ? title.c_str() : nullptr;
+    ofn.lpstrDefExt = extension.empty() || !request.setDefaultExtension ? nullptr : extension.c_str();
+    ofn.Flags = request.flags | kFileDialogFlags;
+    if (request.panel) {
+        ofn.Flags |= OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
+        ofn.lpfnHook = FileDialogTemplate::hookProc;
+        ofn.lCustData = LPARAM(request.panel);
+        ofn.lpTemplateName = request.panel->resource;
+        ofn.hInstance = GetModuleHandleW(nullptr);
+        request.panel->failure = nullptr;
+    }
+    auto run = [&] { return request.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn); };
+    BOOL chosen = run();
+    if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME && file[0]) {
+        file[0] = 0;
+        chosen = run();
+    }
+    if (request.panel && request.panel->failure) {
+        lock.reset();
+        std::rethrow_exception(std::exchange(request.panel->failure, nullptr));
+    }
     if (chosen) path = file;
     return chosen != FALSE;
 }
 
 }  // namespace
 
-bool selectOpenFile(std::wstring& path, const std::wstring& filter) { return selectFile(false, path, filter); }
-bool selectSaveFile(std::wstring& path, const std::wstring& filter) { return selectFile(true, path, filter); }
+bool selectOpenFile(std::wstring& path, const std::wstring& filter) {
+    FileRequest request;
+    request.filter = &filter;
+    request.flags = OFN_FILEMUSTEXIST;
+    return runFileDialog(path, request);
+}
+
+bool selectSaveFile(std::wstring& path, const std::wstring& filter) {
+    return selectSaveFile(path, filter, nullptr, nullptr, true, OFN_OVERWRITEPROMPT);
+}
+
+bool selectSaveFile(std::wstring& path, const std::wstring& filter, const wchar_t* title, FileDialogTemplate* panel,
+                    bool setDefaultExtension, DWORD flags) {
+    FileRequest request{true, &filter, title, panel, setDefaultExtension, flags};
+    return runFileDialog(path, request);
+}
+
+bool selectFolder(std::wstring& path) {
+    std::wstring answer;
+    if (scriptedText(L"selectFolder", path, answer)) {
+        if (answer.empty()) return false;
+        path = answer;
+        return true;
+    }
+    Microsoft::WRL::ComPtr<IFileOpenDialog> dialog;
+    System::checkHResult(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.GetAddressOf())),
+                         "CoCreateInstance", "Dialog::selectFolder");
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS);
+    Microsoft::WRL::ComPtr<IShellItem> start;
+    if (!path.empty() && SUCCEEDED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(start.GetAddressOf()))))
+        dialog->SetFolder(start.Get());
+    if (FAILED(dialog->Show(System::UserInterface::mainWindow()))) return false;
+    Microsoft::WRL::ComPtr<IShellItem> item;
+    System::checkHResult(dialog->GetResult(item.GetAddressOf()), "dialog->GetResult", "Dialog::selectFolder");
+    wchar_t* name = nullptr;
+    System::checkHResult(item->GetDisplayName(SIGDN_FILESYSPATH, &name), "item->GetDisplayName", "Dialog::selectFolder");
+    path = name;
+    CoTaskMemFree(name);
+    return true;
+}
 
 int showErrorBox(const char* text, const char* caption) {
     HWND owner = System::UserInterface::mainWindow();

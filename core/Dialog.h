@@ -1,12 +1,15 @@
 #pragma once
 // Message boxes and file dialogs of the program, for every area: their owner is the main window
-// of the user interface (core/UserInterface.h). Every box goes through Dialog::messageBox,
-// which under an unattended run (KELVRA2_UNATTENDED names a record file) records the box and
-// answers it instead of waiting for a person.
+// of the user interface (core/UserInterface.h), whose modal lock they hold while they are open;
+// before it exists they are task-modal. Every box goes through Dialog::messageBox, which under
+// an unattended run (KELVRA2_UNATTENDED names a record file) records the box and answers it
+// instead of waiting for a person.
 #include <windows.h>
 
 #include <exception>
 #include <string>
+
+#include "core/FileDialogTemplate.h"
 
 namespace Dialog {
 
@@ -20,13 +23,29 @@ int askQuestion(const wchar_t* text, UINT buttons);
 // KELVRA2_MODAL_TEXTS ("|"-separated, consumed). False in an attended run; an empty answer
 // stands for cancel.
 bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& answer);
+// True in an unattended run; record then writes the line "kind<TAB>text" to its record file.
+bool unattended();
+void record(const wchar_t* kind, const std::wstring& text);
+
+// The OK/Cancel warning box (text translated through the Message table); with okDefault false
+// Cancel is the default button. True when OK was chosen.
+bool showConfirm(const wchar_t* text, bool okDefault);
 
 // The open- and save-file dialogs over a filter list (NUL-separated pairs, core/GlobalTables)
 // starting from path (its folder only when it ends in a backslash); true with the chosen path
 // in path, false on cancel. The save dialog takes its default extension from the filter that
 // matches the path and asks before overwriting.
+// A refused initial name opens the dialog again with an empty one.
 bool selectOpenFile(std::wstring& path, const std::wstring& filter);
 bool selectSaveFile(std::wstring& path, const std::wstring& filter);
+// The save dialog with a title (translated through the Dialog table), an optional extension
+// panel, the default extension only when asked and extra OFN_ flags. An exception of the panel
+// cancels the dialog and is thrown again once the dialog is gone.
+bool selectSaveFile(std::wstring& path, const std::wstring& filter, const wchar_t* title, FileDialogTemplate* panel,
+                    bool setDefaultExtension, DWORD flags);
+// The shell's folder picker owned by the main window (an unparsable start path is ignored);
+// throws when the shell object fails.
+bool selectFolder(std::wstring& path);
 
 // An error box without translation; task-modal when no main window exists.
 int showErrorBox(const char* text, const char* caption);

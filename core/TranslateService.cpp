@@ -153,7 +153,7 @@ void TranslateService::registerLanguageFile(const std::wstring& path) {
 
 void TranslateService::updateLanguage() {
     loadLanguageFile();
-    for (const auto& relabel : relabelHandlers_) relabel();
+    for (const auto& [owner, relabel] : relabelHandlers_) relabel();
 }
 
 }  // namespace Translate

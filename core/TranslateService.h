@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Config.h"
@@ -63,7 +64,12 @@ public:
     void setLanguage(std::wstring name) { language_ = std::move(name); }
 
     // Run by updateLanguage after the reload: the menus and setting windows relabel themselves.
-    void addRelabelHandler(std::function<void()> handler) { relabelHandlers_.push_back(std::move(handler)); }
+    void addRelabelHandler(const void* owner, std::function<void()> handler) {
+        relabelHandlers_.emplace_back(owner, std::move(handler));
+    }
+    void removeRelabelHandlers(const void* owner) {
+        std::erase_if(relabelHandlers_, [owner](const auto& entry) { return entry.first == owner; });
+    }
 
     // The user's interface language; replaceable so the automatic choice can be exercised.
     static inline unsigned short (*userUILanguage)() = nullptr;
@@ -73,7 +79,7 @@ private:
     std::unordered_map<std::wstring, TextTable, System::Fnv1aHash, std::equal_to<>> effectTables_;
     std::wstring language_;
     System::Config config_{"Translate"};  // after language_: stores it when the service goes
-    std::vector<std::function<void()>> relabelHandlers_;
+    std::vector<std::pair<const void*, std::function<void()>>> relabelHandlers_;
 };
 
 }  // namespace Translate

@@ -39,6 +39,11 @@ void removeWaitHandle(HANDLE handle) {
     if (UserInterfaceHost* host = current) host->removeWaitHandle(handle);
 }
 
+std::shared_ptr<void> modalLock() {
+    UserInterfaceHost* host = current;
+    return host ? host->modalLock() : nullptr;
+}
+
 void showCompletionNotice() {
     if (UserInterfaceHost* host = current) host->showCompletionNotice();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace System {
@@ -21,6 +22,9 @@ public:
     virtual void setInputEnabled(bool enabled, InputHook hook) = 0;
     virtual void addWaitHandle(HANDLE handle, std::function<void()> callback) = 0;
     virtual void removeWaitHandle(HANDLE handle) = 0;
+    // Held while a modal box or dialog runs: playback stopped, the program's windows disabled;
+    // releasing it enables them again and brings the main window to the front.
+    virtual std::shared_ptr<void> modalLock() { return nullptr; }
     // The notice that a file export finished (a balloon in the notification area).
     virtual void showCompletionNotice() {}
 };
@@ -36,6 +40,8 @@ void setProgress(const std::wstring& text, const wchar_t* detail = nullptr, doub
 bool setInputEnabled(bool enabled, UserInterfaceHost::InputHook hook);
 bool addWaitHandle(HANDLE handle, std::function<void()> callback);
 void removeWaitHandle(HANDLE handle);
+// The host's modal lock; empty without a host.
+std::shared_ptr<void> modalLock();
 void showCompletionNotice();
 
 }  // namespace UserInterface

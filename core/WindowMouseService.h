@@ -48,6 +48,11 @@ public:
     WindowMouse* hitTestWith(HWND window, int32_t x, int32_t y, const std::function<bool(WindowMouse&)>& accept);
 
     void beginCapture(int32_t x, int32_t y, Cursor cursor);
+    // A capture whose drag is already under way: drags follow without the threshold.
+    void beginDrag(int32_t x, int32_t y, Cursor cursor) {
+        beginCapture(x, y, cursor);
+        if (capturing_) dragStarted_ = true;
+    }
     // Makes another receiver the capture receiver (a press handed on).
     void setCaptureReceiver(WindowMouse* receiver) { capture_ = receiver; }
     // Moves the drag origin (window pixels): a drag that goes on from another point.

@@ -4,7 +4,9 @@
 
 #include "core/Exception.h"
 #include "core/Log.h"
+#include "core/Singleton.h"
 #include "core/Text.h"
+#include "core/TranslateService.h"
 #include "effect/EffectSection.h"
 
 namespace Effect {
@@ -45,7 +47,19 @@ EffectBase::Audio EffectBase::filterAudio(Render::RenderObject&, Audio input) {
     notImplemented("Effect::EffectBase::filterAudio");
 }
 
-std::wstring EffectBase::getDisplayName() const { return name; }
+std::wstring translatedEffectName(const std::wstring& name) {
+    if (!Translate::active) return name;
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return translate ? std::wstring(translate->effect().translate(name.c_str())) : name;
+}
+
+std::wstring translatedEffectText(const std::wstring& text, const std::wstring& effectName) {
+    if (!Translate::active) return text;
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return translate ? translate->translateEffectString(text, effectName.c_str()) : text;
+}
+
+std::wstring EffectBase::getDisplayName() const { return translatedEffectName(name); }
 
 EffectItemLayerRange* EffectBase::getLayerRange() { notImplemented("Effect::EffectBase::getLayerRange"); }
 

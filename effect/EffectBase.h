@@ -31,6 +31,7 @@ class UpdateSection;
 
 namespace Effect {
 
+class EffectBase;
 class EffectDefine;
 class EffectItemLayerRange;
 struct OutputView;
@@ -48,9 +49,25 @@ constexpr bool isMediaCompatible(uint8_t have, uint8_t want) {
            (have == kMediaBoth && want != kMediaCamera);
 }
 
+// An effect name as shown: through the effect table while a language file is active.
+std::wstring translatedEffectName(const std::wstring& name);
+// A label of an effect's own (an item name, a choice) as shown: through the effect's table, else
+// the effect table, while a language file is active.
+std::wstring translatedEffectText(const std::wstring& text, const std::wstring& effectName);
+
 // What the settings panel, the edit commands and the object operations report to an effect.
+// The sender opens the update section the handler marks for refreshes and records undo steps in.
 struct ItemEvent {
-    enum Type : int32_t { kItemEdited = 1, kFileDropped = 2, kSplit = 3, kSeparatedAudio = 6, kItemAction = 100 };
+    enum Type : int32_t {
+        kItemEdited = 1,
+        kFileDropped = 2,
+        kSplit = 3,
+        kStartMoved = 4,  // the start edge was dragged; frame: the start before
+        kEndMoved = 5,    // the end edge was dragged; frame: the end before
+        kSeparatedAudio = 6,
+        kItemSetByPlugin = 7,
+        kItemAction = 100
+    };
     int32_t type = 0;
     EffectItem* item = nullptr;
     std::wstring path;                            // the dropped file
@@ -58,7 +75,9 @@ struct ItemEvent {
     std::shared_ptr<Edit::Object> object;        // the object the effect belongs to
     std::shared_ptr<Edit::Object> sourceObject;  // the object that was split
     int32_t trackIndex = 0;                       // the audio track of a separated object
+    int32_t frame = 0;                            // the edge before a drag
     uint32_t refresh = 0;                         // refresh requests the handler sets
+    std::shared_ptr<EffectBase> effect;           // the effect itself, for its undo step
 };
 
 // One entry of a preset's item selection.

@@ -16,12 +16,6 @@
 namespace Effect {
 namespace {
 
-std::wstring translatedEffectName(const std::wstring& name) {
-    if (!Translate::active) return name;
-    auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    return translate ? std::wstring(translate->effect().translate(name.c_str())) : name;
-}
-
 bool pathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 EffectService& registry() {

@@ -68,6 +68,7 @@ public:
     uint8_t internal = 0;  // track item of media inputs; copied, never written
     uint8_t noValue = 0;   // no value line in files (group labels)
     uint8_t hide = 0;      // written as "<name>.hide=1"; a folded group for group labels
+    uint8_t notify = 0;    // a change in the setting panel is reported to the effect as an item event
 
 protected:
     // Copies belong to no effect's list.

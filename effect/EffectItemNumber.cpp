@@ -7,6 +7,7 @@
 #include "core/Hash.h"
 #include "core/Text.h"
 #include "effect/CurveMath.h"
+#include "effect/EffectBase.h"
 #include "effect/EffectService.h"
 #include "project/ProjectConvert.h"
 
@@ -379,11 +380,11 @@ std::string EffectItemNumberGroup::toString() const { return linked ? "1" : "0";
 
 void EffectItemNumberGroup::fromString(std::string_view text) { linked = parseInt(text) != 0; }
 
-std::wstring EffectItemNumberGroup::getLabelText(const wchar_t*) const {
+std::wstring EffectItemNumberGroup::getLabelText(const wchar_t* effectName) const {
     std::wstring text = L"[";
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) text += L",";
-        text += items[i]->name;
+        text += translatedEffectText(items[i]->name, effectName ? effectName : L"");
     }
     return text + L"]";
 }

@@ -8,6 +8,10 @@
 #include "effect/SectionValue.h"
 #include "effect/Movement.h"
 
+namespace Edit {
+class Scene;
+}
+
 namespace Effect {
 
 class EffectItemNumberGroup;
@@ -88,12 +92,25 @@ private:
     double valueWithSection(const Render::RenderObject& context, const Render::SectionTime& section) const;
 };
 
+// What a media input offers the items that show its times as media frame numbers.
+class EffectItemTimeRangeConverter {
+public:
+    virtual ~EffectItemTimeRangeConverter() = default;
+    // Media seconds to a 1-based media frame number, and back; unchanged when the source is unknown.
+    virtual double toFrameValue(double seconds) = 0;
+    virtual double toTimeValue(double frame) = 0;
+    // Refreshes the cached source information; false when the source cannot be used.
+    virtual bool updateMediaInfo(const Edit::Scene* scene) = 0;
+};
+
 // The media position of a media input ("再生位置"), in seconds through the input's time converter.
 class EffectItemTimeRangeNumber : public EffectItemNumber {
 public:
     EffectItemTimeRangeNumber(ItemList& owner, std::wstring name, double defaultValue, double minimum,
                               double maximum, double step)
         : EffectItemNumber(owner, std::move(name), defaultValue, minimum, maximum, step, kItemTimeRangeNumber) {}
+
+    EffectItemTimeRangeConverter* converter = nullptr;
 };
 
 // A number whose section values are layer numbers (the camera control's targets).

@@ -5,6 +5,8 @@
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "effect/EffectBase.h"
+#include "media/FontManager.h"
 #include "media/Direct2DService.h"
 
 namespace Effect {
@@ -36,7 +38,7 @@ const std::wstring& EffectItemSelect::SharedList::getLabel(int32_t key) const {
 }
 
 std::wstring EffectItemSelect::SharedList::getName(int32_t key) const {
-    return getLabel(key);  // shown as is while no language file is active
+    return translatedEffectText(getLabel(key), translationContext);
 }
 
 std::string EffectItemSelect::toString() const { return System::toUtf8(list->getLabel(value)); }

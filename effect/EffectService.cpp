@@ -319,8 +319,8 @@ std::vector<EffectService::InfoEntry> EffectService::getScriptFileList() const {
 
 bool EffectService::isInputFile(const std::wstring& path) const {
     const std::wstring extension = System::FileName::getExtension(path);
-    // The input service adds the extensions of its readers once they exist.
-    return extension == L"txt" || extension == L"svg" || extension == L"obj";
+    if (extension == L"txt" || extension == L"svg" || extension == L"obj") return true;
+    return inputProbe_.knowsExtension && inputProbe_.knowsExtension(extension);
 }
 
 std::wstring EffectService::getInputEffectName(const std::wstring& path) const {
@@ -328,7 +328,13 @@ std::wstring EffectService::getInputEffectName(const std::wstring& path) const {
     if (extension == L"txt") return L"テキスト";
     if (extension == L"svg") return L"図形";
     if (extension == L"obj") return L"モデルファイル";
-    return {};  // media files need the input service's readers
+    if (!inputProbe_.open) return {};
+    const MediaProbe media = inputProbe_.open(path);
+    if (!media.opened) return {};
+    // A single picture with sound is a sound file; without sound it is an image.
+    if (media.hasVideo && media.frameCount < 2) return media.hasAudio ? L"音声ファイル" : L"画像ファイル";
+    if (media.hasVideo) return L"動画ファイル";
+    return media.hasAudio ? L"音声ファイル" : L"";
 }
 
 bool EffectService::isScriptFileTrusted(const std::wstring& path, const std::wstring* folder) const {

@@ -99,6 +99,16 @@ public:
     static bool checkTrust(const std::wstring& fileName, const std::wstring* folder, int32_t kind) {
         return !trustCheck_ || trustCheck_(fileName, folder, kind);
     }
+    // What the input service tells of a media file; the service installs its probe while it exists.
+    struct MediaProbe {
+        bool opened = false, hasVideo = false, hasAudio = false;
+        int32_t frameCount = 0;
+    };
+    struct InputProbe {
+        std::function<MediaProbe(const std::wstring& path)> open;
+        std::function<bool(const std::wstring& extension)> knowsExtension;
+    };
+    static void setInputProbe(InputProbe probe) { inputProbe_ = std::move(probe); }
 
     const EffectMap& effects() const { return effects_; }
     const MovementMap& movements() const { return movements_; }
@@ -144,6 +154,7 @@ private:
 
     static inline std::shared_ptr<const MovementBase> noMove_, linearSpeed_, movieRange_;
     static inline TrustCheck trustCheck_;
+    static inline InputProbe inputProbe_;
 };
 
 template <class T, class... Args>

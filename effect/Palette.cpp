@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/GlobalTables.h"
 #include "core/Log.h"
+#include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/Dialog.h"
+#include "project/EditService.h"
+#include "project/UpdateSection.h"
 
 namespace Effect {
 namespace {
@@ -78,17 +83,13 @@ void PaletteDefine::savePaletteFile(const std::wstring& path, const std::vector<
 }
 
 void PaletteDefine::resetColors(Palette& palette) {
-    static const struct {
-        const wchar_t* name;
-        float r, g, b;
-    } kBase[8] = {{L"white", 1, 1, 1}, {L"red", 1, 0, 0},     {L"yellow", 1, 1, 0},  {L"green", 0, 1, 0},
-                  {L"aqua", 0, 1, 1},  {L"blue", 0, 0, 1},    {L"magenta", 1, 0, 1}, {L"black", 0, 0, 0}};
     palette.colors.resize(kColorCount);
     for (size_t k = 0; k < 8; ++k) {
-        palette.colors[8 * k].name = kBase[k].name;
+        const auto& base = System::Table::kColorNames[k];
+        palette.colors[8 * k].name = System::fromUtf8(base.name);
         for (size_t j = 0; j < 8; ++j) {
             const float factor = float(8 - j) * 0.125f;
-            palette.colors[8 * k + j].color = {kBase[k].r * factor, kBase[k].g * factor, kBase[k].b * factor, 1.0f};
+            palette.colors[8 * k + j].color = {base.color.r * factor, base.color.g * factor, base.color.b * factor, 1.0f};
         }
     }
 }
@@ -161,6 +162,22 @@ void PaletteManager::savePalette(const Palette& palette) {
     }
 }
 
+namespace {
+
+// The model's update scope around a change of the preset colours: closing it refreshes the object
+// setting window and tells the object-update listeners. No scope without an edit service.
+struct ColorUpdate {
+    ColorUpdate() {
+        if (auto* edit = System::Singleton<Edit::EditService>::instance()) {
+            section.emplace(*edit);
+            section->panelValues = section->objectChanged = 1;
+        }
+    }
+    std::optional<Edit::UpdateSection> section;
+};
+
+}  // namespace
+
 void PaletteManager::renamePalette(const std::wstring& oldName, const std::wstring& newName) {
     try {
         if (!MoveFileExW(palettePath(oldName).c_str(), palettePath(newName).c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -168,7 +185,8 @@ void PaletteManager::renamePalette(const std::wstring& oldName, const std::wstri
     } catch (const std::exception& e) {
         Dialog::showFailure(e);
     }
-    loadPalettes();  // the setting windows refresh once the model's update scope exists
+    ColorUpdate update;
+    loadPalettes();
 }
 
 void PaletteManager::updatePaletteColor(Palette& palette, size_t index, const std::wstring* name) {
@@ -188,6 +206,7 @@ void PaletteManager::updatePaletteColor(Palette& palette, size_t index, const st
         palette.colors[index].name.clear();
     }
     savePalette(palette);
+    ColorUpdate update;
     reloadPresetColor();
 }
 

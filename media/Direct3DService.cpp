@@ -75,6 +75,13 @@ Direct3DService::Direct3DService() {
     System::Log::info(kPlace, "D3D feature level : 0x%08x", unsigned(level));
     check(device1.As(&device), "device1.As");
     check(context1.As(&context), "context1.As");
+    // Export read-backs map finished frames on their own thread while the next frame draws.
+    ComPtr<ID3D11Multithread> multithread;
+    if (SUCCEEDED(context.As(&multithread))) {
+        multithread->SetMultithreadProtected(TRUE);
+        multithreadProtected = multithread->GetMultithreadProtected() != FALSE;
+    }
+    System::Log::info(kPlace, "D3D multithread protected : %d", int(multithreadProtected));
     ComPtr<IDXGIDevice3> dxgiDevice;
     check(device.As(&dxgiDevice), "device.As");
 
@@ -192,21 +199,23 @@ void Direct3DService::drawTriangle(const XYZ_COL& a, const XYZ_COL& b, const XYZ
 }
 
 void Direct3DService::bindVertexShader(const VertexShader& shader) {
-    if (boundStateCache.vertexShader == &shader) return;
-    boundStateCache.vertexShader = &shader;
+    if (boundStateCache.vertexShader == shader.shader.Get() && boundStateCache.inputLayout == shader.inputLayout.Get())
+        return;
+    boundStateCache.vertexShader = shader.shader.Get();
+    boundStateCache.inputLayout = shader.inputLayout.Get();
     context->VSSetShader(shader.shader.Get(), nullptr, 0);
     context->IASetInputLayout(shader.inputLayout.Get());
 }
 
 void Direct3DService::bindPixelShader(const PixelShader& shader) {
-    if (boundStateCache.pixelShader == &shader) return;
-    boundStateCache.pixelShader = &shader;
+    if (boundStateCache.pixelShader == shader.shader.Get()) return;
+    boundStateCache.pixelShader = shader.shader.Get();
     context->PSSetShader(shader.shader.Get(), nullptr, 0);
 }
 
 void Direct3DService::bindComputeShader(const ComputeShader& shader) {
-    if (boundStateCache.computeShader == &shader) return;
-    boundStateCache.computeShader = &shader;
+    if (boundStateCache.computeShader == shader.shader.Get()) return;
+    boundStateCache.computeShader = shader.shader.Get();
     context->CSSetShader(shader.shader.Get(), nullptr, 0);
 }
 

@@ -2,7 +2,7 @@
 // The one owner of the GPU: the Direct3D 11 device and immediate context, the Direct2D device
 // context on the same DXGI device, the effect pixel formats and the bound-state cache.
 #include <d2d1_1.h>
-#include <d3d11_2.h>
+#include <d3d11_4.h>
 #include <dxgi1_4.h>
 #include <wrl/client.h>
 
@@ -37,11 +37,13 @@ public:
     };
 
     // Identities of what was last bound on the immediate context; a binding is issued only when
-    // its object differs from the entry.
+    // its object differs from the entry. Shaders are known by their Direct3D objects, not by
+    // their wrappers, so a wrapper that loads new code is bound again.
     struct BoundStateCache {
-        const VertexShader* vertexShader = nullptr;
-        const PixelShader* pixelShader = nullptr;
-        const ComputeShader* computeShader = nullptr;
+        ID3D11VertexShader* vertexShader = nullptr;
+        ID3D11InputLayout* inputLayout = nullptr;
+        ID3D11PixelShader* pixelShader = nullptr;
+        ID3D11ComputeShader* computeShader = nullptr;
         ID3D11BlendState* blendState = nullptr;
         ID3D11RasterizerState* rasterizerState = nullptr;
         ID3D11SamplerState* pixelSampler0 = nullptr;
@@ -85,6 +87,7 @@ public:
     int32_t gpuMemory = 0;
     bool rovsSupported = false;
     bool yuy2TextureSupported = false;  // G8R8_G8B8_UNORM textures (Wine has none)
+    bool multithreadProtected = false;  // the immediate context may be called from any thread
     Settings settings;
     BoundStateCache boundStateCache;
 

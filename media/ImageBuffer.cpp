@@ -1,5 +1,6 @@
 #include "media/ImageBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Exception.h"
@@ -22,7 +23,7 @@ struct DibForm {
 
 const DibForm kForms[] = {
     {10, 8, 64, fourcc("HF64")}, {11, 8, 64, fourcc("PA64")}, {13, 8, 48, fourcc("YC48")}, {28, 4, 0, 0},
-    {87, 4, 32, BI_RGB},         {88, 4, 24, BI_RGB},         {kFormatYUY2, 2, 16, fourcc("YUY2")},
+    {87, 4, 32, BI_RGB},         {88, 4, 24, BI_RGB},         {kFormatYUY2, 2, 16, fourcc("YUY2")}, {kFormatBgr24Dib, 3, 24, BI_RGB},
 };
 
 const DibForm* findForm(uint32_t format) {
@@ -133,6 +134,8 @@ void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const {
     uint32_t bits_ = header.biBitCount;
     if (bits_ == 16 && format == kFormatYUY2) {
         for (uint32_t y = 0; y < height; ++y) std::memcpy(dibRowAt(y), row(y), width * 2);
+    } else if (bits_ == 24 && format == kFormatBgr24Dib) {
+        for (uint32_t y = 0; y < height; ++y) std::memcpy(dibRowAt(y), row(y), std::min(dibRow, pitch));
     } else if (bits_ == 24 && format == 88) {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* s = row(y);

@@ -14,6 +14,9 @@
 namespace Media {
 
 inline constexpr uint32_t kFormatYUY2 = 107;
+// Not a DXGI code: rows already laid out as a bottom-up 24-bit DIB (blue, green, red; rows padded
+// to 4 bytes), as the device packs them for writers of RGB24 frames.
+inline constexpr uint32_t kFormatBgr24Dib = 0x10000 | 88;
 
 // Throws, naming the size, when a picture of width x height is larger than the device's
 // largest texture; readers call it before they decode or allocate anything.

@@ -32,17 +32,21 @@ void RenderBuffer::releaseViews() {
 
 void RenderBuffer::createTexture2D(uint32_t w, uint32_t h) {
     if (w == width && h == height) return;
-    width = w;
-    height = h;
     releaseViews();
+    // The size is recorded only with its texture: an empty or failed one leaves the buffer empty,
+    // so the next call for the same size tries again.
+    width = height = 0;
+    if (w == 0 || h == 0) return;
     UINT bind = D3D11_BIND_RENDER_TARGET;
     if (sampleDesc.Count == 1) {
         bind |= D3D11_BIND_SHADER_RESOURCE;
         if (format == Direct3D->pixelFormat) bind |= D3D11_BIND_UNORDERED_ACCESS;
     }
-    D3D11_TEXTURE2D_DESC desc{width, height, 1, 1, DXGI_FORMAT(format), sampleDesc, D3D11_USAGE_DEFAULT, bind, 0, 0};
+    D3D11_TEXTURE2D_DESC desc{w, h, 1, 1, DXGI_FORMAT(format), sampleDesc, D3D11_USAGE_DEFAULT, bind, 0, 0};
     check(Direct3D->device->CreateTexture2D(&desc, nullptr, &texture), "Direct3D.device->CreateTexture2D",
           "Media::RenderBuffer::createTexture2D");
+    width = w;
+    height = h;
 }
 
 void RenderBuffer::createRenderTargetView() {
@@ -135,6 +139,7 @@ void RenderBuffer::clearSideBuffers() {
 // ---- copies and read-backs
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
+    if (!texture) return {};
     auto buffer = std::make_unique<ResourceBuffer>(width, height);
     if (sampleDesc.Count != 1)
         Direct3D->context->ResolveSubresource(buffer->texture.Get(), 0, texture.Get(), 0, DXGI_FORMAT(Direct3D->pixelFormat));
@@ -146,6 +151,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer() {
+    if (!texture) return ImageBuffer::create(format, 0, 0);
     CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
     Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(staging);
@@ -165,6 +171,7 @@ PixelShader* conversionShader(uint32_t f, bool unpremultiply) {
 }  // namespace
 
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply) {
+    if (!texture) return ImageBuffer::create(f, 0, 0);
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
     RenderBuffer temporary(f);
     temporary.createTexture2D(width, height);
@@ -209,18 +216,25 @@ std::shared_ptr<ImageBuffer> takeImage(const std::shared_ptr<ReadBackBuffers::Im
 }
 }  // namespace
 
+std::shared_ptr<ImageBuffer> ReadBackBuffers::takeImage(uint32_t format, uint32_t width, uint32_t height,
+                                                        uint32_t pitch) {
+    return Media::takeImage(pool, format, width, height, pitch);
+}
+
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply, ReadBackBuffers& reuse) {
+    if (!texture) return ImageBuffer::create(f, 0, 0);
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
     auto& target = reuse.target;
     if (!target || target->format != f || target->width != width || target->height != height) {
         target = std::make_unique<RenderBuffer>(f);
         target->createTexture2D(width, height);
     }
-    conversionShader(f, unpremultiply)->draw(*target, createShaderResourceView(), nullptr);
+    drawConverted(*target, unpremultiply);
     return target->copyToImageBuffer(reuse);
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer(ReadBackBuffers& reuse) {
+    if (!texture) return ImageBuffer::create(format, 0, 0);
     if (!reuse.staging || reuse.stagingWidth != width || reuse.stagingHeight != height || reuse.stagingFormat != format) {
         reuse.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT(format));
         reuse.stagingWidth = width;
@@ -229,14 +243,19 @@ std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer(ReadBackBuffers& re
     }
     Direct3D->context->CopyResource(reuse.staging->texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(*reuse.staging);
-    auto image = takeImage(reuse.pool, format, width, height, mapped.mapped.RowPitch);
+    auto image = reuse.takeImage(format, width, height, mapped.mapped.RowPitch);
     std::memcpy(image->data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
     return image;
+}
+
+void RenderBuffer::drawConverted(RenderBuffer& target, bool unpremultiply) {
+    conversionShader(target.format, unpremultiply)->draw(target, createShaderResourceView(), nullptr);
 }
 
 void RenderBuffer::copyToRGBA(void* destination) {
     if (format != DXGI_FORMAT_R8G8B8A8_UNORM && format != DXGI_FORMAT_B8G8R8A8_UNORM)
         throw System::makeException("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
+    if (!texture) return;
     CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
     Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(staging);
@@ -246,6 +265,7 @@ void RenderBuffer::copyToRGBA(void* destination) {
 }
 
 void RenderBuffer::copyScaled(RenderBuffer& source) {
+    if (!texture || !source.texture) return;
     auto& resources = Resource::ResourceService::Get();
     Direct3D->bindPixelSampler0(resources.samplerStateList.get(1));  // linear, clamped
     shaderSet().sampleCopy.draw(*this, source.createShaderResourceView(), nullptr);

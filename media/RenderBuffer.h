@@ -26,6 +26,8 @@ struct ReadBackBuffers {
     struct ImagePool;
     ReadBackBuffers();
     ~ReadBackBuffers();
+    // An image of the pool (or a new one) of this size; it returns to the pool when let go.
+    std::shared_ptr<ImageBuffer> takeImage(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch);
     std::unique_ptr<RenderBuffer> target;
     std::unique_ptr<CpuAccessBuffer> staging;
     uint32_t stagingWidth = 0, stagingHeight = 0, stagingFormat = 0;
@@ -64,6 +66,9 @@ public:
     std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply, ReadBackBuffers& reuse);
     std::shared_ptr<ImageBuffer> copyToImageBuffer(ReadBackBuffers& reuse);
     void copyToRGBA(void* destination);
+    // Draws this frame into target in target's 8-bit format (opaque for BGRX, optionally
+    // unpremultiplied for RGBA and BGRA, copied otherwise).
+    void drawConverted(RenderBuffer& target, bool unpremultiply);
     // Draws the source stretched over this whole buffer with linear filtering.
     void copyScaled(RenderBuffer& source);
 

@@ -79,4 +79,37 @@ void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, fl
     target_->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
 }
 
+void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
+    ID2D1Factory* factory = nullptr;
+    target_->GetFactory(&factory);
+    ID2D1PathGeometry* path = nullptr;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path))) return;
+    ID2D1GeometrySink* sink = nullptr;
+    if (SUCCEEDED(path->Open(&sink))) {
+        sink->BeginFigure(D2D1::Point2F(a.x, a.y), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLine(D2D1::Point2F(b.x, b.y));
+        sink->AddLine(D2D1::Point2F(c.x, c.y));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        sink->Close();
+        sink->Release();
+        target_->FillGeometry(path, brush);
+    }
+    path->Release();
+    factory->Release();
+}
+
+void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {
+    auto at = [&](IconShape::Point p) { return IconShape::Point{x + p.x * w, y + p.y * h}; };
+    for (size_t i = 0; i + 2 < shape.triangles.size(); i += 3)
+        fillTriangle(brush, at(shape.triangles[i]), at(shape.triangles[i + 1]), at(shape.triangles[i + 2]));
+    for (const auto& box : shape.boxes) {
+        IconShape::Point a = at(box.from), b = at(box.to);
+        fillRect(brush, a.x, a.y, b.x - a.x, b.y - a.y);
+    }
+    for (const auto& line : shape.lines) {
+        IconShape::Point a = at(line.from), b = at(line.to);
+        drawLine(brush, a.x, a.y, b.x, b.y, line.width * h);
+    }
+}
+
 }  // namespace Media

@@ -7,8 +7,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Media {
+
+// A small icon in unit coordinates (0..1 of the drawn square): filled triangles and
+// rectangles, and lines whose width is a fraction of the drawn height.
+struct IconShape {
+    struct Point {
+        float x, y;
+    };
+    struct Line {
+        Point from, to;
+        float width;
+    };
+    struct Box {
+        Point from, to;
+    };
+    std::vector<Point> triangles;  // three corners each
+    std::vector<Box> boxes;
+    std::vector<Line> lines;
+};
 
 class RenderTarget {
 public:
@@ -38,6 +57,9 @@ public:
     void drawText(IDWriteTextFormat* format, const std::wstring& text, ID2D1Brush* brush, float x, float y, float w,
                   float h);
     void drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float opacity = 1.0f);
+    void fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c);
+    // The shape scaled into the rectangle (x, y, w, h).
+    void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 
     // Ends every open level: a scope that leaves by an exception still closes the draw.
     class Scope {

@@ -14,13 +14,18 @@ System::IniFile* systemConfig() {
 
 }  // namespace
 
-std::optional<std::string> readSystemConfValue(const char* section, const char* key) {
+const System::IniFile::VALUE* findSystemConfValue(const char* section, const char* key) {
     System::IniFile* config = systemConfig();
-    if (!config) return std::nullopt;
+    if (!config) return nullptr;
     const auto& values = config->getSection(section).values();
     auto found = values.find(std::string_view(key));
-    if (found == values.end()) return std::nullopt;
-    return found->second.text;
+    return found == values.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> readSystemConfValue(const char* section, const char* key) {
+    const System::IniFile::VALUE* value = findSystemConfValue(section, key);
+    if (!value) return std::nullopt;
+    return value->text;
 }
 
 std::string systemConfPlace(const char* section, const char* key) {

@@ -23,27 +23,6 @@ std::vector<std::string> splitComma(const std::string& text) {
     }
 }
 
-// The settings' number conversions: leading blanks allowed, at least one digit required.
-double toDouble(const std::string& text, const std::string& place) {
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || errno == ERANGE)
-        throw System::makeException("Media::YUVformat::ColorValues::ColorValues", "ini file parameter invalid format(double).",
-                                    place.c_str());
-    return value;
-}
-
-int toInt(const std::string& text, const std::string& place) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || value != int32_t(value))
-        throw System::makeException("Media::YUVformat::ColorValues::ColorValues", "ini file parameter invalid format(int).",
-                                    place.c_str());
-    return int(value);
-}
-
 ColorTable::Block block(const double rows[3][4], double scale, const float offset[4]) {
     ColorTable::Block b{};
     for (int r = 0; r < 3; ++r)
@@ -59,9 +38,9 @@ void readSection(const char* section, std::vector<ColorTable>& table, std::unord
     index.clear();
     for (int i = 0; i < 100; ++i) {
         std::string key = std::to_string(i);
-        auto value = readSystemConfValue(section, key.c_str());
+        const System::IniFile::VALUE* value = findSystemConfValue(section, key.c_str());
         if (!value) break;
-        ColorValues values(*value, systemConfPlace(section, key.c_str()));
+        ColorValues values(*value);
         table.push_back(make(values));
         index.emplace(values.name, i);
         System::Log::infoW("Media::YUVformat::InitializeColorTable", L"[%hs] %d: %s", section, i, values.name.c_str());
@@ -70,13 +49,14 @@ void readSection(const char* section, std::vector<ColorTable>& table, std::unord
 
 }  // namespace
 
-ColorValues::ColorValues(const std::string& value, const std::string& place) {
-    std::vector<std::string> pieces = splitComma(value);
+ColorValues::ColorValues(const System::IniFile::VALUE& value) {
+    std::vector<System::IniFile::VALUE> pieces = value.split(",");
     if (pieces.size() != 11)
-        throw System::makeException("Media::YUVformat::ColorValues::ColorValues", "yuv color setting invalid", place.c_str());
-    name = System::fromUtf8(pieces[0]);
-    minHeight = toInt(pieces[1], place);
-    for (int i = 0; i < 9; ++i) c[i] = toDouble(pieces[2 + i], place);
+        throw System::makeFormatException("Media::YUVformat::ColorValues::ColorValues", "yuv color setting invalid",
+                                          L"%s", value.makePlaceText().c_str());
+    name = pieces[0].toString();
+    minHeight = pieces[1].toInt();
+    for (int i = 0; i < 9; ++i) c[i] = pieces[2 + i].toDouble();
 }
 
 ColorTable makeYuv2RgbEntry(const ColorValues& v) {

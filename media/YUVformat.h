@@ -6,10 +6,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/IniFile.h"
+
 namespace Media::YUVformat {
 
 struct ColorValues {
-    explicit ColorValues(const std::string& value, const std::string& place = {});
+    // One row: name, minimum height and nine coefficients; the settings' conversion errors name
+    // the row's file, line, section and key.
+    explicit ColorValues(const System::IniFile::VALUE& value);
     std::wstring name;
     double c[9] = {};
     int32_t minHeight = 0;

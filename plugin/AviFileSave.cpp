@@ -71,10 +71,14 @@ AviFileSaveFile::~AviFileSaveFile() { file_.close(); }
 
 bool AviFileSaveFile::save() {
     file_.open(path, System::File::Write);
+    // The next frames render while this one is written.
+    setVideoCacheSize(kFramesAhead * 2);
     writeHeader();
-    for (int i = 0; i < frameCount && !isCancelled(); ++i) {
+    for (int i = 0; i < frameCount; ++i) {
+        // After a cancel the frames whose render had begun are still written, then it stops.
+        if (isCancelled() && !isFrameStarted(firstFrame + i)) break;
         setProgress(i, frameCount);
-        writeVideo(firstFrame + i);
+        if (!writeVideo(firstFrame + i) && isCancelled()) break;
         if (hasAudio()) writeAudio(firstFrame + i);
         if (position_ - partStart_ > partSizeLimit_) changeRiffChunk();
     }
@@ -154,18 +158,31 @@ void AviFileSaveFile::writeSuperIndexReserve(uint32_t stream, uint32_t chunkId) 
     endChunk(index.position);
 }
 
-void AviFileSaveFile::writeVideo(int frame) {
-    auto image = getVideo(frame, pixelFormat, 1);
-    if (!image) return;  // not delivered: the frame is missing from the file
+bool AviFileSaveFile::writeVideo(int frame) {
+    // RGB24 rows come packed and bottom-up from the device when the source can: written as they are.
+    const bool packed = pixelFormat == 88 && packsDibRows();
+    auto image = getVideo(frame, packed ? Media::kFormatBgr24Dib : pixelFormat, 1);
+    if (!image) return false;  // not delivered: the frame is missing from the file
+    BITMAPINFOHEADER header{};
+    Media::ImageBuffer::getBitmapInfoHeader(header, image->format, image->width, image->height);
+    if (image->format == Media::kFormatBgr24Dib && image->data.size >= header.biSizeImage) {
+        writeVideoChunk(image->data.pointer, header.biSizeImage);
+        return true;
+    }
     OutputDibBuffer& dib = OutputDibBuffer::get();
     std::lock_guard lock(dib.mutex);
-    Media::ImageBuffer::getBitmapInfoHeader(dib.header, image->format, image->width, image->height);
+    dib.header = header;
     dib.buffer.allocMemory(dib.header.biSizeImage);
     image->convertTo(dib.header, dib.buffer.pointer);
-    chunks_.push_back({position_, dib.header.biSizeImage, 0});
-    largestVideoChunk_ = std::max(largestVideoChunk_, uint32_t(dib.header.biSizeImage));
+    writeVideoChunk(dib.buffer.pointer, dib.header.biSizeImage);
+    return true;
+}
+
+void AviFileSaveFile::writeVideoChunk(const void* data, uint32_t size) {
+    chunks_.push_back({position_, size, 0});
+    largestVideoChunk_ = std::max(largestVideoChunk_, size);
     ++framesWritten_;
-    writeChunk(kVideoChunk, dib.buffer.pointer, dib.header.biSizeImage);
+    writeChunk(kVideoChunk, data, size);
 }
 
 void AviFileSaveFile::writeAudio(int frame) {

@@ -42,6 +42,8 @@ class AviFileSaveFile : public OutputFile {
 public:
     // Bytes a RIFF part may reach before the next part begins (tests lower it).
     static constexpr uint64_t kPartSizeLimit = 0x7DFFFFFF;
+    // Frames rendered ahead of the one being written.
+    static constexpr int kFramesAhead = 3;
 
     AviFileSaveFile(const std::wstring& path, const OutputSceneInfo& scene, std::shared_ptr<OutputFrameSource> source,
                     const AviFileSave::Settings& settings);
@@ -75,7 +77,9 @@ private:
     void writeVideoStreamList();
     void writeAudioStreamList();
     void writeSuperIndexReserve(uint32_t stream, uint32_t chunkId);
-    void writeVideo(int frame);
+    // False when the frame was not delivered.
+    bool writeVideo(int frame);
+    void writeVideoChunk(const void* data, uint32_t size);
     void writeAudio(int frame);
     void finishPart();
     void writeStandardIndex(uint32_t stream, uint32_t duration);

@@ -40,10 +40,26 @@ InputService::InputService() {
     registerPlugin([] { return std::make_shared<WaveFileReader>(); }, "Plugin::WaveFileReader");
     registerPlugin([] { return std::make_shared<ImageFileReader>(); }, "Plugin::ImageFileReader");
     registerPlugin([] { return std::make_shared<WindowsImageReader>(); }, "Plugin::WindowsImageReader");
+    Effect::EffectService::setInputProbe({[this](const std::wstring& path) { return probe(path); },
+                                          [this](const std::wstring& extension) {
+                                              return videoMap_.count(extension) || audioMap_.count(extension);
+                                          }});
 }
 
 InputService::~InputService() {
+    Effect::EffectService::setInputProbe({});
     clearFileCache();
+}
+
+Effect::EffectService::MediaProbe InputService::probe(const std::wstring& path) {
+    Effect::EffectService::MediaProbe media;
+    std::shared_ptr<InputFile> file = getMediaFile(path);
+    if (!file) return media;
+    media.opened = true;
+    media.hasVideo = (file->flag & kInputVideo) != 0;
+    media.hasAudio = (file->flag & kInputAudio) != 0;
+    media.frameCount = file->frameCount;
+    return media;
 }
 
 void InputService::loadSettings() {

@@ -13,6 +13,7 @@
 
 #include "core/Config.h"
 #include "core/Hash.h"
+#include "effect/EffectService.h"
 #include "plugin/InputPlugin.h"
 
 namespace Plugin {
@@ -49,6 +50,8 @@ public:
     // the reason in failure when given.
     std::shared_ptr<InputFile> getInputFile(const std::wstring& path, int kind, std::wstring* failure = nullptr);
     std::shared_ptr<InputFile> getMediaFile(const std::wstring& path);
+    // What the effect registry needs to choose the input effect of a dropped file.
+    Effect::EffectService::MediaProbe probe(const std::wstring& path);
     static std::wstring MakeMultiTrackFileName(const std::wstring& path, int track);
 
     void clearFileCache();

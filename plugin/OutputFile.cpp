@@ -44,6 +44,12 @@ OutputFile::OutputFile(std::wstring path_, bool completionNotice_, const OutputS
     double samplesPerFrame = double(audioRate) * scale / rate;
     audioStart = std::llround(samplesPerFrame * firstFrame);
     audioCount = scene.outputAudio ? std::llround(samplesPerFrame * frameCount) : 0;
+    if (source_) source_->setLastExportFrame(firstFrame + std::max(0, frameCount - 1));
+}
+
+void OutputFile::cancel() {
+    cancelled = true;
+    if (source_) source_->cancel();
 }
 
 int OutputFile::clampFrame(int frame) const { return std::clamp(frame, 0, std::max(0, lastSceneFrame)); }
@@ -148,7 +154,8 @@ void OutputCacheSource::setAudioCacheSize(int n) {
 
 std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint32_t format, int flag) {
     int c = std::clamp(frame, 0, lastFrame_);
-    int e = std::min(lastFrame_, c + videoCacheSize_ / 2);
+    if (cancelled_) return images_.get(c);  // only what is rendered or on its way
+    int e = std::min({lastFrame_, int(lastExportFrame_), c + videoCacheSize_ / 2});
     auto loader = [this, format, flag](int f) { return [this, f, format, flag] { loadVideo(f, format, flag); }; };
     for (int f = c; f <= e; ++f) images_.preLoad(f, loader(f));
     return images_.get(c, loader(c));
@@ -156,17 +163,51 @@ std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint3
 
 std::shared_ptr<OutputAudioBlock> OutputCacheSource::getAudio(int frame, int formatTag) {
     int c = std::clamp(frame, 0, lastFrame_);
-    int e = std::min(lastFrame_, c + audioCacheSize_ / 2);
+    int e = std::min({lastFrame_, int(lastExportFrame_), c + audioCacheSize_ / 2});
     auto loader = [this, formatTag](int f) { return [this, f, formatTag] { loadAudio(f, formatTag); }; };
     for (int f = c; f <= e; ++f) audio_.preLoad(f, loader(f));
     return audio_.get(c, loader(c));
 }
 
+std::wstring OutputCacheSource::failure() const {
+    if (std::wstring failure = renderer_ ? renderer_->failure() : std::wstring(); !failure.empty()) return failure;
+    std::lock_guard lock(failureMutex_);
+    return readBackFailure_;
+}
+
 // On the image cache's worker: the render's completion stores the frame and wakes its waiters.
+// Frames of 8-bit formats go through the read-back ring: the completion only queues the copy,
+// and the next frame renders while the read-back thread maps this one and stores it.
+void OutputCacheSource::finish() {
+    if (frameReadBack_) frameReadBack_->waitAll();
+}
+
 void OutputCacheSource::loadVideo(int frame, uint32_t format, int flag) {
-    if (!renderer_) return;
+    if (!renderer_ || cancelled_) return;
+    lastStarted_ = std::max(int(lastStarted_), frame);
+    if (!Media::FrameReadBack::handles(format)) {
+        renderer_->requestVideo(frame, [this, format, flag](int f, Media::RenderBuffer& buffer) {
+            images_.put(f, convertFrame(buffer, format, flag), 1);
+        });
+        renderer_->waitVideo();
+        return;
+    }
+    if (!frameReadBack_) frameReadBack_ = std::make_unique<Media::FrameReadBack>();
     renderer_->requestVideo(frame, [this, format, flag](int f, Media::RenderBuffer& buffer) {
-        images_.put(f, convertFrame(buffer, format, flag), 1);
+        auto deliver = [this, f](std::shared_ptr<Media::ImageBuffer> image, const std::wstring& failure) {
+            if (image) return images_.put(f, std::move(image), 1);
+            {
+                std::lock_guard lock(failureMutex_);
+                if (readBackFailure_.empty()) readBackFailure_ = failure;
+            }
+            images_.abandon(f);  // the writer wakes with nothing and reports the failure
+        };
+        images_.handOff(f);
+        try {
+            frameReadBack_->queue(outputSized(buffer), format, flag != 0, deliver);
+        } catch (const std::exception& e) {
+            deliver(nullptr, System::fromAnsi(e.what()));
+        }
     });
     renderer_->waitVideo();
 }
@@ -179,16 +220,19 @@ void OutputCacheSource::loadAudio(int frame, int formatTag) {
     renderer_->waitAudio();
 }
 
-std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::RenderBuffer& frame, uint32_t format,
-                                                                    int flag) {
-    if (int(frame.width) == width_ && int(frame.height) == height_)
-        return frame.convertToImageBuffer(format, flag != 0, readBack_);
+Media::RenderBuffer& OutputCacheSource::outputSized(Media::RenderBuffer& frame) {
+    if (int(frame.width) == width_ && int(frame.height) == height_) return frame;
     if (!scaled_ || scaled_->format != frame.format) {
         scaled_ = std::make_unique<Media::RenderBuffer>(frame.format);
         scaled_->createTexture2D(uint32_t(width_), uint32_t(height_));
     }
     scaled_->copyScaled(frame);
-    return scaled_->convertToImageBuffer(format, flag != 0, readBack_);
+    return *scaled_;
+}
+
+std::shared_ptr<Media::ImageBuffer> OutputCacheSource::convertFrame(Media::RenderBuffer& frame, uint32_t format,
+                                                                    int flag) {
+    return outputSized(frame).convertToImageBuffer(format, flag != 0, readBack_);
 }
 
 std::shared_ptr<OutputAudioBlock> OutputCacheSource::convertAudio(const Media::AudioBuffer& samples, int formatTag) {

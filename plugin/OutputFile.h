@@ -15,6 +15,7 @@
 #include "media/ImageBuffer.h"
 #include "render/PreLoadCache.h"
 
+#include "media/FrameReadBack.h"
 #include "media/RenderBuffer.h"
 
 namespace Media {
@@ -44,6 +45,16 @@ public:
     virtual std::wstring failure() const { return {}; }
     // Entries each cache keeps; rendering runs ahead of the writer by half of it.
     virtual void setVideoCacheSize(int) {}
+    // Whether getVideo also answers Media::kFormatBgr24Dib (rows packed as a 24-bit DIB).
+    virtual bool packsDibRows() const { return false; }
+    // The last frame the export writes: reading ahead stops there.
+    virtual void setLastExportFrame(int) {}
+    // The export was cancelled: frames read ahead and not yet begun are not rendered.
+    virtual void cancel() {}
+    // Whether the frame's render has begun (it is rendered, being rendered or read back).
+    virtual bool isFrameStarted(int) const { return false; }
+    // Returns once every frame on its way has been delivered.
+    virtual void finish() {}
     virtual void setAudioCacheSize(int) {}
 };
 
@@ -84,8 +95,13 @@ public:
 
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag) override;
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag) override;
-    std::wstring failure() const override { return renderer_ ? renderer_->failure() : std::wstring(); }
+    std::wstring failure() const override;
     void setVideoCacheSize(int n) override;
+    bool packsDibRows() const override { return true; }
+    void setLastExportFrame(int frame) override { lastExportFrame_ = frame; }
+    void cancel() override { cancelled_ = true; }
+    bool isFrameStarted(int frame) const override { return frame <= lastStarted_; }
+    void finish() override;
     void setAudioCacheSize(int n) override;
 
     // The frame in the output size and pixel format: converted as it is, or drawn scaled first.
@@ -102,10 +118,19 @@ private:
     OutputAudioCache& audio_;
     std::shared_ptr<ExportRenderer> renderer_;
     int lastFrame_;
+    std::atomic<int> lastExportFrame_{INT32_MAX};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> lastStarted_{-1};  // video loads run in frame order
     int width_, height_;
     std::atomic<int> videoCacheSize_{1}, audioCacheSize_{1};
+    Media::RenderBuffer& outputSized(Media::RenderBuffer& frame);
+
     std::unique_ptr<Media::RenderBuffer> scaled_;
     Media::ReadBackBuffers readBack_;
+    mutable std::mutex failureMutex_;
+    std::wstring readBackFailure_;
+    // Last: it is destroyed first, delivering its frames in flight while the rest still exists.
+    std::unique_ptr<Media::FrameReadBack> frameReadBack_;
 };
 
 // The values of the current scene an export is fixed from when its file is created.
@@ -153,6 +178,8 @@ public:
     // rendering the frame failed, which ends the export.
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag);
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag);
+    // Whether getVideo answers Media::kFormatBgr24Dib.
+    bool packsDibRows() const { return source_ && source_->packsDibRows(); }
     // Values below 2 become 1.
     void setVideoCacheSize(int n);
     void setAudioCacheSize(int n);
@@ -161,7 +188,13 @@ public:
     std::wstring getProgressText(uint64_t now) const;
     // Shows the progress in the footer (user-interface thread).
     void updateProgress();
-    void cancel() { cancelled = true; }
+    void cancel();
+    // After a cancel the writers still write the frames whose render had begun, then stop.
+    bool isFrameStarted(int frame) const { return source_ && source_->isFrameStarted(clampFrame(frame)); }
+    // Waits for the frames still on their way to the source's caches.
+    void finishSource() {
+        if (source_) source_->finish();
+    }
     bool isCancelled() const { return cancelled; }
 
     std::wstring path;

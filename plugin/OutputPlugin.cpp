@@ -10,6 +10,8 @@
 #include "core/SettingService.h"
 #include "core/Text.h"
 #include "core/Dialog.h"
+#include "effect/EffectItem.h"
+#include "project/FrameRate.h"
 
 namespace Plugin {
 
@@ -60,16 +62,6 @@ std::wstring OutputPlugin::getDefaultOutputPath(const OutputSceneInfo& scene) co
     return path + L"." + first;
 }
 
-namespace {
-std::wstring formatNumber(double value) {
-    char buffer[64];
-    snprintf(buffer, sizeof buffer, "%f", value);
-    std::string text = buffer;
-    System::trimDecimalZero(text);
-    return System::fromAnsi(text);
-}
-}  // namespace
-
 std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) const {
     if (!(kindFlags & (WritesVideo | WritesAudio))) return {};
     int width = scene.outputWidth ? scene.outputWidth : scene.width;
@@ -78,8 +70,13 @@ std::wstring OutputPlugin::getSceneSummaryText(const OutputSceneInfo& scene) con
     if (kindFlags & WritesVideo) text += std::to_wstring(width) + L"x" + std::to_wstring(height);
     if (kindFlags & StillImage) return text;
     text += L" / ";
-    if (kindFlags & WritesVideo) text += formatNumber(scene.scale > 0 ? double(scene.rate) / scene.scale : 0.0) + L"fps / ";
-    if ((kindFlags & WritesAudio) && scene.outputAudio) text += formatNumber(scene.audioRate / 1000.0) + L"khz / ";
+    // The rate by its preset name: 30000/1001 reads "29.97", not its exact quotient.
+    if (kindFlags & WritesVideo) {
+        const double rate = scene.scale > 0 ? Edit::getFrameRateValue(scene.rate, scene.scale) : 0.0;
+        text += System::fromAnsi(Effect::formatDouble(rate)) + L"fps / ";
+    }
+    if ((kindFlags & WritesAudio) && scene.outputAudio)
+        text += System::fromAnsi(Effect::formatDouble(scene.audioRate / 1000.0)) + L"khz / ";
     int first = 0, last = scene.lastFrame;
     bool selected = scene.selectionStart >= 0 && scene.selectionEnd >= 0;
     if (selected) {

@@ -241,6 +241,7 @@ void OutputService::outputFileEnd() {
         exportRenderer_->waitVideo();
         exportRenderer_->waitAudio();
     }
+    running_->finishSource();
     imageCache_.clear();
     audioCache_.clear();
     timer_.clear();

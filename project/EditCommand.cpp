@@ -90,6 +90,17 @@ void splitObject(int32_t frame) {
     section.close();
 }
 
+void clearCache() {
+    System::Log::info(place("clearCache").c_str(), "clear cache");
+    // The caches wait for their pre-loads, and a pre-load of a scene's frames renders under the
+    // model's read lock: they are emptied before the section takes the lock.
+    if (const auto& clear = UpdateSection::renderHooks().clearMediaCaches) clear();
+    UpdateSection section(editService());  // nothing to undo
+    section.panelRebuild = section.colorWindow = section.textWindow = section.objectChanged = 1;
+    section.timeControlWindow = 1;
+    section.close();
+}
+
 void copyObject() {
     std::vector<ObjectPtr> targets = targetObjects();
     if (targets.empty()) return;

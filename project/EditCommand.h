@@ -28,6 +28,8 @@ using CreateCallback = std::function<void(const ObjectPtr& object, UpdateSection
 void createObject(const std::wstring& effectName, int32_t layer, int32_t frame, const CreateCallback& callback = {});
 void deleteObject();
 void splitObject(int32_t frame);
+// Empties the media caches and makes every media input read its source again.
+void clearCache();
 void copyObject();
 void pasteObject(int32_t layer, int32_t frame);
 void pasteObject();  // at the cursor

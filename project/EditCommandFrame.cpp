@@ -108,6 +108,7 @@ void sendInputEvent(UpdateSection& section, const ObjectPtr& object, int32_t typ
     event.type = type;
     event.section = &section;
     event.object = object;
+    event.effect = object->effects[0];
     event.sourceObject = source;
     event.trackIndex = track;
     object->effects[0]->onItemEvent(event);

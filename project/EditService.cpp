@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/TranslateService.h"
 #include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -94,12 +95,21 @@ EditService::EditService() {
         events->applicationEnd.add(eventOwner(), [this] { applicationEnd(); });
         events->setCommandHook(Event::EventService::kCommandRestart, [this](LPARAM) { restartApplication(); });
     }
+    // A new language redraws every setting window: their panels are rebuilt in it.
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
+        translate->addRelabelHandler(this, [this] {
+            UpdateSection section(*this);
+            section.panelRebuild = section.timeControlWindow = section.colorWindow = section.textWindow = 1;
+            section.objectChanged = 1;
+        });
 
     UpdateSection section(*this);
     setCurrentScene(0);
 }
 
 EditService::~EditService() {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
+        translate->removeRelabelHandlers(this);
     currentScene.reset();
     projectHistory.save();
     backupHistory.stopTimer();
@@ -140,7 +150,7 @@ void EditService::runProjectHandlers(Event::EventHandlerList<>& list) {
 // ---- scenes ----
 
 void EditService::setCurrentScene(int32_t id) {
-    // Frames of scene sources rendered for the old display are stale now.
+    // No pre-load may still read the old display's sources, and their scene frames are stale now.
     if (const auto& drop = UpdateSection::renderHooks().dropSceneFrames) drop();
     project.displaySceneId = id;
     currentScene = project.getOrCreateScene(id);
@@ -386,6 +396,14 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
         Dialog::postError(L"プロジェクトの読み込みに失敗しました");
         return false;
     }
+    // The question about moved file paths is asked before the model lock is taken: renders
+    // must not wait on a box.
+    if (!asBackup && adoptPath) {
+        const std::wstring stored = loaded.path;
+        if (!fileNamePart(stored).empty() && _wcsicmp(stored.c_str(), expanded.c_str()) != 0)
+            loaded.updateEffectItemFilePath(expanded, stored);
+        loaded.path = expanded;
+    }
     clearProject();
     System::UserInterface::setProgress(L"Loading...");
 
@@ -395,14 +413,7 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     project.previewSceneId = loaded.previewSceneId;
     project.scenes = std::move(loaded.scenes);
     project.pluginData = std::move(loaded.pluginData);
-    if (asBackup) {
-        project.path = System::FileName::expanded(System::FileName::getDirectoryName(project.path) + L"\\");
-    } else if (adoptPath) {
-        const std::wstring stored = project.path;
-        if (!fileNamePart(stored).empty() && _wcsicmp(stored.c_str(), expanded.c_str()) != 0)
-            project.updateEffectItemFilePath(expanded, stored);
-        project.path = expanded;
-    }
+    if (asBackup) project.path = System::FileName::expanded(System::FileName::getDirectoryName(project.path) + L"\\");
     if (auto* events = eventService()) runProjectHandlers(events->projectLoaded);
     section.sceneChanged = 1;
     section.sceneId = project.displaySceneId;

@@ -1,8 +1,8 @@
 #pragma once
 // The scene dialog (name, size, frame rate, audio rate, background and output settings) and
-// the one-line text dialog. Until the dialog framework builds their windows, the scene dialog
-// asks to accept the prefilled values and the text dialog is a small in-memory dialog;
-// unattended runs answer both through the recorded seam of Dialog.
+// the one-line text dialog. Until the dialog framework builds its window, the scene dialog
+// asks to accept the prefilled values; the text dialog is a dialog of the window framework
+// (window/InputStringDialog.cpp). Unattended runs answer both through the recorded seam.
 #include <cstdint>
 #include <string>
 

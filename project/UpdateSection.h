@@ -35,6 +35,8 @@ public:
     struct RenderHooks {
         std::function<void()> stopPlayback;
         std::function<void()> dropSceneFrames;
+        // Empties every media cache, closes the open media files and moves the media generation.
+        std::function<void()> clearMediaCaches;
     };
     static RenderHooks& renderHooks();
     // Incremented by every opening; never reset.

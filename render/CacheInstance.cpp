@@ -21,21 +21,35 @@ CacheSet::CacheSet() : CacheSet(runningInputService()) {}
 // The image cache is built first, the audio cache second and the VRAM cache last; they go in
 // reverse order.
 CacheSet::CacheSet(Plugin::InputService& input)
-    : imageCache_(std::make_unique<ImageCache>(input)),
+    : input_(input),
+      imageCache_(std::make_unique<ImageCache>(input)),
       audioCache_(std::make_unique<AudioCache>(input)),
       vramCache_(std::make_unique<VramCache>(*imageCache_)) {
     Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
         if (auto* caches = System::Singleton<CacheSet>::instance()) {
+            caches->imageCache().waitPreLoads();
             caches->imageCache().removeSceneSources();
             caches->audioCache().clearSceneCache();
         }
     };
+    Edit::UpdateSection::renderHooks().clearMediaCaches = [] {
+        if (auto* caches = System::Singleton<CacheSet>::instance()) caches->clearAll();
+    };
 }
 
 CacheSet::~CacheSet() {
+    Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
     vramCache_.reset();
     audioCache_.reset();
     imageCache_.reset();
+}
+
+void CacheSet::clearAll() {
+    imageCache_->store().clear();  // waits for the queued loads first
+    audioCache_->store().clear();
+    vramCache_->clear();
+    input_.clearFileCache();
+    ++mediaGeneration;
 }
 
 CacheSet& CacheInstance::caches() {

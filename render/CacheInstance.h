@@ -1,5 +1,6 @@
 #pragma once
 // The shared media caches reached by effects through Cache::CacheInstance.
+#include <atomic>
 #include <memory>
 
 #include "render/AudioCache.h"
@@ -24,11 +25,19 @@ public:
     // Sets the waveform cache's stop flag and stops its pre-load loader.
     void stopWaveformCache() {}
 
+    // Empties the caches, closes the files the input service keeps open and moves the media
+    // generation, so that every media input reads its source again.
+    void clearAll();
+
+    // Moved by every clearAll; a media input whose stamp differs refreshes its source information.
+    static inline std::atomic<int> mediaGeneration{1};
+
     ImageCache& imageCache() { return *imageCache_; }
     AudioCache& audioCache() { return *audioCache_; }
     VramCache& vramCache() { return *vramCache_; }
 
 private:
+    Plugin::InputService& input_;
     std::unique_ptr<ImageCache> imageCache_;
     std::unique_ptr<AudioCache> audioCache_;
     std::unique_ptr<VramCache> vramCache_;

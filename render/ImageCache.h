@@ -59,6 +59,8 @@ public:
     void setCacheSize(int megabytes);
     void setSceneSource(SceneSource source) { scenes_ = std::move(source); }
     void stop() { cache_.stop(); }
+    // Waits for the loader thread, skipping what it has not begun (the displayed scene changes).
+    void waitPreLoads() { cache_.waitLoads(); }
 
     const Settings& settings() const { return settings_; }
     System::PreLoadCache<ImageCacheKey, Media::ImageBuffer, MediaCacheKeyHash>& store() { return cache_; }

@@ -2,6 +2,7 @@
 // An LRU store with one background loader thread: any number of threads may wait for one key
 // while it is loaded once. A key may also be reserved for a producer outside the loader (a
 // render that delivers with put); nobody ever waits on a reservation that has no producer.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ public:
         Sync::Event event{true, false};
         std::shared_ptr<Value> result;
         bool producer = false;  // a loader is queued or a render will deliver with put
+        bool handedOff = false;  // the loader has ended but its value comes later with put
     };
 
     PreLoadCache(uint64_t limit, int queueBound) : worker_("PreLoadCache") {
@@ -77,6 +79,13 @@ public:
         return true;
     }
 
+    // Called by a running loader: its value comes later with put (or abandon), so the key stays
+    // pending when the loader returns and the loader thread goes on with the next load.
+    void handOff(const Key& key) {
+        std::lock_guard lock(mutex_);
+        if (auto it = pending_.find(key); it != pending_.end()) it->second->handedOff = true;
+    }
+
     void put(const Key& key, std::shared_ptr<Value> value, uint64_t size) {
         if (!value) return;
         std::lock_guard lock(mutex_);
@@ -120,6 +129,14 @@ public:
         store_.setLimit(bytes);
     }
 
+    // Returns once every queued load has run; loads still queued meanwhile are skipped, their
+    // waiters waking with empty, so that nothing loads for a state that is going away.
+    void waitLoads() {
+        skipLoads_ = true;
+        worker_.waitAll();
+        skipLoads_ = false;
+    }
+
     // Ends loading; every waiter wakes with what was delivered, or empty.
     void stop() {
         worker_.stop();
@@ -154,12 +171,12 @@ private:
     void enqueue(const Key& key, const std::shared_ptr<LoadTask>& task, Loader loader) {
         worker_.addTaskCopy(0, [this, key, task, loader = std::move(loader)] {
             try {
-                loader();
+                if (!skipLoads_) loader();
             } catch (const std::exception&) {
                 // a failed load delivers nothing; the next get tries again
             }
             std::lock_guard lock(mutex_);
-            if (auto it = pending_.find(key); it != pending_.end() && it->second == task) {
+            if (auto it = pending_.find(key); it != pending_.end() && it->second == task && !task->handedOff) {
                 task->event.set();
                 pending_.erase(it);
             }
@@ -171,6 +188,7 @@ private:
     std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
     LruCache<Key, Value, Hash> store_;
     bool stopped_ = false;
+    std::atomic<bool> skipLoads_{false};
 };
 
 }  // namespace System

@@ -19,6 +19,7 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 #include "render/ResourceCache.h"
 
 namespace Render {
@@ -156,6 +157,8 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
         ~ClearLock() { slot = nullptr; }
     } clearLock{currentReadLock};
     std::shared_ptr<Edit::Scene> scene = edit.findSceneOrThrow(sceneId);
+    // The VRAM cache counts what each frame asks for; the count decides whether the next frame stores.
+    if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->vramCache().beginFrame();
 
     // The frame buffer is kept from frame to frame (the walk clears it): a new texture's first
     // use costs far more than the frame's drawing on some drivers.
@@ -287,6 +290,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
                              clear2 = clear[2], clear3 = clear[3]] {
         if (!nested) frameFailure_.clear();
         target.createTexture2D(width, height);
+        if (!target.texture) return;  // an empty scene has nothing to clear
         if (!target.renderTargetView) target.createRenderTargetView();
         const float color[4] = {clear0, clear1, clear2, clear3};
         Media::Direct3DService::Get().context->ClearRenderTargetView(target.renderTargetView.Get(), color);
@@ -324,7 +328,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
             context.frame = context.baseFrame;
             context.time = double(context.baseFrame);
         }
-        std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaBoth);
+        std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaVideo);
         if (!object) continue;
         if (nested) {
             double t = std::min(double(object->end), time);
@@ -345,9 +349,11 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
             if (isNamed(first, Effect::GroupControl::kName)) {
+                // The enclosing group is the one in force for this object: none when its own
+                // "group.control" flag is off.
+                const std::shared_ptr<Edit::Object>& enclosing = context.baseView.groupObject;
                 if (auto* control = dynamic_cast<Effect::GroupControl*>(&first))
-                    control->parentLayer = group ? group->layer : -1;
-                context.baseView.groupObject = group;
+                    control->parentLayer = enclosing ? enclosing->layer : -1;
                 queueControlTask(context, object);
                 context.baseView.groupObject = object;
                 groupStack.push_back({object, rangeEnd(*object)});

@@ -111,6 +111,7 @@ void ToolTips::hideOnMove() {
 }
 
 bool ToolTips::shown() { return state.shown; }
+std::wstring ToolTips::text() { return state.text; }
 HWND ToolTips::window() { return state.window; }
 
 }  // namespace Window

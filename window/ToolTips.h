@@ -20,6 +20,7 @@ public:
     static void hideOnMove();
 
     static bool shown();
+    static std::wstring text();
     static HWND window();
 };
 

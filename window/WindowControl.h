@@ -48,6 +48,11 @@ public:
     virtual void procMove() {}
     virtual void updateRect();
     void setRect(int32_t x, int32_t y, int32_t right, int32_t bottom);
+    // A new layout spec (the constructor's rules), applied at once.
+    void setLayoutSpec(int32_t x, int32_t y, int32_t w, int32_t h) {
+        specX_ = x, specY_ = y, specW_ = w, specH_ = h;
+        updateRect();
+    }
     // The shared tooltip right of the control, until it is hidden.
     void showToolTip(const std::wstring& text);
     // Asks the system for the leave and hover messages while this control is the hovered one.

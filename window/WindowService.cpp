@@ -51,6 +51,7 @@ public:
         service_.addWaitHandle(handle, std::move(callback));
     }
     void removeWaitHandle(HANDLE handle) override { service_.removeWaitHandle(handle); }
+    std::shared_ptr<void> modalLock() override { return std::make_shared<ModalLock>(); }
     void showCompletionNotice() override {
         try {
             NotifyIcon::showBalloon();

@@ -1,4 +1,3 @@
-#include "core/Dialog.h"
 #include "core/FileName.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
@@ -20,19 +19,21 @@ void AudioLoad::preInputAudio(Render::RenderObject& context) {
 }
 
 bool AudioLoad::onItemEvent(ItemEvent& event) {
-    if (event.type == ItemEvent::kFileDropped) {
-        file.setFilePath(event.path);
-        mediaStamp = 0;
-        return updateMediaInfo();
+    switch (event.type) {
+        case ItemEvent::kItemEdited:
+            if (event.item == &speed) return fitObjectLengthToSpeed(event);
+            mediaStamp = 0;
+            if (event.item == &track) return !file.path.empty() && updateMediaInfo();
+            return checkFile(event);
+        case ItemEvent::kFileDropped:
+            return assignFile(event, event.path);
+        case ItemEvent::kSplit:
+        case ItemEvent::kStartMoved:
+        case ItemEvent::kEndMoved:
+            return adjustPlayRange(event);
+        default:
+            return false;
     }
-    if (event.type != ItemEvent::kItemEdited || event.item == &speed) return false;
-    mediaStamp = 0;
-    if (event.item == &track) return !file.path.empty() && updateMediaInfo();
-    if (event.item != &file || file.path.empty()) return false;
-    if (updateMediaInfo()) return true;
-    file.path.clear();
-    Dialog::postError(L"このファイルには対応していません");
-    return false;
 }
 
 std::wstring AudioLoad::getDisplayName() const { return displayNameOf(file.path, name); }

@@ -3,23 +3,20 @@
 
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/GlobalTables.h"
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
 #include "effects/object/InputEffects.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
 #include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 #include "core/Dialog.h"
 
 namespace Effect {
 namespace {
-
-// prefix, number, extension of a numbered file name.
-const std::wregex& numberedNamePattern() {
-    static const std::wregex pattern(L"^(.*?)([0-9]+)(\\.[^.]+)$", std::regex::ECMAScript);
-    return pattern;
-}
 
 Plugin::InputService* inputService() { return System::Singleton<Plugin::InputService>::instance(); }
 
@@ -41,6 +38,7 @@ ImageLoad::ImageLoad()
     : BuiltinEffect(kKindInput, kMediaVideo), file(items, L"ファイル", imageFileFilter()) {
     // "ファイル" comes first in the list: it is constructed before the other members.
     initialize(1, &number, &speed, nullptr, &loop);
+    file.notify = sequence.notify = 1;
 }
 
 std::wstring ImageLoad::sequenceName(int n) const {
@@ -61,7 +59,7 @@ void ImageLoad::scanSequence() {
     seq_.switchOn = sequence.value != 0;
     if (!seq_.switchOn) return;
     std::wsmatch match;
-    if (!std::regex_match(file.path, match, numberedNamePattern()) || match.size() != 4) return;
+    if (!std::regex_match(file.path, match, System::Table::numberedFilePattern()) || match.size() != 4) return;
     try {
         seq_.prefix = match[1].str();
         seq_.suffix = match[3].str();
@@ -71,7 +69,7 @@ void ImageLoad::scanSequence() {
         auto found = System::File::findFiles(seq_.prefix + L"*" + seq_.suffix);
         for (const auto* entry : System::File::sortFileList(found)) {
             std::wsmatch m;
-            if (!std::regex_match(entry->path, m, numberedNamePattern()) || m[1].str() != baseName) continue;
+            if (!std::regex_match(entry->path, m, System::Table::numberedFilePattern()) || m[1].str() != baseName) continue;
             int n = std::stoi(m[2].str());
             if (n < seq_.firstNumber) continue;  // a sequence starts at the chosen file
             seq_.lastNumber = std::max(seq_.lastNumber, n);
@@ -103,8 +101,14 @@ ImageLoad::SequenceInfo ImageLoad::getSequenceInfo() {
     return {seq_.firstNumber, seq_.lastNumber, seq_.numbers.size()};
 }
 
-bool ImageLoad::updateMediaInfo(const Edit::Scene& scene) {
-    if (!sequence.value || scene.videoRate <= 0 || scene.videoScale <= 0) return false;
+bool ImageLoad::updateMediaInfo(const Edit::Scene* sceneOrNull) {
+    if (!sequence.value) return false;
+    // Without a scene (the frame-number conversions) the displayed scene's rate counts.
+    const Edit::Scene* shown = sceneOrNull;
+    if (!shown)
+        if (auto* edit = System::Singleton<Edit::EditService>::instance()) shown = edit->currentScene.get();
+    if (!shown || shown->videoRate <= 0 || shown->videoScale <= 0) return false;
+    const Edit::Scene& scene = *shown;
     int first = 0, last = 0;
     {
         std::lock_guard lock(sequenceMutex_);
@@ -119,12 +123,6 @@ bool ImageLoad::updateMediaInfo(const Edit::Scene& scene) {
     frameRate = double(scene.videoRate) / scene.videoScale;
     frameBase = first;
     mediaStamp = mediaGeneration.load();
-    return true;
-}
-
-bool ImageLoad::resetPlayRange(const Edit::Scene& scene) {
-    if (!updateMediaInfo(scene)) return false;
-    writePlayRange({0, duration});
     return true;
 }
 
@@ -148,7 +146,7 @@ std::wstring ImageLoad::getSequenceFile(const Render::RenderObject& context) {
 EffectBase::Buffer ImageLoad::inputVideo(Render::RenderObject& context) {
     if (file.path.empty()) return {};
     if (!sequence.value) return caches().vramCache().getImageFile(file.path);
-    if (!context.scene || !updateMediaInfo(*context.scene)) return {};
+    if (!context.scene || !updateMediaInfo(context.scene)) return {};
     auto image = caches().imageCache().getImageFile(getSequenceFile(context));
     return Cache::createResourceBufferFromImage(image.get(), {});
 }
@@ -157,36 +155,50 @@ void ImageLoad::preInputVideo(Render::RenderObject& context) {
     if (file.path.empty()) return;
     if (!sequence.value)
         caches().vramCache().preloadImageFile(file.path);
-    else if (context.scene && updateMediaInfo(*context.scene))
+    else if (context.scene && updateMediaInfo(context.scene))
         caches().imageCache().preloadImageFile(getSequenceFile(context));
 }
 
 bool ImageLoad::onItemEvent(ItemEvent& event) {
     switch (event.type) {
     case ItemEvent::kItemEdited:
-        if (event.item == &sequence) {
-            resetSequence();
-            return true;
+        if (event.item == &sequence) return sequenceSwitched(event);
+        if (event.item == &speed) return sequence.value && fitObjectLengthToSpeed(event);
+        if (event.item != &file) return false;
+        resetSequence();
+        if (file.path.empty()) return false;
+        if (auto* input = inputService(); !input || !input->getInputFile(file.path, 1)) {
+            file.path.clear();
+            Dialog::postError(L"このファイルには対応していません");
+            return false;
         }
-        if (event.item == &file) {
-            resetSequence();
-            if (file.path.empty()) return false;
-            auto* input = inputService();
-            if (!input || !input->getInputFile(file.path, 1)) {
-                file.path.clear();
-                Dialog::postError(L"このファイルには対応していません");
-                return false;
-            }
-            return true;
-        }
-        return false;
+        return fitSequence(event);
     case ItemEvent::kFileDropped:
         resetSequence();
         file.setFilePath(event.path);
-        return true;
+        return fitSequence(event);
+    case ItemEvent::kSplit:
+    case ItemEvent::kStartMoved:
+    case ItemEvent::kEndMoved:
+        return sequence.value && adjustPlayRange(event);
     default:
         return false;
     }
+}
+
+bool ImageLoad::sequenceSwitched(ItemEvent& event) {
+    if (auto* section = event.section)
+        section->objectChanged = section->timeControlWindow = section->colorWindow = section->panelRebuild = 1;
+    if (!sequence.value) return true;
+    return fitSequence(event);
+}
+
+bool ImageLoad::fitSequence(ItemEvent& event) {
+    if (!sequence.value) return true;
+    mediaStamp = 0;
+    if (!updateMediaInfo(event.section ? event.section->scene.get() : nullptr)) return false;
+    fitObjectLength(event, true);
+    return true;
 }
 
 std::wstring ImageLoad::getDisplayName() const {

@@ -34,7 +34,8 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
-    bool updateMediaInfo() { return updateFileInfo(file.path, 1); }
+    // The video (kind 0) or audio (kind 1) tracks of the file; 0 without an open file.
+    int32_t getTrackCount(int32_t mediaKind) const override;
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -62,10 +63,7 @@ public:
 
     // The sequence's media information: one image per scene frame from the chosen number.
     // False with "連番ファイル" off or without a sequence.
-    bool updateMediaInfo(const Edit::Scene& scene);
-    // Sets "表示番号" to play the whole sequence, as switching "連番ファイル" on does; false
-    // without a sequence.
-    bool resetPlayRange(const Edit::Scene& scene);
+    bool updateMediaInfo(const Edit::Scene* scene) override;
     // The file the render shows: the sequence image at its time, or the chosen file.
     std::wstring getSequenceFile(const Render::RenderObject& context);
     // Numbers found by the last folder scan (scans when needed).
@@ -92,6 +90,9 @@ private:
         bool switchOn = false;
     };
     void scanSequence();
+    // Switching "連番ファイル", and a new file: the sequence plays whole and sets the length.
+    bool sequenceSwitched(ItemEvent& event);
+    bool fitSequence(ItemEvent& event);
     // Rescans when the path no longer names the first image (undo, redo, a new path).
     void revalidateSequence();
     void ensureSequence();
@@ -114,7 +115,6 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
-    bool updateMediaInfo() { return updateFileInfo(file.path, 2); }
 
     EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};

@@ -4,18 +4,23 @@
 #include <cmath>
 
 #include "core/Exception.h"
+#include "core/Singleton.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemFile.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
-#include "core/Singleton.h"
 #include "core/TranslateService.h"
 #include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
 #include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "render/RenderObject.h"
+#include "core/Dialog.h"
 
 namespace Effect {
 namespace {
@@ -36,6 +41,9 @@ void InputMovieEffect::initialize(int kind, EffectItemNumber* position, EffectIt
     speedItem = speed;
     fileItem = file;
     loopItem = loop;
+    if (file) file->notify = 1;
+    if (speed) speed->notify = 1;
+    if (auto* timeRange = dynamic_cast<EffectItemTimeRangeNumber*>(position)) timeRange->converter = this;
     if (!position || !EffectService::movieRange()) return;
     position->setMovement(EffectService::movieRange());
     position->extraMovements = [](std::vector<MovementDefine*>& list) {
@@ -44,6 +52,13 @@ void InputMovieEffect::initialize(int kind, EffectItemNumber* position, EffectIt
 }
 
 InputMovieEffect::TimeItems InputMovieEffect::readTimeItems(const Render::RenderObject& context) const {
+    TimeItems t = readTimeItems();
+    if (positionItem && t.positionMovement == Movement::Animated && context.object)
+        t.positionAnimated = positionItem->getValue(context);
+    return t;
+}
+
+InputMovieEffect::TimeItems InputMovieEffect::readTimeItems() const {
     TimeItems t;
     auto valuesOf = [](const EffectItemNumber& item) {
         std::vector<double> list;
@@ -56,7 +71,6 @@ InputMovieEffect::TimeItems InputMovieEffect::readTimeItems(const Render::Render
                              : positionItem->movement == EffectService::movieRange() ? Movement::PlayRange
                                                                                     : Movement::Animated;
         t.positionValues = valuesOf(*positionItem);
-        if (t.positionMovement == Movement::Animated && context.object) t.positionAnimated = positionItem->getValue(context);
     }
     if (speedItem) {
         t.speedConstant = speedItem->movement == EffectService::noMove();
@@ -192,14 +206,145 @@ double InputMovieEffect::getAudioElapsed(const TimeContext& context) const {
            seconds(context.frame - context.object.start, context.sceneRate, context.sceneScale);
 }
 
-double InputMovieEffect::toFrameValue(double secondsValue) const {
-    if (frameRate == 0) return secondsValue;
+double InputMovieEffect::toFrameValue(double secondsValue) {
+    if (!updateMediaInfo(nullptr) || frameRate == 0) return secondsValue;
     return std::round(frameRate * secondsValue) + 1;  // std::round: halves away from zero
 }
 
-double InputMovieEffect::toTimeValue(double frame) const {
-    if (frameRate == 0) return frame;
+double InputMovieEffect::toTimeValue(double frame) {
+    if (!updateMediaInfo(nullptr) || frameRate == 0) return frame;
     return (frame - 1) / frameRate;
+}
+
+bool InputMovieEffect::updateMediaInfo(const Edit::Scene*) {
+    // Without a file item only information filled in for this generation counts.
+    if (!fileItem) return mediaStamp == mediaGeneration.load() && (mediaKind == 2 ? hasAudio : hasVideo);
+    return updateFileInfo(fileItem->path, mediaKind);
+}
+
+// ---- item event handlers
+
+namespace {
+
+Edit::Scene* eventScene(const ItemEvent& event) { return event.section ? event.section->scene.get() : nullptr; }
+
+void recordUndo(ItemEvent& event, bool object) {
+    auto* undo = System::Singleton<Undo::UndoService>::instance();
+    if (!undo || !event.section) return;
+    undo->begin(*event.section);
+    if (object && event.object) undo->pushObjectUpdate(event.object);
+    if (!object && event.effect) undo->pushEffectUpdate(event.effect);
+}
+
+bool fixedMovieTimeRange() {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    return edit && edit->settings().fixedMovieTimeRange != 0;
+}
+
+}  // namespace
+
+bool InputMovieEffect::lengthFollowsMedia() const {
+    return fixedPosition() && timeItems.speedConstant && !(timeItems.loopExists && timeItems.loopOn);
+}
+
+bool InputMovieEffect::setPlayRange(ItemEvent& event, Range range) {
+    if (event.type != ItemEvent::kFileDropped && event.type != ItemEvent::kSplit) recordUndo(event, false);
+    if (auto* section = event.section) section->timeControlWindow = section->colorWindow = section->objectChanged = 1;
+    writePlayRange(range);
+    timeItems = readTimeItems();
+    return true;
+}
+
+bool InputMovieEffect::resizeToMedia(ItemEvent& event, Range range, bool reset) {
+    Edit::Scene* scene = eventScene(event);
+    if (!scene || !event.object) return false;
+    const int n = fitLength(range, speedValue(0), scene->videoRate, scene->videoScale);
+    if (n == 0) return false;
+    Edit::Object& object = *event.object;
+    // Edge drags only ever shorten the object to its media.
+    if (!reset && n >= object.end - object.start + 1) return false;
+    if (event.type == ItemEvent::kItemEdited) recordUndo(event, true);
+    if (auto* section = event.section) section->objectLists = section->timeControlWindow = section->objectChanged = 1;
+    scene->resizeObjectLength(object, n, event.type == ItemEvent::kStartMoved);
+    scene->markObjectChanged(object);
+    return true;
+}
+
+bool InputMovieEffect::fitObjectLength(ItemEvent& event, bool reset) {
+    if (!event.object || !event.object->sections.empty()) return false;
+    timeItems = readTimeItems();
+    if (!lengthFollowsMedia()) {
+        if (!reset || !updateMediaInfo(eventScene(event))) return false;
+        return setPlayRange(event, {0, duration});
+    }
+    if (!updateMediaInfo(eventScene(event))) return false;
+    Range range = getPlayRange();
+    if (timeItems.positionMovement == Movement::None) range.first = getPositionValue(0);
+    if (reset) {
+        setPlayRange(event, {0, duration});
+        range = {0, duration};
+    }
+    return resizeToMedia(event, range, reset) || reset;
+}
+
+bool InputMovieEffect::fitObjectLengthToSpeed(ItemEvent& event) {
+    if (!event.object || !event.object->sections.empty()) return false;
+    timeItems = readTimeItems();
+    if (!lengthFollowsMedia() || !updateMediaInfo(eventScene(event))) return false;
+    return resizeToMedia(event, getPlayRange(), true);
+}
+
+bool InputMovieEffect::adjustPlayRange(ItemEvent& event) {
+    timeItems = readTimeItems();
+    if (!lengthFollowsMedia() || !event.object) return false;
+    const bool edgeDrag = event.type == ItemEvent::kStartMoved || event.type == ItemEvent::kEndMoved;
+    if (edgeDrag && timeItems.positionMovement == Movement::PlayRange && fixedMovieTimeRange()) return false;
+    Edit::Scene* scene = eventScene(event);
+    if (!scene || !updateMediaInfo(scene)) return false;
+    const Edit::Object& now = *event.object;
+    ObjectRange old{now.start, now.end, now.sections};
+    if (event.type == ItemEvent::kSplit) {
+        if (!event.sourceObject) return false;
+        old = {event.sourceObject->start, event.sourceObject->end, event.sourceObject->sections};
+    } else if (event.type == ItemEvent::kStartMoved) {
+        old.start = event.frame;
+    } else if (event.type == ItemEvent::kEndMoved) {
+        old.end = event.frame;
+    } else {
+        return false;
+    }
+    Range range = getPlayRange();
+    if (timeItems.positionMovement == Movement::None) range.first = getPositionValue(0);
+    auto sourceAt = [&](int frame) { return calcSourceTime(scene->videoRate, scene->videoScale, old, frame); };
+    if (speedValue(0) < 0) {
+        if (now.end != old.end) range.first = sourceAt(now.end + 1) + range.second - range.first;
+        if (now.start != old.start) range.second = sourceAt(now.start) + range.second - range.first;
+    } else {
+        if (now.start != old.start) range.first = sourceAt(now.start);
+        if (now.end != old.end) range.second = sourceAt(now.end + 1);
+    }
+    setPlayRange(event, range);
+    if (edgeDrag) fitObjectLength(event, false);
+    return true;
+}
+
+bool InputMovieEffect::assignFile(ItemEvent& event, const std::wstring& path) {
+    mediaStamp = 0;
+    if (fileItem) fileItem->setFilePath(path);
+    fitObjectLength(event, true);
+    return true;
+}
+
+bool InputMovieEffect::checkFile(ItemEvent& event) {
+    mediaStamp = 0;
+    if (!fileItem || fileItem->path.empty()) return false;
+    if (updateMediaInfo(eventScene(event))) {
+        fitObjectLength(event, true);
+        return true;
+    }
+    fileItem->path.clear();
+    Dialog::postError(L"このファイルには対応していません");
+    return false;
 }
 
 int InputMovieEffect::fitLength(Range range, double speed, int sceneRate, int sceneScale) {
@@ -242,7 +387,8 @@ bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
     if (!file) return false;
     hasVideo = (file->flag & Plugin::kInputVideo) && file->frameCount > 0 && file->rate > 0 && file->scale > 0;
     hasAudio = (file->flag & Plugin::kInputAudio) && file->sampleRate > 0 && file->audioSampleCount > 0;
-    if (hasVideo) {
+    // An audio input reads a video file's sound: its length is the sound's, with no frames.
+    if (hasVideo && (kind != 2 || !hasAudio)) {
         frameRate = double(file->rate) / file->scale;
         duration = file->frameCount / frameRate;
         trackCount = std::max(file->videoTrackCount, 1);

@@ -4,11 +4,13 @@
 // loop switch and the object's sections. The items are read into a TimeItems snapshot per render.
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include <memory>
-#include <string>
+#include "effect/EffectItemNumber.h"
+#include "render/CacheInstance.h"
 
 namespace Render {
 class RenderObject;
@@ -19,12 +21,12 @@ class AudioBuffer;
 
 namespace Effect {
 
-class EffectItemNumber;
 class EffectItemFile;
 class EffectItemCheck;
+struct ItemEvent;
 class EffectItemInteger;
 
-class InputMovieEffect {
+class InputMovieEffect : public EffectItemTimeRangeConverter {
 public:
     // The movement of the position item.
     enum class Movement { None, PlayRange, Animated };  // "移動無し", "再生範囲", anything else
@@ -65,6 +67,8 @@ public:
                     EffectItemCheck* loop);
     // The items' values at a render.
     TimeItems readTimeItems(const Render::RenderObject& context) const;
+    // The items' stored values, as the event handlers read them.
+    TimeItems readTimeItems() const;
     // The scene's rate, the object and the frame position of a render.
     static TimeContext makeTimeContext(const Render::RenderObject& context);
     // The media time of pictures at a render, from the items (the cached fields are not changed).
@@ -99,9 +103,22 @@ public:
     double getAudioTime(const TimeContext& context) const;
     double getAudioSpeed(const TimeContext& context) const;
     double getAudioElapsed(const TimeContext& context) const;
-    // Media seconds to a 1-based media frame number and back; unchanged without a frame rate.
-    double toFrameValue(double seconds) const;
-    double toTimeValue(double frame) const;
+    // Media seconds to a 1-based media frame number and back; unchanged without usable media
+    // information or a frame rate.
+    double toFrameValue(double seconds) override;
+    double toTimeValue(double frame) override;
+    // Reads the file item's source through the input service once per media generation.
+    bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
+
+    // Handlers of the item events; each returns whether it changed anything. They run inside the
+    // event's update section, which they mark for the refreshes their changes need.
+    bool setPlayRange(ItemEvent& event, Range range);
+    bool fitObjectLength(ItemEvent& event, bool reset);
+    bool fitObjectLengthToSpeed(ItemEvent& event);
+    // Keeps the media shown at each frame when a split or an edge drag moved the object's ends.
+    bool adjustPlayRange(ItemEvent& event);
+    bool assignFile(ItemEvent& event, const std::wstring& path);
+    bool checkFile(ItemEvent& event);
     // Frames the object needs to play range at the first speed value; 0 when it is not fitted
     // (speeds under 10 % in magnitude).
     static int fitLength(Range range, double speed, int sceneRate, int sceneScale);
@@ -125,12 +142,15 @@ public:
     EffectItemFile* fileItem = nullptr;
     EffectItemCheck* loopItem = nullptr;
 
-    // Moved by the commands that make every input re-read its source; a mediaStamp that differs
-    // (0 never matches) makes the input refresh its media information.
-    static inline std::atomic<int> mediaGeneration{1};
+    // Moved when the caches are cleared; a mediaStamp that differs (0 never matches) makes the
+    // input refresh its media information.
+    static inline std::atomic<int>& mediaGeneration = Cache::CacheSet::mediaGeneration;
 
 private:
     bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }
+    // Whether the object's length follows the media: a fixed position, a constant speed, no loop.
+    bool lengthFollowsMedia() const;
+    bool resizeToMedia(ItemEvent& event, Range range, bool reset);
     double speedValue(int index) const;
 };
 

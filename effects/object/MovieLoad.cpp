@@ -1,9 +1,13 @@
-#include "core/Dialog.h"
+#include <algorithm>
+
 #include "core/FileName.h"
+#include "core/Singleton.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "plugin/InputService.h"
+#include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
 namespace Effect {
@@ -35,22 +39,31 @@ void MovieLoad::preInputAudio(Render::RenderObject& context) {
 
 bool MovieLoad::onItemEvent(ItemEvent& event) {
     bool result = false;
-    if (event.type == ItemEvent::kFileDropped) {
-        file.setFilePath(event.path);
-        mediaStamp = 0;
-        result = updateMediaInfo();
-    } else if (event.type == ItemEvent::kItemEdited && event.item != &speed) {
-        mediaStamp = 0;
-        if (event.item == &track) return !file.path.empty() && updateMediaInfo();
-        if (event.item != &file || file.path.empty()) return false;
-        result = updateMediaInfo();
-        if (!result) {
-            file.path.clear();
-            Dialog::postError(L"このファイルには対応していません");
-        }
-    } else {
-        return false;
+    switch (event.type) {
+        case ItemEvent::kItemEdited:
+            if (event.item == &speed) return fitObjectLengthToSpeed(event);
+            mediaStamp = 0;
+            if (event.item == &track) return !file.path.empty() && updateMediaInfo();
+            if (auto* section = event.section)
+                section->objectLists = section->objectChanged = section->timeControlWindow = section->colorWindow =
+                    section->panelRebuild = 1;
+            result = checkFile(event);
+            break;
+        case ItemEvent::kFileDropped:
+            result = assignFile(event, event.path);
+            break;
+        case ItemEvent::kSplit:
+        case ItemEvent::kStartMoved:
+        case ItemEvent::kEndMoved:
+            return adjustPlayRange(event);
+        case ItemEvent::kSeparatedAudio:
+            updateMediaInfo();
+            track.value = event.trackIndex;
+            return false;
+        default:
+            return false;
     }
+    // The note of sound decides whether the audio can be separated into its own object.
     withAudio.value = mediaStamp == mediaGeneration.load() && hasAudio ? 1 : 0;
     return result;
 }
@@ -62,5 +75,13 @@ bool MovieLoad::isSupportedFile(const std::wstring& path) const {
 }
 
 void MovieLoad::updateItemState() { updateTrackItem(track); }
+
+int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto opened = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;
+    if (!opened) return 0;
+    if (mediaKind == 0) return opened->flag & Plugin::kInputVideo ? std::max(opened->videoTrackCount, 1) : 0;
+    return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
+}
 
 }  // namespace Effect

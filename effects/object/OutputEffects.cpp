@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GlobalTables.h"
+
 #include "effect/EffectService.h"
 #include "effects/object/AudioEffects.h"
 #include "effects/object/ControlEffects.h"
@@ -32,9 +34,7 @@ void applyZoom(OutputView& view, float g) {
 const std::shared_ptr<EffectItemSelect::SharedList>& blendModeList() {
     static const std::shared_ptr<EffectItemSelect::SharedList> list = [] {
         auto shared = EffectItemSelect::SharedList::createSharedList();
-        const wchar_t* labels[] = {L"通常",     L"加算",     L"減算", L"乗算", L"スクリーン", L"オーバーレイ", L"比較(明)",
-                                   L"比較(暗)", L"輝度",     L"色差", L"陰影", L"明暗",       L"差分"};
-        for (int32_t i = 0; i < 13; ++i) shared->addItem(i, labels[i]);
+        for (const auto& choice : System::Table::kBlendMode) shared->addItem(choice.value, choice.label);
         shared->rebuildIndex();
         return shared;
     }();

@@ -17,6 +17,8 @@
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
 #include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
 namespace Effect {
@@ -95,6 +97,7 @@ TextInput::TextInput()
     // Decoration, alignment, "B" and "I" share one row.
     decoration.layout[0] = 0.0f, decoration.layout[1] = 0.4f;
     alignment.layout[0] = 0.4f, alignment.layout[1] = 0.8f;
+    speed.notify = text.notify = individual.notify = fitLength.notify = 1;
     registerPresetColors();
     updateItemState();
 }
@@ -283,13 +286,48 @@ void TextInput::drawCharacters(Render::RenderObject& context, Media::TextDraw& d
     context.drawOutputAnchor(path ? 0 : boxWidth, path ? 0 : boxHeight);
 }
 
+bool TextInput::fitTextLength(ItemEvent& event) {
+    if (!fitLength.value || speed.movement != EffectService::noMove() || !event.object ||
+        !event.object->sections.empty() || !event.section || !event.section->scene)
+        return false;
+    const double shown = measureDisplayTime();
+    if (shown <= 0) return false;
+    Edit::Scene& scene = *event.section->scene;
+    const bool edgeDrag = event.type == ItemEvent::kStartMoved || event.type == ItemEvent::kEndMoved;
+    if (auto* undo = System::Singleton<Undo::UndoService>::instance(); undo && !edgeDrag) {
+        undo->begin(*event.section);
+        undo->pushObjectUpdate(event.object);
+    }
+    event.section->objectLists = event.section->timeControlWindow = event.section->objectChanged = 1;
+    const double frames = std::min(double(scene.videoRate) * shown / scene.videoScale + 1e-9, 2147483647.0);
+    scene.resizeObjectLength(*event.object, std::max(1, int(frames)), event.type == ItemEvent::kStartMoved);
+    scene.markObjectChanged(*event.object);
+    return true;
+}
+
 bool TextInput::onItemEvent(ItemEvent& event) {
     switch (event.type) {
-        case ItemEvent::kItemEdited: {
+        case ItemEvent::kItemSetByPlugin: {
             std::lock_guard lock(mutex_);
             displayName_.clear();
-            return event.item == &individual;
+            return true;
         }
+        case ItemEvent::kItemEdited: {
+            if (event.item == &individual) {
+                if (auto* section = event.section)
+                    section->objectLists = section->timeControlWindow = section->colorWindow =
+                        section->panelRebuild = 1;
+                return true;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                displayName_.clear();
+            }
+            return fitTextLength(event);
+        }
+        case ItemEvent::kStartMoved:
+        case ItemEvent::kEndMoved:
+            return fitTextLength(event);
         case ItemEvent::kFileDropped: {
             std::wstring loaded;
             if (!loadTextFile(event.path, loaded)) {

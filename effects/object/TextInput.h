@@ -56,6 +56,9 @@ public:
     std::unique_ptr<Media::TextDraw> makeTextDraw(Render::RenderObject* context);
     // The moment the last character is shown, from a measuring pass without context.
     double measureDisplayTime();
+    // With "オブジェクトの長さを自動調節" on and a fixed display speed, the object of a single
+    // section takes the length its text needs to appear; false when nothing was resized.
+    bool fitTextLength(ItemEvent& event);
 
     EffectItemNumber size{items, L"サイズ", 40, 1, 1000, 0.01};
     EffectItemNumber characterSpacing{items, L"字間", 0, -500, 500, 0.01};

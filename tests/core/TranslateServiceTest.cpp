@@ -115,7 +115,7 @@ TEST_F(TranslateFixture, DroppedLanguageFileIsInstalledAndAnnouncedInItsLanguage
     TranslateService service;
     service.setLanguage(L"");
     int relabelled = 0;
-    service.addRelabelHandler([&] { ++relabelled; });
+    service.addRelabelHandler(&relabelled, [&] { ++relabelled; });
     service.registerLanguageFile(source + L"\\fr.kvl2");
     EXPECT_EQ(GetFileAttributesW((folder + L"\\fr.kvl2").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(System::toUtf8(service.language()), "fr");

@@ -171,8 +171,12 @@ TEST(WorkerThread, ThrowingTaskIsLoggedServingGoesOnAndTheInterfaceThreadRethrow
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "broken task");  // the original type and text
     }
+    // Dispatched, not only removed: a pending paint stays in the queue until the window paints,
+    // so a bare removal loop would spin for ever on it.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }
 

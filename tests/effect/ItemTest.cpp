@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TestEffects.h"
 #include "core/LogCapture.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "core/FileName.h"
+#include "core/TranslateService.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
 #include "media/FigureList.h"
 #include "media/YUVformat.h"
 #include "project/EditService.h"
@@ -261,4 +267,42 @@ TEST(OtherItems, YuvFontAndButton) {
     static_cast<EffectItemButton&>(*copy).action();
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(button.equals(*copy));
+}
+
+TEST(Translation, EffectNamesGroupLabelsAndChoicesFollowTheLanguage) {
+    const std::wstring folder = System::FileName::expanded(L"%Language%");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\tt.kvl2";
+    {
+        std::ofstream out(file.c_str(), std::ios::binary);
+        out << "[Effect]\nテスト効果=Test effect\nX=Ex\n[テスト効果]\nY=Why\n高=High\n";
+    }
+    System::Singleton<Translate::TranslateService>::Holder translate;
+    struct Named : EffectBase {
+        Named() : EffectBase(L"テスト効果", kKindFilter, kMediaVideo) {}
+        std::shared_ptr<EffectBase> create() const override { return nullptr; }
+        EffectItemNumber x{items, L"X", 0, 0, 1, 1}, y{items, L"Y", 0, 0, 1, 1};
+    } effect;
+    EffectItemNumberGroup group(effect.items, L"XY", {&effect.x, &effect.y});
+    auto list = EffectItemSelect::SharedList::createSharedList();
+    list->addItem(0, L"高");
+    list->addItem(1, L"低");
+    list->translationContext = L"テスト効果";
+
+    // Shown as written while no language is chosen.
+    EXPECT_EQ(System::toUtf8(effect.getDisplayName()), "テスト効果");
+    EXPECT_EQ(System::toUtf8(group.getLabelText(L"テスト効果")), "[X,Y]");
+    EXPECT_EQ(System::toUtf8(list->getName(0)), "高");
+
+    translate->setLanguage(L"tt");
+    translate->loadLanguageFile();
+    EXPECT_EQ(System::toUtf8(effect.getDisplayName()), "Test effect");
+    EXPECT_EQ(System::toUtf8(group.getLabelText(L"テスト効果")), "[Ex,Why]");
+    EXPECT_EQ(System::toUtf8(list->getName(0)), "High");
+    EXPECT_EQ(System::toUtf8(list->getName(1)), "低");  // no entry: unchanged
+    EXPECT_EQ(System::toUtf8(list->getLabel(0)), "高");  // what files store is never translated
+
+    translate->setLanguage(L"");
+    Translate::active = false;
+    DeleteFileW(file.c_str());
 }

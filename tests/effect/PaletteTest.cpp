@@ -2,7 +2,10 @@
 
 #include "core/TestFiles.h"
 #include "core/Text.h"
+#include "core/EventService.h"
+#include "core/Singleton.h"
 #include "effect/Palette.h"
+#include "project/EditService.h"
 
 using namespace Effect;
 
@@ -116,6 +119,24 @@ TEST(Palette, ANameExistsOnceOverAllPalettes) {
     EXPECT_EQ(System::toUtf8(manager.findPalette(L"C")->palette->colors[3].name), "sky");
     manager.updatePaletteColor(*manager.findPalette(L"C")->palette, 3, nullptr);
     EXPECT_TRUE(presetNames(manager).empty());
+}
+
+TEST(Palette, NamingAColourAndRenamingAPaletteTellTheObjectListeners) {
+    NoPalettes none;
+    writeBytes(PaletteManager::palettePath(L"A"), "0=ffffff\r\n");
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Edit::EditService>::Holder edit;
+    int owner = 0, changed = 0;
+    events->objectChanged.add(&owner, [&](std::shared_ptr<Edit::Object>) { ++changed; });
+    PaletteManager manager;
+    manager.loadPalettes();
+    const std::wstring red = L"red";
+    manager.updatePaletteColor(*manager.findPalette(L"A")->palette, 1, &red);
+    EXPECT_EQ(changed, 1);
+    manager.renamePalette(L"A", L"B");
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(presetNames(manager), std::vector<std::string>{"red"});
+    events->removeHandlers(&owner);
 }
 
 TEST(Palette, NamesThatLeaveThePaletteFolderAreRefused) {

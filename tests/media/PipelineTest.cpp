@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "media/VertexList.h"
+#include "media/shader/FillColor.h"
+#include "media/shader/FillWhite.h"
 #include "tests/media/TestLayoutVertex.h"
 #include "tests/media/TestThreeInputs.h"
 
@@ -127,9 +129,9 @@ TEST(BoundStateCache, IdenticalDrawsBindOnceAndFactorsAlwaysRebind) {
     auto white = std::make_unique<Media::ResourceBuffer>(1, 1);
     Media::ResourceBuffer target(1, 1);
     shaders().fillWhite.draw(target, nullptr, nullptr);
-    EXPECT_EQ(d3d.boundStateCache.pixelShader, &shaders().fillWhite);
+    EXPECT_EQ(d3d.boundStateCache.pixelShader, shaders().fillWhite.shader.Get());
     EXPECT_EQ(d3d.boundStateCache.blendState, blendState(4));
-    EXPECT_EQ(d3d.boundStateCache.vertexShader, &shaders().fullScreenVertexShader);
+    EXPECT_EQ(d3d.boundStateCache.vertexShader, shaders().fullScreenVertexShader.shader.Get());
     EXPECT_EQ(d3d.boundStateCache.rasterizerState, Resource::ResourceService::Get().rasterizerStateList.get(0));
 
     const float red[4] = {1, 0, 0, 1};
@@ -148,6 +150,39 @@ TEST(BoundStateCache, IdenticalDrawsBindOnceAndFactorsAlwaysRebind) {
     shaders().copy.draw(frame, *source, zero, blendState(20));
     shaders().copy.draw(frame, *source, one, blendState(20));
     EXPECT_PIXEL_NEAR(readBack(frame.texture.Get())[0], (Float4{0, 1, 0, 1}), 1e-3);
+}
+
+TEST(BoundStateCache, AShaderThatLoadsNewCodeIsBoundAgain) {
+    Media::PixelShader shader;
+    Media::ResourceBuffer target(1, 1);
+    shader.loadFromMemory(kShaderFillWhite, sizeof kShaderFillWhite);
+    shader.draw(target, nullptr, nullptr);
+    EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 1, 1, 1}), 1e-3);
+    shader.loadFromMemory(kShaderFillColor, sizeof kShaderFillColor);  // same wrapper, new code
+    const float red[4] = {1, 0, 0, 1};
+    shader.draw(target, constants16(red), nullptr);
+    EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 0, 0, 1}), 1e-3);
+}
+
+TEST(RenderBuffer, EmptyAndFailedTexturesLeaveAnEmptyBuffer) {
+    Media::RenderBuffer frame(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    frame.createTexture2D(2, 2);
+    frame.createTexture2D(0, 0);  // back to empty: no texture, nothing to copy
+    EXPECT_FALSE(frame.texture);
+    EXPECT_EQ(frame.width, 0u);
+    EXPECT_EQ(frame.createResourceBuffer(true), nullptr);
+    auto image = frame.copyToImageBuffer();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 0u);
+    EXPECT_EQ(frame.convertToImageBuffer(DXGI_FORMAT_R8G8B8A8_UNORM, true)->width, 0u);
+
+    // A size the device refuses is not recorded: the same call fails again instead of passing as done.
+    EXPECT_THROW(frame.createTexture2D(1u << 20, 2), std::exception);
+    EXPECT_EQ(frame.width, 0u);
+    EXPECT_FALSE(frame.texture);
+    EXPECT_THROW(frame.createTexture2D(1u << 20, 2), std::exception);
+    frame.createTexture2D(2, 2);
+    EXPECT_TRUE(frame.texture);
 }
 
 TEST(RenderBuffer, ReadBacksAndConversions) {

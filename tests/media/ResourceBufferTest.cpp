@@ -1,6 +1,8 @@
 // Uploads, conversions and copies of GPU image buffers, read back and checked against the formulas.
 #include "GpuFixture.h"
 
+#include "core/IniFile.h"
+#include "core/Text.h"
 #include "media/YUVformat.h"
 
 using namespace Test;
@@ -66,6 +68,38 @@ TEST(ResourceBuffer, ColourSpaceSettingPicksTheRowAndIsCappedAtTheEnd) {
     EXPECT_EQ(Media::YUVformat::chooseEntry(table, 0, 1080), 1);
     EXPECT_EQ(Media::YUVformat::chooseEntry(table, 1, 1080), 0);
     EXPECT_EQ(Media::YUVformat::chooseEntry(table, 9, 480), 1);
+}
+
+TEST(YuvColorRows, BadRowsNameTheValueInTheSettingsWords) {
+    System::IniFile file;
+    file.loadMemory("[YUV2RGB]\n0=BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0\n1=BT.601,0,1\n"
+                    "2=X,abc,1,0,1,1,1,1,1,1,0\n3=X,0,1,0,1,1,one,1,1,1,0\n4=,0,1,0,1,1,1,1,1,1,0\n");
+    const auto& rows = file.getSection("YUV2RGB").values();
+    Media::YUVformat::ColorValues good(rows.find(std::string_view("0"))->second);
+    EXPECT_EQ(System::toUtf8(good.name), "BT.601");
+    EXPECT_DOUBLE_EQ(good.c[2], 1.402);
+    const struct {
+        const char* key;
+        const char* message;
+        const char* place;
+    } cases[] = {
+        {"1", "yuv color setting invalid", "Media::YUVformat::ColorValues::ColorValues"},
+        {"2", "ini file parameter invalid format(int) or undefined.", "System::IniFile::VALUE::toInt"},
+        {"3", "ini file parameter invalid format(double) or undefined.", "System::IniFile::VALUE::toDouble"},
+        {"4", "ini file parameter invalid format(UTF8) or undefined.", "System::IniFile::VALUE::toString"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        try {
+            Media::YUVformat::ColorValues bad(rows.find(std::string_view(c.key))->second);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_NE(text.find(c.place), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("key=") + c.key), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(ResourceBuffer, SizesAreClampedAt16384) {

@@ -7,6 +7,7 @@
 #include "PluginTestSupport.h"
 #include "common/ComEnvironment.h"
 #include "core/Text.h"
+#include "effect/EffectService.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ public:
         lastTrack = track;
         auto file = std::make_shared<InputFile>();
         bool audio = path.find(L"audio") != std::wstring::npos;
-        file->flag = audio ? 2 : 1;
+        file->flag = path.find(L"both") != std::wstring::npos ? 3 : audio ? 2 : 1;
         file->frameCount = path.find(L"still") != std::wstring::npos ? 1 : 10;
         file->rate = 30;
         file->scale = 1;
@@ -73,6 +74,31 @@ TEST_F(InputServiceTest, ReadersAreListedByPriorityPerExtensionAndFilter) {
                 }
     EXPECT_TRUE(found) << System::toUtf8(audio);
     EXPECT_NE(service().videoFilter().find(L"*.tga"), std::wstring::npos);
+}
+
+TEST_F(InputServiceTest, DroppedFilesGetTheInputEffectOfWhatTheReadersFind) {
+    System::Singleton<Effect::EffectService>::Holder effects;
+    const std::wstring bmp = PluginTest::writeFile(L"drop.bmp", PluginTest::makeBmp(2, 2, 24, 16));
+    struct Case {
+        std::wstring path;
+        const char* effect;
+    } cases[] = {
+        {bmp, "画像ファイル"},
+        {L"clip.fak", "動画ファイル"},
+        {L"clip-still.fk2", "画像ファイル"},
+        {L"clip-still-both.fak", "音声ファイル"},  // one picture with sound plays as sound
+        {L"clip-audio.fak", "音声ファイル"},
+        {L"notes.txt", "テキスト"},
+        {L"missing.bmp", ""},
+        {L"unknown.xyz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.path));
+        EXPECT_EQ(System::toUtf8(effects->getInputEffectName(c.path)), c.effect);
+    }
+    EXPECT_TRUE(effects->isInputFile(L"a.fk2"));
+    EXPECT_TRUE(effects->isInputFile(L"a.bmp"));
+    EXPECT_FALSE(effects->isInputFile(L"a.xyz"));
 }
 
 TEST_F(InputServiceTest, ExtOverrideClaimsExactlyItsExtensions) {

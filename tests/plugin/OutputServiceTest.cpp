@@ -250,15 +250,18 @@ TEST_F(OutputServiceTest, ToolExportSelectionScaled) {
         const char* name;
         int selectionStart, selectionEnd, outputWidth, outputHeight;
         int first, count;
+        int sceneWidth = 64, sceneHeight = 36;
     };
     const Case cases[] = {
         {"service_selection_scaled", 10, 19, 32, 18, 10, 10},
         {"service_whole_scene", -1, -1, 0, 0, 0, 30},
+        // 90-byte rows: the rows packed on the device carry the file's padding to 92 bytes.
+        {"service_padded_rows", -1, -1, 0, 0, 0, 30, 30, 17},
     };
     std::string folder = outputFolder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OutputSceneInfo scene = makeScene(30, 64, 36);
+        OutputSceneInfo scene = makeScene(30, c.sceneWidth, c.sceneHeight);
         scene.selectionStart = c.selectionStart;
         scene.selectionEnd = c.selectionEnd;
         scene.outputWidth = c.outputWidth;
@@ -451,4 +454,8 @@ TEST(OutputPlugin, DialogPathAndSummary) {
     scene.selectionStart = 30;
     scene.selectionEnd = 74;
     EXPECT_EQ(System::toUtf8(sequence.getSceneSummaryText(scene)), "1280x720 / 30fps / 00:01.50(選択範囲)");
+    // A rational rate is named by its frame-rate preset (system.conf, read by the settings).
+    System::Singleton<Setting::SettingService>::Holder settings;
+    scene.rate = 30000, scene.scale = 1001;
+    EXPECT_EQ(System::toUtf8(sequence.getSceneSummaryText(scene)).substr(0, 19), "1280x720 / 29.97fps");
 }

@@ -44,6 +44,7 @@ check_avi odml_every_frame "rawvideo,32,16,bgr24,25/1,6" bgr24 "pcm_s16le,44100,
 # the whole scene, and an export cancelled with Escape after frame 6.
 check_avi service_selection_scaled "rawvideo,32,18,bgr24,30/1,10" bgr24 "pcm_s16le,48000,2" s16le
 check_avi service_whole_scene "rawvideo,64,36,bgr24,30/1,30" bgr24 "pcm_s16le,48000,2" s16le
+check_avi service_padded_rows "rawvideo,30,17,bgr24,30/1,30" bgr24 "pcm_s16le,48000,2" s16le
 check_avi service_cancel "rawvideo,32,16,bgr24,30/1,7" bgr24 "pcm_s16le,48000,2" s16le
 parts=$(grep -a -o "AVIX" "$out/odml.avi" | wc -l)
 [ "$parts" -ge 2 ] || fail "odml: expected AVIX parts, found $parts"

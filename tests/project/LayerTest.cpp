@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "core/Text.h"
 #include "project/Group.h"
+#include "project/ObjectReference.h"
 #include "project/Scene.h"
 
 using namespace Edit;
@@ -153,4 +154,36 @@ TEST(Selection, LockedLayersGroupsAndQueries) {
     scene.unselectObject(a);
     EXPECT_FALSE(a->selected);
     EXPECT_EQ(scene.selection.objects.size(), 1u);
+}
+
+TEST(ObjectReference, HoldingAndDroppingRedrawsTheLayersConcerned) {
+    Scene scene(0, 0);
+    auto a = addObject(scene, 1, 0, 9), b = addObject(scene, 1, 10, 19), c = addObject(scene, 4, 0, 9);
+    std::vector<int32_t> redrawn;
+    ObjectReference held([&](int32_t layer) { redrawn.push_back(layer); });
+    held.set(a);
+    held.set(a);  // the same object: nothing
+    held.set(b);  // the same layer: only the new hold
+    held.set(c);  // another layer: the old one is dropped first
+    held.set(nullptr);
+    held.clear();
+    EXPECT_EQ(redrawn, (std::vector<int32_t>{1, 1, 1, 4, 4}));
+    EXPECT_EQ(held.get(), nullptr);
+
+    std::vector<std::pair<Object*, int32_t>> dropped;
+    ObjectReference::Control control([&](const std::shared_ptr<Object>& o, int32_t layer) { dropped.push_back({o.get(), layer}); });
+    control.object = c, control.first = 7, control.second = 3;
+    control.clear();
+    EXPECT_EQ(control.object, nullptr);
+    EXPECT_EQ(control.first, 0);
+    EXPECT_EQ(control.second, -1);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], (std::pair<Object*, int32_t>{c.get(), 4}));
+    // An object that left its scene is kept as it is.
+    auto gone = std::make_shared<Object>();
+    control.object = gone, control.first = 5;
+    control.clear();
+    EXPECT_EQ(control.object, gone);
+    EXPECT_EQ(control.first, 5);
+    EXPECT_EQ(dropped.size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "core/EventService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "project/EditService.h"
 #include "project/Group.h"
 #include "project/ObjectList.h"
@@ -74,4 +75,29 @@ TEST(ObjectList, PastingMakesNewGroupsEachTime) {
     EXPECT_EQ(undo->history()->steps.size(), 2u);
     undo->undo();
     EXPECT_EQ(scene.getLayerObjectList(0).objects.size(), 1u);
+}
+
+namespace {
+
+std::unique_ptr<System::IniFile> iniOf(const char* text) {
+    auto file = std::make_unique<System::IniFile>();
+    file->loadMemory(text);
+    return file;
+}
+
+}  // namespace
+
+TEST(AliasFiles, ObjectListFromAnAliasFileKeepsLayersSectionsAndGroups) {
+    auto file = iniOf(
+        "[0]\r\nlayer=2\r\nframe=0,5,9\r\ngroup=1\r\n[0.0]\r\neffect.name=テスト入力\r\n[0.1]\r\neffect.name=テスト出力\r\n"
+        "[1]\r\nlayer=3\r\nframe=10,19\r\ngroup=1\r\n[1.0]\r\neffect.name=テスト入力\r\n[1.1]\r\neffect.name=テスト出力\r\n");
+    auto list = ObjectList::loadFromIni(*file);
+    ASSERT_EQ(list->objects.size(), 2u);
+    EXPECT_EQ(list->objects[0]->layer, 2);
+    EXPECT_EQ(list->objects[0]->sectionCount(), 2);
+    EXPECT_EQ(list->objects[1]->start, 10);
+    ASSERT_TRUE(list->objects[0]->group);
+    EXPECT_EQ(list->objects[0]->group, list->objects[1]->group);
+    auto shortList = iniOf("[0]\r\nlayer=0\r\nframe=5\r\n[0.0]\r\neffect.name=テスト入力\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { ObjectList::loadFromIni(*shortList); }), "not enough frame number list."));
 }

@@ -5,6 +5,7 @@
 #include "ProjectFixtures.h"
 #include "core/EventService.h"
 #include "core/Singleton.h"
+#include "core/TranslateService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -126,4 +127,24 @@ TEST_F(EditFixture, SharedReaderDelaysAnUpdate) {
     }
     reader.join();
     CloseHandle(held);
+}
+
+TEST(LanguageSwitch, RebuildsTheSettingWindowsAndTellsTheObjectListeners) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Translate::TranslateService>::Holder translate;
+    System::Singleton<Undo::UndoService>::Holder undo;
+    int owner = 0, changed = 0, rebuilt = 0;
+    {
+        System::Singleton<EditService>::Holder edit;
+        events->objectChanged.add(&owner, [&](std::shared_ptr<Object>) { ++changed; });
+        UpdateSection::windowHooks().panelRebuild = [&] { ++rebuilt; };
+        translate->updateLanguage();
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(rebuilt, 1);
+    }
+    // Once the edit service is gone a switch reaches nothing of it.
+    translate->updateLanguage();
+    EXPECT_EQ(changed, 1);
+    events->removeHandlers(&owner);
+    UpdateSection::windowHooks() = {};
 }

@@ -2,6 +2,7 @@
 // numbered sequences (one image per frame, gaps repeating the previous image, the end held or looped).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,10 +10,13 @@
 #include "core/Text.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "media/ImageBuffer.h"
+#include "ItemEventSender.h"
 #include "media/GpuFixture.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "render/RenderVideoWorker.h"
 
@@ -88,14 +92,25 @@ struct ImageLoadTest : ::testing::Test {
         return path;
     }
     std::shared_ptr<Effect::ImageLoad> addImage(const std::wstring& path, bool numbered, int32_t start = 0,
-                                                int32_t end = 99) {
+                                                int32_t end = 99, int32_t layer = 0) {
         auto image = std::make_shared<Effect::ImageLoad>();
         image->file.setFilePath(path);
         image->sequence.value = numbered;
-        auto object = scene->createEmptyObject(0, start, end);
+        auto object = scene->createEmptyObject(layer, start, end);
         object->effects = {image, std::make_shared<Effect::VideoOutput>()};
         scene->refreshObjectList();
+        lastObject = object;
         return image;
+    }
+    // What the setting panel and the timeline send to the object's input inside their section.
+    bool sendEvent(Effect::ItemEvent event, Effect::EffectItem* item = nullptr) {
+        event.item = item;
+        return ::Test::sendItemEvent(*edit, scene, lastObject, event);
+    }
+    bool itemChanged(Effect::EffectItem& item) {
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kItemEdited;
+        return sendEvent(event, &item);
     }
     std::vector<Float4> render(int32_t frame) {
         std::vector<Float4> pixels;
@@ -114,6 +129,7 @@ struct ImageLoadTest : ::testing::Test {
     std::vector<std::wstring> written;
     Edit::EditService* edit = nullptr;
     std::shared_ptr<Edit::Scene> scene;
+    std::shared_ptr<Edit::Object> lastObject;
     std::unique_ptr<Render::RenderVideoWorker> worker;
 };
 
@@ -139,19 +155,54 @@ TEST_F(ImageLoadTest, StillImageRendersToTheFilesPixels) {
     EXPECT_PIXEL_NEAR(at(pixels, 30, 25), (Float4{0, 0, 0, 0}), 1e-3);
 }
 
+TEST_F(ImageLoadTest, FrameOverTheVramBudgetMakesTheNextFrameBypassTheStore) {
+    auto& vram = caches->vramCache();
+    vram.setCacheSize(1);  // 1 MiB; an image costs width x height x 8 bytes
+    std::vector<Rgb> big(size_t(400) * 400, {10, 20, 30});
+    const std::wstring large = file(L"large.bmp");
+    writeBmp(large, 400, 400, big);
+    const std::wstring small = solidFile(L"small.bmp", {1, 2, 3}), late = solidFile(L"late.bmp", {4, 5, 6});
+    addImage(small, false, 0, 99, 0);
+    render(0);
+    EXPECT_TRUE(vram.isStored(small));
+
+    addImage(large, false, 0, 99, 1);
+    render(0);
+    const uint64_t frameUsage = (400u * 400 + 2 * 2) * 8;
+    EXPECT_EQ(vram.usageThisFrame(), frameUsage);
+    // Each frame counts only its own images, and the frame after one over budget stores nothing new.
+    addImage(late, false, 0, 99, 2);
+    render(0);
+    EXPECT_EQ(vram.usageThisFrame(), frameUsage + 2 * 2 * 8);
+    EXPECT_FALSE(vram.isStored(late));
+}
+
 TEST_F(ImageLoadTest, NumberedSequenceWithGapsRepeatsThePreviousImage) {
     for (const wchar_t* n : {L"05", L"06", L"07", L"08", L"10"})
         solidFile(L"shot00" + std::wstring(n) + L".bmp", numberColor(std::stoi(n)));
     solidFile(L"shotA0009.bmp", {255, 255, 255});  // another prefix: not part of the sequence
-    auto effect = addImage(folder + L"\\shot0007.bmp", true);
+    auto effect = addImage(folder + L"\\shot0007.bmp", false);
+    effect->sequence.value = 1;
+    // Switching "連番ファイル" on plays the whole sequence and fits the object to it.
+    ASSERT_TRUE(itemChanged(effect->sequence));
+    EXPECT_EQ(effect->number.valueAt(0), 7);
+    EXPECT_EQ(effect->number.valueAt(1), 10);
+    EXPECT_EQ(lastObject->end, 3);  // numbers 7 to 10: four frames at speed 100
 
     auto info = effect->getSequenceInfo();
     EXPECT_EQ(info.firstNumber, 7);  // shot0005 and shot0006 come before the chosen file
     EXPECT_EQ(info.lastNumber, 10);
     EXPECT_EQ(info.count, 3u);
-    ASSERT_TRUE(effect->resetPlayRange(*scene));  // what switching "連番ファイル" on does
-    EXPECT_EQ(effect->number.valueAt(0), 7);
-    EXPECT_EQ(effect->number.valueAt(1), 10);
+
+    // The speed sets the length; the range stays.
+    effect->speed.setValue(200, 0);
+    ASSERT_TRUE(itemChanged(effect->speed));
+    EXPECT_EQ(lastObject->end, 1);
+    effect->speed.setValue(100, 0);
+    ASSERT_TRUE(itemChanged(effect->speed));
+    EXPECT_EQ(lastObject->end, 3);
+    lastObject->end = 99;  // longer than the sequence, to show what follows its end
+    scene->refreshObjectList();
 
     // One image per frame: 7, 8, (9 is missing: 8 again), 10, and after the end the last image stays.
     const int shown[] = {7, 8, 8, 10, 10, 10};
@@ -169,6 +220,68 @@ TEST_F(ImageLoadTest, NumberedSequenceWithGapsRepeatsThePreviousImage) {
         SCOPED_TRACE(testing::Message() << "looped frame " << frame);
         EXPECT_PIXEL_NEAR(at(render(frame), 31, 23), toFloat(numberColor(looped[frame - 4])), 3e-3);
     }
+}
+
+TEST_F(ImageLoadTest, SplitsAndEdgeDragsKeepTheImagesWhereTheyWere) {
+    for (int n = 1; n <= 6; ++n) solidFile(L"cut0" + std::to_wstring(n) + L".bmp", numberColor(n));
+    auto effect = addImage(folder + L"\\cut01.bmp", false, 10, 99);
+    effect->sequence.value = 1;
+    ASSERT_TRUE(itemChanged(effect->sequence));
+    ASSERT_EQ(lastObject->end, 15);
+
+    // The start edge dragged two frames right: the object starts on image 3.
+    Effect::ItemEvent drag;
+    drag.type = Effect::ItemEvent::kStartMoved;
+    drag.frame = 10;
+    lastObject->start = 12;
+    ASSERT_TRUE(sendEvent(drag));
+    EXPECT_EQ(effect->number.valueAt(0), 3);
+    EXPECT_EQ(effect->number.valueAt(1), 6);
+    EXPECT_PIXEL_NEAR(at(render(12), 31, 23), toFloat(numberColor(3)), 3e-3);
+
+    // The end edge dragged one frame left: the range ends on image 5.
+    drag.type = Effect::ItemEvent::kEndMoved;
+    drag.frame = 15;
+    lastObject->end = 14;
+    ASSERT_TRUE(sendEvent(drag));
+    EXPECT_EQ(effect->number.valueAt(1), 5);
+
+    // The second part of a split at frame 13 starts where the whole object was at 13.
+    Effect::ItemEvent split;
+    split.type = Effect::ItemEvent::kSplit;
+    split.sourceObject = std::make_shared<Edit::Object>();
+    split.sourceObject->start = 12, split.sourceObject->end = 14;
+    lastObject->start = 13;
+    ASSERT_TRUE(sendEvent(split));
+    EXPECT_EQ(effect->number.valueAt(0), 4);
+
+    // With "FixedMovieTimeRange" an edge drag leaves the range as it is.
+    edit->settings().fixedMovieTimeRange = 1;
+    drag.type = Effect::ItemEvent::kStartMoved;
+    drag.frame = 13;
+    lastObject->start = 14;
+    EXPECT_FALSE(sendEvent(drag));
+    EXPECT_EQ(effect->number.valueAt(0), 4);
+    edit->settings().fixedMovieTimeRange = 0;
+}
+
+TEST_F(ImageLoadTest, SwitchingTheDisplayedSceneWaitsForThePreLoadsAndDropsSceneFrames) {
+    auto& store = caches->imageCache().store();
+    const Cache::ImageCacheKey sceneFrame{Cache::makeSceneSourceName(9), 0}, running{L"running", 0}, queued{L"queued", 0};
+    store.put(sceneFrame, Media::ImageBuffer::create(87, 1, 1), 4);
+    std::atomic<bool> queuedRan{false}, started{false};
+    store.preLoad(running, [&] {
+        started = true;
+        Sleep(200);
+        store.put(running, Media::ImageBuffer::create(87, 1, 1), 4);
+    });
+    store.preLoad(queued, [&] { queuedRan = true; });
+    while (!started) Sleep(1);
+    edit->updateScene(9);
+    EXPECT_TRUE(store.contains(running));  // the load under way finished before the switch
+    EXPECT_FALSE(queuedRan);               // what had not begun is not loaded for the old display
+    EXPECT_FALSE(store.contains(sceneFrame));
+    EXPECT_EQ(edit->currentScene, scene);
 }
 
 TEST_F(ImageLoadTest, NamesThatFormNoSequenceShowNothing) {

@@ -61,6 +61,15 @@ public:
     bool endChain = false;
 };
 
+// A control that counts the video passes it was given.
+class CountingControl : public Effect::EffectBase {
+public:
+    explicit CountingControl(uint8_t media) : EffectBase(L"test control", Effect::kKindControl, media) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    void controlVideo(Render::RenderObject&) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
 struct RenderFrameTest : ::testing::Test {
     void SetUp() override {
         System::Singleton<Edit::EditService>::acquire();
@@ -256,6 +265,15 @@ TEST_F(RenderFrameTest, HiddenLayersAndLayerOffsetsAndGroupRanges) {
     render();
     EXPECT_EQ(outer->parentLayer, -1);
     EXPECT_EQ(inner->parentLayer, 1);
+
+    // The video walk passes controls of audio alone by.
+    auto audio = std::make_shared<CountingControl>(Effect::kMediaAudio);
+    auto both = std::make_shared<CountingControl>(Effect::kMediaBoth);
+    addObject(6, {audio});
+    addObject(7, {both});
+    render();
+    EXPECT_EQ(audio->calls, 0);
+    EXPECT_EQ(both->calls, 1);
 }
 
 TEST_F(RenderFrameTest, GroupFiltersFollowTheObjectsOwnInnermostFirst) {
@@ -280,6 +298,14 @@ TEST_F(RenderFrameTest, GroupFiltersFollowTheObjectsOwnInnermostFirst) {
     EXPECT_EQ(order, (std::vector<int32_t>{4, 5}));
     EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 0, 0, 0}), 1e-3);
     EXPECT_EQ(worker->previousObjectBuffer, nullptr);
+
+    // An inner group that opted out of group control is governed by neither group's filters
+    // beyond its own, although the outer group's range covers it.
+    below->endChain = false;
+    scene->getLayerObjectList(3).lowerBoundObject(0)->groupControl = 0;
+    order.clear();
+    render();
+    EXPECT_EQ(order, (std::vector<int32_t>{4, 5, 3}));
 }
 
 TEST_F(RenderFrameTest, OnlyTheNewestQueuedRequestOfATypeRenders) {

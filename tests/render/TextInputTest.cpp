@@ -9,9 +9,11 @@
 
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TextInput.h"
+#include "ItemEventSender.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "effect/EffectService.h"
 #include "render/RenderObject.h"
 #include "render/RenderVideoWorker.h"
 
@@ -179,4 +181,39 @@ TEST(TextInput, TextFilesAndDisplayNames) {
     // A block of script code whose run fails outputs nothing; the rest is drawn.
     input.text.text = L"a<?=1+?>b<?=1+?>c";
     EXPECT_EQ(input.expandText(nullptr), L"abc");
+}
+
+TEST_F(TextInputTest, FittedLengthIsTheTimeTheTextTakesToAppear) {
+    auto text = addText(L"ABCD");
+    auto object = scene->getLayerObjectList(0).objects.at(0);
+    auto send = [&](int32_t type, Effect::EffectItem* item = nullptr, int32_t before = 0) {
+        Effect::ItemEvent event;
+        event.type = type, event.item = item, event.frame = before;
+        return ::Test::sendItemEvent(*edit, scene, object, event);
+    };
+    text->speed.setValue(10, 0);  // a character every 0.1 s: all four shown after 0.4 s
+    EXPECT_FALSE(send(Effect::ItemEvent::kItemEdited, &text->text));
+    EXPECT_EQ(object->end, 99);  // the switch is off
+
+    text->fitLength.value = 1;
+    ASSERT_TRUE(send(Effect::ItemEvent::kItemEdited, &text->fitLength));
+    EXPECT_EQ(object->start, 0);
+    EXPECT_EQ(object->end, 11);  // 0.4 s at 30/1
+
+    // An edge drag takes the fitted length back; a dragged start keeps the end where it is.
+    object->end = 40;
+    ASSERT_TRUE(send(Effect::ItemEvent::kEndMoved, nullptr, 11));
+    EXPECT_EQ(object->end, 11);
+    object->start = 8, object->end = 40;
+    ASSERT_TRUE(send(Effect::ItemEvent::kStartMoved, nullptr, 0));
+    EXPECT_EQ(object->start, 29);
+    EXPECT_EQ(object->end, 40);
+
+    // All at once (speed 0) and a moving speed leave the length alone.
+    for (bool moving : {false, true}) {
+        text->speed.setValue(moving ? 10 : 0, 0);
+        if (moving) text->speed.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+        EXPECT_FALSE(send(Effect::ItemEvent::kItemEdited, &text->speed));
+        EXPECT_EQ(object->end - object->start, 11);
+    }
 }

@@ -8,7 +8,9 @@
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/ResourceService.h"
 #include "window/Shortcut.h"
 #include "window/WindowService.h"
 
@@ -22,6 +24,8 @@ public:
         System::Singleton<Setting::SettingService>::acquire();
         System::Singleton<Media::ImageService>::acquire();
         System::Singleton<Media::Direct2DService>::acquire();
+        System::Singleton<Media::Direct3DService>::acquire();  // the resource service's shaders
+        System::Singleton<Resource::ResourceService>::acquire();
         System::Singleton<Event::EventService>::acquire();
         System::Singleton<Window::Shortcut>::acquire();
         System::Singleton<Window::WindowMouseService>::acquire();
@@ -32,6 +36,8 @@ public:
         System::Singleton<Window::WindowMouseService>::release();
         System::Singleton<Window::Shortcut>::release();
         System::Singleton<Event::EventService>::release();
+        System::Singleton<Resource::ResourceService>::release();
+        System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
         System::Singleton<Media::ImageService>::release();
         System::Singleton<Setting::SettingService>::release();

@@ -67,6 +67,16 @@ void runExport() {
     window.removeWaitHandle(poll.handle());
 }
 
+// User and kernel seconds of the whole process so far.
+double cpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
+double processStart = 0.0;
+
 std::wstring fullPath(const std::wstring& path) {
     wchar_t buffer[MAX_PATH];
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
@@ -76,6 +86,7 @@ std::wstring fullPath(const std::wstring& path) {
 int exportProject(const std::wstring& project, const std::wstring& output) {
     System::ServiceStack stack;
     System::acquireExportServices(stack);
+    const double servicesReady = now();
     int result = 0;
     if (!the<Edit::EditService>().loadProject(project, false, true, false)) {
         printError(L"cannot open the project " + project);
@@ -98,9 +109,11 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
                 printError(L"the export failed: " + output + L"\n" + failure);
                 result = 4;
             } else {
-                printf("frames=%d seconds=%.2f fps=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f\n", frames,
-                       seconds, seconds > 0 ? frames / seconds : 0.0, memory.PeakWorkingSetSize / 1048576.0,
-                       memory.PeakPagefileUsage / 1048576.0);
+                printf("frames=%d seconds=%.2f fps=%.2f cpu_seconds=%.2f peak_working_set_mb=%.1f "
+                       "peak_private_mb=%.1f startup_seconds=%.2f services_seconds=%.2f\n",
+                       frames, seconds, seconds > 0 ? frames / seconds : 0.0, cpuSeconds(),
+                       memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0, start - processStart,
+                       servicesReady - processStart);
                 fflush(stdout);
             }
         }
@@ -113,6 +126,7 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
 }  // namespace
 
 int main() {
+    processStart = now();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc != 3) {

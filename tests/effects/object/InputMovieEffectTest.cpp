@@ -17,6 +17,8 @@ InputMovieEffect movie(double duration, double rate, std::vector<double> positio
     m.timeItems.speedValues = std::move(speed);
     m.timeItems.loopExists = true;
     m.timeItems.loopOn = loop;
+    m.hasVideo = true;  // media information read for this generation
+    m.mediaStamp = InputMovieEffect::mediaGeneration;
     return m;
 }
 
@@ -85,6 +87,9 @@ TEST(InputMovieTime, FrameNumberItemsAndConversions) {
     EXPECT_DOUBLE_EQ(m.toTimeValue(31), 1.0);
     m.frameRate = 0;
     EXPECT_DOUBLE_EQ(m.toFrameValue(1.5), 1.5);
+    m.frameRate = 30;
+    m.mediaStamp = 0;  // a source to read again, and no file to read it from
+    EXPECT_DOUBLE_EQ(m.toFrameValue(1.0), 1.0);
     m.timeItems.positionValues.clear();
     EXPECT_THROW(m.getPositionValue(0), std::exception);
 }

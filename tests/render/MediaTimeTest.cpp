@@ -1,0 +1,200 @@
+// Video and audio file objects keep their length and play range in step with the file, the speed
+// and the object's edges, through the item events that the setting panel, the timeline and the
+// edit commands send inside their update sections.
+#include <gtest/gtest.h>
+
+#include "ItemEventSender.h"
+#include "core/Singleton.h"
+#include "effect/EffectBase.h"
+#include "effects/object/InputEffects.h"
+#include "effects/object/OutputEffects.h"
+#include "plugin/InputService.h"
+#include "project/EditCommand.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
+
+namespace {
+
+// ".vid" files: `frames` pictures at 30/1 (300: 10 s) and 4 s of sound at 48 kHz; "missing"
+// opens nothing.
+int frames = 300;
+int soundTracks = 1;
+
+class TenSecondReader : public Plugin::InputPlugin {
+public:
+    TenSecondReader()
+        : InputPlugin(L"Ten Second Reader", Plugin::makeFileFilter({{L"Vid (*.vid)", L"*.vid"}}),
+                      Plugin::kInputVideo | Plugin::kInputAudio) {}
+    std::shared_ptr<Plugin::InputFile> createFile(const std::wstring& path, int) override {
+        if (path.find(L"missing") != std::wstring::npos) return {};
+        auto f = std::make_shared<Plugin::InputFile>();
+        f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
+        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
+        f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
+        f->videoTrackCount = 1, f->audioTrackCount = soundTracks;
+        if (soundTracks > 1) f->flag |= Plugin::kInputMultiTrack;
+        return f;
+    }
+};
+
+struct MediaTimeTest : ::testing::Test {
+    void SetUp() override {
+        input->registerPlugin([] { return std::make_shared<TenSecondReader>(); }, "TenSecondReader");
+        input->updateExtTypeList();
+        scene = edit->currentScene;
+        scene->videoRate = 30, scene->videoScale = 1;
+    }
+    template <class Input>
+    std::shared_ptr<Input> place(int32_t start, int32_t end) {
+        object = scene->createEmptyObject(0, start, end);
+        auto effect = std::make_shared<Input>();
+        object->effects = {effect};
+        scene->refreshObjectList();
+        return effect;
+    }
+    bool send(Effect::ItemEvent event) { return ::Test::sendItemEvent(*edit, scene, object, event); }
+    bool edited(Effect::EffectItem& item) {
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kItemEdited;
+        event.item = &item;
+        return send(event);
+    }
+    bool dropped(const std::wstring& path) {
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kFileDropped;
+        event.path = path;
+        return send(event);
+    }
+    bool dragged(int32_t type, int32_t before) {
+        Effect::ItemEvent event;
+        event.type = type;
+        event.frame = before;
+        return send(event);
+    }
+    int32_t length() const { return object->end - object->start + 1; }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Undo::UndoService>::Holder undo;
+    System::Singleton<Edit::EditService>::Holder edit;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    std::shared_ptr<Edit::Scene> scene;
+    std::shared_ptr<Edit::Object> object;
+};
+
+TEST_F(MediaTimeTest, VideoFileSetsTheRangeAndTheSpeedSetsTheLength) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
+    movie->speed.setValue(200, 0);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    EXPECT_DOUBLE_EQ(movie->position.valueAt(0), 0);
+    EXPECT_DOUBLE_EQ(movie->position.valueAt(1), 10);
+    EXPECT_EQ(length(), 150);                          // 10 s at 200 % in a 30/1 scene
+    EXPECT_EQ(movie->withAudio.value, 1);              // the file has sound to separate
+    EXPECT_DOUBLE_EQ(movie->toFrameValue(1.0), 31);    // the position shows as media frames
+
+    // A speed under 10 % leaves the length; back at 100 % it is the whole file again.
+    undo->history()->steps.clear();
+    movie->speed.setValue(5, 0);
+    EXPECT_FALSE(edited(movie->speed));
+    EXPECT_EQ(length(), 150);
+    movie->speed.setValue(100, 0);
+    EXPECT_TRUE(edited(movie->speed));
+    EXPECT_EQ(length(), 300);
+    EXPECT_EQ(undo->history()->steps.size(), 1u);  // the change that resized is one step to undo
+
+    // An object with sections is never resized.
+    object->sections = {10};
+    movie->speed.setValue(200, 0);
+    EXPECT_FALSE(edited(movie->speed));
+    EXPECT_EQ(length(), 300);
+}
+
+TEST_F(MediaTimeTest, EdgeDragsMoveTheRangeUnlessItIsFixed) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
+    movie->file.setFilePath(L"C:\\clips\\ten.vid");
+    ASSERT_TRUE(edited(movie->file));
+    ASSERT_EQ(length(), 300);
+
+    object->start += 30;  // dragged right by one second
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kStartMoved, 100));
+    EXPECT_NEAR(movie->position.valueAt(0), 1.0, 1e-9);
+    EXPECT_NEAR(movie->position.valueAt(1), 10.0, 1e-9);
+
+    object->end -= 60;  // the end dragged two seconds left
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kEndMoved, 399));
+    EXPECT_NEAR(movie->position.valueAt(1), 8.0, 1e-9);
+
+    // Dragging the end right again: the range keeps its end and the object shrinks back to it.
+    object->end += 90;
+    ASSERT_TRUE(dragged(Effect::ItemEvent::kEndMoved, 339));
+    EXPECT_NEAR(movie->position.valueAt(1), 10.0, 1e-9);
+    EXPECT_EQ(length(), 270);
+
+    edit->settings().fixedMovieTimeRange = 1;
+    object->start += 30;
+    EXPECT_FALSE(dragged(Effect::ItemEvent::kStartMoved, 130));
+    EXPECT_NEAR(movie->position.valueAt(0), 1.0, 1e-9);
+    edit->settings().fixedMovieTimeRange = 0;
+}
+
+TEST_F(MediaTimeTest, SplitPartsPlayWhereTheWholeObjectPlayed) {
+    auto movie = place<Effect::MovieLoad>(100, 199);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    scene->focus = object;
+    Edit::EditCommand::splitObject(160);  // two seconds into the object
+    auto left = scene->getLayerObjectList(0).findNearestObject(100, 100);
+    auto right = scene->getLayerObjectList(0).findNearestObject(160, 160);
+    ASSERT_TRUE(left && right && left != right);
+    auto& first = static_cast<Effect::MovieLoad&>(*left->effects[0]);
+    auto& second = static_cast<Effect::MovieLoad&>(*right->effects[0]);
+    EXPECT_NEAR(first.position.valueAt(0), 0.0, 1e-9);
+    EXPECT_NEAR(first.position.valueAt(1), 2.0, 1e-9);
+    EXPECT_NEAR(second.position.valueAt(0), 2.0, 1e-9);
+    EXPECT_NEAR(second.position.valueAt(1), 10.0, 1e-9);
+}
+
+TEST_F(MediaTimeTest, AudioFileTakesTheLengthOfTheSoundAndRefusesWhatNoReaderOpens) {
+    auto audio = place<Effect::AudioLoad>(0, 9);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    EXPECT_EQ(length(), 120);  // the 4 s of sound, not the 10 s of pictures
+    EXPECT_DOUBLE_EQ(audio->position.valueAt(1), 4);
+
+    audio->file.setFilePath(L"C:\\clips\\missing.vid");
+    EXPECT_FALSE(edited(audio->file));
+    EXPECT_TRUE(audio->file.path.empty());
+    EXPECT_EQ(length(), 120);
+}
+
+TEST_F(MediaTimeTest, ClearedCachesMakeInputsReadTheirFilesAgain) {
+    auto movie = place<Effect::MovieLoad>(0, 9);
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    frames = 150;  // the file changed on disk
+    edited(movie->speed);
+    EXPECT_EQ(length(), 300);  // what was read stays until the caches are cleared
+    Edit::EditCommand::clearCache();
+    EXPECT_TRUE(edited(movie->speed));
+    EXPECT_EQ(length(), 150);
+    frames = 300;
+}
+
+TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
+    soundTracks = 2;
+    place<Effect::MovieLoad>(0, 9);
+    object->effects.push_back(std::make_shared<Effect::MovieOutput>());
+    ASSERT_TRUE(dropped(L"C:\\clips\\ten.vid"));
+    scene->focus = object;
+    ASSERT_TRUE(Edit::EditCommand::canSeparateAudioObject());
+    Edit::EditCommand::separateAudioObject();
+    scene->refreshObjectList();
+    std::vector<int32_t> tracks;
+    for (int32_t layer = 1; layer <= 2; ++layer)
+        for (const auto& sound : scene->getLayerObjectList(layer).objects)
+            tracks.push_back(static_cast<Effect::MovieLoad&>(*sound->effects[0]).track.value);
+    EXPECT_EQ(tracks, (std::vector<int32_t>{0, 1}));
+    soundTracks = 1;
+}
+
+}  // namespace

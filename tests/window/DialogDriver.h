@@ -1,0 +1,140 @@
+#pragma once
+// Runs a modal dialog of the program with the unattended seam off while a second thread finds
+// its window and drives it by real input (SendInput), as a user would; and a list-view row for the list tests.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "window/DialogItemListView.h"
+#include "window/DialogItems.h"
+
+namespace TestSupport {
+
+// Turns the unattended seam off for the life of the object.
+class Attended {
+public:
+    Attended() {
+        if (const wchar_t* v = _wgetenv(L"KELVRA2_UNATTENDED")) saved_ = v;
+        _wputenv_s(L"KELVRA2_UNATTENDED", L"");
+    }
+    ~Attended() { _wputenv_s(L"KELVRA2_UNATTENDED", saved_.c_str()); }
+
+private:
+    std::wstring saved_;
+};
+
+inline HWND waitForWindow(const wchar_t* className, const wchar_t* caption, int timeoutMs = 5000) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        HWND window = FindWindowW(className, caption);
+        if (window && IsWindowVisible(window)) {
+            Sleep(150);  // the dialog has finished its start
+            return window;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+inline void settle(int ms = 150) { Sleep(ms); }
+
+inline void key(WORD vk) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    settle();
+}
+
+// Closes a dialog as its close box does.
+inline void cancel(HWND dialog) {
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    settle();
+}
+
+inline void typeText(const std::wstring& text) {
+    for (wchar_t c : text) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wScan = in[1].ki.wScan = c;
+        in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+    }
+    settle();
+}
+
+inline void mouse(DWORD flags, POINT screen = {-1, -1}) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    if (screen.x >= 0) {
+        in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = (screen.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
+        in.mi.dy = (screen.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
+    }
+    SendInput(1, &in, sizeof in);
+    settle(80);
+}
+
+inline void moveTo(POINT screen) { mouse(0, screen); }
+inline void click(POINT screen, bool right = false) {
+    mouse(0, screen);
+    mouse(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    mouse(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+    settle();
+}
+
+// The screen centre of a child window.
+inline POINT centreOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Runs `run` (which shows the dialog modally) while `drive` gets the dialog window found by its
+// caption. A dialog still open after the driver ends is cancelled so no test can hang.
+template <class Run>
+auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
+    std::atomic<bool> finished{false};
+    std::thread driver([&] {
+        HWND window = waitForWindow(className, caption);
+        if (window) {
+            SetForegroundWindow(window);
+            settle();
+            drive(window);
+        }
+        for (int i = 0; i < 100 && !finished; ++i) Sleep(20);
+        while (!finished) {
+            if (HWND open = FindWindowW(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+            Sleep(100);
+        }
+    });
+    struct Join {
+        std::thread& t;
+        std::atomic<bool>& done;
+        ~Join() {
+            done = true;
+            t.join();
+        }
+    } join{driver, finished};
+    return run();
+}
+
+// A list-view row: a text, an integer edited by an integer item and a check mark.
+struct Row : Dialog::DialogItemListViewBase::Item {
+    explicit Row(std::wstring text, int value = 0) : text(std::move(text)), value(value) {}
+    std::wstring getText(int column) override { return column == 0 ? text : std::to_wstring(value); }
+    void beginEdit(int, Dialog::DialogItem& editor) override { static_cast<Dialog::DialogItemInteger&>(editor).value = value; }
+    void endEdit(int, Dialog::DialogItem& editor) override { value = static_cast<Dialog::DialogItemInteger&>(editor).value; }
+    void setChecked(bool on) override { checked = on; }
+    bool isChecked() override { return checked; }
+    std::wstring text;
+    int value;
+    bool checked = false;
+};
+
+}  // namespace TestSupport

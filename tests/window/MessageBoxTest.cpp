@@ -1,0 +1,140 @@
+// The program's boxes under the modal lock: the confirm box's default button, the main window
+// the lock disables, the cut of long error texts and the language dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DialogDriver.h"
+#include "WindowTestSupport.h"
+#include "core/Dialog.h"
+#include "core/Singleton.h"
+#include "core/Text.h"
+#include "core/TranslateService.h"
+#include "tests/core/ModalRecord.h"
+#include "window/LanguageDialog.h"
+
+namespace {
+
+using namespace TestSupport;
+
+TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnTheMainWindow) {
+    MainWindow main;
+    Attended attended;
+    for (bool okDefault : {true, false}) {
+        bool mainDisabled = false;
+        bool chosen = runDriven(L"#32770", L"Kelvra Tobrin2", [&] { return Dialog::showConfirm(L"go on?", okDefault); },
+                                [&](HWND window) {
+                                    mainDisabled = !IsWindowEnabled(main.hwnd());
+                                    key(VK_RETURN);
+                                });
+        EXPECT_EQ(chosen, okDefault);
+        EXPECT_TRUE(mainDisabled);
+        EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+    }
+}
+
+TEST(MessageBoxes, AWideErrorTextIsShownAndLoggedCutTo1023Characters) {
+    ModalRecord modal(L"boxes-long.txt");
+    Dialog::showError(L"%s", std::wstring(2000, L'e').c_str());
+    EXPECT_NE(modal.boxes().find("Kelvra Tobrin2\t" + std::string(1023, 'e') + "\n"), std::string::npos);
+}
+
+TEST(LanguageDialog, AVanishedLanguageFileOpensWithDefaultAndStoresTheEmptyLanguage) {
+    System::Singleton<Translate::TranslateService>::acquire();
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    translate->setLanguage(L"Vanished");
+    ModalRecord modal(L"language.txt");
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");
+    Dialog::LanguageDialog dialog(L"言語の設定");
+    EXPECT_TRUE(dialog.exec());
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"言語の設定\tDefault")), std::string::npos) << modal.boxes();
+    EXPECT_EQ(translate->language(), L"");
+    System::Singleton<Translate::TranslateService>::release();
+}
+
+TEST(FileDialogs, AnExceptionOfTheSavePanelCancelsTheDialogAndIsThrownAfterIt) {
+    MainWindow main;
+    Attended attended;
+    struct FailingPanel : Dialog::FileDialogTemplate {
+        FailingPanel() : FileDialogTemplate(MAKEINTRESOURCEW(146)) {}
+        void procInit() override { throw std::runtime_error("panel failed"); }
+    } panel;
+    std::wstring path = L"C:\\out.avi";
+    EXPECT_THROW(runDriven(L"#32770", L"save",
+                           [&] {
+                               return Dialog::selectSaveFile(path, std::wstring(L"AVI\0*.avi\0\0", 11), L"save", &panel,
+                                                             true, 0);
+                           },
+                           [](HWND) {}),
+                 std::runtime_error);
+    EXPECT_EQ(path, L"C:\\out.avi");
+    EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+}
+
+TEST(FileDialogs, TheSaveDialogShowsTheWritersPanelAndForwardsItsCommands) {
+    MainWindow main;
+    Attended attended;
+    struct Panel : Dialog::FileDialogTemplate {
+        Panel() : FileDialogTemplate(MAKEINTRESOURCEW(146)) {}
+        void procInit() override { ++inits; }
+        void procCommand(WORD id) override { commands.push_back(id); }
+        int inits = 0;
+        std::vector<WORD> commands;
+    } panel;
+    std::wstring path = L"C:\\out.avi";
+    bool chosen = runDriven(L"#32770", L"save",
+                            [&] {
+                                return Dialog::selectSaveFile(path, std::wstring(L"AVI\0*.avi\0\0", 11), L"save",
+                                                              &panel, true, 0);
+                            },
+                            [&](HWND window) {
+                                if (panel.panelWindow) click(centreOf(GetDlgItem(panel.panelWindow, 1001)));
+                                cancel(window);
+                            });
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(panel.inits, 1);
+    EXPECT_NE(std::find(panel.commands.begin(), panel.commands.end(), WORD(1001)), panel.commands.end());
+    EXPECT_NE(panel.okButton, nullptr);
+}
+
+// The file name field and the folder the open dialog shows.
+struct OpenState {
+    std::wstring name, folder;
+    void read(HWND dialog) {
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(text));
+        folder = text;
+        text[0] = 0;
+        SendMessageW(dialog, CDM_GETSPEC, MAX_PATH, LPARAM(text));
+        name = text;
+    }
+};
+
+TEST(FileDialogs, AFolderPathOpensThatFolderWithAnEmptyName) {
+    MainWindow main;
+    Attended attended;
+    const std::wstring filter(L"All\0*.*\0\0", 10);
+    struct Case {
+        std::wstring path;
+        std::wstring folder;
+    } cases[] = {{L"C:\\windows\\", L"C:\\windows"}};
+    for (auto& c : cases) {
+        OpenState state;
+        std::wstring path = c.path;
+        bool chosen = runDriven(L"#32770", nullptr, [&] { return Dialog::selectOpenFile(path, filter); },
+                                [&](HWND dialog) {
+                                    state.read(dialog);
+                                    cancel(dialog);
+                                });
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(path, c.path);  // cancelled: unchanged
+        EXPECT_EQ(state.name, L"") << System::toUtf8(c.path);
+        if (!c.folder.empty()) EXPECT_EQ(_wcsicmp(state.folder.c_str(), c.folder.c_str()), 0) << System::toUtf8(state.folder);
+    }
+}
+
+}  // namespace

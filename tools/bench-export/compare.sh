@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Renders the demo timeline with one blurred card (a 1920x1080 background and three 640x360
+# images moving linearly at 80% opacity, 300 frames at 30 fps, raw BGR24 AVI) with kelvra2-export
+# and with MLT's melt in the same run, and prints both lines and the ratios of their frames per
+# second (whole process, start-up included) and of their peak memory. melt is a peer for
+# measurement only; it is installed here when missing.
+# compare.sh [BUILD_DIR] [BLUR_RANGE]   (BLUR_RANGE 0 leaves the blur out)
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+blur=${2:-10}
+frames=300
+work=$(mktemp -d)
+[ -n "${KEEP:-}" ] && echo "work folder $work" || trap 'rm -rf "$work"' EXIT
+
+if ! command -v melt >/dev/null; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends melt >/dev/null
+fi
+[ -f "$build/bin/kelvra2-export.exe" ] || { echo "no $build/bin/kelvra2-export.exe: build first" >&2; exit 1; }
+cp "$top"/demo/*.png "$work/"
+
+# The demo project with "ぼかし" on the second card, its images in the work folder.
+blur_section=""
+[ "$blur" -gt 0 ] && blur_section="[2.2]\r\neffect.name=ぼかし\r\n範囲=$blur\r\n"
+export KELVRA2_BENCH_DIR="Z:${work//\//\\}\\"
+awk -v blur="$blur_section" '
+    { at = index($0, "C:\\kelvra2-demo\\")
+      if (at) $0 = substr($0, 1, at - 1) ENVIRON["KELVRA2_BENCH_DIR"] substr($0, at + 16) }
+    /^\[2\.2\]/ { printf "%s", blur; print "[2.3]\r"; next }
+    { print }' "$top/demo/demo.kvp2" >"$work/bench.kvp2"
+
+# The same timeline for melt: top-left corners of the cards from their centre offsets.
+# card1 x -640..640 y -250; card2 x 640..-640 y 0+20; card3 x -500..500 y 250..-250.
+last=$((frames - 1))
+card() {  # track file x0 y0 x1 y1 [blur]
+  local filter=""
+  [ -n "${6:-}" ] && filter="<filter><property name=\"mlt_service\">box_blur</property><property name=\"hradius\">$6</property><property name=\"vradius\">$6</property></filter>"
+  printf '<producer id="p%s"><property name="resource">%s</property><property name="length">%d</property>%s</producer>\n' \
+    "$1" "$work/$2" "$frames" "$filter"
+}
+rect() { echo "$((960 + $1 - 320)) $((540 + $2 - 180)) 640 360 0.8"; }
+{
+  echo '<?xml version="1.0"?><mlt><profile width="1920" height="1080" frame_rate_num="30" frame_rate_den="1" progressive="1" sample_aspect_num="1" sample_aspect_den="1" display_aspect_num="16" display_aspect_den="9" colorspace="709"/>'
+  printf '<producer id="bg"><property name="resource">%s</property><property name="length">%d</property></producer>\n' "$work/bg.png" "$frames"
+  card 1 card1.png
+  card 2 card2.png "" "" "" "$([ "$blur" -gt 0 ] && echo $((blur / 2)) || true)"
+  card 3 card3.png
+  echo '<tractor id="t"><multitrack>'
+  for p in bg p1 p2 p3; do echo "<playlist id=\"l$p\"><entry producer=\"$p\" in=\"0\" out=\"$last\"/></playlist>"; done
+  echo '</multitrack>'
+  n=1
+  for r in "$(rect -640 -250);$(rect 640 -250)" "$(rect 640 20);$(rect -640 20)" "$(rect -500 250);$(rect 500 -250)"; do
+    echo "<transition><property name=\"mlt_service\">affine</property><property name=\"a_track\">0</property><property name=\"b_track\">$n</property><property name=\"rect\">0=${r%%;*};$last=${r##*;}</property><property name=\"distort\">1</property></transition>"
+    n=$((n + 1))
+  done
+  echo '</tractor></mlt>'
+} >"$work/bench.mlt"
+# The cards' slots in melt: x y w h opacity per key frame, "rect" of the affine transition.
+
+# wall seconds, CPU seconds and peak resident MB of a command, from GNU time.
+measure() {
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt" || {
+    cat "$work/err.txt" >&2; return 1; }
+  awk '{ printf "wall=%.2f cpu=%.2f peak_mb=%.1f", $1, $2 + $3, $4 / 1024 }' "$work/time.txt"
+}
+
+melt_line=$(measure melt -silent "$work/bench.mlt" -consumer "avformat:$work/melt.avi" vcodec=rawvideo \
+  pix_fmt=bgr24 an=1 real_time=-"$(nproc)")
+melt_wall=$(echo "$melt_line" | sed 's/wall=\([0-9.]*\).*/\1/')
+melt_peak=$(echo "$melt_line" | sed 's/.*peak_mb=\([0-9.]*\).*/\1/')
+echo "melt $melt_line fps=$(awk -v w="$melt_wall" -v f=$frames 'BEGIN { printf "%.2f", f / w }')"
+
+export KELVRA2_UNATTENDED="$work/messages.txt"
+start=$(date +%s%N)
+line=$("$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-export.exe" "$work/bench.kvp2" "$work/kelvra2.avi" | tr -d '\r')
+end=$(date +%s%N)
+wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) / 1e9 }')
+echo "kelvra2 $line process_seconds=$wall"
+case "$line" in frames=$frames\ *) ;; *) echo "kelvra2-export failed" >&2; exit 1 ;; esac
+peak=$(echo "$line" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')
+
+# The two pictures at frame 150 agree (PSNR in dB).
+psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt.avi" -filter_complex \
+  "[0:v]select=eq(n\,150)[a];[1:v]select=eq(n\,150)[b];[a][b]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
+awk -v w="$wall" -v mw="$melt_wall" -v p="$peak" -v mp="$melt_peak" -v f=$frames -v psnr="${psnr:-?}" 'BEGIN {
+  printf "compare fps=%.2f melt_fps=%.2f fps_ratio=%.2f peak_mb=%.1f melt_peak_mb=%.1f memory_ratio=%.2f psnr_frame150=%s\n",
+    f / w, f / mw, mw / w, p, mp, p / mp, psnr }'
