@@ -120,15 +120,16 @@ TEST_F(MoviePlayerTest, BufferingHoldsTheClockUntilTheRingIsFullAndShowsItsFill)
     });
     std::vector<std::wstring> footers;
     std::vector<std::pair<DWORD, std::function<void()>>> samples;
-    for (DWORD ms = 20; ms < 1500; ms += 20)
+    for (DWORD ms = 20; ms < 10000; ms += 20)
         samples.push_back({ms, [&] {
                                if (shown.empty()) fullestBeforeShow = std::max(fullestBeforeShow, player().ringSize());
                                const std::wstring& text = Window::WindowFooter::progressText();
                                if (!text.empty() && (footers.empty() || footers.back() != text)) footers.push_back(text);
                            }});
-    runLoop(1500, samples);
-    ASSERT_FALSE(shown.empty());
+    quitAfterShown = 3;
+    runLoop(10000, samples);
     (*events)->removeHandlers(&firstShown);
+    ASSERT_FALSE(shown.empty());
     EXPECT_GE(fullestBeforeShow, 13u);
     EXPECT_GE(firstShown, 14u * 25u);  // not before 15 frames of 25 ms each were drawn
     EXPECT_EQ(shown.front().frame, 0);
@@ -190,13 +191,18 @@ TEST_F(MoviePlayerTest, WithoutAudioOutputThePictureAndTheMeterPlayOnSilently) {
     addTone(1, std::make_shared<::Test::Tone>(440.0, 0.5f, 0, 44), 45);
     int32_t lastRecord = -1;
     (*events)->frameUpdated.add(&lastRecord, [&](int, int) { lastRecord = player().updateLevelMeter().frame; });
+    // A second of pictures and sound rendered ahead before the clock starts (buffering): a loaded
+    // machine then still shows every frame, and the scene is half again as long as the sound
+    // queue, which fills for good if nothing lets the played sound go.
+    player().bufferTime = 1000;
     for (int run = 0; run < 2; ++run) {
         shown.clear();
-        player().play(RenderTaskType::PlayEdit, false);
-        runLoop(4000);
+        player().play(RenderTaskType::PlayEdit, true);
+        EXPECT_EQ(player().audioDepth(), 30);
+        runLoop(20000);
         EXPECT_EQ(scene->playing, 0);
         ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back().frame, 44);
+        EXPECT_EQ(shown.back().frame, 44) << shownFrames() << " dropped " << player().droppedFrames();
         EXPECT_GE(lastRecord, 40);  // fed to the end although nothing consumes the sound
     }
     (*events)->removeHandlers(&lastRecord);
@@ -234,7 +240,8 @@ TEST_F(MoviePlayerTest, TheToggleStartsAndStopsWithItsArgumentPairs) {
     Render::togglePreviewPlayback(1, 1);  // starts buffering
     ASSERT_EQ(scene->playing, 1);
     EXPECT_LT(player().clock(), -1000.0);
-    runLoop(1200);
+    quitAfterShown = 1;
+    runLoop(10000);
     ASSERT_FALSE(shown.empty());
     Render::togglePreviewPlayback(1, 1);  // stops, cursor back where playback began
     EXPECT_EQ(scene->playing, 0);
@@ -244,7 +251,7 @@ TEST_F(MoviePlayerTest, TheToggleStartsAndStopsWithItsArgumentPairs) {
     ASSERT_EQ(scene->playing, 1);
     EXPECT_NEAR(player().clock(), 10 / 30.0 - 0.333, 0.05);
     shown.clear();
-    runLoop(1000);
+    runLoop(10000);
     ASSERT_FALSE(shown.empty());
     Render::togglePreviewPlayback(0, 0);  // stops where it was
     EXPECT_EQ(scene->cursorFrame, shown.back().frame);

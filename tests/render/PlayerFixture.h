@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/EventService.h"
@@ -73,6 +74,18 @@ public:
     int32_t first, last, channels;
 };
 
+// One sound engine for the whole test program, as in the editor's run, released after the last
+// test as the editor releases it at shut-down: an engine left playing at exit can take the
+// process down as it ends.
+struct SoundEngine : ::testing::Environment {
+    static inline System::Singleton<Media::XAudio2Service>::Holder* holder = nullptr;
+    void TearDown() override {
+        delete holder;
+        holder = nullptr;
+    }
+};
+inline ::testing::Environment* const soundEngine = ::testing::AddGlobalTestEnvironment(new SoundEngine);
+
 struct ShownFrame {
     int32_t frame;
     double clock;
@@ -82,10 +95,8 @@ struct ShownFrame {
 struct PlayerFixture : ::testing::Test {
     void SetUp() override {
         events = std::make_unique<System::Singleton<Event::EventService>::Holder>();
-        // One engine for the whole test program, as in the editor's run.
-        static System::Singleton<Media::XAudio2Service>::Holder* keptAudio =
-            new System::Singleton<Media::XAudio2Service>::Holder;
-        xaudio = keptAudio;
+        if (!SoundEngine::holder) SoundEngine::holder = new System::Singleton<Media::XAudio2Service>::Holder;
+        xaudio = SoundEngine::holder;
         window = std::make_unique<System::Singleton<Window::WindowService>::Holder>();
         edit = std::make_unique<System::Singleton<Edit::EditService>::Holder>();
         render = std::make_unique<System::Singleton<Render::RenderService>::Holder>();
@@ -106,6 +117,7 @@ struct PlayerFixture : ::testing::Test {
             }
             shown.push_back({frame, player().clock(), red});
             modes.push_back(mode);
+            if (quitAfterShown && shown.size() >= quitAfterShown) PostQuitMessage(0);
         });
         e.playStateChanged.add(this, [this](int, bool playing) {
             states.push_back(playing);
@@ -150,6 +162,13 @@ struct PlayerFixture : ::testing::Test {
         scene->refreshObjectList();
     }
 
+    // The frames shown and when, for failure messages.
+    std::string shownFrames() const {
+        std::string text;
+        for (const ShownFrame& s : shown) text += std::to_string(s.frame) + "@" + std::to_string(int(s.clock * 1000)) + " ";
+        return text;
+    }
+
     // Runs the program's message loop until playback stops, or at most the time given; during
     // it, each callback runs once at its time (ms after the start).
     void runLoop(DWORD limitMs, std::vector<std::pair<DWORD, std::function<void()>>> at = {}) {
@@ -179,6 +198,9 @@ struct PlayerFixture : ::testing::Test {
     std::unique_ptr<System::Singleton<Render::RenderService>::Holder> render;
     std::shared_ptr<Edit::Scene> scene;
     std::vector<ShownFrame> shown;
+    // When above 0, the loop of runLoop also ends once this many frames were shown (a loaded
+    // machine may take a while to fill the ring, so waits for pictures have no tight limit).
+    size_t quitAfterShown = 0;
     std::vector<int> modes;
     std::vector<bool> states;
 };

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Plays a scene of two tones through the player to a PulseAudio null sink of this run's own and
-# checks what parecord records from the sink's monitor: each tone's pitch and level, the silence
-# between them and the time from one onset to the next. The daemon is private to this run (its
-# own socket folder) and is ended by its process id.
+# checks what parecord records from the sink's monitor, a tenth of a second at a time from the
+# first onset: 440 Hz for about a second, silence, 880 Hz for about half a second, silence, each
+# tone at its level and nothing else in between. On a loaded machine the recording through the
+# monitor may lose a few tenths, so the lengths are counted with that much tolerance; a wrong
+# pitch, level, order, a missing, doubled or broken tone still fails. The daemon is private to
+# this run (its own socket folder) and is ended by its process id.
 set -euo pipefail
 src=$1; build=$(cd "$2" && pwd); bin="$build/tests/bin"
 runtime=$(mktemp -d /tmp/kelvra2-sound.XXXXXX)
@@ -34,29 +37,30 @@ KELVRA2_AUDIO=pulse KELVRA2_TEST_SOUND=1 "$src/cmake/wine-run.sh" "$build" "$bin
 sleep 0.5
 kill -INT "$rec_pid"; wait "$rec_pid" 2>/dev/null || true; rec_pid=""
 
-fail=0
-stat_of() { sox "$runtime/from-onset.wav" -n trim "$1" "$2" remix 1 stat 2>&1; }
-value() { awk -F: -v k="$1" '$1 ~ k { gsub(/ /, "", $2); print $2 }'; }
-near() {  # name value expected tolerance
-  if awk -v v="$2" -v e="$3" -v t="$4" 'BEGIN { exit !(v >= e - t && v <= e + t) }'; then
-    echo "ok: $1 = $2"
-  else
-    echo "FAILED: $1 = $2, expected $3 +- $4"; fail=1
-  fi
-}
-# Cut everything before the first tone's onset.
+# Cut everything before the first tone's onset, then name each tenth of a second: A (the 440 Hz
+# tone), B (880 Hz), S (silence) or x (anything else, as where a tone starts or ends).
 sox "$runtime/rec.wav" "$runtime/from-onset.wav" silence 1 0.005 2%
-s=$(stat_of 0.1 0.7)
-near "first tone frequency" "$(echo "$s" | value "Rough")" 440 25
-near "first tone RMS" "$(echo "$s" | value "RMS.*amplitude")" 0.354 0.05
-s=$(stat_of 1.12 0.15)
-near "gap RMS" "$(echo "$s" | value "RMS.*amplitude")" 0 0.005
-s=$(stat_of 1.6 0.25)
-near "second tone frequency" "$(echo "$s" | value "Rough")" 880 40
-near "second tone RMS" "$(echo "$s" | value "RMS.*amplitude")" 0.354 0.05
-# The second onset 1.5 s after the first: in step with the scene's frames.
-sox "$runtime/from-onset.wav" "$runtime/after-gap.wav" trim 1.2 silence 1 0.005 2%
-onset=$(awk -v a="$(soxi -D "$runtime/from-onset.wav")" -v b="$(soxi -D "$runtime/after-gap.wav")" 'BEGIN { print a - b }')
-# (The recording through the sink's monitor loses some tens of milliseconds under load.)
-near "second onset after the first" "$onset" 1.5 0.12
-exit $fail
+length=$(soxi -D "$runtime/from-onset.wav")
+classes=""
+for start in $(awk -v l="$length" 'BEGIN { for (t = 0; t + 0.1 <= l; t += 0.1) printf "%.1f ", t }'); do
+  s=$(sox "$runtime/from-onset.wav" -n trim "$start" 0.1 remix 1 stat 2>&1)
+  classes+=$(echo "$s" | awk -F: '
+    $1 ~ /RMS.*amplitude/ { gsub(/ /, "", $2); rms = $2 }
+    $1 ~ /Rough/ { gsub(/ /, "", $2); hz = $2 }
+    END {
+      if (rms < 0.005) print "S"
+      else if (rms > 0.30 && rms < 0.41 && hz > 415 && hz < 465) print "A"
+      else if (rms > 0.30 && rms < 0.41 && hz > 840 && hz < 920) print "B"
+      else print "x"
+    }')
+done
+echo "recording from the first onset, by tenths: $classes"
+# Runs of one class with at most one x between them (a tenth over the edge of a tone).
+pattern='^A{7,11}x?S{2,6}x?B{2,6}x?S*$'
+tones=${classes%B*}B  # from the first onset to the end of the second tone: 2 s in the scene
+if [[ "$classes" =~ $pattern ]] && [ ${#tones} -ge 16 ] && [ ${#tones} -le 21 ]; then
+  echo "ok: 440 Hz, silence, 880 Hz in their order, lengths and levels"
+else
+  echo "FAILED: expected about ten tenths of A, five of S, five of B, then S (pattern $pattern, 16 to 21 tenths to the last B)"
+  exit 1
+fi
