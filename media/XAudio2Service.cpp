@@ -191,9 +191,15 @@ void XAudio2Service::releasePlayedBuffers() {
 }
 
 void XAudio2Service::clearBuffer() {
-    if (sourceVoice_)
+    if (sourceVoice_) {
         System::checkHResult(sourceVoice_->FlushSourceBuffers(), "sourceVoice->FlushSourceBuffers",
                              "Media::XAudio2Service::clearBuffer");
+        // The engine lets flushed buffers go on its next pass: their memory is freed only then.
+        // Blocks it still holds after the wait stay queued and go with a later release.
+        for (int waited = 0; waited < 100 && voiceBuffersQueued() > 0; ++waited) Sleep(1);
+        releasePlayedBuffers();
+        return;
+    }
     queue_.clear();
     queuedBytes_ = 0;
 }
