@@ -36,7 +36,10 @@ public:
     std::shared_ptr<EffectBase> create() const override { return nullptr; }
     Buffer inputVideo(Render::RenderObject& context) override {
         ++draws;
-        if (slowFrames.count(context.frame)) Sleep(slowMs);
+        if (slowFrames.count(context.frame)) {
+            slowDrawn = true;
+            Sleep(slowMs);
+        }
         if (everyFrameMs) Sleep(everyFrameMs);
         auto image = std::make_shared<Media::ResourceBuffer>(64, 48);
         image->clear(float(context.frame * 8 % 256) / 255.0f + 0.5f / 255.0f, 0.25f, 0.5f, 1.0f);
@@ -44,6 +47,7 @@ public:
     }
     std::atomic<int> draws{0};
     std::set<int32_t> slowFrames;
+    std::atomic<bool> slowDrawn{false};
     DWORD slowMs = 0;
     DWORD everyFrameMs = 0;
 };
