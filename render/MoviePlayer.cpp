@@ -106,6 +106,7 @@ void MoviePlayer::play(RenderTaskType mode, bool buffering) {
     audioDepth_ = std::max(int32_t(std::max(ahead, 1.0) * rate + 1e-9), 2);
     buffering_ = buffering ? 1 : 0;
     audioFailed_ = false;
+    submittedFrame_ = startFrame_ - 1;
     underruns_ = 0, dropped_ = 0;
     level_.reset(scene->videoRate, scene->videoScale);
 
@@ -295,7 +296,9 @@ const LevelMeterFrame& MoviePlayer::updateLevelMeter() {
 
 void MoviePlayer::requestAudioFrames() {
     const bool voice = xaudio_ && xaudio_->hasVoice() && !audioFailed_;
-    if (xaudio_ && xaudio_->isStarted() && (!voice || xaudio_->voiceBuffersQueued() == 0)) {
+    // A voice that has played the scene's last frame is done, not starved.
+    const bool soundLeft = submittedFrame_ < lastFrame_;
+    if (xaudio_ && xaudio_->isStarted() && soundLeft && (!voice || xaudio_->voiceBuffersQueued() == 0)) {
         // The voice ran dry: the sound starts again a second later, in step with the picture.
         xaudio_->stop();
         xaudio_->clearBuffer();
@@ -364,6 +367,7 @@ void MoviePlayer::submitAudio() {
         xaudio_->releasePlayedBuffers();
         if (xaudio_->blockCount() > kMaxVoiceBlocks || xaudio_->queuedBytes() > kMaxVoiceBytes) return;
         System::AlignedBuffer& stored = xaudio_->pushBuffer(std::move(audioQueue_.front().samples));
+        submittedFrame_ = audioQueue_.front().frame;
         audioQueue_.pop_front();
         xaudio_->submitBuffer(stored);
     }

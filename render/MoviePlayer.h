@@ -110,6 +110,7 @@ private:
     RenderTaskType mode_ = RenderTaskType::PlayEdit;
     int32_t nextVideoFrame_ = 0, nextAudioFrame_ = 0;
     int32_t startFrame_ = 0, lastFrame_ = 0;
+    int32_t submittedFrame_ = -1;  // the last frame whose sound went to the voice
     double startTime_ = 0.0, endTime_ = 0.0;
     double audioStartTime_ = 0.0;  // when the voice may start: the start, or a second after an underrun
     int32_t ringDepth_ = 2, audioDepth_ = 2;
