@@ -133,6 +133,7 @@ void acquireExportServices(ServiceStack& stack) {
     stack.acquire<Media::Direct3DService>("Media::Direct3DService");
     stack.acquire<Resource::ResourceService>("Resource::ResourceService");
     stack.acquire<Event::EventService>("Event::EventService");
+    Window::WindowService::headless = true;
     stack.acquire<Window::WindowService>("Window::WindowService");
     stack.acquire<Plugin::InputService>("Plugin::InputService");
     stack.acquire<Plugin::OutputService>("Plugin::OutputService");

@@ -138,16 +138,29 @@ void RenderBuffer::clearSideBuffers() {
 
 // ---- copies and read-backs
 
+void RenderBuffer::fillCopy(ResourceBuffer& buffer, bool copy) {
+    if (sampleDesc.Count != 1)
+        Direct3D->context->ResolveSubresource(buffer.texture.Get(), 0, texture.Get(), 0, DXGI_FORMAT(Direct3D->pixelFormat));
+    else if (copy)
+        Direct3D->context->CopyResource(buffer.texture.Get(), texture.Get());
+    else
+        shaderSet().opaque.draw(buffer, *this);
+}
+
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
     if (!texture) return {};
     auto buffer = std::make_unique<ResourceBuffer>(width, height);
-    if (sampleDesc.Count != 1)
-        Direct3D->context->ResolveSubresource(buffer->texture.Get(), 0, texture.Get(), 0, DXGI_FORMAT(Direct3D->pixelFormat));
-    else if (copy)
-        Direct3D->context->CopyResource(buffer->texture.Get(), texture.Get());
-    else
-        shaderSet().opaque.draw(*buffer, *this);
+    fillCopy(*buffer, copy);
     return buffer;
+}
+
+ResourceBuffer* RenderBuffer::copyForBlend() {
+    if (!texture) return nullptr;
+    if (!blendCopy_ || blendCopy_->width != width || blendCopy_->height != height ||
+        blendCopy_->format != Direct3D->pixelFormat)
+        blendCopy_ = std::make_unique<ResourceBuffer>(width, height);
+    fillCopy(*blendCopy_, true);
+    return blendCopy_.get();
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer() {

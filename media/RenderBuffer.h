@@ -60,6 +60,10 @@ public:
     void clearSideBuffers();
 
     std::unique_ptr<ResourceBuffer> createResourceBuffer(bool copy);
+    // The frame as it is now, for a draw that blends with what lies below; none without a
+    // texture. The copy is kept and overwritten by the next call: a new frame-sized texture for
+    // every blended object cost more than all the drawing of a frame of many objects.
+    ResourceBuffer* copyForBlend();
     std::shared_ptr<ImageBuffer> copyToImageBuffer();
     std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply);
     // The same through kept buffers, made again only when the size or format changes.
@@ -87,6 +91,10 @@ public:
     std::vector<std::unique_ptr<ResourceBuffer>> shadowBuffers;
 
 private:
+    std::unique_ptr<ResourceBuffer> blendCopy_;
+    // Resolves or copies this frame into buffer (copy false: drawn opaque).
+    void fillCopy(ResourceBuffer& buffer, bool copy);
+
     enum class Side { Depth, Transparent, TransparentDepth, Normal, NormalTransparent, Shadow };
     ResourceBuffer* sideBuffer(std::unique_ptr<ResourceBuffer>& slot, Side side);
     void clearSide(ResourceBuffer& buffer, Side side);

@@ -198,4 +198,54 @@ void CheckTextButtonControl::drawContent(float w, float h) {
     measured.draw(drawing(), brush(checked ? "Text" : "TextDisable"), x, y);
 }
 
+void CheckBitmapButtonControl::drawContent(float w, float h) {
+    ID2D1Bitmap* shown = checked ? bitmapOn : bitmapOff;
+    if (shown) drawing().drawBitmap(shown, 0, 0, w, h, 1.0f);
+}
+
+TextIconButtonControl::TextIconButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h,
+                                             std::wstring text)
+    : ButtonControl(parent, x, y, w, h), text(std::move(text)), icon_(*this) {
+    procMove();
+}
+
+void TextIconButtonControl::procMove() {
+    const Window::Rect& r = fullRect();
+    icon_.rect = {r.x + r.w - r.h, r.y, r.h, r.h};
+    icon_.visible = iconBitmap != nullptr && visible;
+}
+
+void TextIconButtonControl::procPaint() {
+    DrawScope scope(*this);
+    if (!scope) return;
+    float w = float(fullRect().w), h = float(fullRect().h);
+    drawing().fillRect(bodyBrush(), 0, 0, w, h);
+    Window::MeasuredText measured(controlFormat(textFormatList), text);
+    D2D1_POINT_2F at = TextButtonControl::textOrigin(0, w, h, measured.width, measured.height);
+    measured.draw(drawing(), textBrush(), at.x, at.y);
+    if (iconBitmap) {
+        // The icon is dimmed until the pointer is on it or it is switched on.
+        bool lit = icon_.hovered || iconActive;
+        if (lit) drawing().fillRect(brush(iconActive ? "ButtonBodyPress" : "ButtonBodyHover"), w - h, 0, h, h);
+        drawing().drawBitmap(iconBitmap, w - h + 3, 3, h - 6, h - 6, lit ? 1.0f : 0.7f);
+    }
+    frame(w, h);
+}
+
+TextIconButtonControl::IconControl::IconControl(TextIconButtonControl& owner)
+    : WindowMouse(owner.window(), rect, owner.priority() + 1), owner_(owner) {
+    visible = false;
+}
+
+void TextIconButtonControl::IconControl::procLButtonDown(int32_t x, int32_t y) {
+    mouse().beginDrag(x, y, mouse().currentCursor());
+    pressed = true;
+    owner_.repaint();
+    if (owner_.iconClickFunction) owner_.iconClickFunction(owner_);
+}
+
+void TextIconButtonControl::IconControl::procMouseHover() {
+    if (!owner_.iconToolTip.empty()) Window::ToolTips::showAtCursor(owner_.iconToolTip, -1);
+}
+
 }  // namespace Control

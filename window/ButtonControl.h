@@ -1,7 +1,7 @@
 #pragma once
 // The family of buttons that tool windows draw themselves: the button base (click on the
-// press, body colour by state, tooltip) and its bitmap, icon, repeat-click, text, wheel-text
-// and check kinds. A button never changes anything itself: its owner's stored functions do.
+// press, body colour by state, tooltip) and its bitmap, icon, repeat-click, text, wheel-text,
+// check and text-with-icon kinds. A button never changes anything itself: its owner's stored functions do.
 #include <d2d1_1.h>
 
 #include <functional>
@@ -136,6 +136,55 @@ public:
     using CheckButtonControl::CheckButtonControl;
     void drawContent(float w, float h) override;
     std::wstring text;
+};
+
+// A check button that shows one bitmap while checked and another while not.
+class CheckBitmapButtonControl : public CheckButtonControl {
+public:
+    using CheckButtonControl::CheckButtonControl;
+    void drawContent(float w, float h) override;
+    ID2D1Bitmap* bitmapOn = nullptr;
+    ID2D1Bitmap* bitmapOff = nullptr;
+};
+
+// A centred text button with an optional icon square at its right end that clicks on its own
+// (the icon part takes the press there, so the button's own click does not fire).
+class TextIconButtonControl : public ButtonControl {
+public:
+    TextIconButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h, std::wstring text);
+    void procPaint() override;
+    // Keeps the icon part on the right-end square, taking the mouse only while a bitmap is set
+    // and the button is shown.
+    void procMove() override;
+    void setIconBitmap(ID2D1Bitmap* bitmap) {
+        iconBitmap = bitmap;
+        procMove();
+    }
+
+    // The mouse receiver of the icon square: visible exactly while the owner has an icon bitmap.
+    class IconControl : public Window::WindowMouse {
+    public:
+        explicit IconControl(TextIconButtonControl& owner);
+        void procLButtonDown(int32_t x, int32_t y) override;
+        void procMouseEnter() override { owner_.repaint(); }
+        void procMouseLeave() override { owner_.repaint(); }
+        void procCaptureEnd() override { owner_.repaint(); }
+        void procMouseHover() override;
+        Window::Rect rect;
+
+    private:
+        TextIconButtonControl& owner_;
+    };
+
+    std::wstring text;
+    std::wstring iconToolTip;
+    ID2D1Bitmap* iconBitmap = nullptr;
+    std::function<void(TextIconButtonControl&)> iconClickFunction;
+    bool iconActive = false;
+    IconControl& iconPart() { return icon_; }
+
+private:
+    IconControl icon_;
 };
 
 }  // namespace Control

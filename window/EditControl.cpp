@@ -88,45 +88,20 @@ void EditControl::updateText() {
         selectStart = selectEnd = 0;
         anchor = caret;
     }
-    layout_.Attach(Resource::TextLayout::create(format(), text.c_str(), UINT32(text.size())));
-    layout_->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
-    layout_->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-    DWRITE_TEXT_METRICS m = Resource::TextLayout::getMetrics(layout_.Get());
-    textWidth_ = std::ceil(m.widthIncludingTrailingWhitespace);
-    textHeight_ = std::ceil(m.height);
-    hitTester_.build(layout_.Get());
+    lines_.setText(text, format());
+    ++revision_;
+    textWidth_ = std::ceil(lines_.width());
+    textHeight_ = std::ceil(lines_.height());
 }
 
-CaretHitTester::Box EditControl::caretBox(uint32_t position) {
-    FLOAT x = 0, y = 0;
-    DWRITE_HIT_TEST_METRICS m{};
-    if (SUCCEEDED(layout_->HitTestTextPosition(position, FALSE, &x, &y, &m))) return {x, y, 1, m.height};
-    CaretHitTester::Box box = hitTester_.hitTestPosition(position, false);
-    box.width = 1;
-    return box;
-}
+CaretHitTester::Box EditControl::caretBox(uint32_t position) { return lines_.caretBox(position); }
 
 std::vector<CaretHitTester::Box> EditControl::rangeBoxes(uint32_t start, uint32_t length) {
-    UINT32 count = 0;
-    std::vector<DWRITE_HIT_TEST_METRICS> metrics(std::max<UINT32>(1, hitTester_.lineCount()));
-    HRESULT hr = layout_->HitTestTextRange(start, length, 0, 0, metrics.data(), UINT32(metrics.size()), &count);
-    if (FAILED(hr)) return hitTester_.hitTestRange(start, length);
-    std::vector<CaretHitTester::Box> boxes;
-    for (UINT32 i = 0; i < count; ++i) boxes.push_back({metrics[i].left, metrics[i].top, metrics[i].width, metrics[i].height});
-    return boxes;
+    return lines_.rangeBoxes(start, length);
 }
 
 uint32_t EditControl::getTextPosition(float x, float y) {
-    BOOL trailing = FALSE, inside = FALSE;
-    DWRITE_HIT_TEST_METRICS m{};
-    uint32_t position;
-    if (SUCCEEDED(layout_->HitTestPoint(x, y, &trailing, &inside, &m))) {
-        position = m.textPosition + (trailing ? m.length : 0);
-    } else {
-        CaretHitTester::PointHit hit = hitTester_.hitTestPoint(x, y);
-        position = hit.position + (hit.trailing ? hit.length : 0);
-    }
-    return std::min<uint32_t>(position, uint32_t(text.size()));
+    return std::min<uint32_t>(lines_.positionAt(x, y), uint32_t(text.size()));
 }
 
 int32_t EditControl::stepBack(int32_t p) const {
@@ -319,7 +294,7 @@ void EditControl::showCaretAfterInput() {
     restartBlink();
     updateScroll();
     updateImePosition();
-    repaint();
+    repaintChanged();
     // The pointer hides while typing, until the mouse moves.
     mouse().setCursor(WindowMouseService::Cursor::None);
     mouse().updateWindowCursor();
@@ -522,7 +497,11 @@ void EditControl::drawCursor(bool shown) {
     if (!focused) return;
     DrawScope scope(*this);
     if (!scope) return;
-    CaretHitTester::Box box = caretBox(uint32_t(caret));
+    paintCursor(shown, caret);
+}
+
+void EditControl::paintCursor(bool shown, int32_t position) {
+    CaretHitTester::Box box = caretBox(uint32_t(position));
     float x = box.x - float(scrollX) + 4, y = box.y - float(scrollY) + 4, h = std::round(box.height);
     ID2D1Brush* back = background ? background : brush("Background");
     if (shown) {
@@ -531,9 +510,55 @@ void EditControl::drawCursor(bool shown) {
     }
     drawing().fillRect(back, x, y, 1, h);
     drawing().pushClip(x, y, 1, h);
-    drawing().target()->DrawTextLayout(D2D1::Point2F(-x + 4 - float(scrollX), -y + 4 - float(scrollY)), layout_.Get(),
-                                       brush("Text"), D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    size_t line = lines_.lineOf(uint32_t(position));
+    drawLines(line, line, -x + 4 - float(scrollX), -y + 4 - float(scrollY));
     drawing().popClip();
+}
+
+void EditControl::drawLines(size_t first, size_t last, float ox, float oy) {
+    lines_.draw(drawing().target(), brush("Text"), first, last, ox, oy);
+}
+
+void EditControl::repaintLines(size_t first, size_t last) {
+    DrawScope scope(*this);
+    if (!scope) return;
+    float w = std::max(0.0f, float(fullRect().w) - 8), h = std::max(0.0f, float(fullRect().h) - 8);
+    // Whole pixel rows, with the neighbours' glyphs that reach into them drawn again as well.
+    float top = std::floor(lines_.lineTop(first) - float(scrollY));
+    float bottom = std::ceil(lines_.lineTop(last) + lines_.lineHeight(last) - float(scrollY));
+    drawing().pushClip(4, 4, w, h);
+    drawing().pushClip(0, top, w, bottom - top);
+    drawing().fillRect(background ? background : brush("Background"), 0, 0, w, bottom - top);
+    drawLines(first > 0 ? first - 1 : 0, last + 1, -float(scrollX), -float(scrollY) - top);
+    drawing().popClip();
+    drawing().popClip();
+}
+
+void EditControl::repaintChanged() {
+    uint32_t lines = uint32_t(lines_.lineCount());
+    bool moved = !painted_.valid || scrollX != painted_.scrollX || scrollY != painted_.scrollY ||
+                 lines != painted_.lines || textHeight_ != painted_.height;
+    if (moved || lines == 0 || painted_.selection || hasSelection()) {
+        repaint();
+        return;
+    }
+    size_t now = lines_.lineOf(uint32_t(caret)), before = std::min<size_t>(painted_.caretLine, lines - 1);
+    {
+        DrawScope scope(*this);
+        if (!scope) return;
+        if (revision_ == painted_.revision) {
+            // Only the caret moved: the old one is drawn over with what lies under it.
+            paintCursor(false, std::min(painted_.caret, int32_t(text.size())));
+        } else {
+            // An edit without a selection only changes the caret's line: the lines below stay put.
+            repaintLines(before, before);
+            if (now != before) repaintLines(now, now);
+        }
+        paintCursor(true, caret);
+    }
+    painted_.caretLine = now;
+    painted_.caret = caret;
+    painted_.revision = revision_;
 }
 
 void EditControl::procPaint() {
@@ -549,12 +574,18 @@ void EditControl::procPaint() {
             for (const auto& box : rangeBoxes(uint32_t(selectStart), uint32_t(selectEnd - selectStart)))
                 drawing().fillRect(brush("TextSelect"), ox + box.x, oy + box.y, box.width, box.height);
         }
-        drawing().target()->DrawTextLayout(D2D1::Point2F(ox, oy), layout_.Get(), brush("Text"),
-                                           D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        if (uint32_t(lines_.lineCount()) > 0) {
+            float innerH = std::max(0.0f, h - 8);
+            drawLines(lines_.lineAt(float(scrollY)), lines_.lineAt(float(scrollY) + innerH), ox, oy);
+        } else {
+            drawLines(0, 0, ox, oy);
+        }
         drawing().popClip();
     }
     // A full paint always shows the caret.
     drawCursor(true);
+    painted_ = {true, hasSelection(), scrollX, scrollY, uint32_t(lines_.lineCount()), textHeight_,
+                lines_.lineOf(uint32_t(caret)), caret, revision_};
 }
 
 // ---- EditFieldControl

@@ -1,8 +1,8 @@
 #pragma once
 // The program's own text entry field, laid out with DirectWrite and drawn with Direct2D: text
 // with single LF line breaks, caret, selection, clipboard, input-method text, a character
-// filter, a context menu, Tab order within a focus group and an optional scroll bar. The
-// layout and its hit-test metrics are rebuilt once per edit and kept for every hit test.
+// filter, a context menu, Tab order within a focus group and an optional scroll bar. The text
+// is laid out line by line and kept: an edit lays out again only the lines it changed.
 #include <wrl/client.h>
 
 #include <functional>
@@ -14,7 +14,7 @@
 
 #include "core/Timer.h"
 #include "media/ResourceService.h"
-#include "window/CaretHitTester.h"
+#include "window/EditTextLines.h"
 #include "window/WindowControlRenderTarget.h"
 
 namespace Window {
@@ -86,6 +86,7 @@ public:
     int32_t innerWidth() const;
     int32_t innerHeight() const;
     const System::Timer& blinkTimer() const { return blink_; }
+    const EditTextLines& lines() const { return lines_; }
 
     std::wstring text;
     int32_t caret = 0, anchor = 0, selectStart = 0, selectEnd = 0;
@@ -117,9 +118,30 @@ private:
     bool moveFocus(bool backward);
     void limitScroll(int32_t& x, int32_t& y);
     void drawCursor(bool shown);
+    // Draws lines first to last with the text's origin at (ox, oy).
+    void drawLines(size_t first, size_t last, float ox, float oy);
+    // Repaints the text area's bands of lines first to last (no frame, no selection).
+    void repaintLines(size_t first, size_t last);
+    // After typing or a caret move: only the caret's old and new lines when nothing else moved.
+    void repaintChanged();
 
-    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout_;
-    CaretHitTester hitTester_;
+    // Draws the caret, or erases it by drawing what lies under it, inside an open draw scope.
+    void paintCursor(bool shown, int32_t position);
+
+    // What the window shows since the last full paint.
+    struct Painted {
+        bool valid = false, selection = false;
+        int32_t scrollX = 0, scrollY = 0;
+        uint32_t lines = 0;
+        float height = 0;
+        size_t caretLine = 0;
+        int32_t caret = 0;
+        uint64_t revision = 0;
+    };
+    Painted painted_;
+    uint64_t revision_ = 0;  // counts the texts laid out
+
+    EditTextLines lines_;
     float textWidth_ = 0, textHeight_ = 0;
     POINT pressPoint_{};  // window pixels of the press that a drag starts from
     System::Timer blink_;

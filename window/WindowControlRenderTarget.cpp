@@ -29,7 +29,8 @@ WindowControlRenderTarget::DrawScope::DrawScope(const WindowControlRenderTarget&
     const Rect& v = control.visibleRect();
     const Rect& f = control.fullRect();
     if (!scope_ || !control.visible || v.w <= 0 || v.h <= 0) return;
-    drawing_.pushClip(float(v.x), float(v.y), float(v.w), float(v.h));
+    // Rectangles are window pixels: a scope opened inside another control's starts from its origin.
+    drawing_.pushClip(float(v.x) - drawing_.originX(), float(v.y) - drawing_.originY(), float(v.w), float(v.h));
     drawing_.pushClip(float(f.x - v.x), float(f.y - v.y), float(f.w), float(f.h));
     clipped_ = true;
 }

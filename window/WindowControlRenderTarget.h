@@ -43,8 +43,8 @@ public:
 
     static Media::RenderTargetWindow& targetOf(const ControlContainer& container);
 
-    // Draws over the clipped rectangle with the origin at the corner of the full rectangle;
-    // false when the control is hidden or nothing of it is visible.
+    // Draws over the clipped rectangle with the origin at the corner of the full rectangle, also
+    // when opened inside another scope; false when the control is hidden or nothing of it is visible.
     class DrawScope {
     public:
         explicit DrawScope(const WindowControlRenderTarget& control);

@@ -152,8 +152,9 @@ void WindowService::createWindowManager() {
         mouse->hideToolTip = &ToolTips::hide;
     }
     ImmAssociateContext(window_, nullptr);
-    target_.createRenderTarget(window_);
+    if (!headless) target_.createRenderTarget(window_);
     menu_->setWindowMenu(window_);
+    if (headless) return;
     ShowWindow(window_, zoom ? SW_SHOWMAXIMIZED : SW_SHOW);
     UpdateWindow(window_);
 }

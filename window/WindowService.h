@@ -42,6 +42,11 @@ class WindowService : public WindowMouse, public WindowProcHook {
 public:
     static constexpr wchar_t kClassName[] = L"kelvra2Manager";
     static constexpr wchar_t kTitle[] = L"Kelvra Tobrin2";
+    // Set before the service is made by a run without a person (the export program): the main
+    // window then only carries the message loop and the event commands. It is never shown and
+    // gets no Direct2D target, which spares the swap chain at start and the display's wait for
+    // the unmapped window at the end.
+    static inline bool headless = false;
 
     WindowService();
     ~WindowService() override;

@@ -139,11 +139,7 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     setObjectConstants(constants);
     setDrawStates(own.sampler, own.culling != 0, context.vertexList != nullptr);
 
-    std::unique_ptr<Media::ResourceBuffer> copy;
-    if (blend != 0) {
-        copy = target.createResourceBuffer(true);
-        bindFrameCopy(*copy);
-    }
+    if (blend != 0) bindFrameCopy(*target.copyForBlend());
     std::shared_ptr<Media::VertexList> list = geometry(context, source);
 
     if (!cameraDrawn) {
@@ -242,7 +238,7 @@ void OutputShaderEffect::drawObjectAligned(Render::RenderObject& context, Media:
         set.scaleAlphaOffset.draw(target, source, set.constants16.buffer.GetAddressOf(), over);
         return;
     }
-    auto copy = target.createResourceBuffer(true);
+    Media::ResourceBuffer& copy = *target.copyForBlend();
     struct {
         int32_t blend;
         float alpha;
@@ -250,7 +246,7 @@ void OutputShaderEffect::drawObjectAligned(Render::RenderObject& context, Media:
     } block{blend, view.alpha, offsetX, offsetY};
     set.setConstants16(&block);
     d3d().context->PSSetConstantBuffers(0, 1, set.constants16.buffer.GetAddressOf());
-    set.blendCompositeOffset.draw(target, source, *copy, over);
+    set.blendCompositeOffset.draw(target, source, copy, over);
 }
 
 void OutputShaderEffect::drawShadowMap(const LightView& light, Render::RenderObject& context,

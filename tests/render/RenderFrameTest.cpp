@@ -239,6 +239,31 @@ TEST_F(RenderFrameTest, OutputItemsPlaceScaleAndBlend) {
     EXPECT_PIXEL_NEAR(at(pixels, 40, 22), (Float4{0.5f, 0.5f, 0.5f, 1}), 1e-3);
 }
 
+// Each blended object reads the frame as the objects before it left it, also when several
+// blend in one frame and in the frames after it (the copy of the frame is kept and refreshed).
+TEST_F(RenderFrameTest, StackedBlendsSeeEachOther) {
+    scene->background = {0.5f, 0.5f, 0.5f, 1};
+    auto multiply = [](auto output, double x) {
+        output->x.setValue(x, 0);
+        output->blendMode.value = 3;
+        return output;
+    };
+    addSolid(0, {0.5f, 1, 0.25f, 1}, multiply(std::make_shared<Effect::VideoOutput>(), 0), 16, 16);   // columns 24..39
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, multiply(std::make_shared<Effect::VideoOutput>(), 8), 16, 16);  // 32..47
+    addSolid(2, {0.5f, 0.5f, 0.5f, 1}, multiply(std::make_shared<Effect::SimpleOutput>(), -8), 16, 16);  // 16..31
+    const Float4 both{0.125f, 0.25f, 0.0625f, 1}, second{0.25f, 0.25f, 0.25f, 1};
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        auto pixels = render(frame);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 36, 24), both, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 44, 24), second, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 28, 24), both, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 20, 24), second, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 52, 24), (Float4{0.5f, 0.5f, 0.5f, 1}), 1e-3);
+    }
+}
+
 TEST_F(RenderFrameTest, HiddenLayersAndLayerOffsetsAndGroupRanges) {
     auto output = std::make_shared<Effect::VideoOutput>();
     addSolid(0, {1, 0, 0, 1}, output, 4, 4);

@@ -3,6 +3,11 @@
 #include "WindowTestSupport.h"
 #include "window/WindowControl.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace TestSupport {
 
 class ControlPanel {
@@ -23,6 +28,61 @@ public:
     Window::Rect rect_;
     Window::ControlContainer container;
 };
+
+// The pixels of a rectangle of the window's client area as the screen shows them, copied once.
+class Screenshot {
+public:
+    // Presenting finishes on another thread: the copy is taken once two copies in a row agree.
+    Screenshot(HWND window, int x, int y, int w, int h) : w_(w), h_(h), pixels_(size_t(w) * size_t(h)) {
+        Sleep(100);
+        copy(window, x, y);
+        for (int tries = 0; tries < 20; ++tries) {
+            std::vector<uint32_t> earlier = pixels_;
+            Sleep(50);
+            copy(window, x, y);
+            if (earlier == pixels_) break;
+        }
+    }
+    // 0xRRGGBB at a point of the rectangle.
+    uint32_t at(int x, int y) const { return pixels_[size_t(y) * size_t(w_) + size_t(x)] & 0xFFFFFF; }
+    bool operator==(const Screenshot& other) const { return pixels_ == other.pixels_; }
+    // The points where two copies of the same size differ, as "(x,y)" for the first few.
+    std::string differences(const Screenshot& other) const {
+        std::string text;
+        int count = 0;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x)
+                if (at(x, y) != other.at(x, y) && ++count <= 8)
+                    text += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+        return std::to_string(count) + " differ: " + text;
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+private:
+    void copy(HWND window, int x, int y) {
+        const int w = w_, h = h_;
+        HDC screen = GetDC(window), memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, screen, x, y, SRCCOPY);
+        GdiFlush();
+        if (bits) std::copy_n(static_cast<const uint32_t*>(bits), pixels_.size(), pixels_.begin());
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(window, screen);
+    }
+
+    int w_, h_;
+    std::vector<uint32_t> pixels_;
+};
+
+// The brightest channel of a colour: a measure of light that mixed colours can be ordered by.
+inline int brightness(uint32_t rgb) { return std::max({int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255}); }
 
 // A control that only holds others at a rectangle of the panel.
 class HostControl : public Window::WindowControl {
