@@ -2,6 +2,7 @@
 // A popup menu as data: its items in order, each a label (translated when shown), the command
 // run when it is chosen and its greyed state, or a separator. The menu framework shows it.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ public:
         std::wstring label;  // empty for a separator
         std::function<void()> command;
         bool greyed = false;
+        std::shared_ptr<BaseMenu> submenu;  // set for a submenu item, which has no command
         bool separator() const { return label.empty(); }
     };
 
@@ -22,6 +24,21 @@ public:
         return int(items_.size()) - 1;
     }
     void insertSeparator() { items_.push_back({}); }
+    // The submenu at a path of captions separated by backslashes, made where missing; an empty
+    // path is this menu.
+    BaseMenu& insertMenuPath(const std::wstring& path) {
+        if (path.empty()) return *this;
+        const size_t slash = path.find(L'\\');
+        const std::wstring caption = path.substr(0, slash);
+        BaseMenu* found = nullptr;
+        for (Item& item : items_)
+            if (item.submenu && item.label == caption) found = item.submenu.get();
+        if (!found) {
+            items_.push_back({caption, {}, false, std::make_shared<BaseMenu>()});
+            found = items_.back().submenu.get();
+        }
+        return slash == std::wstring::npos ? *found : found->insertMenuPath(path.substr(slash + 1));
+    }
     void enableItem(int id, bool enabled) { items_.at(size_t(id)).greyed = !enabled; }
 
     const std::vector<Item>& items() const { return items_; }

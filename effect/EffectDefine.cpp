@@ -12,6 +12,8 @@
 #include "effect/EffectSection.h"
 #include "effect/EffectService.h"
 #include "effect/Movement.h"
+#include "project/EditCommand.h"
+#include "project/Object.h"
 
 namespace Effect {
 namespace {
@@ -32,7 +34,7 @@ void EffectMenuDefine::createObject(int32_t, int32_t, bool) {
     throw System::makeException("Effect::EffectMenuDefine::createObject", "not implement.");
 }
 
-void EffectMenuDefine::addToObject(Edit::Object&, bool) {
+void EffectMenuDefine::addToObject(const std::shared_ptr<Edit::Object>&, const EffectBase*, bool) {
     throw System::makeException("Effect::EffectMenuDefine::addToObject", "not implement.");
 }
 
@@ -51,6 +53,23 @@ EffectDefine::EffectDefine(std::shared_ptr<EffectBase> templ, int32_t order)
     }
     presetConfig_.add("PresetExclude", &presetExclude, excludeDefault);
     presetConfig_.load(userDocument());
+}
+
+void EffectDefine::createObject(int32_t layer, int32_t frame, bool asFilterObject) {
+    const std::wstring name = getName();
+    if (!asFilterObject || !isFilterObject()) {
+        Edit::EditCommand::createObject(name, layer, frame);
+        return;
+    }
+    Edit::EditCommand::createObject(L"フィルタオブジェクト", layer, frame,
+                                    [&name](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
+                                        object->addEffectByName(name);
+                                    });
+}
+
+void EffectDefine::addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference,
+                               bool replace) {
+    Edit::EditCommand::setEffect(object, getName(), reference, replace);
 }
 
 std::wstring EffectDefine::getDisplayName() const { return translatedEffectName(getName()); }
@@ -163,12 +182,13 @@ bool AliasDefine::isFilterObject() {
     return filterObject != 0;
 }
 
-void AliasDefine::createObject(int32_t, int32_t, bool) {
-    throw System::makeException("Effect::AliasDefine::createObject", "not implement.");
+void AliasDefine::createObject(int32_t layer, int32_t frame, bool) {
+    Edit::EditCommand::loadObjectAlias(getFilePath(), layer, frame);
 }
 
-void AliasDefine::addToObject(Edit::Object&, bool) {
-    throw System::makeException("Effect::AliasDefine::addToObject", "not implement.");
+void AliasDefine::addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference,
+                              bool replace) {
+    Edit::EditCommand::loadEffectAlias(object, getFilePath(), reference, replace);
 }
 
 // ---- MovementDefine ----

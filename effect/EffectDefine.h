@@ -27,7 +27,9 @@ public:
     virtual bool isHidden() const = 0;
     // Places a new object of this entry on the timeline; adds it to an object.
     virtual void createObject(int32_t layer, int32_t frame, bool asFilterObject);
-    virtual void addToObject(Edit::Object& object, bool flag);
+    // Puts the entry into the object's chain (a filter directly before the reference when one is
+    // given; replace removes the reference), with the same-effect targets of the selection.
+    virtual void addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference, bool replace);
     virtual bool isSameEffect(const EffectBase& effect) const = 0;
 };
 
@@ -44,6 +46,10 @@ public:
     bool isHidden() const override { return hidden != 0; }
     // Instances of one effect share the name pointer of the class.
     bool isSameEffect(const EffectBase& effect) const override { return effect.name == templateEffect->name; }
+    // A new object of this effect; a filter asked for as a filter object goes into a new
+    // "フィルタオブジェクト".
+    void createObject(int32_t layer, int32_t frame, bool asFilterObject) override;
+    void addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference, bool replace) override;
 
     // A new instance with the class defaults, sharing the template's resources.
     std::shared_ptr<EffectBase> createInstance() const;
@@ -78,7 +84,7 @@ public:
     bool isFilterObject() override;
     bool isHidden() const override { return false; }
     void createObject(int32_t layer, int32_t frame, bool asFilterObject) override;
-    void addToObject(Edit::Object& object, bool flag) override;
+    void addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference, bool replace) override;
     bool isSameEffect(const EffectBase&) const override { return false; }
 
     // "%Alias%\<name>.<kind>", expanded.

@@ -20,6 +20,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "project/EffectPresetDialog.h"
+#include "core/BaseMenu.h"
 #include "core/Dialog.h"
 
 namespace Effect {
@@ -174,6 +175,18 @@ void EffectPresetManager::loadEffectPresetFile(System::IniFile& file, const Obje
         Edit::EffectManager::setNumberItemsSection(target->items, object->sectionCount());
     }
     object->setOutputEffectByInput();
+}
+
+void EffectPresetManager::appendPresetMenu(Window::BaseMenu& menu, const ObjectPtr& object,
+                                           const std::shared_ptr<EffectBase>& effect, bool all) {
+    const std::vector<PresetEntry> presets = getPresetList(*effect);
+    for (const PresetEntry& entry : presets) menu.insertMenuPath(entry.folder);
+    for (const PresetEntry& entry : presets)
+        menu.insertMenuPath(entry.folder).insertItem(entry.name, [path = entry.path, object, effect] {
+            loadMultiEffectPresetFile(path, object, effect.get());
+        });
+    if (!presets.empty()) menu.insertSeparator();
+    menu.insertItem(L"現在の設定でプリセットを作成", [object, effect, all] { showCreatePresetDialog(object->effects, effect.get(), all); });
 }
 
 void EffectPresetManager::showCreatePresetDialog(const Chain& chain, const EffectBase* effect, bool all) {

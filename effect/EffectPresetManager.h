@@ -15,6 +15,9 @@ class IniFile;
 namespace Edit {
 class Object;
 }
+namespace Window {
+class BaseMenu;
+}
 
 namespace Effect {
 
@@ -66,6 +69,12 @@ public:
     // Loads the "Effect.N" sections into the chain from `first` (inside an open update section).
     static void loadEffectPresetFile(System::IniFile& file, const ObjectPtr& object, int32_t first, int32_t end,
                                      bool all);
+
+    // The preset popup menu of an effect of the object: every preset (in its folder's submenu)
+    // applies it, then "現在の設定でプリセットを作成" opens the create dialog with the scope
+    // default `all`. The menu framework shows it at the cursor and runs the chosen command.
+    static void appendPresetMenu(Window::BaseMenu& menu, const ObjectPtr& object,
+                                 const std::shared_ptr<EffectBase>& effect, bool all);
 
     // The create loop: asks name, folder, scope and items until saved or cancelled.
     static void showCreatePresetDialog(const Chain& chain, const EffectBase* effect, bool all);

@@ -103,12 +103,17 @@ public:
     struct MediaProbe {
         bool opened = false, hasVideo = false, hasAudio = false;
         int32_t frameCount = 0;
+        int32_t width = 0, height = 0, videoRate = 0, videoScale = 0, audioRate = 0;
     };
     struct InputProbe {
         std::function<MediaProbe(const std::wstring& path)> open;
         std::function<bool(const std::wstring& extension)> knowsExtension;
     };
     static void setInputProbe(InputProbe probe) { inputProbe_ = std::move(probe); }
+    // The media information of a file; not opened when no input service is there.
+    static MediaProbe probeMedia(const std::wstring& path) {
+        return inputProbe_.open ? inputProbe_.open(path) : MediaProbe{};
+    }
 
     const EffectMap& effects() const { return effects_; }
     const MovementMap& movements() const { return movements_; }

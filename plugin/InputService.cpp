@@ -59,6 +59,9 @@ Effect::EffectService::MediaProbe InputService::probe(const std::wstring& path) 
     media.hasVideo = (file->flag & kInputVideo) != 0;
     media.hasAudio = (file->flag & kInputAudio) != 0;
     media.frameCount = file->frameCount;
+    media.width = file->width, media.height = file->height;
+    media.videoRate = file->rate, media.videoScale = file->scale;
+    media.audioRate = file->sampleRate;
     return media;
 }
 

@@ -13,13 +13,7 @@ bool AliasDialog::show() {
     if (Translate::active && translate) title = translate->dialog().translate(title);
     const std::wstring caption = std::wstring(title) + L" - " + subject_;
     std::wstring answer;
-    if (!scriptedText(caption.c_str(), name, answer)) {
-        InputStringDialog line;
-        line.text = name;
-        if (!line.show(caption.c_str())) return false;
-        answer = line.text;
-    }
-    if (answer.empty()) return false;
+    if (!askLine(caption.c_str(), name, answer) || answer.empty()) return false;
     const size_t tab = answer.find(L'\t');
     name = answer.substr(0, tab);
     if (tab != std::wstring::npos) label = answer.substr(tab + 1);

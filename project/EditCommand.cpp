@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Dialog.h"
+#include "core/FileName.h"
 #include "core/Log.h"
+#include "core/Singleton.h"
+#include "effect/EffectItem.h"
+#include "effect/EffectService.h"
 #include "effect/EffectBase.h"
 #include "project/EditCommandFrame.h"
 #include "project/EditService.h"
@@ -50,6 +55,38 @@ void createObject(const std::wstring& effectName, int32_t layer, int32_t frame, 
     section.undo.pushObjectCreate(object);
     setFocus(section, object);
     section.close();
+}
+
+bool createObjectFromFile(const std::wstring& path, int32_t neighbourSceneId) {
+    auto* registry = System::Singleton<Effect::EffectService>::instance();
+    const std::wstring input = registry ? registry->getInputEffectName(path) : std::wstring();
+    auto unsupported = [] {
+        Dialog::postError(L"このファイルには対応していません");
+        return false;
+    };
+    if (input.empty()) return unsupported();
+    EditService& edit = editService();
+    int32_t width = 256, height = 256, rate = 1, scale = 1, audioRate = edit.currentScene->audioRate;
+    if (System::FileName::getExtension(path) != L"svg") {
+        const Effect::EffectService::MediaProbe media = Effect::EffectService::probeMedia(path);
+        if (!media.opened) return unsupported();
+        width = height = 32;
+        if (media.hasVideo && media.width > 0 && media.height > 0 && media.videoRate > 0 && media.videoScale > 0)
+            width = media.width, height = media.height, rate = media.videoRate, scale = media.videoScale;
+        if (media.hasAudio && media.audioRate > 0) audioRate = media.audioRate;
+    }
+    const size_t slash = path.rfind(L'\\');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
+    if (!edit.createScene(name, width, height, rate, scale, audioRate, {0, 0, 0, 0}, neighbourSceneId)) return false;
+    createObject(input, 0, 0, [&path](const ObjectPtr& object, UpdateSection&) {
+        for (const auto& item : object->effects.front()->items)
+            if (item->getFilePath()) {  // the first item that holds a file
+                item->setFilePath(path);
+                break;
+            }
+    });
+    return true;
 }
 
 void deleteObject() {

@@ -11,7 +11,9 @@
 
 namespace Effect {
 class EffectBase;
-}
+class EffectItemNumber;
+class EffectItemNumberGroup;
+}  // namespace Effect
 
 namespace Edit {
 class Layer;
@@ -26,6 +28,9 @@ using CreateCallback = std::function<void(const ObjectPtr& object, UpdateSection
 
 // Object commands.
 void createObject(const std::wstring& effectName, int32_t layer, int32_t frame, const CreateCallback& callback = {});
+// A new scene fitted to a media file, holding one object that shows it; false when the file is
+// not supported (with an error posted) or the scene dialog is cancelled.
+bool createObjectFromFile(const std::wstring& path, int32_t neighbourSceneId);
 void deleteObject();
 void splitObject(int32_t frame);
 // Empties the media caches and makes every media input read its source again.
@@ -98,5 +103,25 @@ void toggleLayerHide();
 void moveCursorToTime();
 void moveCursorNextSection();
 void moveCursorPrevSection();
+
+// Movement parameters and link groups of a number item.
+void editMovementSettings(const ObjectPtr& object, Effect::EffectItemNumber& item);
+void setMovementSettings(const ObjectPtr& object, Effect::EffectItemNumber& item, const std::vector<double>& values);
+void toggleMovementGroup(const ObjectPtr& object, Effect::EffectItemNumberGroup& group, Effect::EffectItemNumber& item);
+
+// Preview options of the video render worker: view settings, never part of the undo history.
+void setGridXY(bool enable);
+void setCameraGrid(bool enable);
+void setCameraFreeView(bool enable);
+void setVisibleClippingObjectView(bool enable);
+
+// Media operations: step the position (dx, dy each -1, 0 or 1), zoom or Z rotation of the focus
+// object's placement by the "Edit" settings' deltas, at every editable section point.
+void moveObjectMedia(int32_t dx, int32_t dy);
+void zoomObjectMedia(int32_t d);
+void rotateObjectMedia(int32_t d);
+
+// Puts the one target text object into editing in the text setting window.
+void editObjectText();
 
 }  // namespace Edit::EditCommand

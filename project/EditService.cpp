@@ -19,6 +19,7 @@
 #include "project/SceneDialog.h"
 #include "core/Dialog.h"
 #include "core/UserInterface.h"
+#include "effect/EffectService.h"
 
 namespace Edit {
 
@@ -323,6 +324,24 @@ bool EditService::saveScene(int32_t id) {
     }
     System::Log::infoW("Edit::EditService::saveScene", L"save scene [%s](%d)", scene->name.c_str(), id);
     return true;
+}
+
+void EditService::updateSceneSetting(const std::wstring& path) {
+    auto* registry = System::Singleton<Effect::EffectService>::instance();
+    if (!registry || registry->getInputEffectName(path) != L"動画ファイル") return;
+    const Effect::EffectService::MediaProbe media = Effect::EffectService::probeMedia(path);
+    if (!media.opened) return;
+    UpdateSection section(*this);
+    section.sceneChanged = 1;
+    section.sceneId = currentScene->id;
+    Scene& scene = *currentScene;
+    if (media.hasVideo && media.videoRate > 0 && media.videoScale > 0 && media.width > 0 && media.height > 0) {
+        scene.videoRate = media.videoRate, scene.videoScale = media.videoScale;
+        scene.width = media.width, scene.height = media.height;
+    }
+    if (media.hasAudio && media.audioRate > 0) scene.audioRate = media.audioRate;
+    section.close();
+    System::Log::info("Edit::EditService::updateSceneSetting", "update scnene setting");
 }
 
 bool EditService::createSceneFromTboFile(const std::wstring& path) {

@@ -100,6 +100,9 @@ public:
     std::shared_ptr<Scene> getCopiedScene() const;
     // A new scene from a legacy object file; false (and no new scene) when it cannot be read.
     bool createSceneFromTboFile(const std::wstring& path);
+    // Takes the size and rates of the current scene from a dropped video file; the change
+    // cannot be undone. Nothing happens for other files or a file that does not open.
+    void updateSceneSetting(const std::wstring& path);
     // The popup menu of a scene; anchor is the scene before which new scenes go, or negative
     // for a menu without copy and paste.
     void appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::BaseMenu& menu, int32_t anchor);

@@ -290,4 +290,10 @@ void Object::removeEffect(const Effect::EffectBase* effect) {
     std::erase_if(effects, [&](const EffectPtr& e) { return e.get() == effect; });
 }
 
+EffectManager::EffectPtr EffectManager::getMoveEffect() const {
+    if (effects.empty()) return nullptr;
+    if (effects[0]->kind != Effect::kKindInput) return effects[0];
+    return effects.size() > 1 ? effects[1] : nullptr;
+}
+
 }  // namespace Edit

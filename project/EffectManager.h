@@ -59,6 +59,9 @@ public:
     // Every number item's stored value at a section point, keyed by this chain's items or by the
     // items at the same places of `other`.
     ValueMap getItemValuesAtSection(const Object& object, int32_t section, const EffectManager* other) const;
+    // The effect that places the object: the output after an input, else the top effect; null
+    // for an empty chain or an input without output.
+    EffectPtr getMoveEffect() const;
     // Calls f for every number item of every effect, in chain order.
     void forEachNumberItem(const std::function<void(Effect::EffectItemNumber&)>& f) const;
 

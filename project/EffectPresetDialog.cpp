@@ -43,13 +43,7 @@ bool EffectPresetDialog::show() {
     }
     const std::wstring caption = std::wstring(title) + L" - " + effect;
     std::wstring answer;
-    if (!scriptedText(caption.c_str(), describe(*this), answer)) {
-        InputStringDialog line;
-        line.text = describe(*this);
-        if (!line.show(caption.c_str())) return false;
-        answer = line.text;
-    }
-    if (answer.empty()) return false;
+    if (!askLine(caption.c_str(), describe(*this), answer) || answer.empty()) return false;
     parse(answer, *this);
     return !name.empty();
 }

@@ -29,12 +29,7 @@ bool parse(const std::wstring& text, FrameLengthDialog& d) {
 
 bool FrameLengthDialog::show(const wchar_t* title) {
     std::wstring answer;
-    if (!scriptedText(title, describe(*this), answer)) {
-        InputStringDialog line;
-        line.text = describe(*this);
-        if (!line.show(title)) return false;
-        answer = line.text;
-    }
+    if (!askLine(title, describe(*this), answer)) return false;
     return !answer.empty() && parse(answer, *this);
 }
 

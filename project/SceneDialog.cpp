@@ -27,4 +27,13 @@ bool SceneDialog::show(const wchar_t* title) {
     return askQuestion(text.c_str(), MB_OKCANCEL) == IDOK;
 }
 
+bool askLine(const wchar_t* title, const std::wstring& shown, std::wstring& answer) {
+    if (scriptedText(title, shown, answer)) return true;
+    InputStringDialog line;
+    line.text = shown;
+    if (!line.show(title)) return false;
+    answer = line.text;
+    return true;
+}
+
 }  // namespace Dialog

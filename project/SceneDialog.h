@@ -30,4 +30,8 @@ public:
     bool required = true;
 };
 
+// The answer of a dialog asked as one line of text: the scripted answer of an unattended run,
+// else the shown line as the user edited it; false when the user cancelled.
+bool askLine(const wchar_t* title, const std::wstring& shown, std::wstring& answer);
+
 }  // namespace Dialog

@@ -27,6 +27,9 @@ public:
         std::function<void(const std::shared_ptr<Object>& target)> timeControlWindow;
         std::function<void()> colorWindow;
         std::function<void()> textWindow;
+        // Shows the text setting window for the object, drops the key messages still waiting
+        // and puts its text box into editing.
+        std::function<void(const std::shared_ptr<Object>& object)> editText;
     };
     static WindowHooks& windowHooks();
     // What the model asks of the render side, which registers these when its services are
@@ -37,6 +40,9 @@ public:
         std::function<void()> dropSceneFrames;
         // Empties every media cache, closes the open media files and moves the media generation.
         std::function<void()> clearMediaCaches;
+        // Sets a preview option of the video render worker ("GridXY", "CameraGrid",
+        // "CameraFreeView", "VisibleClippingObject"); kept with its settings group.
+        std::function<void(const char* key, bool enable)> setPreviewOption;
     };
     static RenderHooks& renderHooks();
     // Incremented by every opening; never reset.

@@ -16,6 +16,12 @@ public:
         Edit::UpdateSection::renderHooks().stopPlayback = [] {
             if (auto* render = System::Singleton<RenderService>::instance()) render->stopPlayer();
         };
+        Edit::UpdateSection::renderHooks().setPreviewOption = [this](const char* key, bool enable) {
+            videoWorker.setPreviewOption(key, enable);
+        };
+    }
+    ~RenderService() {
+        Edit::UpdateSection::renderHooks().setPreviewOption = nullptr;
     }
     RenderService(const RenderService&) = delete;
     RenderService& operator=(const RenderService&) = delete;

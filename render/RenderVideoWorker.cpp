@@ -1,6 +1,7 @@
 #include "render/RenderVideoWorker.h"
 
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -126,6 +127,19 @@ RenderVideoWorker::RenderVideoWorker()
 }
 
 RenderVideoWorker::~RenderVideoWorker() { stop(); }
+
+bool RenderVideoWorker::setPreviewOption(const char* key, bool enable) {
+    const std::pair<const char*, int32_t*> options[] = {{"GridXY", &gridXY},
+                                                         {"CameraGrid", &cameraGrid},
+                                                         {"CameraFreeView", &cameraFreeView},
+                                                         {"VisibleClippingObject", &visibleClippingObject}};
+    for (const auto& [name, field] : options)
+        if (std::strcmp(name, key) == 0) {
+            *field = enable ? 1 : 0;
+            return true;
+        }
+    return false;
+}
 
 void RenderVideoWorker::stop() {
     frameWorker.stop();

@@ -89,6 +89,9 @@ public:
     void waitObjectTasks() { objectWorker.waitAll(); }
     // Stops both threads; requests posted afterwards are dropped.
     void stop();
+    // Sets a preview option by its settings key; false for a key it does not have. Called inside
+    // an update section, so no frame reads the option while it changes.
+    bool setPreviewOption(const char* key, bool enable);
     // Why an object of the frame being completed was left out (object thread: in the frame's
     // completion callback); empty when every object was drawn.
     const std::wstring& frameFailure() const { return frameFailure_; }

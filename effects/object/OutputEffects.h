@@ -9,6 +9,7 @@
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
+#include "effect/MoveEffect.h"
 #include "effects/object/OutputShaderEffect.h"
 
 namespace Effect {
@@ -19,9 +20,13 @@ const std::shared_ptr<EffectItemSelect::SharedList>& blendModeList();
 // The picture side shared by "標準描画" and "映像再生": position, centre, rotations, scale,
 // aspect, opacity and blend mode in 3-D.
 template <class Self>
-class BasicOutput : public BuiltinEffect<Self>, public OutputShaderEffect {
+class BasicOutput : public BuiltinEffect<Self>, public OutputShaderEffect, public MoveEffect {
 public:
-    BasicOutput(uint8_t media) : BuiltinEffect<Self>(kKindOutput, media) {}
+    BasicOutput(uint8_t media) : BuiltinEffect<Self>(kKindOutput, media) {
+        positionGroup = &position;
+        zoomItem = &zoom;
+        rotationZItem = &rotationZ;
+    }
 
     void getOutputView(OutputView& view, Render::RenderObject& context) override;
     void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, EffectBase::Buffer& image) override;

@@ -11,6 +11,7 @@
 #include "core/LogCapture.h"
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
+#include "core/BaseMenu.h"
 #include "core/Text.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectPresetManager.h"
@@ -214,6 +215,18 @@ TEST_F(FileFixture, EffectAliasesMakeObjectsOrJoinAChainBeforeTheReference) {
     EXPECT_EQ(o->effects[3]->name, std::wstring(kAllItems));
     undo->undo();
     EXPECT_EQ(saved(), before);
+
+    // The registry's entry of the file places it and adds it the same way.
+    Effect::AliasDefine* entry = nullptr;
+    for (const auto& define : Effect::EffectService::current().aliases())
+        if (define->aliasName == L"効果" && define->kindText == L"effect") entry = define.get();
+    ASSERT_TRUE(entry);
+    entry->createObject(6, 10, false);
+    EXPECT_EQ(layout(), "0:0-99 5:0-80 6:10-90");
+    entry->addToObject(o, tail.get(), false);  // a filter goes before the reference
+    ASSERT_EQ(o->effects.size(), 5u);
+    EXPECT_EQ(o->effects[3]->name, std::wstring(kAllItems));
+    EXPECT_EQ(o->effects[4], tail);
 }
 
 TEST_F(FileFixture, BrokenOrMissingAliasesChangeNothingAndPostOneMessage) {
@@ -285,13 +298,25 @@ TEST_F(FileFixture, PresetsAreSavedListedAndAppliedWithTheirChecks) {
     EXPECT_EQ(u8(list[1].name), u8(L"強め"));
     EXPECT_EQ(EffectPresetManager::getPresetFolderList(*filter), std::vector<std::wstring>{L"仲間"});
 
-    // Applied to a chain of another shape: the filters after it are replaced, sections follow.
+    // Applied from the preset menu to a chain of another shape: the filters after it are
+    // replaced, sections follow.
     auto target = place(1, 0, 99, {10, 20, 30});
     auto other = target->addEffectByName(kAllItems);
     target->addEffectByName(kAllItems);
     target->addEffectByName(kAllItems);
+    Window::BaseMenu menu;
+    EffectPresetManager::appendPresetMenu(menu, target, other, false);
+    ASSERT_EQ(menu.items().size(), 4u);  // the folder, one preset, a separator, create
+    const Window::BaseMenu::Item* folder = menu.find(L"仲間");
+    ASSERT_TRUE(folder && folder->submenu);
+    EXPECT_TRUE(folder->submenu->find(L"弱め"));
+    EXPECT_TRUE(menu.items()[2].separator());
+    EXPECT_TRUE(menu.find(L"現在の設定でプリセットを作成"));
+    Window::BaseMenu none;  // an effect without presets: the create entry alone
+    EffectPresetManager::appendPresetMenu(none, o, o->effects.back(), true);
+    EXPECT_EQ(none.items().size(), 1u);
     const std::string before = saved();
-    ASSERT_TRUE(EffectPresetManager::loadMultiEffectPresetFile(all, target, other.get()));
+    menu.find(L"強め")->command();
     ASSERT_EQ(target->effects.size(), 4u);
     EXPECT_EQ(static_cast<AllItemsEffect&>(*target->effects[2]).integer.value, 42);
     EXPECT_EQ(target->effects[3]->name, std::wstring(kTestFilter));

@@ -20,6 +20,8 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "core/BaseMenu.h"
+#include "effects/object/OutputEffects.h"
+#include "project/EffectManager.h"
 
 using namespace Edit;
 namespace Cmd = Edit::EditCommand;
@@ -503,4 +505,152 @@ TEST_F(EditCommandFixture, ObjectMenuEntriesCarryOutTheirCommands) {
     edit->setFocusObject(at(0, 0));
     run(L"削除");
     EXPECT_EQ(layout(), "1:0-9");
+}
+
+namespace {
+
+struct MovementFixture : EditCommandFixture {
+    std::shared_ptr<Object> object = place(0, 100, 199, {50});
+    TestPosition& position = static_cast<TestPosition&>(*object->addEffectByName(kTestPosition));
+    const Effect::MovementBase* random = Effect::EffectService::current().findMovement(L"ランダム移動").movement.get();
+
+    size_t steps() const { return undo->history()->steps.size(); }
+};
+
+}  // namespace
+
+TEST_F(MovementFixture, MovementSettingsReachEveryItemOfALinkedGroup) {
+    struct Case {
+        bool linked;
+        std::vector<double> x, y;
+    } cases[] = {{true, {30}, {30}}, {false, {30}, {15}}};
+    for (const auto& c : cases) {
+        position.position.linked = c.linked;
+        for (auto* item : {&position.x, &position.y}) {
+            item->setMovement(random);
+            item->params = {15};
+        }
+        answerTexts(L"30");
+        undoable([&] { Cmd::editMovementSettings(object, position.x); });
+        EXPECT_EQ(position.x.params, c.x);
+        EXPECT_EQ(position.y.params, c.y);
+    }
+    // The fields are labelled "設定値" (the movement names no parameter) under its name.
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ランダム移動\t設定値=15")), std::string::npos);
+    EXPECT_TRUE(log.contains("set movement settings layer=0 frame=100"));
+
+    // Cancelled, a count that does not fit the fields or a value out of range change nothing.
+    const size_t before = steps();
+    for (const wchar_t* answer : {L"", L"1,2", L"abc", L"1e12", L"nan"}) {
+        answerTexts(answer);
+        Cmd::editMovementSettings(object, position.x);
+        EXPECT_EQ(position.x.params, std::vector<double>{30}) << System::toUtf8(answer);
+    }
+    EXPECT_EQ(steps(), before);
+}
+
+TEST_F(MovementFixture, LinkingAGroupHandsTheItemsMovementToTheOthers) {
+    position.position.linked = 0;
+    position.x.setMovement(random);
+    position.x.params = {40};
+    position.x.resizeValues(3);
+    for (int32_t i = 0; i < 3; ++i) position.x.setValue(10.0 * (i + 1), i);
+    position.y.resizeValues(1);
+    undoable([&] { Cmd::toggleMovementGroup(object, position.position, position.x); });
+    EXPECT_TRUE(position.position.linked);
+    EXPECT_EQ(position.y.movement, random);
+    EXPECT_EQ(position.y.params, std::vector<double>{40});
+    EXPECT_EQ(position.y.values, position.x.values);
+    EXPECT_EQ(position.y.values.size(), 3u);  // one per section point of the object
+
+    // Unlinking only flips the flag.
+    const auto values = position.y.values;
+    undoable([&] { Cmd::toggleMovementGroup(object, position.position, position.y); });
+    EXPECT_FALSE(position.position.linked);
+    EXPECT_EQ(position.y.values, values);
+}
+
+TEST_F(EditCommandFixture, PreviewOptionsStayOutOfTheUndoHistory) {
+    place(0, 0, 9);
+    const size_t steps = undo->history()->steps.size();
+    const std::string before = saved();
+    Cmd::setGridXY(true);
+    Cmd::setCameraGrid(false);
+    Cmd::setCameraFreeView(true);
+    Cmd::setVisibleClippingObjectView(false);
+    EXPECT_EQ(undo->history()->steps.size(), steps);
+    EXPECT_EQ(saved(), before);
+    for (const char* line : {"set xy grid enable=1", "set camera grid enable=0", "set camera free view enable=1",
+                             "set visible clipping object enable=0"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
+TEST_F(EditCommandFixture, TextEditingStartsForOneTextObjectOnly) {
+    std::vector<Object*> edited;
+    UpdateSection::windowHooks().editText = [&](const std::shared_ptr<Object>& o) { edited.push_back(o.get()); };
+    auto text = place(0, 0, 9), other = place(1, 0, 9);
+    auto movie = scene().createEmptyObject(2, 0, 9);
+    movie->effects = {Effect::EffectService::current().findEffect(kTestMovie).createInstance()};
+    scene().refreshObjectList();
+
+    select({text, other});
+    Cmd::editObjectText();  // two targets
+    EXPECT_TRUE(edited.empty());
+    EXPECT_EQ(scene().selection.objects.size(), 2u);
+
+    scene().selection = {};
+    text->selected = other->selected = 0;
+    select({movie});
+    Cmd::editObjectText();  // no text to edit: only the selection goes
+    EXPECT_TRUE(edited.empty());
+    EXPECT_TRUE(scene().selection.objects.empty());
+
+    select({text});
+    Cmd::editObjectText();
+    EXPECT_EQ(edited, std::vector<Object*>{text.get()});
+    EXPECT_EQ(scene().focus, text);
+    EXPECT_TRUE(scene().selection.objects.empty());
+    UpdateSection::windowHooks().editText = nullptr;
+}
+
+TEST_F(EditCommandFixture, MediaKeysStepThePlacementOfTheFocusObject) {
+    auto object = place(0, 100, 199, {50});
+    object->effects[1] = createEffectInstance(findEffectDefine(kVideoOutput));
+    auto& output = static_cast<Effect::VideoOutput&>(*object->effects[1]);
+    output.x.setMovement(linearMove());
+    output.x.resizeValues(3);
+    for (int32_t i = 0; i < 3; ++i) output.x.setValue(10.0 * i, i);
+    output.zoom.setValue(9999.5, 0);
+    edit->setFocusObject(object);
+    struct Case {
+        std::function<void()> command;
+        int32_t moveDelta;
+        Effect::EffectItemNumber* item;
+        std::vector<double> values;
+    } cases[] = {
+        {[] { Cmd::moveObjectMedia(1, 0); }, 1, &output.x, {1, 11, 21}},  // every section point
+        {[] { Cmd::moveObjectMedia(0, -1); }, 10, &output.y, {-10}},
+        {[] { Cmd::zoomObjectMedia(1); }, 1, &output.zoom, {10000}},  // clamped at the maximum
+        {[] { Cmd::rotateObjectMedia(-1); }, 1, &output.rotationZ, {-1}},
+    };
+    for (const auto& c : cases) {
+        edit->settings().mediaMoveDelta = c.moveDelta;
+        undoable(c.command);
+        std::vector<double> values;
+        for (int32_t i = 0; i < int32_t(c.item->values.size()); ++i) values.push_back(c.item->valueAt(i));
+        EXPECT_EQ(values, c.values) << System::toUtf8(c.item->name);
+    }
+    Cmd::zoomObjectMedia(1);  // already at the maximum
+    EXPECT_EQ(output.zoom.valueAt(0), 10000);
+
+    // Without a focus object, or one placed by no move effect, nothing is recorded.
+    auto plain = place(1, 0, 9);
+    const size_t steps = undo->history()->steps.size();
+    const std::string before = saved();
+    edit->setFocusObject(plain);
+    Cmd::moveObjectMedia(1, 1);
+    scene().focus = nullptr;
+    Cmd::rotateObjectMedia(1);
+    EXPECT_EQ(undo->history()->steps.size(), steps);
+    EXPECT_EQ(saved(), before);
 }

@@ -92,6 +92,22 @@ public:
     Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0};
 };
 
+inline const wchar_t kTestPosition[] = L"テスト座標";
+
+// A filter whose X and Y move together while their group is linked.
+class TestPosition : public Effect::EffectBase {
+public:
+    TestPosition() : EffectBase(kTestPosition, Effect::kKindFilter, Effect::kMediaVideo) {
+        x.setMovement(linearMove());
+        y.setMovement(linearMove());
+    }
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<TestPosition>(); }
+
+    Effect::EffectItemNumber x{items, L"X", 0.0, -1000.0, 1000.0, 1.0};
+    Effect::EffectItemNumber y{items, L"Y", 0.0, -1000.0, 1000.0, 1.0};
+    Effect::EffectItemNumberGroup position{items, L"座標", {&x, &y}};
+};
+
 inline std::shared_ptr<TestEffect> makeEffect(const wchar_t* name, uint8_t kind, uint8_t media) {
     return std::make_shared<TestEffect>(name, kind, media);
 }

@@ -16,6 +16,7 @@ public:
         registry.registerEffect<TestEffect>(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<AllItemsEffect>();
         registry.registerEffect<TestMovieInput>();
+        registry.registerEffect<TestPosition>();
     }
     void TearDown() override { System::Singleton<Effect::EffectService>::release(); }
 };

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ItemEventSender.h"
+#include "core/ModalRecord.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
@@ -15,6 +17,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -198,3 +201,65 @@ TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SceneFromFileTest : MediaTimeTest {
+    ModalRecord modal{L"scene_from_file_modal.txt"};
+    System::Singleton<Window::WindowService>::Holder window;
+
+    ~SceneFromFileTest() override { _wputenv_s(L"KELVRA2_MODAL_TEXTS", L""); }
+    // Runs the posted boxes on this thread and gives what they showed.
+    std::string shownBoxes() {
+        PostQuitMessage(0);
+        window->processMessage();
+        return modal.boxes();
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneFromFileTest, AMediaFileBecomesASceneOfItsSizeHoldingIt) {
+    scene->audioRate = 44100;
+    const size_t scenes = edit->project.getSortedSceneList().size();
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");  // the scene dialog as offered
+    ASSERT_TRUE(Edit::EditCommand::createObjectFromFile(L"C:\\clips\\ten.vid", -1));
+    const Edit::Scene& made = *edit->currentScene;
+    EXPECT_NE(made.id, scene->id);
+    EXPECT_EQ(made.name, L"ten");
+    EXPECT_EQ(made.width, 8);
+    EXPECT_EQ(made.videoRate, 30);
+    EXPECT_EQ(made.audioRate, 48000);
+    auto placed = made.getLayerObjectList(0).objects;
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(std::wstring(placed[0]->effects.at(0)->name), Effect::MovieLoad::kName);
+    EXPECT_STREQ(static_cast<Effect::MovieLoad&>(*placed[0]->effects[0]).file.getFilePath(), L"C:\\clips\\ten.vid");
+    EXPECT_EQ(edit->project.getSortedSceneList().size(), scenes + 1);
+
+    // A cancelled scene dialog, an unknown file and one that does not open make no scene.
+    for (const wchar_t* path : {L"C:\\clips\\ten.vid", L"C:\\clips\\notes.zzz", L"C:\\clips\\missing.vid"}) {
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+        EXPECT_FALSE(Edit::EditCommand::createObjectFromFile(path, -1));
+    }
+    EXPECT_EQ(edit->project.getSortedSceneList().size(), scenes + 1);
+    const std::string boxes = shownBoxes();
+    size_t count = 0;
+    for (size_t at = 0; (at = boxes.find(System::toUtf8(L"このファイルには対応していません"), at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 2u);
+}
+
+TEST_F(MediaTimeTest, ADroppedVideoSetsTheSceneButNotTheBackground) {
+    scene->width = 1920, scene->height = 1080, scene->audioRate = 44100;
+    scene->background = {1, 0, 0, 1};
+    const size_t steps = undo->history()->steps.size();
+    edit->updateSceneSetting(L"C:\\clips\\missing.vid");
+    EXPECT_EQ(scene->width, 1920);
+    edit->updateSceneSetting(L"C:\\clips\\ten.vid");
+    EXPECT_EQ(scene->width, 8);
+    EXPECT_EQ(scene->height, 8);
+    EXPECT_EQ(scene->videoRate, 30);
+    EXPECT_EQ(scene->audioRate, 48000);
+    EXPECT_EQ(scene->background, (System::RGBA{1, 0, 0, 1}));
+    EXPECT_EQ(undo->history()->steps.size(), steps);  // the change cannot be undone
+}
