@@ -48,6 +48,11 @@ void WorkerThread::addTask(int key, const Task& task) {
     wake_.set();
 }
 
+size_t WorkerThread::waitingCount() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void WorkerThread::cancelTask(int key) {
     size_t removed = 0;
     {

@@ -68,7 +68,8 @@ public:
     int32_t cursorFrame = 0, cursorLayer = 0;
     int32_t previewFrame = 0;
     uint8_t playing = 0;
-    int32_t playFrame = 0;
+    int32_t playFrame = 0;  // the frame playback last showed
+    int32_t playMode = 0;   // the render task type of the running playback
     std::shared_ptr<Object> focus;
     int32_t frameRangeStart = -1, frameRangeEnd = -1;
     float tempoBpm = 120.0f;

@@ -1,8 +1,8 @@
 #include "render/RenderAudioWorker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
-#include <unordered_set>
 #include <vector>
 
 #include "core/Log.h"
@@ -19,10 +19,30 @@ namespace {
 bool isNamed(const Effect::EffectBase& effect, const wchar_t* name) { return std::wcscmp(effect.name, name) == 0; }
 bool hasAudio(uint8_t media) { return media == Effect::kMediaAudio || media == Effect::kMediaBoth; }
 
-// The scenes whose audio walk is under way on this thread. Walks run on the section thread and
-// on whichever thread asks for a scene block (the video thread too), so each has its own set.
-std::unordered_set<int32_t, RenderWorkerBase::KeyHash>& walkingScenes() {
-    thread_local std::unordered_set<int32_t, RenderWorkerBase::KeyHash> scenes(8);
+// The scenes whose audio walk is under way on this thread, outermost first. Walks run on the
+// section thread and on whichever thread asks for a scene block (the video thread too), so each
+// has its own. Kept trivially destructible: a thread-local object with a destructor is destroyed
+// at thread exit after the toolchain's thread storage has been freed, which corrupts the heap.
+struct WalkingScenes {
+    static constexpr int32_t kMax = 256;
+    int32_t ids[kMax];
+    int32_t count;
+
+    // False when the scene is being walked already (or the nesting is absurdly deep).
+    bool enter(int32_t id) {
+        if (count >= kMax || std::find(ids, ids + count, id) != ids + count) return false;
+        ids[count++] = id;
+        return true;
+    }
+    void leave(int32_t id) {
+        int32_t* end = std::remove(ids, ids + count, id);
+        count = int32_t(end - ids);
+    }
+    void clear() { count = 0; }
+};
+
+WalkingScenes& walkingScenes() {
+    thread_local WalkingScenes scenes{};
     return scenes;
 }
 
@@ -147,18 +167,18 @@ void RenderAudioWorker::renderSection(Edit::Scene& scene, int32_t frame, Media::
         output.clear();
     });
 
-    auto& scenes = walkingScenes();
+    WalkingScenes& scenes = walkingScenes();
     const int32_t key = scene.id;
-    if (!scenes.insert(key).second) {
+    if (!scenes.enter(key)) {
         System::Log::warnW("Render::RenderWorkerBase::RenderSection::RenderSection", L"recursive scene. index=%d num=%d",
-                           key, int32_t(scenes.size()));
+                           key, scenes.count);
         return;
     }
-    struct RemoveKey {
-        std::unordered_set<int32_t, KeyHash>& set;
+    struct LeaveScene {
+        WalkingScenes& scenes;
         int32_t key;
-        ~RemoveKey() { set.erase(key); }
-    } removeKey{scenes, key};
+        ~LeaveScene() { scenes.leave(key); }
+    } leaveScene{scenes, key};
 
     struct GroupEntry {
         std::shared_ptr<Edit::Object> object;

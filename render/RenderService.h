@@ -1,8 +1,9 @@
 #pragma once
-// The render workers and the preview player, created together.
-// This form: the video and audio render workers; the player comes with its part.
+// The render workers and the preview player, created together: the player after the workers,
+// so it is stopped and gone before them.
 #include "core/Singleton.h"
 #include "project/UpdateSection.h"
+#include "render/MoviePlayer.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
 
@@ -26,7 +27,7 @@ public:
     RenderService& operator=(const RenderService&) = delete;
 
     // Stops playback, leaving the cursor where playback reached.
-    void stopPlayer() {}
+    void stopPlayer() { player.stop(false); }
     // Stops "RenderVideoWorker", "RenderObjectWorkerVideo", "RenderAudioWorker", "RenderObjectWorkerAudio".
     void stopWorkers() {
         videoWorker.stop();
@@ -35,6 +36,7 @@ public:
 
     RenderVideoWorker videoWorker;
     RenderAudioWorker audioWorker;
+    MoviePlayer player{videoWorker, audioWorker};
 };
 
 }  // namespace Render

@@ -8,7 +8,7 @@ mkdir -p "$build"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
   libgl1-mesa-dri fonts-noto-cjk locales googletest libboost-math-dev bison flex ffmpeg imagemagick
-  sox python3 python3-fonttools cmake ninja-build dpkg-dev debian-archive-keyring xz-utils patch gcc make x11-apps)
+  sox pulseaudio pulseaudio-utils python3 python3-fonttools cmake ninja-build dpkg-dev debian-archive-keyring xz-utils patch gcc make x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,6 +30,8 @@ fi
 
 # The ALSA null device for Wine runs without a sound card.
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$build/alsa-null.conf"
+# A card that does not exist: runs that test playback without any audio device.
+printf 'pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n' > "$build/alsa-none.conf"
 "$top/scripts/wineprefix.sh" "$build"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -3,11 +3,21 @@ kv_build=$(cd "$1" && pwd)
 export WINEPREFIX="$kv_build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG=${KELVRA2_WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# KELVRA2_DLL_OVERRIDES adds overrides of a run (xaudio2_9=d runs without XAudio2).
+export WINEDLLOVERRIDES="mscoree,mshtml=${KELVRA2_DLL_OVERRIDES:+;$KELVRA2_DLL_OVERRIDES}"
 export VKD3D_SHADER_DEBUG=none
 export LANG=ja_JP.UTF-8
 export LC_ALL=ja_JP.UTF-8
 # No sound card on build machines: ALSA's null device keeps audio code from stalling.
-if [ -f "$kv_build/alsa-null.conf" ] && [ -f /usr/share/alsa/alsa.conf ]; then
-  export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$kv_build/alsa-null.conf"
-fi
+# KELVRA2_AUDIO=none leaves a run without any output device; KELVRA2_AUDIO=pulse plays to the
+# PulseAudio server the caller named in PULSE_SERVER.
+case "${KELVRA2_AUDIO:-}" in
+none)
+  export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$kv_build/alsa-none.conf"
+  export PULSE_SERVER="unix:$kv_build/no-pulse-server" ;;
+pulse) ;;
+*)
+  if [ -f "$kv_build/alsa-null.conf" ] && [ -f /usr/share/alsa/alsa.conf ]; then
+    export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$kv_build/alsa-null.conf"
+  fi ;;
+esac

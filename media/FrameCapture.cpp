@@ -1,0 +1,50 @@
+#include "media/FrameCapture.h"
+
+#include <cstring>
+
+#include "media/ResourceBuffer.h"
+#include "media/ResourceService.h"
+#include "media/Shader.h"
+#include "media/ShaderSet.h"
+
+namespace Media {
+
+FrameCapture::Buffers::~Buffers() = default;
+
+void FrameCapture::captureFrame(RenderBuffer& buffer) {
+    if (buffer.sampleDesc.Count == 1) {
+        copyFrame(buffer.createShaderResourceView(), buffer.width, buffer.height);
+        return;
+    }
+    auto& resolved = buffers->resolved;
+    if (!resolved || resolved->width != buffer.width || resolved->height != buffer.height ||
+        resolved->format != buffer.format) {
+        resolved = std::make_unique<ResourceBuffer>(buffer.width, buffer.height, buffer.format);
+    }
+    buffer.Direct3D->context->ResolveSubresource(resolved->texture.Get(), 0, buffer.texture.Get(), 0,
+                                                 DXGI_FORMAT(buffer.format));
+    if (!resolved->shaderResourceView) resolved->createShaderResourceView();
+    copyFrame(resolved->shaderResourceView.Get(), buffer.width, buffer.height);
+}
+
+void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uint32_t height) {
+    ReadBackBuffers& kept = buffers->readBack;
+    auto& target = kept.target;
+    if (!target || target->width != width || target->height != height) {
+        target = std::make_unique<RenderBuffer>(DXGI_FORMAT_R8G8B8A8_UNORM);
+        target->createTexture2D(width, height);
+    }
+    Resource::ResourceService::Get().shaderSet->copy.draw(*target, view, nullptr);
+    if (!kept.staging || kept.stagingWidth != width || kept.stagingHeight != height) {
+        kept.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
+        kept.stagingWidth = width, kept.stagingHeight = height, kept.stagingFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    }
+    target->Direct3D->context->CopyResource(kept.staging->texture.Get(), target->texture.Get());
+    CpuAccessBuffer::MappedScope mapped(*kept.staging);
+    std::lock_guard lock(mutex);
+    image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    image.allocate(width, height, mapped.mapped.RowPitch);
+    std::memcpy(image.data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
+}
+
+}  // namespace Media

@@ -1,0 +1,45 @@
+#pragma once
+// A CPU copy of the last frame a preview rendered, 8-bit RGBA with premultiplied colours, that
+// the preview windows draw and the histogram reads. The capture converts on the GPU and reads
+// back through a render target and a staging texture kept between captures of one size.
+#include <d3d11.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "media/ImageBuffer.h"
+#include "media/RenderBuffer.h"
+
+namespace Media {
+
+class ResourceBuffer;
+
+class FrameCapture {
+public:
+    // The GPU buffers of the conversion and read-back; several captures made on one thread (the
+    // player's ring) may share one set.
+    struct Buffers {
+        std::unique_ptr<ResourceBuffer> resolved;  // single-sampled copy of a multisampled frame
+        ReadBackBuffers readBack;
+        ~Buffers();
+    };
+
+    FrameCapture() : buffers(std::make_shared<Buffers>()) {}
+    explicit FrameCapture(std::shared_ptr<Buffers> shared) : buffers(std::move(shared)) {}
+    FrameCapture(const FrameCapture&) = delete;
+    FrameCapture& operator=(const FrameCapture&) = delete;
+
+    // Captures a render buffer, resolving a multisampled one first.
+    void captureFrame(RenderBuffer& buffer);
+    // Captures the texture behind a shader-resource view of this size. A GPU failure throws and
+    // leaves image as it was.
+    void copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uint32_t height);
+
+    // Readers hold mutex while they read image; a capture replaces it under the same lock.
+    std::mutex mutex;
+    ImageBuffer image;
+    std::shared_ptr<Buffers> buffers;
+};
+
+}  // namespace Media

@@ -1,0 +1,34 @@
+#include "render/PreviewPlayback.h"
+
+#include "core/Singleton.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/RenderService.h"
+
+namespace Render {
+namespace {
+PreviewPlaybackTarget* registered = nullptr;
+}  // namespace
+
+void setPreviewPlaybackTarget(PreviewPlaybackTarget* target) { registered = target; }
+PreviewPlaybackTarget* previewPlaybackTarget() { return registered; }
+
+void togglePreviewPlayback(int stopArgument, int playArgument) {
+    auto* render = System::Singleton<RenderService>::instance();
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!render || !edit || !edit->currentScene) return;
+    RenderTaskType mode = RenderTaskType::PlayEdit;
+    if (registered && registered->scenePreviewActive()) {
+        if (registered->scenePreviewBusy()) return;
+        mode = RenderTaskType::PlayScene;
+    } else if (registered && registered->mainPreviewBusy()) {
+        return;
+    }
+    MoviePlayer& player = render->player;
+    if (edit->currentScene->playing)
+        player.stop(stopArgument != 0);
+    else
+        player.play(mode, playArgument != 0);
+}
+
+}  // namespace Render
