@@ -62,11 +62,6 @@ void WorkerThread::cancelTask(int key) {
     bound_.release(int(removed));
 }
 
-size_t WorkerThread::waitingCount() {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
-}
-
 void WorkerThread::waitAll() {
     // From its own thread the wait could never end: the running task is the caller.
     if (!running_ || std::this_thread::get_id() == thread_.get_id()) return;

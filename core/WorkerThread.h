@@ -42,8 +42,6 @@ public:
     const char* name() const { return name_; }
     bool isRunning() const { return running_; }
     bool isBusy() const { return busy_; }
-    // Tasks queued and not yet begun.
-    size_t waitingCount();
 
 private:
     struct Entry {

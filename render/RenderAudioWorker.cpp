@@ -39,6 +39,7 @@ struct WalkingScenes {
         count = int32_t(end - ids);
     }
     void clear() { count = 0; }
+    bool contains(int32_t id) const { return std::find(ids, ids + count, id) != ids + count; }
 };
 
 WalkingScenes& walkingScenes() {
@@ -118,9 +119,9 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::createRen
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int32_t blockIndex, BlockCallback callback) {
     // A scene asked for inside its own walk shows itself: it gets no block (a silent one would
     // be stored and heard where the scene plays at the top).
-    if (walkingScenes().count(scene.id)) {
+    if (walkingScenes().contains(scene.id)) {
         System::Log::warnW("Render::RenderAudioWorker::createSceneAudioBlock", L"recursive scene. index=%d num=%d",
-                           scene.id, int32_t(walkingScenes().size()));
+                           scene.id, walkingScenes().count);
         callback(nullptr);
         return;
     }
