@@ -108,6 +108,7 @@ void MoviePlayer::play(RenderTaskType mode, bool buffering) {
     audioFailed_ = false;
     submittedFrame_ = startFrame_ - 1;
     underruns_ = 0, dropped_ = 0;
+    captureCount_ = 0, captureTotalUs_ = 0, captureWorstUs_ = 0;
     level_.reset(scene->videoRate, scene->videoScale);
 
     xaudio_ = System::Singleton<Media::XAudio2Service>::instance();
@@ -279,7 +280,13 @@ void MoviePlayer::onVideoFrame(int32_t frame, Media::RenderBuffer& buffer) {
     }
     // The GPU copy and read-back run outside the lock so the timer is not held up by them.
     if (!capture) capture = std::make_unique<Media::FrameCapture>(captureBuffers_);
+    const int64_t started = counter();
     capture->captureFrame(buffer);
+    const int64_t us = (counter() - started) * 1000000 / clockFrequency_;
+    ++captureCount_;
+    captureTotalUs_ += us;
+    for (int64_t worst = captureWorstUs_; us > worst && !captureWorstUs_.compare_exchange_weak(worst, us);) {
+    }
     std::lock_guard lock(ringMutex_);
     ring_.push_back({frame, std::move(capture)});
 }

@@ -62,6 +62,11 @@ public:
     // Audio frames lost to an underrun restart so far (for the benchmark).
     int32_t underruns() const { return underruns_; }
     int32_t droppedFrames() const { return dropped_; }
+    // Pictures copied into the ring this playback and the microseconds of their GPU copy and
+    // read-back, in total and the longest one (for the benchmark).
+    int32_t captureCount() const { return captureCount_; }
+    int64_t captureTotalMicroseconds() const { return captureTotalUs_; }
+    int64_t captureWorstMicroseconds() const { return captureWorstUs_; }
     LevelMeter& levelMeter() { return level_; }
 
     // The "Player" settings.
@@ -125,6 +130,8 @@ private:
     std::shared_ptr<Media::FrameCapture::Buffers> captureBuffers_;
     std::deque<AudioEntry> audioQueue_;
     std::atomic<int32_t> underruns_{0}, dropped_{0};
+    std::atomic<int32_t> captureCount_{0};
+    std::atomic<int64_t> captureTotalUs_{0}, captureWorstUs_{0};
 };
 
 }  // namespace Render

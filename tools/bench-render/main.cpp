@@ -7,15 +7,21 @@
 // and prints the milliseconds per pass.
 // With "reader FILE" it reads every frame of a video file through the input service's readers
 // and prints the frames per second.
+// With "playback PROJECT WAV" it opens the project, adds the WAV file as a sound object on the
+// first free layer over the whole scene and plays the edit scene once through the preview player,
+// its timer and the message loop, then prints the frames shown and dropped, the milliseconds per
+// picture capture and the sound underruns. Without an audio device it plays silently.
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
 #include <string>
 
+#include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -27,12 +33,16 @@
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
 #include "media/TextDraw.h"
+#include "media/XAudio2Service.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "render/CacheInstance.h"
+#include "render/RenderService.h"
 #include "render/RenderVideoWorker.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptService.h"
+#include "window/WindowService.h"
 
 namespace {
 
@@ -137,6 +147,75 @@ int readerMode(const char* file) {
     return read == video->frameCount ? 0 : 1;
 }
 
+std::wstring widen(const char* text) {
+    const std::string narrow(text);
+    return std::wstring(narrow.begin(), narrow.end());
+}
+
+// The edit scene of a project with a WAV file added, played once in real time.
+int playbackMode(const char* projectFile, const char* wavFile) {
+    System::Singleton<Plugin::InputService>::Holder input;
+    input->updateExtTypeList();
+    System::Singleton<Cache::CacheSet>::Holder caches;  // the pictures' and the sound's files
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Media::XAudio2Service>::Holder xaudio;
+    System::Singleton<Window::WindowService>::Holder window;
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    if (!edit.loadProject(widen(projectFile), false, true, false)) {
+        std::fprintf(stderr, "bench-render: cannot open %s\n", projectFile);
+        return 1;
+    }
+    auto scene = edit.currentScene;
+    int32_t layer = 0;
+    while (layer < scene->layerCount() && !scene->getLayerObjectList(layer).objects.empty()) ++layer;
+    auto sound = scene->createObject(L"音声ファイル", layer, 0, std::max(scene->lastFrame, 0));
+    for (const auto& item : sound->effects.front()->items)
+        if (item->getFilePath()) {  // the first item that holds a file
+            item->setFilePath(widen(wavFile));
+            break;
+        }
+    scene->refreshObjectList();
+    scene->cursorFrame = 0;
+
+    System::Singleton<Render::RenderService>::Holder render;
+    Render::MoviePlayer& player = render->player;
+    // The first frame of a new worker makes its shaders and textures: drawn once before the clock.
+    render->videoWorker.requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, 0,
+                                              [](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                                  Media::FrameCapture capture;
+                                                  capture.captureFrame(buffer);
+                                              });
+    render->videoWorker.frameWorker.waitAll();
+
+    int shown = 0;
+    float peak = -60.0f;  // the level meter's loudest peak: shows that the WAV was heard
+    events->frameUpdated.add(&shown, [&](int, int) {
+        ++shown;
+        peak = std::max(peak, player.updateLevelMeter().channel[0][0]);
+    });
+    events->playStateChanged.add(&shown, [](int, bool playing) {
+        if (!playing) PostQuitMessage(0);
+    });
+    player.play(Render::RenderTaskType::PlayEdit, true);
+    const bool voice = xaudio->hasVoice();
+    // The scene's length plus time for buffering, in case the end never comes.
+    const double seconds = double(scene->lastFrame + 1) * scene->videoScale / scene->videoRate;
+    const UINT_PTR limit = SetTimer(nullptr, 0, UINT(seconds * 1000) + 10000, nullptr);
+    window->processMessage();
+    KillTimer(nullptr, limit);
+    const bool ended = !player.isPlaying();
+    player.stop(false);
+    events->removeHandlers(&shown);
+    const int captures = player.captureCount();
+    std::printf("bench-render playback %dx%d frames=%d seconds=%.1f shown=%d dropped=%d captures=%d "
+                "capture-ms mean=%.2f worst=%.2f underruns=%d audio=%s peak-db=%.1f%s\n",
+                scene->width, scene->height, scene->lastFrame + 1, seconds, shown, player.droppedFrames(), captures,
+                captures ? player.captureTotalMicroseconds() / 1000.0 / captures : 0.0,
+                player.captureWorstMicroseconds() / 1000.0, player.underruns(), voice ? "device" : "none", peak,
+                ended ? "" : " (stopped at the time limit)");
+    return 0;
+}
+
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (argc > 2 && std::string(argv[1]) == "reader") {
@@ -149,6 +228,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench-render failed: %s\n", e.what());
             return 1;
         }
+    }
+    if (argc > 3 && std::string(argv[1]) == "playback") {
+        int result = 1;
+        try {
+            System::FileName::initializeVariableList();
+            System::Singleton<Setting::SettingService>::Holder settings;
+            System::Singleton<Media::ImageService>::Holder images;
+            System::Singleton<Media::Direct2DService>::Holder d2d;
+            System::Singleton<Media::Direct3DService>::Holder d3d;
+            System::Singleton<Resource::ResourceService>::Holder resources;
+            System::Singleton<Plugin::ScriptService>::Holder scripts;
+            System::Singleton<Effect::EffectService>::Holder effects;
+            System::Singleton<Edit::EditService>::Holder edit;
+            result = playbackMode(argv[2], argv[3]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench-render failed: %s\n", e.what());
+            return 1;
+        }
+        CoUninitialize();
+        return result;
     }
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
     const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
