@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+#include "core/ServiceStack.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
@@ -24,33 +25,26 @@ public:
     void SetUp() override {
         OleInitialize(nullptr);
         System::FileName::initializeVariableList();
-        System::Singleton<Setting::SettingService>::acquire();
-        System::Singleton<Media::ImageService>::acquire();
-        System::Singleton<Media::Direct2DService>::acquire();
-        System::Singleton<Media::Direct3DService>::acquire();
-        System::Singleton<Resource::ResourceService>::acquire();
-        System::Singleton<Event::EventService>::acquire();
-        System::Singleton<Window::Shortcut>::acquire();
-        System::Singleton<Window::WindowMouseService>::acquire();
-        System::Singleton<Window::WindowService>::acquire();
-        System::Singleton<Plugin::InputService>::acquire();
+        services_.acquire<Setting::SettingService>("Setting::SettingService");
+        services_.acquire<Media::ImageService>("Media::ImageService");
+        services_.acquire<Media::Direct2DService>("Media::Direct2DService");
+        services_.acquire<Media::Direct3DService>("Media::Direct3DService");
+        services_.acquire<Resource::ResourceService>("Resource::ResourceService");
+        services_.acquire<Event::EventService>("Event::EventService");
+        services_.acquire<Window::Shortcut>("Window::Shortcut");
+        services_.acquire<Window::WindowMouseService>("Window::WindowMouseService");
+        services_.acquire<Window::WindowService>("Window::WindowService");
+        services_.acquire<Plugin::InputService>("Plugin::InputService");
         System::Singleton<Plugin::InputService>::instance()->updateExtTypeList();
-        System::Singleton<Effect::EffectService>::acquire();
+        services_.acquire<Effect::EffectService>("Effect::EffectService");
     }
     void TearDown() override {
-        System::Singleton<Effect::EffectService>::release();
-        System::Singleton<Plugin::InputService>::release();
-        System::Singleton<Window::WindowService>::release();
-        System::Singleton<Window::WindowMouseService>::release();
-        System::Singleton<Window::Shortcut>::release();
-        System::Singleton<Event::EventService>::release();
-        System::Singleton<Resource::ResourceService>::release();
-        System::Singleton<Media::Direct3DService>::release();
-        System::Singleton<Media::Direct2DService>::release();
-        System::Singleton<Media::ImageService>::release();
-        System::Singleton<Setting::SettingService>::release();
+        services_.releaseAll();
         OleUninitialize();
     }
+
+private:
+    System::ServiceStack services_;  // released newest first
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);

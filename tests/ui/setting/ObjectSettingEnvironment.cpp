@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include "ObjectSettingFixture.h"
+#include "core/ServiceStack.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
@@ -27,17 +28,17 @@ public:
     void SetUp() override {
         OleInitialize(nullptr);
         System::FileName::initializeVariableList();
-        System::Singleton<Setting::SettingService>::acquire();
-        System::Singleton<Media::ImageService>::acquire();
-        System::Singleton<Media::Direct2DService>::acquire();
-        System::Singleton<Media::Direct3DService>::acquire();
-        System::Singleton<Resource::ResourceService>::acquire();
-        System::Singleton<Event::EventService>::acquire();
-        System::Singleton<Window::Shortcut>::acquire();
-        System::Singleton<Window::WindowMouseService>::acquire();
-        System::Singleton<Window::WindowService>::acquire();
-        System::Singleton<Plugin::ScriptService>::acquire();
-        System::Singleton<Effect::EffectService>::acquire();
+        services_.acquire<Setting::SettingService>("Setting::SettingService");
+        services_.acquire<Media::ImageService>("Media::ImageService");
+        services_.acquire<Media::Direct2DService>("Media::Direct2DService");
+        services_.acquire<Media::Direct3DService>("Media::Direct3DService");
+        services_.acquire<Resource::ResourceService>("Resource::ResourceService");
+        services_.acquire<Event::EventService>("Event::EventService");
+        services_.acquire<Window::Shortcut>("Window::Shortcut");
+        services_.acquire<Window::WindowMouseService>("Window::WindowMouseService");
+        services_.acquire<Window::WindowService>("Window::WindowService");
+        services_.acquire<Plugin::ScriptService>("Plugin::ScriptService");
+        services_.acquire<Effect::EffectService>("Effect::EffectService");
         auto& registry = Effect::EffectService::current();
         registry.registerEffect<SettingTestEffect>(kSettingInput, Effect::kKindInput, Effect::kMediaVideo);
         registry.registerEffect<SettingTestEffect>(kSettingOutput, Effect::kKindOutput, Effect::kMediaVideo);
@@ -46,27 +47,17 @@ public:
         registry.registerEffect<SettingTestEffect>(kSettingAudioFilter, Effect::kKindFilter, Effect::kMediaAudio);
         registry.registerEffect<SettingTestEffect>(kSettingBothFilter, Effect::kKindFilter, Effect::kMediaBoth);
         registry.registerEffect<SettingTestEffect>(kSettingEscape, Effect::kKindFilter, Effect::kMediaVideo);
-        System::Singleton<Undo::UndoService>::acquire();
-        System::Singleton<Edit::EditService>::acquire();
-        System::Singleton<Component::SettingComponent>::acquire();
+        services_.acquire<Undo::UndoService>("Undo::UndoService");
+        services_.acquire<Edit::EditService>("Edit::EditService");
+        services_.acquire<Component::SettingComponent>("Component::SettingComponent");
     }
     void TearDown() override {
-        System::Singleton<Component::SettingComponent>::release();
-        System::Singleton<Edit::EditService>::release();
-        System::Singleton<Undo::UndoService>::release();
-        System::Singleton<Effect::EffectService>::release();
-        System::Singleton<Plugin::ScriptService>::release();
-        System::Singleton<Window::WindowService>::release();
-        System::Singleton<Window::WindowMouseService>::release();
-        System::Singleton<Window::Shortcut>::release();
-        System::Singleton<Event::EventService>::release();
-        System::Singleton<Resource::ResourceService>::release();
-        System::Singleton<Media::Direct3DService>::release();
-        System::Singleton<Media::Direct2DService>::release();
-        System::Singleton<Media::ImageService>::release();
-        System::Singleton<Setting::SettingService>::release();
+        services_.releaseAll();
         OleUninitialize();
     }
+
+private:
+    System::ServiceStack services_;  // released newest first
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ObjectSettingEnvironment);
