@@ -105,6 +105,8 @@ void setEnableClickObject(const ObjectPtr& clicked, bool enable);
 void setLockObject(const std::vector<ObjectPtr>& objects, bool lock);
 void setLockClickObject(const ObjectPtr& clicked, bool lock);
 void toggleLayerLock();
+// Toggles the lock of that layer (one undo step); nothing for a removed layer.
+void toggleLayerLock(const std::shared_ptr<Layer>& layer);
 void toggleLayerHide();
 void moveCursorToTime();
 void moveCursorNextSection();

@@ -206,6 +206,15 @@ void setLockObject(const std::vector<ObjectPtr>& objects, bool lock) {
 void setLockClickObject(const ObjectPtr& clicked, bool lock) { setLockObject(clickTargets(clicked), lock); }
 
 void toggleLayerLock() { toggleLayerFlag(&Layer::lock); }
+
+void toggleLayerLock(const std::shared_ptr<Layer>& layer) {
+    if (!layer || layer->index < 0) return;
+    System::Log::info("Edit::EditCommand::toggleLayerLock", "toggle layer lock layer=%d", layer->index);
+    CommandSection section(kTimeControl | kObjectChanged | kLayerChanged);
+    section.undo.pushLayerUpdate(layer);
+    layer->lock = !layer->lock;
+    section.close();
+}
 void toggleLayerHide() { toggleLayerFlag(&Layer::hide); }
 
 void moveCursorToTime() {

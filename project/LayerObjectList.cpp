@@ -24,6 +24,12 @@ std::shared_ptr<Object> LayerObjectList::lowerBoundObject(int32_t frame) const {
     return i < objects.size() ? objects[i] : nullptr;
 }
 
+const std::shared_ptr<Object>& LayerObjectList::getObjectAtFrame(int32_t frame) const {
+    static const std::shared_ptr<Object> none;
+    const size_t i = lowerBound(frame);
+    return i < objects.size() && objects[i]->start <= frame ? objects[i] : none;
+}
+
 std::shared_ptr<Object> LayerObjectList::upperBoundObject(int32_t frame) const {
     size_t i = upperBound(frame);
     return i < objects.size() ? objects[i] : nullptr;

@@ -25,6 +25,8 @@ public:
     size_t upperBound(int32_t frame) const;
     std::shared_ptr<Object> lowerBoundObject(int32_t frame) const;
     std::shared_ptr<Object> upperBoundObject(int32_t frame) const;
+    // The object that covers the frame (both ends inclusive), or an empty pointer.
+    const std::shared_ptr<Object>& getObjectAtFrame(int32_t frame) const;
     // The objects from the first whose end is not before `from` while their start is not after `to`.
     std::vector<std::shared_ptr<Object>> getObjectsInRange(int32_t from, int32_t to) const;
     // The object just before `object` (the last one starting before it), or none.

@@ -37,6 +37,7 @@ public:
     ~ListItemControl() override;
 
     void addItem(std::unique_ptr<ListItemBase> item);
+    void clearItems() { items_.clear(); }
     void setScroll(int32_t position);
     void updateLayout();
     int32_t indexOf(const ListItemBase& item) const;

@@ -66,6 +66,7 @@ public:
     // handle already present keeps its callback.
     void addWaitHandle(HANDLE handle, std::function<void()> callback);
     void removeWaitHandle(HANDLE handle);
+    bool hasWaitHandle(HANDLE handle) const { return waitHandles_.count(handle) != 0; }
 
     // The dock.
     void registerClient(WindowClient* client);

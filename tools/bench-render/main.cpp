@@ -11,6 +11,8 @@
 // first free layer over the whole scene and plays the edit scene once through the preview player,
 // its timer and the message loop, then prints the frames shown and dropped, the milliseconds per
 // picture capture and the sound underruns. Without an audio device it plays silently.
+// With "histogram" it times, for a 1920x1080 R8G8B8A8 frame, the histogram window's copy on the
+// user-interface thread and its worker's four histograms with their bars.
 #include <objbase.h>
 #include <windows.h>
 
@@ -28,6 +30,7 @@
 #include "effect/EffectService.h"
 #include "effects/object/OutputEffects.h"
 #include "media/Direct2DService.h"
+#include "media/ImageBuffer.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
@@ -42,6 +45,7 @@
 #include "render/RenderVideoWorker.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptService.h"
+#include "ui/tools/HistogramComponent.h"
 #include "window/WindowService.h"
 
 namespace {
@@ -216,8 +220,37 @@ int playbackMode(const char* projectFile, const char* wavFile) {
     return 0;
 }
 
+int histogramMode() {
+    auto frame = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, 1920, 1080);
+    for (uint32_t y = 0; y < frame->height; ++y)
+        for (uint32_t x = 0; x < frame->pitch; ++x) frame->row(y)[x] = uint8_t((x * 7 + y * 13) & 255);
+    Media::ImageBuffer bars;
+    bars.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    bars.allocate(256, 256, 1024);
+    constexpr int kRuns = 20;
+    LARGE_INTEGER f, t0, t1, t2;
+    QueryPerformanceFrequency(&f);
+    double copyMs = 0, computeMs = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QueryPerformanceCounter(&t0);
+        auto copy = Component::HistogramComponent::copyFrame(*frame, nullptr);
+        QueryPerformanceCounter(&t1);
+        for (int channel = 0; channel < 4; ++channel) {
+            auto s = Component::HistogramControl::count(*copy, Component::HistogramControl::Channel(channel));
+            Component::HistogramControl::drawBars(s, 0xff6060ffu, bars);
+        }
+        QueryPerformanceCounter(&t2);
+        copyMs += double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
+        computeMs += double(t2.QuadPart - t1.QuadPart) * 1000.0 / double(f.QuadPart);
+    }
+    std::printf("bench-render histogram 1920x1080 runs=%d copy-ms=%.2f compute-ms=%.2f\n", kRuns, copyMs / kRuns,
+                computeMs / kRuns);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (argc > 1 && std::string(argv[1]) == "histogram") return histogramMode();
     if (argc > 2 && std::string(argv[1]) == "reader") {
         try {
             System::FileName::initializeVariableList();
