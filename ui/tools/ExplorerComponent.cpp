@@ -215,6 +215,7 @@ ExplorerComponent::~ExplorerComponent() {
 }
 
 void ExplorerComponent::layoutContent() {
+    if (!explorer_) return;
     const int32_t e = headerSize(), top = headerHeight();
     back_->setLayoutSpec(0, top, e, e);
     forward_->setLayoutSpec(e, top, e, e);

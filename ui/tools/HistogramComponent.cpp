@@ -199,6 +199,7 @@ HistogramComponent::~HistogramComponent() {
 }
 
 void HistogramComponent::layoutContent() {
+    if (!cells_[3]) return;
     for (auto& cell : cells_) cell->setLayoutSpec(0, headerHeight(), 0, 0);
     container_.updateChildLayout();
 }

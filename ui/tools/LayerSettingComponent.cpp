@@ -100,6 +100,7 @@ LayerSettingComponent::~LayerSettingComponent() {
 }
 
 void LayerSettingComponent::layoutContent() {
+    if (!sliders_[kRowCount - 1]) return;
     for (auto& s : sliders_) s->procMove();
     title_->procMove();
 }

@@ -190,6 +190,7 @@ LogComponent::~LogComponent() {
 }
 
 void LogComponent::layoutContent() {
+    if (!view_) return;  // a move before the controls exist
     const int32_t s = Setting::scrollBarSize.get(), hs = s / 2 + 1, top = headerHeight();
     vbar_->setLayoutSpec(-s, top, s, -hs);
     view_->setLayoutSpec(0, top, -s, -hs);

@@ -31,6 +31,10 @@ Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instan
 Window::WindowMouseService& mouse() { return *System::Singleton<Window::WindowMouseService>::instance(); }
 bool controlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 bool named(const Effect::EffectBase& effect, const wchar_t* name) { return std::wcscmp(effect.name, name) == 0; }
+// A filter object's first effect counts as a filter; the media is what the object yields, so a
+// camera control counts as a camera.
+uint8_t kindOf(const Effect::EffectBase& effect) { return effect.filterObject ? Effect::kKindFilter : effect.kind; }
+uint8_t mediaOf(const Effect::EffectBase& effect) { return effect.objectMedia; }
 
 // Appends the items of a menu given as data to a system menu.
 void appendData(Window::MenuBase& menu, const Window::BaseMenu& data) {
@@ -85,17 +89,19 @@ ObjectButtonControl::~ObjectButtonControl() {
 size_t ObjectButtonControl::chooseIcon(const Edit::Object& object) {
     if (object.effects.empty()) return kIconGear;
     const Effect::EffectBase& e = *object.effects.front();
-    if (e.kind == Effect::kKindControl) {
+    const uint8_t kind = kindOf(e), media = mediaOf(e);
+    if (kind == Effect::kKindControl) {
         if (named(e, L"カメラ制御")) return kIconCamera;
         if (named(e, L"グループ制御") || named(e, L"グループ制御(音声)")) return kIconGroup;
         return kIconGear;
     }
-    if (e.kind == Effect::kKindFilter && e.media == Effect::kMediaVideo) return kIconSparkles;
-    if (e.kind != Effect::kKindInput) return kIconGear;
+    if (kind == Effect::kKindFilter && (media == Effect::kMediaVideo || media == Effect::kMediaBoth))
+        return kIconSparkles;
+    if (kind != Effect::kKindInput) return kIconGear;
     if (object.clipping) return kIconClipping;
     if (named(e, L"動画ファイル") || named(e, L"シーン")) return kIconFilm;
     if (named(e, L"テキスト")) return kIconText;
-    if (e.media == Effect::kMediaAudio) return kIconSpeaker;
+    if (media == Effect::kMediaAudio) return kIconSpeaker;
     return kIconPicture;
 }
 
@@ -114,7 +120,7 @@ void ObjectButtonControl::updateToggles() {
     const bool filterObject = first && named(*first, L"フィルタオブジェクト");
     show_->toolTip = filterObject ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
     // Sound has nothing to drag in the preview: audio rows carry no lock.
-    const bool audio = first && first->media == Effect::kMediaAudio;
+    const bool audio = first && mediaOf(*first) == Effect::kMediaAudio;
     lock_->visible = lock_->enabled = !audio;
 }
 
@@ -226,6 +232,7 @@ ObjectListComponent::ObjectListComponent()
 ObjectListComponent::~ObjectListComponent() { list_.reset(); }
 
 void ObjectListComponent::layoutContent() {
+    if (!list_) return;
     list_->setLayoutSpec(0, headerHeight(), 0, 0);
     list_->procMove();
 }
@@ -239,12 +246,13 @@ std::vector<std::shared_ptr<Edit::Object>> ObjectListComponent::gather() const {
         const auto& object = scene.getLayerObjectList(layer).getObjectAtFrame(scene.cursorFrame);
         if (!object || object->effects.empty()) continue;
         const Effect::EffectBase& first = *object->effects.front();
-        const int32_t wanted = first.kind == Effect::kKindInput     ? filter.media
-                               : first.kind == Effect::kKindControl ? filter.control
-                               : first.kind == Effect::kKindFilter  ? filter.filter
-                                                                    : 0;
+        const uint8_t kind = kindOf(first), media = mediaOf(first);
+        const int32_t wanted = kind == Effect::kKindInput     ? filter.media
+                               : kind == Effect::kKindControl ? filter.control
+                               : kind == Effect::kKindFilter  ? filter.filter
+                                                              : 0;
         if (!wanted) continue;
-        const bool video = first.media == Effect::kMediaVideo || first.media == Effect::kMediaBoth;
+        const bool video = media == Effect::kMediaVideo || media == Effect::kMediaBoth;
         if (!(video ? filter.video : filter.audio)) continue;
         found.push_back(object);
     }

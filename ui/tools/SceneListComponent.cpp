@@ -191,6 +191,7 @@ SceneListComponent::SceneListComponent()
 SceneListComponent::~SceneListComponent() { list_.reset(); }
 
 void SceneListComponent::layoutContent() {
+    if (!list_) return;
     list_->setLayoutSpec(0, headerHeight(), 0, 0);
     list_->procMove();
 }

@@ -114,6 +114,7 @@ SystemInfoComponent::SystemInfoComponent()
 SystemInfoComponent::~SystemInfoComponent() { info_.reset(); }
 
 void SystemInfoComponent::layoutContent() {
+    if (!info_) return;
     info_->setLayoutSpec(0, headerHeight(), 0, 0);
     info_->procMove();
 }
