@@ -62,7 +62,7 @@ ListItemControl::ListItemControl(Window::WindowControl& parent, int32_t y)
       barContainer_(parent.container().owner, priority() + 10, visibleRect(), fullRect()) {
     int32_t size = Setting::scrollBarSize.get();
     bar_ = std::make_unique<ScrollBarControl>(barContainer_, -size, 0, size, 0);
-    bar_->visible = false;
+    bar_->setShown(false);
     bar_->scrollFunction = [this](ScrollBarControl&, int position) {
         setScroll(position);
         updateLayout();
@@ -104,10 +104,10 @@ void ListItemControl::setScroll(int32_t position) {
     rows_.scrollY = position;
     rows_.updateOrigin();
     if (view < total_ && !bar_->visible) {
-        bar_->visible = true;
+        bar_->setShown(true);
         bar_->arrowStep = items_.empty() ? 1 : 2 * total_ / int32_t(items_.size());
     } else if (view >= total_ && bar_->visible) {
-        bar_->visible = false;
+        bar_->setShown(false);
     }
 }
 

@@ -96,6 +96,10 @@ void ScrollBarControl::setPosition(int32_t position) {
     if (position != viewStart) scrollFunction(*this, position);
 }
 
+void ScrollBarControl::setShown(bool shown) {
+    visible = first_->visible = second_->visible = thumb_->visible = shown;
+}
+
 void ScrollBarControl::setCenterRatio(double ratio) {
     int32_t view = viewEnd - viewStart;
     if (view >= maximum - minimum) return;

@@ -22,6 +22,8 @@ public:
     void setPosition(int32_t position);
     // Centres the view at the ratio of the range, directly.
     void setCenterRatio(double ratio);
+    // Shows or hides the bar with its buttons and thumb, so a hidden bar takes no clicks.
+    void setShown(bool shown);
 
     void procLButtonDown(int32_t x, int32_t y) override;
     void procMouseWheel(int32_t x, int32_t y, int32_t delta) override;

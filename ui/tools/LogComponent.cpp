@@ -50,7 +50,8 @@ LogViewControl::~LogViewControl() {
     // A destructor never throws: a failed cancel is logged, and the handle always leaves the loop.
     try {
         timer_.clear();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        System::Log::error("Component::LogViewControl::~LogViewControl", "%s", e.what());
     }
     if (Window::WindowService* w = windows()) w->removeWaitHandle(timer_.handle());
 }

@@ -30,7 +30,7 @@ TEST_F(LayerSetting, FollowsTheCursorLayerOnlyWhenSetToAndAlwaysOnASceneChange) 
     win().clickLayerChangeTarget = 1;
     edit().setCurrentLayer(4);
     EXPECT_EQ(targetIndex(), 4);
-    EXPECT_EQ(win().titleBar().title, L"Layer 5");
+    EXPECT_EQ(win().titleBar().titleText().text, L"Layer 5");
 
     _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");
     edit().createScene(L"other", 640, 360, 30, 1, 44100, {0, 0, 0, 0}, -1);

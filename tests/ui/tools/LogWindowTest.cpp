@@ -71,7 +71,7 @@ TEST_F(LogWindow, KeepsTheNewestLinesCopiesThemNewestFirstAndShortensLambdaNames
     for (size_t at = 0; (at = copied.find(L"\r\n", at)) != std::wstring::npos; at += 2) ++count;
     EXPECT_EQ(count, 200u);
     EXPECT_EQ(copied.rfind(L"second\r\n", 0), 0u);
-    EXPECT_NE(copied.find(L"<lambda> from"), std::wstring::npos);
+    EXPECT_NE(copied.find(L"[Test::<lambda>] from a lambda\r\n"), std::wstring::npos);
     EXPECT_EQ(copied.find(L"operator ()"), std::wstring::npos);
     EXPECT_NE(copied.find(L"line 303\r\n"), std::wstring::npos);  // the oldest kept
     EXPECT_EQ(copied.find(L"line 302\r\n"), std::wstring::npos);

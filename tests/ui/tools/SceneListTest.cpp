@@ -55,7 +55,9 @@ TEST_F(SceneList, TheRootRowStaysFirstAndAReorderSurvivesSaving) {
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"Root", L"one", L"two"}));
     dragRow(0, 2 * h);  // the root row is not dragged
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"Root", L"one", L"two"}));
-    EXPECT_EQ(edit().currentScene->id, 0);  // releasing it without a drag made it current
+    EXPECT_NE(edit().currentScene->id, 0);
+    click(row(0));  // pressed and released without a drag: the root scene becomes current
+    EXPECT_EQ(edit().currentScene->id, 0);
 
     auto* undo = System::Singleton<Undo::UndoService>::instance();
     undo->setModified(false);

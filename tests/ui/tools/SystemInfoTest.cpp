@@ -61,12 +61,10 @@ TEST_F(SystemInfo, TheTimerRunsOnlyWhileTheWindowHasAnArea) {
     EXPECT_TRUE(info().running());
     EXPECT_TRUE(ToolsTest::windows().hasWaitHandle(info().timer().handle()));
     win().layout = {0, 0, 1, 0, 4};  // collapsed to zero height
-    ToolsTest::windows().updateLayout();
     win().updateLayout(true);
     EXPECT_FALSE(info().running());
     EXPECT_FALSE(ToolsTest::windows().hasWaitHandle(info().timer().handle()));
     win().layout = {0, 0, 1, 1, 4};
-    ToolsTest::windows().updateLayout();
     win().updateLayout(true);
     EXPECT_TRUE(info().running());
     win().setVisible(false);
