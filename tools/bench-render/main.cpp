@@ -231,14 +231,13 @@ int histogramMode() {
     LARGE_INTEGER f, t0, t1, t2;
     QueryPerformanceFrequency(&f);
     double copyMs = 0, computeMs = 0;
+    std::shared_ptr<Media::ImageBuffer> copy;
     for (int run = 0; run < kRuns; ++run) {
         QueryPerformanceCounter(&t0);
-        auto copy = Component::HistogramComponent::copyFrame(*frame, nullptr);
+        copy = Component::HistogramComponent::copyFrame(*frame, nullptr, std::move(copy));
         QueryPerformanceCounter(&t1);
-        for (int channel = 0; channel < 4; ++channel) {
-            auto s = Component::HistogramControl::count(*copy, Component::HistogramControl::Channel(channel));
+        for (const auto& s : Component::HistogramControl::countAll(*copy))
             Component::HistogramControl::drawBars(s, 0xff6060ffu, bars);
-        }
         QueryPerformanceCounter(&t2);
         copyMs += double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
         computeMs += double(t2.QuadPart - t1.QuadPart) * 1000.0 / double(f.QuadPart);

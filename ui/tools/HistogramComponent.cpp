@@ -21,13 +21,13 @@ constexpr int kBarHeight = 256;
 
 // Fixed-point luminance weights: round(0.299 R + 0.587 G + 0.114 B) without a multiply per pixel.
 struct LuminanceTable {
-    static constexpr int kShift = 20;
-    std::array<int64_t, 256> r{}, g{}, b{};
+    static constexpr int kShift = 16;
+    std::array<uint32_t, 256> r{}, g{}, b{};
     LuminanceTable() {
         for (int i = 0; i < 256; ++i) {
-            r[size_t(i)] = std::llround(0.299 * i * (1 << kShift));
-            g[size_t(i)] = std::llround(0.587 * i * (1 << kShift));
-            b[size_t(i)] = std::llround(0.114 * i * (1 << kShift));
+            r[size_t(i)] = uint32_t(std::lround(0.299 * i * (1 << kShift)));
+            g[size_t(i)] = uint32_t(std::lround(0.587 * i * (1 << kShift)));
+            b[size_t(i)] = uint32_t(std::lround(0.114 * i * (1 << kShift)));
         }
     }
 };
@@ -66,33 +66,15 @@ HistogramControl::HistogramControl(Window::WindowControl& parent, Channel channe
     std::memset(image_.data.pointer, 0, size_t(image_.pitch) * image_.height);
 }
 
-HistogramStatistics HistogramControl::count(const Media::ImageBuffer& image, Channel channel) {
-    HistogramStatistics s;
-    const uint64_t n = uint64_t(image.width) * image.height;
-    s.pixels = n;
-    if (n == 0) return s;
-    auto& counts = s.counts;
-    if (channel == kLuminance) {
-        const int64_t half = int64_t(1) << (LuminanceTable::kShift - 1);
-        for (uint32_t y = 0; y < image.height; ++y) {
-            const uint8_t* p = image.row(y);
-            for (uint32_t x = 0; x < image.width; ++x, p += 4) {
-                const int64_t v = (kWeights.r[p[0]] + kWeights.g[p[1]] + kWeights.b[p[2]] + half) >>
-                                  LuminanceTable::kShift;
-                ++counts[size_t(std::min<int64_t>(v, 255))];
-            }
-        }
-    } else {
-        const size_t offset = channel == kRed ? 0 : channel == kGreen ? 1 : 2;
-        for (uint32_t y = 0; y < image.height; ++y) {
-            const uint8_t* p = image.row(y) + offset;
-            for (uint32_t x = 0; x < image.width; ++x, p += 4) ++counts[*p];
-        }
-    }
+namespace {
+
+// Minimum, maximum, average and median of counts over n pixels, in percent of 255.
+void finishStatistics(HistogramStatistics& s) {
+    const uint64_t n = s.pixels;
     int lowest = 255, highest = 0, median = -1;
     uint64_t sum = 0, running = 0;
     for (int i = 0; i < 256; ++i) {
-        const uint64_t c = counts[size_t(i)];
+        const uint64_t c = s.counts[size_t(i)];
         if (!c) continue;
         lowest = std::min(lowest, i);
         highest = std::max(highest, i);
@@ -104,7 +86,37 @@ HistogramStatistics HistogramControl::count(const Media::ImageBuffer& image, Cha
     s.maximum = float(highest * 100.0 / 255.0);
     s.median = float(median * 100.0 / 255.0);
     s.average = float(double(sum) * 100.0 / (double(n) * 255.0));
-    return s;
+}
+
+}  // namespace
+
+std::array<HistogramStatistics, 4> HistogramControl::countAll(const Media::ImageBuffer& image) {
+    std::array<HistogramStatistics, 4> all;
+    const uint64_t n = uint64_t(image.width) * image.height;
+    for (auto& s : all) s.pixels = n;
+    if (n == 0) return all;
+    // One pass over the frame for the four channels: the frame is read from memory once.
+    auto& luma = all[kLuminance].counts;
+    auto& red = all[kRed].counts;
+    auto& green = all[kGreen].counts;
+    auto& blue = all[kBlue].counts;
+    constexpr uint32_t half = 1u << (LuminanceTable::kShift - 1);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* p = image.row(y);
+        for (uint32_t x = 0; x < image.width; ++x, p += 4) {
+            const uint32_t v = (kWeights.r[p[0]] + kWeights.g[p[1]] + kWeights.b[p[2]] + half) >> LuminanceTable::kShift;
+            ++luma[std::min<uint32_t>(v, 255)];
+            ++red[p[0]];
+            ++green[p[1]];
+            ++blue[p[2]];
+        }
+    }
+    for (auto& s : all) finishStatistics(s);
+    return all;
+}
+
+HistogramStatistics HistogramControl::count(const Media::ImageBuffer& image, Channel channel) {
+    return countAll(image)[size_t(channel)];
 }
 
 void HistogramControl::drawBars(const HistogramStatistics& s, uint32_t barColor, Media::ImageBuffer& image) {
@@ -120,9 +132,12 @@ void HistogramControl::drawBars(const HistogramStatistics& s, uint32_t barColor,
 }
 
 void HistogramControl::computeHistogram(const Media::ImageBuffer& image) {
-    HistogramStatistics s = count(image, channel_);
+    storeHistogram(count(image, channel_));
+}
+
+void HistogramControl::storeHistogram(const HistogramStatistics& statistics) {
     std::lock_guard lock(mutex_);
-    statistics_ = s;
+    statistics_ = statistics;
     drawBars(statistics_, barColor_, image_);
 }
 
@@ -205,10 +220,16 @@ void HistogramComponent::layoutContent() {
 }
 
 std::shared_ptr<Media::ImageBuffer> HistogramComponent::copyFrame(const Media::ImageBuffer& frame,
-                                                               std::mutex* frameMutex) {
+                                                               std::mutex* frameMutex,
+                                                               std::shared_ptr<Media::ImageBuffer> spare) {
     std::unique_lock<std::mutex> lock;
     if (frameMutex) lock = std::unique_lock(*frameMutex);
-    auto copy = Media::ImageBuffer::create(frame.format, frame.width, frame.height, frame.pitch);
+    // The last copy, once the worker let go of it, takes the next frame of the same shape: its
+    // pages are already mapped, which a fresh buffer of a full frame is not.
+    const bool reuse = spare && spare.use_count() == 1 && spare->format == frame.format &&
+                       spare->width == frame.width && spare->height == frame.height && spare->pitch == frame.pitch;
+    auto copy = reuse ? std::move(spare)
+                      : Media::ImageBuffer::create(frame.format, frame.width, frame.height, frame.pitch);
     if (frame.data.pointer && copy->data.pointer)
         std::memcpy(copy->data.pointer, frame.data.pointer, size_t(frame.pitch) * frame.height);
     return copy;
@@ -218,12 +239,13 @@ void HistogramComponent::updateHistogram(const Media::ImageBuffer& frame, std::m
     if (isHidden()) return;
     Event::EventService* events = eventService();
     if (!events) return;
-    std::shared_ptr<Media::ImageBuffer> copy = copyFrame(frame, frameMutex);
     events->eventTaskWorker().cancelTask(kHistogramKey);
+    lastCopy_ = copyFrame(frame, frameMutex, std::move(lastCopy_));
     std::array<HistogramControl*, 4> targets{};
     for (size_t i = 0; i < 4; ++i) targets[i] = controls_[i].get();
-    events->addEventTask(kHistogramKey, [targets, copy] {
-        for (HistogramControl* control : targets) control->computeHistogram(*copy);
+    events->addEventTask(kHistogramKey, [targets, copy = lastCopy_] {
+        const auto all = HistogramControl::countAll(*copy);
+        for (size_t i = 0; i < 4; ++i) targets[i]->storeHistogram(all[i]);
     });
 }
 

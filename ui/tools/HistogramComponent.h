@@ -32,10 +32,14 @@ public:
     // Counts one channel of an R8G8B8A8 image (alpha ignored). Counting in integers keeps large
     // frames exact; a frame of no pixels gives empty counts and zero statistics.
     static HistogramStatistics count(const Media::ImageBuffer& image, Channel channel);
+    // The four channels in one pass, in channel order.
+    static std::array<HistogramStatistics, 4> countAll(const Media::ImageBuffer& image);
     // Draws the counts as bars into a 256 x 256 R8G8B8A8 picture (cleared first).
     static void drawBars(const HistogramStatistics& statistics, uint32_t barColor, Media::ImageBuffer& image);
     // Worker thread: counts the image and stores the statistics and the bar picture.
     void computeHistogram(const Media::ImageBuffer& image);
+    // Worker thread: stores counted statistics and draws their bars.
+    void storeHistogram(const HistogramStatistics& statistics);
     // User-interface thread: makes the bitmap of the bars and writes the statistics text.
     void drawStatistics(Control::TextControl& text);
 
@@ -67,7 +71,9 @@ public:
     // newer frame replaces one still waiting.
     void updateHistogram(const Media::ImageBuffer& frame, std::mutex* frameMutex);
     // The copy the user-interface thread makes of a frame, under its mutex when one is given.
-    static std::shared_ptr<Media::ImageBuffer> copyFrame(const Media::ImageBuffer& frame, std::mutex* frameMutex);
+    // A spare buffer no task holds any more is filled instead of a new one.
+    static std::shared_ptr<Media::ImageBuffer> copyFrame(const Media::ImageBuffer& frame, std::mutex* frameMutex,
+                                                         std::shared_ptr<Media::ImageBuffer> spare = {});
     // Event command 14: shows the results of the last computation.
     void showResults();
     Window::WindowClient* recreateClient() override;
@@ -81,6 +87,7 @@ protected:
 
 private:
     int32_t statisticsWidth_ = 0;
+    std::shared_ptr<Media::ImageBuffer> lastCopy_;  // the frame last handed to the worker
     std::array<std::unique_ptr<Control::LayoutControl>, 4> cells_;
     std::array<std::unique_ptr<HistogramControl>, 4> controls_;
     std::array<std::unique_ptr<Control::TextControl>, 4> texts_;
