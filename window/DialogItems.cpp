@@ -32,16 +32,6 @@ std::wstring messageText(const wchar_t* text) {
     return Translate::active && translate ? translate->message().translate(text) : text;
 }
 
-// "%f" without trailing zeros and a trailing decimal point.
-std::wstring formatDouble(double value) {
-    std::wstring text = System::formatText(L"%f", value);
-    if (text.find(L'.') != std::wstring::npos) {
-        text.erase(text.find_last_not_of(L'0') + 1);
-        if (text.back() == L'.') text.pop_back();
-    }
-    return text;
-}
-
 SIZE textExtent(HDC dc, const std::wstring& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
@@ -195,7 +185,7 @@ void DialogItemNumber::create(HWND parent, int x, int y, int width, int height) 
 }
 
 bool DialogItemNumber::submit() { return getRealValue(control, *value, minimum, maximum); }
-void DialogItemNumber::update() { SetWindowTextW(control, formatDouble(*value).c_str()); }
+void DialogItemNumber::update() { SetWindowTextW(control, System::formatDouble(*value).c_str()); }
 
 // ---- drop-down list
 
