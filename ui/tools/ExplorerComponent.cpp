@@ -129,25 +129,11 @@ void ExplorerComponent::removeBookmarksOf(const std::wstring& path) {
     notifyBookmarks();
 }
 
-bool ExplorerComponent::compareNatural(const std::wstring& a, const std::wstring& b) {
-    constexpr DWORD flags = NORM_IGNORECASE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_IGNORESYMBOLS |
-                            SORT_DIGITSASNUMBERS;
-    int r = CompareStringEx(LOCALE_NAME_SYSTEM_DEFAULT, flags, a.c_str(), int(a.size()), b.c_str(), int(b.size()),
-                            nullptr, nullptr, 0);
-    if (r == 0) {
-        // Some systems refuse the default-locale alias: ask again with the locale's own name.
-        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-        if (GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH))
-            r = CompareStringEx(name, flags, a.c_str(), int(a.size()), b.c_str(), int(b.size()), nullptr, nullptr, 0);
-    }
-    return r ? r == CSTR_LESS_THAN : a < b;
-}
-
 void ExplorerComponent::sortBookmarks() {
     auto& list = bookmarks();
     auto sorted = list;
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Bookmark& a, const Bookmark& b) { return compareNatural(a.name, b.name); });
+                     [](const Bookmark& a, const Bookmark& b) { return System::compareNatural(a.name, b.name) < 0; });
     for (size_t i = 0; i < list.size(); ++i)
         if (sorted[i].name != list[i].name || sorted[i].path != list[i].path) bookmarksChanged = true;
     list = std::move(sorted);

@@ -51,7 +51,6 @@ public:
     static void removeBookmarksOf(const std::wstring& path);
     // Sorts the bookmarks by name, digits compared as numbers ("a2" before "a10").
     static void sortBookmarks();
-    static bool compareNatural(const std::wstring& a, const std::wstring& b);
     static const Bookmark* findBookmarkByPath(const std::wstring& path);
 
     // The menu commands.

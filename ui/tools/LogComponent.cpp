@@ -203,7 +203,9 @@ void LogComponent::layoutContent() {
 
 std::wstring LogComponent::cleanLine(const std::string& line) {
     const std::regex lambda("<lambda.+?>::operator \\(\\)");
-    return System::fromAnsi(std::regex_replace(line, lambda, "<lambda>"));
+    std::wstring text;
+    System::ansiToWide(std::regex_replace(line, lambda, "<lambda>").c_str(), text);
+    return text;
 }
 
 void LogComponent::copyLog() {
