@@ -38,16 +38,27 @@ TEST_F(LayerSetting, FollowsTheCursorLayerOnlyWhenSetToAndAlwaysOnASceneChange) 
     EXPECT_EQ(win().target(), scene().getLayerObjectList(scene().cursorLayer).layer);
 }
 
-TEST_F(LayerSetting, AVolumeGestureIsOneUndoEntry) {
+TEST_F(LayerSetting, AVolumeDragIsOneUndoEntry) {
     auto& slider = win().slider(LayerSettingComponent::kRowVolume);
     EXPECT_EQ(slider.getValue(), 100.0);
-    slider.openBracket();
-    for (int v = 1100; v <= 2500; v += 200) slider.changeValue(v);  // tenths: 110 .. 250
-    slider.closeBracket();
-    EXPECT_FLOAT_EQ(win().target()->volume, 250.0f);
-    undo().undo();
+    const auto saved = Control::SliderInputControl::moveSettings;
+    Control::SliderInputControl::moveSettings = {0, 100, false};  // one step (0.1) per pixel
+    const Window::Rect& r = slider.valueButton().visibleRect();
+    const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+    send(WM_MOUSEMOVE, x, y);
+    send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    for (int dx = 5; dx <= 40; dx += 5) send(WM_MOUSEMOVE, x + dx, y, MK_LBUTTON);
+    send(WM_LBUTTONUP, x + 40, y);
+    ToolsTest::pump();
+    Control::SliderInputControl::moveSettings = saved;
+    const float dragged = scene().getLayerObjectList(1).layer->volume;
+    EXPECT_GT(dragged, 100.5f);
+    EXPECT_FLOAT_EQ(float(slider.getValue()), dragged);
+    undo().undo();  // the whole drag at once
     EXPECT_FLOAT_EQ(scene().getLayerObjectList(1).layer->volume, 100.0f);
     EXPECT_EQ(slider.getValue(), 100.0);
+    undo().redo();
+    EXPECT_FLOAT_EQ(scene().getLayerObjectList(1).layer->volume, dragged);
 }
 
 TEST_F(LayerSetting, ADeletedTargetFallsBackToTheCursorLayer) {
