@@ -16,9 +16,13 @@ const std::array<int, StyleBitmapList::kCount>& StyleBitmapList::resources() {
 ID2D1Bitmap* StyleBitmapList::bitmap(size_t index) {
     if (bitmaps_[index]) return bitmaps_[index].Get();
     if (!target_) return nullptr;
-    ID2D1Bitmap* made = Media::ImageService::Get().loadFromResource(MAKEINTRESOURCEW(resources()[index]), target_);
-    bitmaps_[index].Attach(made);
-    return made;
+    try {
+        ID2D1Bitmap* made = Media::ImageService::Get().loadFromResource(MAKEINTRESOURCEW(resources()[index]), target_);
+        bitmaps_[index].Attach(made);
+        return made;
+    } catch (const std::exception&) {
+        return nullptr;  // the exception logged itself; the icon stays empty
+    }
 }
 
 }  // namespace Window
