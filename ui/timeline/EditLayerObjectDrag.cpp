@@ -510,14 +510,24 @@ void EditLayerObjectControl::applyMove(int32_t& a, int32_t& b) {
         sc.markObjectChanged(*o);
     }
     section.close();
-    refreshAfterStep(a != 0 || bounds_.spans.size() > 1, lastFrame);
+    refreshAfterStep(false, lastFrame, a);
 }
 
-void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBefore) {
+// Repaints the rows of the selection, before and after a move by layerShift layers; the whole
+// area when the scene's end moved or a control object's layer range may cover other rows.
+void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBefore, int32_t layerShift) {
     const Edit::Scene& sc = scene();
-    const auto& selected = sc.selection.objects;
-    const bool one = selected.size() == 1 && !allRows && sc.lastFrame == lastFrameBefore && !sc.selection.controlsLayers;
-    owner_.refreshDisplay(one ? selected.front()->layer : -1);
+    std::vector<int32_t> rows;
+    if (!allRows && sc.lastFrame == lastFrameBefore && !sc.selection.controlsLayers) {
+        for (const auto& o : sc.selection.objects) {
+            rows.push_back(o->layer);
+            if (layerShift != 0) rows.push_back(o->layer - layerShift);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        if (int32_t(rows.size()) > owner_.visibleLayers()) rows.clear();
+    }
+    owner_.refreshDisplayRows(rows);
 }
 
 // ---- Edge trims
