@@ -68,9 +68,16 @@ void benchPrimitives(Component::EditLayerObjectControl& area) {
     const double textCall = perCall([&](int i) {
         d.drawText(format, L"object " + std::to_wstring(i), text, float(i % 800), 40, 200, 16);
     });
+    // Names drawn from the timeline's text pages, after their first (laying out) draw.
+    Component::EditTextCache& texts = Component::EditComponent::instance()->texts;
+    auto cached = [&](int i) {
+        texts.draw(d, format, L"object " + std::to_wstring(i), text, float(i % 800), 40, 200, 16);
+    };
+    perCall(cached);
+    const double cachedText = perCall(cached);
     std::printf("bench-ui primitives present_ms=%.2f fill_us=%.1f gradient_us=%.1f line_us=%.1f clip_us=%.1f "
-                "triangle_us=%.1f text_us=%.1f\n",
-                present, rect, grad, line, clip, tri, textCall);
+                "triangle_us=%.1f text_us=%.1f cached_text_us=%.1f\n",
+                present, rect, grad, line, clip, tri, textCall, cachedText);
 }
 
 }  // namespace
