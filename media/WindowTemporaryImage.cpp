@@ -7,8 +7,6 @@
 
 namespace Media {
 
-using Microsoft::WRL::ComPtr;
-
 bool WindowTemporaryImage::pushImage(RenderTarget& drawing, int32_t x, int32_t y, int32_t width, int32_t height) {
     drawing_ = nullptr;
     ID2D1RenderTarget* target = drawing.target();
@@ -25,8 +23,9 @@ bool WindowTemporaryImage::pushImage(RenderTarget& drawing, int32_t x, int32_t y
         bitmap_.Reset();
         float dpiX = 96, dpiY = 96;
         target->GetDpi(&dpiX, &dpiY);
-        const HRESULT hr =
-            target->CreateBitmap(size, nullptr, 0, D2D1::BitmapProperties(target->GetPixelFormat(), dpiX, dpiY), &bitmap_);
+        // Window pixels are opaque whatever their alpha byte holds (a swap chain may leave it 0).
+        const D2D1_PIXEL_FORMAT format = D2D1::PixelFormat(target->GetPixelFormat().format, D2D1_ALPHA_MODE_IGNORE);
+        const HRESULT hr = target->CreateBitmap(size, nullptr, 0, D2D1::BitmapProperties(format, dpiX, dpiY), &bitmap_);
         if (FAILED(hr)) throw System::makeHResultException("render->target->CreateBitmap", "Media::WindowTemporaryImage::pushImage", hr);
         owner_ = target, size_ = size;
     }
@@ -36,18 +35,11 @@ bool WindowTemporaryImage::pushImage(RenderTarget& drawing, int32_t x, int32_t y
     return true;
 }
 
-// Copies from the render target; where the target cannot copy its own pixels, from the bitmap
-// it draws into.
+// Wine's window target answers E_NOTIMPL here; copying from the bitmap it draws into returns
+// success there but copies nothing (measured), so no other way is tried.
 bool WindowTemporaryImage::copy(ID2D1RenderTarget* target, const D2D1_RECT_U& source) {
     const D2D1_POINT_2U origin{0, 0};
-    if (SUCCEEDED(bitmap_->CopyFromRenderTarget(&origin, target, &source))) return true;
-    ComPtr<ID2D1DeviceContext> context;
-    ComPtr<ID2D1Image> image;
-    ComPtr<ID2D1Bitmap> drawn;
-    if (FAILED(target->QueryInterface(IID_PPV_ARGS(&context)))) return false;
-    context->GetTarget(&image);
-    if (!image || FAILED(image.As(&drawn))) return false;
-    return SUCCEEDED(bitmap_->CopyFromBitmap(&origin, drawn.Get(), &source));
+    return SUCCEEDED(bitmap_->CopyFromRenderTarget(&origin, target, &source));
 }
 
 void WindowTemporaryImage::popImage(int32_t dx, int32_t dy) {

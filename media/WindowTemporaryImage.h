@@ -17,8 +17,8 @@ public:
     WindowTemporaryImage& operator=(const WindowTemporaryImage&) = delete;
 
     // Saves the pixels from x (relative to the drawing origin) and the origin's top, of that
-    // width and height; false when the target cannot give its pixels back, and then nothing is
-    // held. A failing bitmap creation throws "render->target->CreateBitmap".
+    // width and height; false when the target cannot give its pixels back (Wine's window target
+    // cannot), and then nothing is held. A failing bitmap creation throws "render->target->CreateBitmap".
     bool pushImage(RenderTarget& drawing, int32_t x, int32_t width, int32_t height) {
         return pushImage(drawing, x, 0, width, height);
     }

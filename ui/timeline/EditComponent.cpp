@@ -248,14 +248,20 @@ bool EditComponent::setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cu
 void EditComponent::refreshDisplay(int32_t layer) {
     Edit::Scene& s = scene();
     const bool whole = layer < 0;
-    const bool layers = setDisplayLayer(s.displayLayer, whole);
-    const bool frames = setDisplayStartFrame(s.displayFrame, whole);
+    const int32_t firstL = firstLayer(), firstF = firstFrame(), shownLayers = visibleLayers_, shownFrames = visibleFrames_;
+    bool layers = setDisplayLayer(s.displayLayer, whole);
+    bool frames = setDisplayStartFrame(s.displayFrame, whole);
     const int32_t c = std::clamp(s.cursorFrame, 0, std::max(0, s.lastFrame));
     const bool cursorMoved = c != s.cursorFrame;
     if (cursorMoved) {
         s.cursorFrame = c;
         updateSelectAnchor(c);
     }
+    if (isHidden()) return;
+    Media::RenderTarget::Scope scope(drawing());
+    // A scroll range that only grew moves the bar's thumb; the view shows the same.
+    if (layers && firstL == firstLayer() && shownLayers == visibleLayers_) vbar_->repaint(), layers = false;
+    if (frames && firstF == firstFrame() && shownFrames == visibleFrames_) hbar_->repaint(), frames = false;
     repaintParts(true, layers, frames, cursorMoved, layer);
 }
 

@@ -455,13 +455,16 @@ void EditLayerObjectControl::showMoveTimeTip() {
 void EditLayerObjectControl::restoreOverlay() {
     if (!overlayShown_) return;
     overlayShown_ = false;
-    if (!overlayImage_.holds()) {
-        repaint();
+    DrawScope scope(*this);
+    if (!scope) return;
+    if (overlayImage_.holds()) {
+        overlayImage_.popImage();
         return;
     }
-    DrawScope scope(*this);
-    if (scope) overlayImage_.popImage();
-    overlayImage_.clear();
+    // Without saved pixels the rows are painted again in the overlay's columns only.
+    stripLeft_ = overlayLeft_, stripRight_ = overlayRight_;
+    for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n) paintRow(n);
+    stripLeft_ = 0, stripRight_ = INT32_MAX;
 }
 
 void EditLayerObjectControl::drawPlaybackCursor() {
@@ -473,6 +476,7 @@ void EditLayerObjectControl::drawPlaybackCursor() {
     const int32_t a = owner_.frameX(p), b = owner_.frameX(int64_t(p) + 1);
     const float h = float(areaHeight());
     overlayImage_.pushImage(drawing(), a, std::max(b - a, 1), areaHeight());
+    overlayLeft_ = a, overlayRight_ = std::max(b, a + 1);
     if (b - a > 1 && owner_.options.displayFrameCursorWide) drawing().fillRect(brush("PlayerCursor"), float(a), 1, float(b - a), h - 1);
     else drawing().drawLine(brush("PlayerCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, h);
     overlayShown_ = true;
@@ -487,6 +491,7 @@ void EditLayerObjectControl::drawDropMarker(int32_t f) {
     const int32_t a = owner_.frameX(f), b = owner_.frameX(int64_t(f) + 1);
     const int32_t x = a + (b - a) / 2;
     overlayImage_.pushImage(drawing(), x, 1, areaHeight());
+    overlayLeft_ = x, overlayRight_ = x + 1;
     drawing().drawLine(brush("GuideLine"), float(x) + 0.5f, 1, float(x) + 0.5f, float(areaHeight()));
     overlayShown_ = true;
 }

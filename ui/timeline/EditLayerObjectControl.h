@@ -177,10 +177,11 @@ private:
     } band_;
 
     // An overlay (playback cursor or drop marker) is on screen; it goes by drawing back the
-    // pixels saved under it, or by a repaint when none could be saved.
+    // pixels saved under it, or by painting its columns again when none could be saved.
     bool overlayShown_ = false;
     Media::WindowTemporaryImage overlayImage_, scrollImage_;
     int32_t stripLeft_ = 0, stripRight_ = INT32_MAX;  // the columns a paint of rows is limited to
+    int32_t overlayLeft_ = 0, overlayRight_ = 0;       // the overlay's columns
 
 };
 

@@ -513,12 +513,13 @@ void EditLayerObjectControl::applyMove(int32_t& a, int32_t& b) {
     refreshAfterStep(false, lastFrame, a);
 }
 
-// Repaints the rows of the selection, before and after a move by layerShift layers; the whole
-// area when the scene's end moved or a control object's layer range may cover other rows.
+// Repaints the rows of the selection, before and after a move by layerShift layers, and on the
+// other rows the columns between the scene's old and new end; the whole area when a control
+// object's layer range may cover other rows.
 void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBefore, int32_t layerShift) {
     const Edit::Scene& sc = scene();
     std::vector<int32_t> rows;
-    if (!allRows && sc.lastFrame == lastFrameBefore && !sc.selection.controlsLayers) {
+    if (!allRows && !sc.selection.controlsLayers) {
         for (const auto& o : sc.selection.objects) {
             rows.push_back(o->layer);
             if (layerShift != 0) rows.push_back(o->layer - layerShift);
@@ -526,6 +527,18 @@ void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBef
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         if (int32_t(rows.size()) > owner_.visibleLayers()) rows.clear();
+    }
+    Media::RenderTarget::Scope present(drawing());  // one present for the step
+    if (!rows.empty() && sc.lastFrame != lastFrameBefore) {
+        const int64_t a = std::min(sc.lastFrame, lastFrameBefore), b = std::max(sc.lastFrame, lastFrameBefore);
+        DrawScope scope(*this);
+        if (scope) {
+            stripLeft_ = std::max(0, owner_.frameX(a + 1) - 2);
+            stripRight_ = std::max(stripLeft_, owner_.frameX(b + 1) + 2);
+            for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n)
+                if (!std::binary_search(rows.begin(), rows.end(), n)) paintRow(n);
+            stripLeft_ = 0, stripRight_ = INT32_MAX;
+        }
     }
     owner_.refreshDisplayRows(rows);
 }
