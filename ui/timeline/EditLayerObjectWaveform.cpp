@@ -39,7 +39,9 @@ bool EditLayerObjectControl::drawWaveform(const std::shared_ptr<Edit::Object>& o
     const Edit::Object& o = *object;
     Effect::EffectBase& input = *o.effects.front();
     const int32_t w = fullRect().w, h = rowHeight_;
-    const int32_t from = std::max(K, std::max(0, stripLeft_ - 2)), to = std::min({I, w, stripRight_ + 2}) - 1;
+    // The columns inside the object, the area and the strip being painted.
+    const int64_t right = std::min<int64_t>({I, w, int64_t(stripRight_) + 2});
+    const int32_t from = std::max(K, std::max(0, stripLeft_ - 2)), to = int32_t(right) - 1;
     if (from >= to) return false;
     std::shared_ptr<Media::WaveformBuffer> waveform;
     try {
