@@ -1,6 +1,7 @@
 #include "media/RenderTarget.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/Exception.h"
 
@@ -110,6 +111,30 @@ void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape
     target_->SetTransform(D2D1::Matrix3x2F::Translation(originX_ + a.x, originY_ + a.y));
     target_->FillGeometry(path, brush);
     applyOrigin();
+}
+
+void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners) {
+    if (corners.size() < 3) return;
+    if (corners.size() < 6) {
+        fillTriangle(brush, corners[0], corners[1], corners[2]);
+        return;
+    }
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);  // overlapping triangles fill once
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        // One winding direction for all, so overlaps add up instead of cancelling.
+        IconShape::Point a = corners[i], b = corners[i + 1], c = corners[i + 2];
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
+        sink->BeginFigure(D2D1::Point2F(a.x, a.y), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLine(D2D1::Point2F(b.x, b.y));
+        sink->AddLine(D2D1::Point2F(c.x, c.y));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    }
+    if (SUCCEEDED(sink->Close())) target_->FillGeometry(path.Get(), brush);
 }
 
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {

@@ -66,6 +66,9 @@ public:
     // Copies the part of a 96-DPI bitmap from (sourceX, sourceY) pixel for pixel to (x, y, w, h).
     void drawBitmapPart(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float sourceX, float sourceY);
     void fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c);
+    // Triangles of three corners each filled as their union in one call (each call costs more
+    // than its shape where Direct2D is slow, as under Wine).
+    void fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners);
     // The shape scaled into the rectangle (x, y, w, h).
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 

@@ -238,9 +238,12 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
             for (int32_t offset : o.sections) {
                 const int64_t p = int64_t(o.start) + offset;
                 const int32_t x = int32_t(((p - s) * 2 + 1) * owner_.zoom() / 20000);
-                drawSectionMarker(std::clamp(x, K, I), K, I, brush("ObjectSection"));
+                addSectionMarker(markers_, std::clamp(x, K, I), K, I);
             }
     }
+    // The row's section marks in one fill.
+    d.fillTriangles(brush("ObjectSection"), markers_);
+    markers_.clear();
 }
 
 void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t e) {
@@ -286,9 +289,17 @@ void EditLayerObjectControl::drawEdgeMarker(int32_t x) {
 }
 
 void EditLayerObjectControl::drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* b) {
+    std::vector<Media::IconShape::Point> corners;
+    addSectionMarker(corners, x, left, right);
+    drawing().fillTriangle(b, corners[0], corners[1], corners[2]);
+}
+
+void EditLayerObjectControl::addSectionMarker(std::vector<Media::IconShape::Point>& corners, int32_t x, int32_t left,
+                                              int32_t right) const {
     const float S = float(sectionSize_);
-    drawing().fillTriangle(b, {float(std::max(left, x - sectionSize_)), 2}, {float(std::min(x + sectionSize_ + 1, right)), 2},
-                           {float(x) + 0.5f, S + 2});
+    corners.push_back({float(std::max(left, x - sectionSize_)), 2});
+    corners.push_back({float(std::min(x + sectionSize_ + 1, right)), 2});
+    corners.push_back({float(x) + 0.5f, S + 2});
 }
 
 void EditLayerObjectControl::drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e) {

@@ -125,6 +125,7 @@ private:
     void drawTempoGrid(const TempoGrid& grid, int32_t s, int32_t e);
     void drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e);
     void drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* brush);
+    void addSectionMarker(std::vector<Media::IconShape::Point>& corners, int32_t x, int32_t left, int32_t right) const;
     // The object's sound drawn between pixels K and I; true when the name is not to be drawn.
     bool hasWaveform(const Edit::Object& object) const;
     bool drawWaveform(const std::shared_ptr<Edit::Object>& object, int32_t K, int32_t I);
@@ -182,6 +183,7 @@ private:
     Media::WindowTemporaryImage overlayImage_, scrollImage_;
     int32_t stripLeft_ = 0, stripRight_ = INT32_MAX;  // the columns a paint of rows is limited to
     int32_t overlayLeft_ = 0, overlayRight_ = 0;       // the overlay's columns
+    std::vector<Media::IconShape::Point> markers_;     // a row's section marks, filled at once
 
 };
 
