@@ -226,7 +226,8 @@ void EditComponent::setDisplayPosition(int32_t layer, int32_t frame) {
         paintedCursor_ = scene().cursorFrame;
         return;
     }
-    repaintParts(false, true, true, false, -1);
+    // The headers only change with the first layer, the gauge only with the first frame.
+    repaintParts(false, a, b, false, -1);
 }
 
 bool EditComponent::setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cursor, int32_t currentLayer) {
