@@ -1,6 +1,7 @@
 #include "media/RenderTarget.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/Exception.h"
 
@@ -79,23 +80,61 @@ void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, fl
     target_->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
 }
 
-void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
-    ID2D1Factory* factory = nullptr;
+void RenderTarget::drawBitmapPart(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float sourceX,
+                                  float sourceY) {
+    const D2D1_RECT_F source = D2D1::RectF(sourceX, sourceY, sourceX + w, sourceY + h);
+    target_->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                        &source);
+}
+
+ID2D1PathGeometry* RenderTarget::triangleGeometry(IconShape::Point b, IconShape::Point c) {
+    const TriangleKey key{b.x, b.y, c.x, c.y};
+    auto found = triangles_.find(key);
+    if (found != triangles_.end()) return found->second.Get();
+    if (triangles_.size() >= 256) triangles_.clear();
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
     target_->GetFactory(&factory);
-    ID2D1PathGeometry* path = nullptr;
-    if (!factory || FAILED(factory->CreatePathGeometry(&path))) return;
-    ID2D1GeometrySink* sink = nullptr;
-    if (SUCCEEDED(path->Open(&sink))) {
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+    sink->BeginFigure(D2D1::Point2F(0, 0), D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLine(D2D1::Point2F(b.x, b.y));
+    sink->AddLine(D2D1::Point2F(c.x, c.y));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    if (FAILED(sink->Close())) return nullptr;
+    return triangles_.emplace(key, path).first->second.Get();
+}
+
+void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
+    ID2D1PathGeometry* path = triangleGeometry({b.x - a.x, b.y - a.y}, {c.x - a.x, c.y - a.y});
+    if (!path) return;
+    target_->SetTransform(D2D1::Matrix3x2F::Translation(originX_ + a.x, originY_ + a.y));
+    target_->FillGeometry(path, brush);
+    applyOrigin();
+}
+
+void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners) {
+    if (corners.size() < 3) return;
+    if (corners.size() < 6) {
+        fillTriangle(brush, corners[0], corners[1], corners[2]);
+        return;
+    }
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);  // overlapping triangles fill once
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        // One winding direction for all, so overlaps add up instead of cancelling.
+        IconShape::Point a = corners[i], b = corners[i + 1], c = corners[i + 2];
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
         sink->BeginFigure(D2D1::Point2F(a.x, a.y), D2D1_FIGURE_BEGIN_FILLED);
         sink->AddLine(D2D1::Point2F(b.x, b.y));
         sink->AddLine(D2D1::Point2F(c.x, c.y));
         sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-        sink->Close();
-        sink->Release();
-        target_->FillGeometry(path, brush);
     }
-    path->Release();
-    factory->Release();
+    if (SUCCEEDED(sink->Close())) target_->FillGeometry(path.Get(), brush);
 }
 
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {

@@ -5,7 +5,10 @@
 #include <d2d1_1.h>
 #include <dwrite.h>
 
+#include <wrl/client.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,10 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    void setTarget(ID2D1RenderTarget* target) { target_ = target; }
+    void setTarget(ID2D1RenderTarget* target) {
+        if (target != target_) triangles_.clear();
+        target_ = target;
+    }
     ID2D1RenderTarget* target() const { return target_; }
     int32_t nesting() const { return nesting_; }
 
@@ -57,7 +63,12 @@ public:
     void drawText(IDWriteTextFormat* format, const std::wstring& text, ID2D1Brush* brush, float x, float y, float w,
                   float h);
     void drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float opacity = 1.0f);
+    // Copies the part of a 96-DPI bitmap from (sourceX, sourceY) pixel for pixel to (x, y, w, h).
+    void drawBitmapPart(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float sourceX, float sourceY);
     void fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c);
+    // Triangles of three corners each filled as their union in one call (each call costs more
+    // than its shape where Direct2D is slow, as under Wine).
+    void fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners);
     // The shape scaled into the rectangle (x, y, w, h).
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 
@@ -75,6 +86,17 @@ public:
 
 private:
     void applyOrigin();
+    ID2D1PathGeometry* triangleGeometry(IconShape::Point b, IconShape::Point c);
+
+    // Triangles by the offsets of their second and third corner from the first: a shape is
+    // built and triangulated once and drawn moved, as section marks repeat a few shapes.
+    struct TriangleKey {
+        float bx, by, cx, cy;
+        bool operator<(const TriangleKey& o) const {
+            return bx != o.bx ? bx < o.bx : by != o.by ? by < o.by : cx != o.cx ? cx < o.cx : cy < o.cy;
+        }
+    };
+    std::map<TriangleKey, Microsoft::WRL::ComPtr<ID2D1PathGeometry>> triangles_;
 
     ID2D1RenderTarget* target_ = nullptr;
     int32_t nesting_ = 0;

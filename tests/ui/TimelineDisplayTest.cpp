@@ -2,6 +2,11 @@
 // back as pixels of the window.
 #include "TimelineFixture.h"
 
+#include <functional>
+#include <vector>
+
+#include "core/EventService.h"
+#include "media/RenderTarget.h"
 #include "project/FrameZoom.h"
 #include "ui/timeline/TimeGaugeControl.h"
 
@@ -9,6 +14,7 @@ namespace {
 
 using Component::EditComponent;
 using TimelineTest::Fixture;
+using TimelineTest::Keys;
 using TimelineTest::styleColor;
 
 TEST(TimelineArithmetic, FramesAndPixels) {
@@ -51,6 +57,79 @@ TEST_F(Fixture, OpenedProjectShowsItsObjects) {
     EXPECT_EQ(pixel(timeline().frameX(290), rowY(1)), TimelineTest::styleColor("ObjectVideo"));
     EXPECT_EQ(pixel(timeline().frameX(310), rowY(1), false), TimelineTest::styleColor("LayerDisable"))
         << "after the scene's end";
+}
+
+// The object area as the screen shows it: BGRA pixels, after two empty presents (Wine's window
+// target shows a paint once the next one is presented).
+std::vector<uint32_t> grabArea(Fixture& f) {
+    for (int i = 0; i < 2; ++i) Media::RenderTarget::Scope present(f.area().drawing());
+    const Window::Rect r = f.area().fullRect();
+    HDC dc = GetDC(f.hwnd());
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.w, -r.h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.w, r.h, dc, r.x, r.y, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(r.w) * r.h);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(f.hwnd(), dc);
+    return pixels;
+}
+
+// A scroll moves the painted pixels and paints only what it uncovers, and the playback cursor
+// goes by drawing back the pixels under it: both must leave what a full repaint shows.
+TEST_F(Fixture, ScrollsAndThePlaybackCursorLeaveWhatAFullRepaintShows) {
+    for (int layer = 0; layer < 20; ++layer)
+        for (int i = 0; i < 12; ++i) {
+            const int32_t start = i * 50 + layer * 3;
+            auto o = scene().createObject(L"図形", layer, start, start + 39);
+            o->sections = {10, 20};
+            o->setNumberItemsSection(o->sectionCount());
+            o->name = L"名前 " + std::to_wstring(layer * 12 + i);
+        }
+    scene().selectObject(scene().getLayerObjectList(2).objects[3]);
+    scene().refreshObjectList();
+    timeline().setZoom(10000, 0, true);
+    timeline().refreshDisplay(-1);
+    Event::EventService& events = *System::Singleton<Event::EventService>::instance();
+    auto wheel = [&](int delta) {
+        POINT p = client(300, 40);
+        ClientToScreen(hwnd(), &p);
+        SendMessageW(hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(delta))), MAKELPARAM(p.x, p.y));
+    };
+    auto play = [&](int32_t frame) {
+        scene().playFrame = frame;
+        events.frameUpdated.notify(3, frame);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool cursor;
+    } steps[] = {
+        {"wheel forward by frames", [&] { wheel(-120); }, false},
+        {"wheel back by frames", [&] { wheel(120); }, false},
+        {"wheel down by layers", [&] { Keys alt{VK_MENU}; wheel(-120); }, false},
+        {"wheel up by layers", [&] { Keys alt{VK_MENU}; wheel(120); }, false},
+        {"playback cursor step", [&] { play(130), play(171); }, true},
+    };
+    for (const Step& step : steps) {
+        const int32_t first = timeline().firstFrame(), layer = timeline().firstLayer();
+        step.act();
+        ASSERT_TRUE(step.cursor || first != timeline().firstFrame() || layer != timeline().firstLayer()) << step.name;
+        const std::vector<uint32_t> shown = grabArea(*this);
+        timeline().procPaint();
+        if (step.cursor) area().drawPlaybackCursor();
+        const std::vector<uint32_t> full = grabArea(*this);
+        ASSERT_EQ(shown.size(), full.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];
+        EXPECT_EQ(differing, 0u) << step.name;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "TimelineFixture.h"
 #include "core/Dialog.h"
+#include "effect/EffectBase.h"
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
 #include "ui/timeline/TimeGaugeControl.h"
 #include "window/ScrollBarControl.h"
 #include "window/WindowMenu.h"
@@ -233,6 +235,82 @@ TEST_F(Parts, DroppedImagesGoOnConsecutiveLayersUntilAnUnsupportedFile) {
     std::stringstream all;
     all << std::ifstream("modal.txt").rdbuf();
     EXPECT_NE(all.str().find("このファイルには対応していません"), std::string::npos);
+}
+
+// A 64x48, 25 fps video with 22,050 Hz sound dropped alone on an empty scene gives the scene its
+// size and rates when the switch is on; with the switch off, a second file or an object already
+// on the scene the scene keeps its settings.
+TEST_F(Parts, ADroppedVideoAdjustsOnlyAnEmptySceneWithTheSwitchOn) {
+    wchar_t folder[MAX_PATH];
+    GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
+    const std::wstring video = std::wstring(folder) + L"\\v.avi", image = std::wstring(folder) + L"\\a.png";
+    struct Case {
+        const char* name;
+        int32_t on;
+        bool withObject;
+        std::vector<std::wstring> files;
+        bool adjusted;
+    } cases[] = {
+        {"on, empty, one file", 1, false, {video}, true},
+        {"off", 0, false, {video}, false},
+        {"an object on the scene", 1, true, {video}, false},
+        {"two files", 1, false, {video, image}, false},
+    };
+    for (const Case& c : cases) {
+        Edit::Scene& sc = scene();
+        for (int layer = 0; layer < 6; ++layer)
+            while (!sc.getLayerObjectList(layer).objects.empty()) sc.removeObjectNow(sc.getLayerObjectList(layer).objects.front());
+        sc.refreshObjectList();
+        sc.width = 320, sc.height = 240, sc.videoRate = 30, sc.videoScale = 1, sc.audioRate = 44100;
+        if (c.withObject) place(0, 200, 210);
+        edit->settings().adjustSceneByDropFile = c.on;
+        Window::DropRecord record;
+        record.files = c.files;
+        POINT p = client(timeline().frameX(0), rowY(1));
+        ClientToScreen(hwnd(), &p);
+        record.x = p.x, record.y = p.y;
+        SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
+        pump();
+        Edit::Scene& after = scene();
+        EXPECT_EQ(after.width, c.adjusted ? 64 : 320) << c.name;
+        EXPECT_EQ(after.height, c.adjusted ? 48 : 240) << c.name;
+        EXPECT_DOUBLE_EQ(double(after.videoRate) / after.videoScale, c.adjusted ? 25.0 : 30.0) << c.name;
+        EXPECT_EQ(after.audioRate, c.adjusted ? 22050 : 44100) << c.name;
+        EXPECT_EQ(after.getLayerObjectList(1).objects.size(), 1u) << c.name << ": the file is still placed";
+    }
+}
+
+// A dropped sound file's object shows its waveform once the cache has built it: a full-scale
+// square wave fills the bar below the section strip (past the name), silence leaves nothing.
+TEST_F(Parts, AudioObjectsShowTheirWaveformOnceTheCacheHasIt) {
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    wchar_t folder[MAX_PATH];
+    GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
+    struct Case {
+        const wchar_t* file;
+        bool drawn;
+    } cases[] = {{L"loud.wav", true}, {L"silent.wav", false}};
+    for (int layer = 0; layer < 2; ++layer) {
+        const Case& c = cases[layer];
+        Window::DropRecord record;
+        record.files = {std::wstring(folder) + L"\\" + c.file};
+        POINT p = client(timeline().frameX(0), rowY(layer));
+        ClientToScreen(hwnd(), &p);
+        record.x = p.x, record.y = p.y;
+        SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
+        pump();
+        ASSERT_EQ(scene().getLayerObjectList(layer).objects.size(), 1u) << layer;
+        const auto object = scene().getLayerObjectList(layer).objects.front();
+        for (int i = 0; i < 200 && !object->effects.front()->getWaveform(); ++i) Sleep(50), pump();
+        ASSERT_TRUE(object->effects.front()->getWaveform()) << "the waveform was not built";
+        ASSERT_GT(timeline().frameX(int64_t(object->end) + 1), 250);
+        const int x = 240, y = area().layerHeight() * layer + area().layerHeight() - 3;
+        timeline().options.displayWaveform = 1;
+        const COLORREF shown = pixel(x, y);
+        timeline().options.displayWaveform = 0;
+        const COLORREF plain = pixel(x, y);
+        EXPECT_EQ(shown != plain, c.drawn) << layer;
+    }
 }
 
 TEST_F(Parts, ScrollRangeGrowsUntilForcedAndZoomKeepsTheCursorPixel) {

@@ -10,6 +10,7 @@
 #include "core/EventService.h"
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
+#include "media/ResourceService.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
@@ -37,6 +38,46 @@ double median(int runs, F step) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The cost of each kind of Direct2D call the object area makes, per call, on the window's
+// target: where the time of a paint goes.
+void benchPrimitives(Component::EditLayerObjectControl& area) {
+    Media::RenderTarget& d = area.drawing();
+    IDWriteTextFormat* format =
+        Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get();
+    ID2D1Brush* solid = area.brush("ObjectVideoSelect");
+    ID2D1Brush* gradient = area.brushes().brush("ObjectVideo", 0);
+    ID2D1Brush* text = area.brush("Text");
+    constexpr int kCalls = 200;
+    auto perCall = [&](auto call) {
+        return median(3, [&](int) {
+                   Window::WindowControlRenderTarget::DrawScope scope(area);
+                   for (int i = 0; i < kCalls; ++i) call(i);
+               }) * 1000.0 / kCalls;
+    };
+    const double present = median(5, [&](int) { Window::WindowControlRenderTarget::DrawScope scope(area); });
+    const double rect = perCall([&](int i) { d.fillRect(solid, float(i % 800), 30, 20, 14); });
+    const double grad = perCall([&](int i) { d.fillRect(gradient, float(i % 800), 30, 20, 14); });
+    const double line = perCall([&](int i) { d.drawLine(solid, float(i % 800) + 0.5f, 1, float(i % 800) + 0.5f, 24); });
+    const double clip = perCall([&](int i) {
+        d.pushClip(float(i % 800), 30, 20, 14);
+        d.popClip();
+    });
+    const double tri = perCall([&](int i) { d.fillTriangle(solid, {float(i % 800), 2}, {float(i % 800) + 17, 2}, {float(i % 800) + 8.5f, 10}); });
+    const double textCall = perCall([&](int i) {
+        d.drawText(format, L"object " + std::to_wstring(i), text, float(i % 800), 40, 200, 16);
+    });
+    // Names drawn from the timeline's text pages, after their first (laying out) draw.
+    Component::EditTextCache& texts = Component::EditComponent::instance()->texts;
+    auto cached = [&](int i) {
+        texts.draw(d, format, L"object " + std::to_wstring(i), text, float(i % 800), 40, 200, 16);
+    };
+    perCall(cached);
+    const double cachedText = perCall(cached);
+    std::printf("bench-ui primitives present_ms=%.2f fill_us=%.1f gradient_us=%.1f line_us=%.1f clip_us=%.1f "
+                "triangle_us=%.1f text_us=%.1f cached_text_us=%.1f\n",
+                present, rect, grad, line, clip, tri, textCall, cachedText);
 }
 
 }  // namespace
@@ -67,6 +108,7 @@ void benchTimeline() {
     Component::EditLayerObjectControl& area = window.objectArea();
 
     std::fprintf(stderr, "bench-ui: timing\n");
+    benchPrimitives(area);
     double redraw[3];
     const int zooms[3] = {10000, 1000, 100000};
     for (int z = 0; z < 3; ++z) {

@@ -210,9 +210,24 @@ void EditComponent::setZoom(int32_t value, int32_t frame, bool frameIsStart) {
 }
 
 void EditComponent::setDisplayPosition(int32_t layer, int32_t frame) {
+    const int32_t oldLayer = firstLayer(), oldFrame = firstFrame(), oldFrames = visibleFrames_;
+    const int32_t oldLayers = visibleLayers_;
     const bool a = setDisplayLayer(layer, false);
     const bool b = setDisplayStartFrame(frame, false);
-    if (a || b) repaintParts(false, true, true, false, -1);
+    if (!a && !b) return;
+    if (isHidden()) return;
+    // A plain scroll moves the painted pixels and paints what it uncovers.
+    Media::RenderTarget::Scope scope(drawing());
+    if (oldFrames == visibleFrames_ && oldLayers == visibleLayers_ &&
+        objects_->scrollBy(firstLayer() - oldLayer, firstFrame() - oldFrame)) {
+        if (a) vbar_->repaint(), headers_->repaint();
+        if (b) hbar_->repaint(), timeGauge_->repaint();
+        paintedLayer_ = scene().cursorLayer;
+        paintedCursor_ = scene().cursorFrame;
+        return;
+    }
+    // The headers only change with the first layer, the gauge only with the first frame.
+    repaintParts(false, a, b, false, -1);
 }
 
 bool EditComponent::setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cursor, int32_t currentLayer) {
@@ -234,15 +249,30 @@ bool EditComponent::setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cu
 void EditComponent::refreshDisplay(int32_t layer) {
     Edit::Scene& s = scene();
     const bool whole = layer < 0;
-    const bool layers = setDisplayLayer(s.displayLayer, whole);
-    const bool frames = setDisplayStartFrame(s.displayFrame, whole);
+    const int32_t firstL = firstLayer(), firstF = firstFrame(), shownLayers = visibleLayers_, shownFrames = visibleFrames_;
+    bool layers = setDisplayLayer(s.displayLayer, whole);
+    bool frames = setDisplayStartFrame(s.displayFrame, whole);
     const int32_t c = std::clamp(s.cursorFrame, 0, std::max(0, s.lastFrame));
     const bool cursorMoved = c != s.cursorFrame;
     if (cursorMoved) {
         s.cursorFrame = c;
         updateSelectAnchor(c);
     }
+    if (isHidden()) return;
+    Media::RenderTarget::Scope scope(drawing());
+    // A scroll range that only grew moves the bar's thumb; the view shows the same.
+    if (layers && firstL == firstLayer() && shownLayers == visibleLayers_) vbar_->repaint(), layers = false;
+    if (frames && firstF == firstFrame() && shownFrames == visibleFrames_) hbar_->repaint(), frames = false;
     repaintParts(true, layers, frames, cursorMoved, layer);
+}
+
+void EditComponent::refreshDisplayRows(const std::vector<int32_t>& layers) {
+    if (layers.empty() || isHidden()) {
+        refreshDisplay(-1);
+        return;
+    }
+    Media::RenderTarget::Scope scope(drawing());
+    for (int32_t layer : layers) refreshDisplay(layer);
 }
 
 void EditComponent::repaintParts(bool objects, bool layers, bool frames, bool cursor, int32_t layer) {
@@ -403,9 +433,10 @@ void EditComponent::updateCurrentLayer(int32_t layer) {
 
 void EditComponent::onRenderFinished(int32_t type, int32_t frame) {
     if (type != 3) return;
+    // One draw for the step: the old cursor goes and the new one comes in the same present.
+    Media::RenderTarget::Scope scope(drawing());
     if (frame < firstFrame() || frame > firstFrame() + visibleFrames_) {
         setDisplayStartFrame(frame, false);
-        Media::RenderTarget::Scope scope(drawing());
         hbar_->repaint();
         timeGauge_->repaint();
         objects_->repaint();

@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "core/EventService.h"
 #include "window/ButtonControl.h"
+#include "ui/timeline/EditTextCache.h"
 #include "window/WindowClientRenderTarget.h"
 
 namespace Control {
@@ -89,6 +90,9 @@ public:
     void setDisplayPosition(int32_t layer, int32_t frame);
     bool setDisplayAndCursor(int32_t layer, int32_t frame, int32_t cursor, int32_t currentLayer);
     void refreshDisplay(int32_t layer);
+    // As refreshDisplay, repainting only the given rows of the object area (all when empty) while
+    // the view stays where it is.
+    void refreshDisplayRows(const std::vector<int32_t>& layers);
     void repaintParts(bool objects, bool layers, bool frames, bool cursor, int32_t layer);
     void setLayerHeight(int32_t height);
     void changeLayerHeightRelative(int32_t step);
@@ -115,6 +119,7 @@ public:
     const std::vector<LayerHeightPreset>& presets() const { return presets_; }
 
     Options options;
+    EditTextCache texts;  // the texts of the object area, the headers and the gauge
     int32_t selectAnchor = 0;
 
     EditLayerObjectControl& objectArea() { return *objects_; }

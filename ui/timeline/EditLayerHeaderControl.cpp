@@ -97,8 +97,9 @@ void EditLayerHeaderControl::paintRow(int32_t n) {
     d.pushClip(0, float((n - owner_.firstLayer()) * rowHeight_), w, h);
     const char* body = n == hover_ ? "LayerHover" : n == s.cursorLayer ? "LayerSelect" : layer.hide ? "LayerDisable" : "LayerHeader";
     d.fillRect(brush(body), 0, 0, w, h);
-    d.drawText(Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(), displayName(layer, n), brush(layer.hide ? "TextDisable" : "Text"), 4,
-               float(textOffset_), w - 4, h);
+    owner_.texts.draw(d, Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(),
+                      displayName(layer, n), brush(layer.hide ? "TextDisable" : "Text"), 4, float(textOffset_), w - 4,
+                      h - float(textOffset_));
     if (layer.lock)
         if (ID2D1Bitmap* lock = bitmaps().bitmap(8)) {
             const int32_t half = rowHeight_ / 2, quarter = rowHeight_ / 4;

@@ -103,12 +103,42 @@ void EditLayerObjectControl::procPaint() {
                            float(band_.bottom - band_.top), 2.0f);
     }
     overlayShown_ = false;
+    overlayImage_.clear();
 }
 
 void EditLayerObjectControl::paintLayer(int32_t layer) {
     if (layer < 0 || layer >= owner_.firstLayer() + owner_.visibleLayers()) return;
     DrawScope scope(*this);
     if (scope) paintRow(layer);
+}
+
+bool EditLayerObjectControl::scrollBy(int32_t layers, int32_t frames) {
+    const int32_t w = fullRect().w, height = areaHeight();
+    const int64_t dx = int64_t(frames) * owner_.zoom();
+    if ((layers != 0) == (frames != 0) || dx % 10000 != 0 || band_.shown() || owner_.options.displayObjectNameFromHead)
+        return false;
+    // Pixels move left (or up) by the shift; the rows or the strip uncovered are painted.
+    const int32_t shiftX = int32_t(dx / 10000), shiftY = layers * rowHeight_;
+    if (std::abs(shiftX) >= w || std::abs(shiftY) >= height) return false;
+    restoreOverlay();
+    DrawScope scope(*this);
+    if (!scope) return true;
+    if (!scrollImage_.pushImage(drawing(), std::max(0, shiftX), std::max(0, shiftY), w - std::abs(shiftX),
+                                height - std::abs(shiftY)))
+        return false;
+    scrollImage_.popImage(-shiftX, -shiftY);
+    const int32_t first = owner_.firstLayer(), count = owner_.visibleLayers();
+    if (layers > 0) {
+        for (int32_t n = std::max(first, first + count - layers - 1); n < first + count; ++n) paintRow(n);
+    } else if (layers < 0) {
+        for (int32_t n = first; n < std::min(first + count, first - layers + 1); ++n) paintRow(n);
+    } else {
+        stripLeft_ = shiftX > 0 ? w - shiftX : 0;
+        stripRight_ = shiftX > 0 ? w : -shiftX;
+        for (int32_t n = first; n < first + count; ++n) paintRow(n);
+        stripLeft_ = 0, stripRight_ = INT32_MAX;
+    }
+    return true;
 }
 
 void EditLayerObjectControl::repaintObjectRow(const std::shared_ptr<Edit::Object>& object) {
@@ -134,6 +164,13 @@ void EditLayerObjectControl::paintRow(int32_t n) {
     const int32_t s = owner_.firstFrame(), e = s + int32_t(int64_t(w) * 10000 / owner_.zoom()) + 1;
     Media::RenderTarget& d = drawing();
     d.pushClip(0, float(rowTop(n)), float(w), float(h));
+    // A strip of the row (the part a scroll uncovered): a second clip, intersected with the row's,
+    // that keeps the row's origin.
+    const bool strip = stripLeft_ > 0 || stripRight_ < w;
+    if (strip) {
+        d.pushClip(float(stripLeft_), 0, float(stripRight_ - stripLeft_), float(h));
+        d.pushClip(float(-stripLeft_), 0, float(w), float(h));
+    }
     const char* body = n == owner_.layerHeader().hoverLayer() ? "LayerHover"
                        : n == sc.cursorLayer                  ? "LayerSelect"
                        : layer.hide                           ? "LayerDisable"
@@ -150,8 +187,10 @@ void EditLayerObjectControl::paintRow(int32_t n) {
     d.drawLine(brush("Border"), -1, 0.5f, float(w + 1), 0.5f);
     paintObjects(n, s, e);
     paintHoverFocusCursor(n, s, e);
+    if (strip) d.popClip(), d.popClip();
     d.popClip();
     overlayShown_ = false;
+    overlayImage_.clear();
 }
 
 void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
@@ -170,6 +209,7 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
             K = L;
         }
         if (I == K) I = K + 1, L = I;
+        if (I < stripLeft_ - 1 || K - 1 > stripRight_) continue;  // outside the strip being painted
         const auto [plain, selected] = typeColors(o.getObjectType());
         if (o.selected) d.fillRect(brush(selected), float(K), float(S + 2), float(I - K), float(h - S - 2));
         else fillGradient(plain, 0, float(K), float(S + 2), float(I), float(h), false);
@@ -179,26 +219,31 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
             fillGradient("ObjectAudio", 1, float(K), float((h + S + 1) / 2 + 1), float(I), float(h), true);
         if (!o.selected && o.clipping)
             fillGradient("ClippingObject", 0, float(K), float((h + S + 1) * 3 / 4 + 1), float(I), float(h), true);
-        if (I - K > 5) {
+        bool nameHidden = false;
+        if (I - K > 5 && owner_.options.displayWaveform && !hidden && hasWaveform(o))
+            nameHidden = drawWaveform(list.objects[i], K, I);
+        if (I - K > 5 && !nameHidden) {
             int32_t M = K + 4;
             if (M <= 1 && owner_.options.displayObjectNameFromHead) M = 1;
             if (I - M > 0) {
                 bool disabled = hidden || (input && input->disable);
                 if (!disabled && !effects.empty() && o.getObjectType() >= 7 && o.getObjectType() <= 9)
                     disabled = std::all_of(effects.begin(), effects.end(), [](const auto& f) { return f->disable != 0; });
-                d.pushClip(float(M), float(textTop_), float(I - M), float(h - textTop_));
-                d.drawText(Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(), objectText(o), brush(disabled ? "TextDisable" : "Text"), 0, 0,
-                           float(std::max(I - M, 1)), float(h - textTop_));
-                d.popClip();
+                owner_.texts.draw(d, Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kLayerObject].get(),
+                            objectText(o), brush(disabled ? "TextDisable" : "Text"), float(M), float(textTop_),
+                            float(I - M), float(h - textTop_));
             }
         }
         if (I - K >= S)
             for (int32_t offset : o.sections) {
                 const int64_t p = int64_t(o.start) + offset;
                 const int32_t x = int32_t(((p - s) * 2 + 1) * owner_.zoom() / 20000);
-                drawSectionMarker(std::clamp(x, K, I), K, I, brush("ObjectSection"));
+                addSectionMarker(markers_, std::clamp(x, K, I), K, I);
             }
     }
+    // The row's section marks in one fill.
+    d.fillTriangles(brush("ObjectSection"), markers_);
+    markers_.clear();
 }
 
 void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t e) {
@@ -244,9 +289,17 @@ void EditLayerObjectControl::drawEdgeMarker(int32_t x) {
 }
 
 void EditLayerObjectControl::drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* b) {
+    std::vector<Media::IconShape::Point> corners;
+    addSectionMarker(corners, x, left, right);
+    drawing().fillTriangle(b, corners[0], corners[1], corners[2]);
+}
+
+void EditLayerObjectControl::addSectionMarker(std::vector<Media::IconShape::Point>& corners, int32_t x, int32_t left,
+                                              int32_t right) const {
     const float S = float(sectionSize_);
-    drawing().fillTriangle(b, {float(std::max(left, x - sectionSize_)), 2}, {float(std::min(x + sectionSize_ + 1, right)), 2},
-                           {float(x) + 0.5f, S + 2});
+    corners.push_back({float(std::max(left, x - sectionSize_)), 2});
+    corners.push_back({float(std::min(x + sectionSize_ + 1, right)), 2});
+    corners.push_back({float(x) + 0.5f, S + 2});
 }
 
 void EditLayerObjectControl::drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e) {
@@ -293,6 +346,7 @@ void EditLayerObjectControl::drawTempoGrid(const TempoGrid& grid, int32_t s, int
     for (int64_t i = from; i <= to; ++i) {
         const int64_t frame = int64_t(std::ceil(double(i) * D + P));
         const float x = float(owner_.frameX(frame)) + 0.5f;
+        if (x < float(stripLeft_ - 1) || x - 1 > float(stripRight_)) continue;
         const bool bar = grid.beatsPerBar > 0 && i % grid.beatsPerBar == 0;
         drawing().drawLine(brush(bar ? "Border" : "GuideLine"), x, 1, x, float(rowHeight_));
     }
@@ -412,7 +466,16 @@ void EditLayerObjectControl::showMoveTimeTip() {
 void EditLayerObjectControl::restoreOverlay() {
     if (!overlayShown_) return;
     overlayShown_ = false;
-    repaint();
+    DrawScope scope(*this);
+    if (!scope) return;
+    if (overlayImage_.holds()) {
+        overlayImage_.popImage();
+        return;
+    }
+    // Without saved pixels the rows are painted again in the overlay's columns only.
+    stripLeft_ = overlayLeft_, stripRight_ = overlayRight_;
+    for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n) paintRow(n);
+    stripLeft_ = 0, stripRight_ = INT32_MAX;
 }
 
 void EditLayerObjectControl::drawPlaybackCursor() {
@@ -423,6 +486,8 @@ void EditLayerObjectControl::drawPlaybackCursor() {
     if (!scope) return;
     const int32_t a = owner_.frameX(p), b = owner_.frameX(int64_t(p) + 1);
     const float h = float(areaHeight());
+    overlayImage_.pushImage(drawing(), a, std::max(b - a, 1), areaHeight());
+    overlayLeft_ = a, overlayRight_ = std::max(b, a + 1);
     if (b - a > 1 && owner_.options.displayFrameCursorWide) drawing().fillRect(brush("PlayerCursor"), float(a), 1, float(b - a), h - 1);
     else drawing().drawLine(brush("PlayerCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, h);
     overlayShown_ = true;
@@ -435,8 +500,10 @@ void EditLayerObjectControl::drawDropMarker(int32_t f) {
     DrawScope scope(*this);
     if (!scope) return;
     const int32_t a = owner_.frameX(f), b = owner_.frameX(int64_t(f) + 1);
-    const float x = float(a + (b - a) / 2) + 0.5f;
-    drawing().drawLine(brush("GuideLine"), x, 1, x, float(areaHeight()));
+    const int32_t x = a + (b - a) / 2;
+    overlayImage_.pushImage(drawing(), x, 1, areaHeight());
+    overlayLeft_ = x, overlayRight_ = x + 1;
+    drawing().drawLine(brush("GuideLine"), float(x) + 0.5f, 1, float(x) + 0.5f, float(areaHeight()));
     overlayShown_ = true;
 }
 

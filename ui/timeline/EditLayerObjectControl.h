@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/EventService.h"
+#include "media/WindowTemporaryImage.h"
 #include "window/WindowControlRenderTarget.h"
 
 namespace Edit {
@@ -51,6 +52,9 @@ public:
     int32_t layerHeight() const { return rowHeight_; }
     int32_t sectionSize() const { return sectionSize_; }
     void paintLayer(int32_t layer);
+    // Moves the painted rows by whole layers or frames (one of them zero) after the view moved,
+    // painting only what was uncovered; false when it cannot, and then the area wants a repaint.
+    bool scrollBy(int32_t layers, int32_t frames);
     void resetFocus();
 
     // Hit testing at area coordinates.
@@ -121,6 +125,10 @@ private:
     void drawTempoGrid(const TempoGrid& grid, int32_t s, int32_t e);
     void drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e);
     void drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* brush);
+    void addSectionMarker(std::vector<Media::IconShape::Point>& corners, int32_t x, int32_t left, int32_t right) const;
+    // The object's sound drawn between pixels K and I; true when the name is not to be drawn.
+    bool hasWaveform(const Edit::Object& object) const;
+    bool drawWaveform(const std::shared_ptr<Edit::Object>& object, int32_t K, int32_t I);
     void drawEdgeMarker(int32_t x);
     void fillGradient(const char* key, int variant, float x0, float y0, float x1, float y1, bool vertical);
     void setHover(const Hit& hit);
@@ -140,7 +148,7 @@ private:
     bool findFreeOffset(int32_t& layerOffset, int32_t& frameOffset);
     bool collides(int32_t layerShift, int32_t frameShift, int32_t& obstacleFirst, int32_t& obstacleLast,
                   const MoveBounds::Span*& span) const;
-    void refreshAfterStep(bool allRows, int32_t lastFrameBefore);
+    void refreshAfterStep(bool allRows, int32_t lastFrameBefore, int32_t layerShift = 0);
     int32_t limitStartMove(const Edit::Object& object, int32_t e) const;
     int32_t limitEndMove(const Edit::Object& object, int32_t e) const;
     int32_t limitSectionMove(const Edit::Object& object, bool shift, int32_t k, int32_t e) const;
@@ -169,9 +177,14 @@ private:
         bool shown() const { return width != 0 && height != 0; }
     } band_;
 
-    // An overlay (playback cursor or drop marker) is on screen; it goes with a repaint, as the
-    // window target cannot give its pixels back to be saved.
+    // An overlay (playback cursor or drop marker) is on screen; it goes by drawing back the
+    // pixels saved under it, or by painting its columns again when none could be saved.
     bool overlayShown_ = false;
+    Media::WindowTemporaryImage overlayImage_, scrollImage_;
+    int32_t stripLeft_ = 0, stripRight_ = INT32_MAX;  // the columns a paint of rows is limited to
+    int32_t overlayLeft_ = 0, overlayRight_ = 0;       // the overlay's columns
+    std::vector<Media::IconShape::Point> markers_;     // a row's section marks, filled at once
+
 };
 
 }  // namespace Component

@@ -510,14 +510,37 @@ void EditLayerObjectControl::applyMove(int32_t& a, int32_t& b) {
         sc.markObjectChanged(*o);
     }
     section.close();
-    refreshAfterStep(a != 0 || bounds_.spans.size() > 1, lastFrame);
+    refreshAfterStep(false, lastFrame, a);
 }
 
-void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBefore) {
+// Repaints the rows of the selection, before and after a move by layerShift layers, and on the
+// other rows the columns between the scene's old and new end; the whole area when a control
+// object's layer range may cover other rows.
+void EditLayerObjectControl::refreshAfterStep(bool allRows, int32_t lastFrameBefore, int32_t layerShift) {
     const Edit::Scene& sc = scene();
-    const auto& selected = sc.selection.objects;
-    const bool one = selected.size() == 1 && !allRows && sc.lastFrame == lastFrameBefore && !sc.selection.controlsLayers;
-    owner_.refreshDisplay(one ? selected.front()->layer : -1);
+    std::vector<int32_t> rows;
+    if (!allRows && !sc.selection.controlsLayers) {
+        for (const auto& o : sc.selection.objects) {
+            rows.push_back(o->layer);
+            if (layerShift != 0) rows.push_back(o->layer - layerShift);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        if (int32_t(rows.size()) > owner_.visibleLayers()) rows.clear();
+    }
+    Media::RenderTarget::Scope present(drawing());  // one present for the step
+    if (!rows.empty() && sc.lastFrame != lastFrameBefore) {
+        const int64_t a = std::min(sc.lastFrame, lastFrameBefore), b = std::max(sc.lastFrame, lastFrameBefore);
+        DrawScope scope(*this);
+        if (scope) {
+            stripLeft_ = std::max(0, owner_.frameX(a + 1) - 2);
+            stripRight_ = std::max(stripLeft_, owner_.frameX(b + 1) + 2);
+            for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n)
+                if (!std::binary_search(rows.begin(), rows.end(), n)) paintRow(n);
+            stripLeft_ = 0, stripRight_ = INT32_MAX;
+        }
+    }
+    owner_.refreshDisplayRows(rows);
 }
 
 // ---- Edge trims

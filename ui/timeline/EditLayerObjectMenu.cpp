@@ -207,6 +207,12 @@ bool EditLayerObjectControl::dropFiles(int32_t x, int32_t y, const std::vector<s
     const int32_t frame = snapPointerFrame(owner_.frameAtX(x));
     int32_t layer = std::max(0, y / rowHeight_ + owner_.firstLayer());
     auto* effects = System::Singleton<Effect::EffectService>::instance();
+    // One video file dropped on an empty scene first gives the scene its size and rates.
+    Edit::EditService& service = *System::Singleton<Edit::EditService>::instance();
+    const Edit::Scene& sc = scene();
+    if (service.settings().adjustSceneByDropFile && files.size() == 1 && sc.lastFrame < 1 && sc.lastLayer < 1 &&
+        sc.getLayerObjectList(0).objects.empty())
+        service.updateSceneSetting(files.front());
     for (const std::wstring& path : files) {
         if (lowerExtension(path) == L"object") {
             Edit::EditCommand::loadObjectAlias(path, layer++, frame);

@@ -72,7 +72,8 @@ void TimeGaugeControl::procPaint() {
         if (x >= r.w) break;
         const bool isLabel = f % labelStep == 0;
         if (isLabel)
-            d.drawText(format, label(f, s.videoRate, s.videoScale), brush("Text"), float(x), labelY, 200.0f, lineHeight + 4);
+            owner_.texts.draw(d, format, label(f, s.videoRate, s.videoScale), brush("Text"), float(x), labelY, 200.0f,
+                              lineHeight + 4);
         if (x >= 0)
             d.drawLine(brush("Border"), float(x) + 0.5f, float(isLabel ? half : quarter), float(x) + 0.5f, h);
     }
