@@ -20,6 +20,13 @@ struct ClipboardImage {
     const uint8_t* pixels = nullptr;
 };
 
+// A picture that owns its pixels: what a render thread posts to the user-interface thread as
+// event command 11, freed there after it went to the clipboard.
+struct ClipboardImageCopy {
+    ClipboardImage image;
+    std::vector<uint8_t> pixels;
+};
+
 class Clipboard {
 public:
     static constexpr uint32_t kFormatBgra = 87;  // DXGI_FORMAT_B8G8R8A8_UNORM

@@ -129,7 +129,13 @@ void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
         Dialog::showErrorText(*text);
         return;
     }
-    case kCommandCopyImage: System::Clipboard::setImage(*reinterpret_cast<const System::ClipboardImage*>(value)); return;
+    case kCommandCopyImage: {
+        // Posted, never sent: the render thread that made it may hold the model lock shared.
+        std::unique_ptr<System::ClipboardImageCopy> copy(reinterpret_cast<System::ClipboardImageCopy*>(value));
+        copy->image.pixels = copy->pixels.data();
+        System::Clipboard::setImage(copy->image);
+        return;
+    }
     case kCommandRestart:
         // Without an edit service to save the restart project: end the loop and start again.
         restartRequested = true;

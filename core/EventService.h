@@ -66,8 +66,8 @@ private:
 class EventService {
 public:
     // Event command types. Values: a frame number for 0 to 3; a heap std::exception_ptr for 7
-    // and 8 and a heap std::wstring for 9, both freed by the user-interface side; a
-    // System::ClipboardImage* for 11, sent and waited for; 0 for the others unless a hook says.
+    // and 8, a heap std::wstring for 9 and a heap System::ClipboardImageCopy for 11, all posted
+    // and freed by the user-interface side; 0 for the others unless a hook says.
     enum Command : int {
         kCommandEditVideo = 0,
         kCommandEditAudio = 1,
