@@ -1,0 +1,89 @@
+// The footer status line and the title: templates expanded with the scene's values, unknown
+// variables, the modified mark and no expansion for an unchanged frame.
+#include "MenuFixture.h"
+#include "core/EventService.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "ui/tools/StatusComponent.h"
+
+namespace {
+
+using namespace MenuTest;
+
+struct Footer : Fixture {
+    // A footer component of its own over the given templates.
+    std::unique_ptr<Component::StatusComponent> make(const char* left, const char* right) {
+        auto& format = System::Singleton<Setting::SettingService>::instance()->format();
+        auto& l = format.getOrCreateValue("FooterLeft");
+        auto& r = format.getOrCreateValue("FooterRight");
+        const std::string keptLeft = l.text, keptRight = r.text;
+        l.text = left, r.text = right;
+        auto footer = std::make_unique<Component::StatusComponent>();
+        l.text = keptLeft, r.text = keptRight;
+        return footer;
+    }
+    static Event::EventService& events() { return *System::Singleton<Event::EventService>::instance(); }
+    static std::string title() {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd(), text, 256);
+        return System::toUtf8(text);
+    }
+    static std::string viewLines() {
+        auto* log = System::Singleton<System::Log>::instance();
+        std::lock_guard lock(log->mutex());
+        std::string all;
+        for (const auto& line : log->viewLines()) all += line.text + "\n";
+        return all;
+    }
+};
+
+TEST_F(Footer, EveryVariableExpandsFromTheScene) {
+    auto footer = make("{SceneName} {CurrentFrame}/{TotalFrame} {Resolution} {FrameRate} {SamplingRate}",
+                       "{CurrentTime} / {TotalTime} [{ProjectName}]");
+    place(0, 0, 299);
+    edit().project.path = L"C:\\work\\clip.final.kvp2";
+    events().sceneChanged.notify(0);
+    EXPECT_EQ(System::toUtf8(footer->leftText()), "Root 1/300 1920x1080 30fps 44.1khz");
+    EXPECT_EQ(System::toUtf8(footer->rightText()), "00:00:00.00 / 00:00:10.00 [clip.final]");
+    EXPECT_EQ(System::toUtf8(Window::WindowFooter::leftText()), System::toUtf8(footer->leftText()));
+
+    scene().videoRate = 30000, scene().videoScale = 1001, scene().audioRate = 48000;
+    edit().setCursorFrame(150);
+    events().sceneChanged.notify(0);
+    EXPECT_EQ(System::toUtf8(footer->leftText()), "Root 151/300 1920x1080 29.97003fps 48khz");
+}
+
+TEST_F(Footer, AnUnknownOrWrongCaseNameGivesNothingAndAWarningEmptyBracesStay) {
+    auto footer = make("[{projectname}] {SceneName} {}", "");
+    events().sceneChanged.notify(0);
+    EXPECT_EQ(System::toUtf8(footer->leftText()), "[] Root {}");
+    EXPECT_NE(viewLines().find("invalid footer text variable. {projectname}"), std::string::npos);
+}
+
+TEST_F(Footer, AnUnchangedFrameIsNotExpandedAgain) {
+    auto footer = make("{CurrentFrame}", "");
+    events().sceneChanged.notify(0);
+    const int expanded = footer->expansions();
+    events().cursorFrameChanged.notify(scene().cursorFrame);
+    EXPECT_EQ(footer->expansions(), expanded);
+    place(0, 0, 99);  // the scene's end moved
+    events().objectChanged.notify(nullptr);
+    EXPECT_EQ(footer->expansions(), expanded + 1);
+    edit().setCursorFrame(20);
+    EXPECT_EQ(System::toUtf8(footer->leftText()), "21");
+}
+
+TEST_F(Footer, TheTitleIsTheFileNameWithAMarkWhileModified) {
+    auto footer = make("", "");
+    edit().project.path = L"C:\\work\\clip.final.kvp2";
+    events().sceneChanged.notify(0);
+    EXPECT_EQ(title(), "clip.final.kvp2");
+    events().modifiedChanged.notify(true);
+    EXPECT_EQ(title(), "clip.final.kvp2*");
+    events().modifiedChanged.notify(false);
+    edit().project.path.clear();
+    events().sceneChanged.notify(0);
+    EXPECT_EQ(title(), "Kelvra Tobrin2");
+}
+
+}  // namespace
