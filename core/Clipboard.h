@@ -20,9 +20,9 @@ struct ClipboardImage {
     const uint8_t* pixels = nullptr;
 };
 
-// A picture that owns its pixels: what a render thread posts to the user-interface thread as
-// event command 11, freed there after it went to the clipboard.
-struct ClipboardImageCopy {
+// A clipboard image with its own pixels, for a command 11 that is posted: the message owns it
+// and the user-interface side frees it once the clipboard has the copy.
+struct OwnedClipboardImage {
     ClipboardImage image;
     std::vector<uint8_t> pixels;
 };

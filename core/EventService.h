@@ -13,6 +13,9 @@
 namespace Edit {
 class Object;
 }
+namespace System {
+struct OwnedClipboardImage;
+}
 
 namespace Event {
 
@@ -66,8 +69,8 @@ private:
 class EventService {
 public:
     // Event command types. Values: a frame number for 0 to 3; a heap std::exception_ptr for 7
-    // and 8, a heap std::wstring for 9 and a heap System::ClipboardImageCopy for 11, all posted
-    // and freed by the user-interface side; 0 for the others unless a hook says.
+    // and 8 and a heap std::wstring for 9, both freed by the user-interface side; a
+    // System::ClipboardImage* for 11, sent and waited for; 0 for the others unless a hook says.
     enum Command : int {
         kCommandEditVideo = 0,
         kCommandEditAudio = 1,
@@ -123,6 +126,9 @@ public:
     // there, so a stray message cannot make it free or read a random address.
     static bool postCommandPointer(int type, void* value);
     static LRESULT sendCommandPointer(int type, void* value);
+    // Posts command 11 with an image the message owns, so a render thread never waits for the
+    // user-interface thread (which may be waiting for the model lock the render holds).
+    static bool postClipboardImage(std::unique_ptr<System::OwnedClipboardImage> image);
 
 private:
     Worker::WorkerThread worker_{"EventTaskWorker"};

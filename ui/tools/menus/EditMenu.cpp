@@ -107,13 +107,12 @@ void EditMenu::copyFrameImage(bool withAlpha) {
         [format, withAlpha](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             std::shared_ptr<Media::ImageBuffer> frame = buffer.convertToImageBuffer(format, withAlpha);
             if (!frame) return;
-            auto copy = std::make_unique<System::ClipboardImageCopy>();
-            copy->image = {int(frame->width), int(frame->height), int(frame->pitch), format, nullptr};
+            auto copy = std::make_unique<System::OwnedClipboardImage>();
             copy->pixels.assign(frame->row(0), frame->row(0) + size_t(frame->pitch) * frame->height);
+            copy->image = {int(frame->width), int(frame->height), int(frame->pitch), format, copy->pixels.data()};
             // Posted: this thread holds the model lock shared, which the user-interface thread
             // may be waiting for. The user-interface side frees the copy; a failed post frees it here.
-            if (Event::EventService::postCommandPointer(Event::EventService::kCommandCopyImage, copy.get()))
-                copy.release();
+            Event::EventService::postClipboardImage(std::move(copy));
         });
 }
 
