@@ -86,4 +86,45 @@ TEST_F(Footer, TheTitleIsTheFileNameWithAMarkWhileModified) {
     EXPECT_EQ(title(), "Kelvra Tobrin2");
 }
 
+// Pixels of the footer strip as the screen shows it: text pixels in the left half and the right
+// quarter, counted against the strip's own colour.
+struct FooterPixels {
+    int left = 0, right = 0;
+};
+FooterPixels paintedFooter() {
+    RECT client;
+    GetClientRect(Fixture::hwnd(), &client);
+    for (int i = 0; i < 2; ++i) {  // Wine shows a paint once the next one is presented
+        RedrawWindow(Fixture::hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        pump();
+    }
+    HDC dc = GetDC(Fixture::hwnd());
+    const int y0 = client.bottom - 24, y1 = client.bottom;
+    const COLORREF background = GetPixel(dc, client.right / 2, client.bottom - 2);
+    FooterPixels counted;
+    for (int y = y0 + 2; y < y1 - 2; ++y)
+        for (int x = 0; x < client.right; x += 2) {
+            if (GetPixel(dc, x, y) == background) continue;
+            if (x < client.right / 2) ++counted.left;
+            if (x > client.right * 3 / 4) ++counted.right;
+        }
+    ReleaseDC(Fixture::hwnd(), dc);
+    return counted;
+}
+
+TEST_F(Footer, TheFooterShowsItsTextsOnScreen) {
+    Window::WindowFooter::setProgress(L"");
+    auto empty = make("", "");
+    events().sceneChanged.notify(0);
+    FooterPixels none = paintedFooter();
+    EXPECT_EQ(none.left, 0);
+    EXPECT_EQ(none.right, 0);
+    empty.reset();
+    auto footer = make("{SceneName} {Resolution} {FrameRate}", "{CurrentFrame} / {TotalFrame}");
+    events().sceneChanged.notify(0);
+    FooterPixels shown = paintedFooter();
+    EXPECT_GT(shown.left, 20);
+    EXPECT_GT(shown.right, 10);
+}
+
 }  // namespace
