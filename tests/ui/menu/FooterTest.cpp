@@ -78,9 +78,12 @@ TEST_F(Footer, TheTitleIsTheFileNameWithAMarkWhileModified) {
     edit().project.path = L"C:\\work\\clip.final.kvp2";
     events().sceneChanged.notify(0);
     EXPECT_EQ(title(), "clip.final.kvp2");
-    events().modifiedChanged.notify(true);
+    auto object = place(0, 0, 9);  // an edit through the menu marks the project modified
+    edit().setFocusObject(object);
+    choose(1, L"オブジェクトを削除");
     EXPECT_EQ(title(), "clip.final.kvp2*");
     events().modifiedChanged.notify(false);
+    EXPECT_EQ(title(), "clip.final.kvp2");
     edit().project.path.clear();
     events().sceneChanged.notify(0);
     EXPECT_EQ(title(), "Kelvra Tobrin2");
