@@ -1,6 +1,8 @@
 #include "core/Sync.h"
 
 #include "core/Exception.h"
+#include "core/Log.h"
+#include "core/UserInterface.h"
 
 namespace Sync {
 
@@ -62,20 +64,22 @@ void Semaphore::release(int count) {
 
 Timer::Timer() {
     handle_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    if (!handle_) throw System::makeLastErrorException("CreateWaitableTimerW", "Sync::Timer::Timer");
+    if (!handle_) throw System::makeLastErrorException("CreateWaitableTimer", "Sync::Timer::Timer");
 }
 
 Timer::~Timer() {
-    if (handle_) {
-        CancelWaitableTimer(handle_);
-        CloseHandle(handle_);
-    }
+    // The owner normally unregistered already; a second removal does nothing.
+    System::UserInterface::removeWaitHandle(handle_);
+    if (!CancelWaitableTimer(handle_))
+        System::Log::error("Sync::Timer::~Timer", "CancelWaitableTimer failed (%lu).", GetLastError());
+    CloseHandle(handle_);
 }
 
-void Timer::setInterval(int32_t milliseconds) {
+void Timer::setInterval(uint32_t milliseconds) {
     LARGE_INTEGER due;
     due.QuadPart = -int64_t(milliseconds) * 10000;  // relative, in 100 ns units
-    if (!SetWaitableTimer(handle_, &due, milliseconds, nullptr, nullptr, FALSE))
+    // A period beyond LONG's range is refused by the call and reported as its failure.
+    if (!SetWaitableTimer(handle_, &due, LONG(milliseconds), nullptr, nullptr, FALSE))
         throw System::makeLastErrorException("SetWaitableTimer", "Sync::Timer::setInterval");
 }
 

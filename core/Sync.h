@@ -50,16 +50,22 @@ private:
     int max_ = 0;
 };
 
-// A periodic waitable timer whose handle a message loop waits on (the export progress).
+// The periodic tick of the user-interface thread: an auto-reset kernel timer whose handle its
+// owner registers with the message loop's wait set. Periods that pass while the loop is busy
+// collapse into one signal. The timer keeps no callback and no armed state: its owner does.
 class Timer {
 public:
     Timer();
+    // Cancels the timer and takes its handle out of the wait set before closing it, so the loop
+    // never waits on a closed handle nor calls a gone owner; failures are logged, never thrown.
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    // First expiry after the interval, then every interval.
-    void setInterval(int32_t milliseconds);
+    // First signal after the interval, then one every interval; 0 signals once, at once.
+    // Arming an armed timer replaces its schedule.
+    void setInterval(uint32_t milliseconds);
+    // Stops further signals; a signal already pending stays.
     void clear();
     HANDLE handle() const { return handle_; }
 

@@ -76,6 +76,8 @@ public:
     void updateLayout(bool forced);
     bool isHidden() const { return layout.hide != 0; }
     const std::wstring& title() const { return title_; }
+    // The settings key "Window.<name>".
+    const std::string& section() const { return section_; }
     const Rect& rect() const { return rect_; }
     int32_t detachMode() const { return detachMode_; }
 

@@ -342,6 +342,16 @@ std::vector<WindowClient*> WindowService::registeredClients() const {
     return clients;
 }
 
+std::vector<std::wstring> WindowService::registeredKeys() const {
+    std::vector<std::pair<size_t, std::wstring>> alive;
+    for (const auto& [title, reference] : registry_)
+        if (reference.client) alive.emplace_back(reference.ordinal, title);
+    std::sort(alive.begin(), alive.end());
+    std::vector<std::wstring> keys;
+    for (auto& [ordinal, title] : alive) keys.push_back(std::move(title));
+    return keys;
+}
+
 void WindowService::resizeLayout(int32_t width, int32_t height) {
     if (width == width_ && height == height_) return;
     width_ = width;

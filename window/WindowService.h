@@ -74,6 +74,9 @@ public:
     WindowClient* findClient(const std::wstring& title) const;
     // The clients alive now, docked or floating.
     std::vector<WindowClient*> registeredClients() const;
+    // The registry keys of the clients alive now, in the order of their first registration (a
+    // rebuilt client keeps its place); findClient gives the client of a key.
+    std::vector<std::wstring> registeredKeys() const;
     void resizeLayout(int32_t width, int32_t height);
     void updateLayout();
     void relayoutClients();

@@ -10,9 +10,12 @@
 #include "core/DataBuffer.h"
 #include "core/Text.h"
 #include "core/Timer.h"
+#include "common/ClipboardDib.h"
 
 using System::Clipboard;
 using System::ClipboardImage;
+using TestSupport::readClipboardDib;
+using TestSupport::writeBmp;
 
 namespace {
 
@@ -34,29 +37,6 @@ std::vector<uint8_t> testPixels() {
     std::vector<uint8_t> bgra;
     for (const auto& p : rgb) bgra.insert(bgra.end(), {p[2], p[1], p[0], 0x80});
     return bgra;
-}
-
-std::vector<uint8_t> readClipboardDib() {
-    std::vector<uint8_t> dib;
-    if (!OpenClipboard(nullptr)) return dib;
-    if (HANDLE h = GetClipboardData(CF_DIB)) {
-        auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-        dib.assign(p, p + GlobalSize(h));
-        GlobalUnlock(h);
-    }
-    CloseClipboard();
-    return dib;
-}
-
-// A .bmp file of a clipboard DIB, for other programs to read back.
-void writeBmp(const std::string& path, const std::vector<uint8_t>& dib) {
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4d42;
-    file.bfSize = DWORD(sizeof file + dib.size());
-    file.bfOffBits = DWORD(sizeof file + sizeof(BITMAPINFOHEADER));
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "WindowTestSupport.h"
+#include "core/Sync.h"
 
 namespace {
 
@@ -29,6 +30,71 @@ TEST(MessageLoop, ACallbackRemovingItsOwnHandleRunsOnceAndTheLoopGoesOn) {
     w->processMessage();
     EXPECT_EQ(firstRuns, 1);
     EXPECT_EQ(secondRuns, 1);
+}
+
+// Runs the loop until the time is up (a posted quit from a one-shot timer ends it).
+void runLoopFor(MainWindow& w, uint32_t milliseconds) {
+    Sync::Timer stop;
+    stop.setInterval(milliseconds);
+    w->addWaitHandle(stop.handle(), [&] {
+        w->removeWaitHandle(stop.handle());
+        PostQuitMessage(0);
+    });
+    w->processMessage();
+}
+
+TEST(WaitableTimer, ZeroSignalsOnceAndABusyThreadGetsOneCallbackForManyPeriods) {
+    MainWindow w;
+    Sync::Timer once;
+    int onceRuns = 0;
+    once.setInterval(0);
+    w->addWaitHandle(once.handle(), [&] { ++onceRuns; });
+    runLoopFor(w, 150);
+    EXPECT_EQ(onceRuns, 1);
+    w->removeWaitHandle(once.handle());
+
+    // Ten periods pass while the thread sleeps: the auto-reset timer gives one callback for them.
+    Sync::Timer tick;
+    int ticks = 0;
+    tick.setInterval(10);
+    w->addWaitHandle(tick.handle(), [&] {
+        if (++ticks == 1) Sleep(100);
+    });
+    runLoopFor(w, 115);
+    tick.clear();
+    w->removeWaitHandle(tick.handle());
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 3);  // the busy 100 ms gave at most one more
+}
+
+TEST(WaitableTimer, ClearingAnUnarmedTimerWorksAndASecondRegistrationKeepsTheFirst) {
+    MainWindow w;
+    Sync::Timer timer;
+    EXPECT_NO_THROW(timer.clear());
+    EXPECT_NO_THROW(timer.clear());
+    int first = 0, second = 0;
+    timer.setInterval(5);
+    w->addWaitHandle(timer.handle(), [&] { ++first; });
+    timer.setInterval(5);  // re-armed without unregistering
+    w->addWaitHandle(timer.handle(), [&] { ++second; });
+    runLoopFor(w, 80);
+    timer.clear();
+    w->removeWaitHandle(timer.handle());
+    EXPECT_GE(first, 2);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(WaitableTimer, AnOwnerGoneWhileArmedLeavesNoHandleInTheLoop) {
+    MainWindow w;
+    int runs = 0;
+    {
+        Sync::Timer armed;
+        armed.setInterval(5);
+        w->addWaitHandle(armed.handle(), [&] { ++runs; });
+    }  // destroyed without clear or removal
+    // A closed handle left in the wait set would make the loop fail or call the gone owner.
+    EXPECT_NO_THROW(runLoopFor(w, 50));
+    EXPECT_EQ(runs, 0);
 }
 
 // A receiver whose handler throws.

@@ -1,0 +1,40 @@
+// The Etc menu's information lists as the list-view dialog receives them, and the web address.
+#include "MenuFixture.h"
+#include "core/Text.h"
+#include "plugin/OutputService.h"
+#include "ui/tools/menus/EtcMenu.h"
+
+namespace {
+
+using namespace MenuTest;
+using Menu::EtcMenu;
+using Menu::InformationList;
+
+TEST_F(Fixture, InformationListsGoToTheListViewWithTheirColumnsAndKinds) {
+    std::vector<InformationList> shown;
+    auto& viewer = EtcMenu::listViewer();
+    viewer = [&shown](const InformationList& list) { shown.push_back(list); };
+    choose(4, L"プラグイン情報");
+    choose(4, L"スクリプト情報");
+    choose(4, L"パッケージ情報");
+    viewer = nullptr;
+    ASSERT_EQ(shown.size(), 3u);
+    using Columns = std::vector<std::pair<std::wstring, int>>;
+    EXPECT_EQ(shown[0].caption, L"プラグイン情報");
+    EXPECT_EQ(shown[0].columns, (Columns{{L"名前", 300}, {L"プラグイン情報", 450}, {L"種別", 150}}));
+    // Every writer that gives an information text is listed as an output plug-in, three texts a row.
+    size_t writers = 0;
+    for (const auto& row : shown[0].rows) {
+        ASSERT_EQ(row.texts.size(), 3u);
+        if (row.texts[2] == L"出力プラグイン") ++writers;
+    }
+    EXPECT_EQ(writers, System::Singleton<Plugin::OutputService>::instance()->getInformationList().size());
+    EXPECT_EQ(shown[1].columns[1].first, L"スクリプト情報");
+    EXPECT_EQ(shown[2].columns, (Columns{{L"名前", 300}, {L"ファイル", 300}, {L"日付", 150}}));
+    EXPECT_EQ(shown[2].note, L"パッケージ項目の右クリックメニューからアンインストールが出来ます");
+    EXPECT_EQ(EtcMenu::kindName(0), L"");
+    EXPECT_EQ(EtcMenu::kindName(9), L"汎用プラグイン");
+    EXPECT_EQ(EtcMenu::webSiteAddress().rfind(L"https://", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The File menu's project commands and lists, and the Setting menu's backup dialog, answered
+// through the unattended dialog seam.
+#include <cstdlib>
+
+#include "MenuFixture.h"
+#include "core/FileName.h"
+#include "core/Text.h"
+
+namespace {
+
+using namespace MenuTest;
+
+// Answers the next dialogs: texts separated by "|", each the fields of one dialog.
+void answer(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", texts); }
+
+bool closePosted() {
+    MSG msg;
+    return PeekMessageW(&msg, Fixture::hwnd(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != 0;
+}
+
+TEST_F(Fixture, NewProjectCancelledKeepsTheDefaultsAndConfirmedUsesThem) {
+    auto& d = System::Singleton<Setting::SettingService>::instance()->projectDefaults();
+    const auto saved = d;
+    d.width = 640, d.height = 480, d.videoRate = 24, d.videoScale = 1, d.audioRate = 48000;
+    answer(L"");  // the scene dialog is cancelled
+    choose(0, L"プロジェクトを新規作成");
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.audioRate, 48000);
+    answer(L"*");  // confirmed as shown
+    choose(0, L"プロジェクトを新規作成");
+    EXPECT_EQ(scene().width, 640);
+    EXPECT_EQ(scene().videoRate, 24);
+    EXPECT_EQ(scene().audioRate, 48000);
+    EXPECT_EQ(d.height, 480);
+    d = saved;
+}
+
+TEST_F(Fixture, SaveOpenAndTheRecentListRoundTripAProject) {
+    const std::wstring path = System::FileName::expanded(L"%AppData%\\menu_round.kvp2");
+    DeleteFileW(path.c_str());
+    edit().project.path = path;
+    place(3, 10, 40);
+    undo().setModified(true);
+    press('S', {VK_CONTROL});
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(undo().isModified());
+
+    choose(0, L"プロジェクトを閉じる");
+    EXPECT_TRUE(scene().getLayerObjectList(3).objects.empty());
+    SendMessageW(hwnd(), WM_INITMENUPOPUP, WPARAM(top(0)), 0);
+    HMENU recent = GetSubMenu(top(0), 3);
+    ASSERT_GE(GetMenuItemCount(recent), 1);
+    EXPECT_EQ(System::toUtf8(itemText(recent, 0)), System::toUtf8(L"&1 " + path));
+    SendMessageW(hwnd(), WM_COMMAND, GetMenuItemID(recent, 0), 0);
+    pump();
+    ASSERT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
+    EXPECT_EQ(scene().getLayerObjectList(3).objects[0]->start, 10);
+
+    choose(0, L"プロジェクトを閉じる");
+    answer(path.c_str());
+    choose(0, L"プロジェクトを開く");
+    EXPECT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
+    EXPECT_EQ(System::toUtf8(edit().project.path), System::toUtf8(path));
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(Fixture, SaveAndQuitClosesOnlyAfterASuccessfulSave) {
+    edit().project.path = System::FileName::expanded(L"%AppData%\\no such folder\\x\\clip.kvp2");
+    choose(0, L"プロジェクトを保存して終了");
+    EXPECT_FALSE(closePosted());
+    EXPECT_TRUE(IsWindow(hwnd()));
+}
+
+TEST_F(Fixture, TheBackupDialogTrimsBothHistoriesAtOnceAndCancelChangesNothing) {
+    auto& history = edit().projectHistory;
+    for (int i = 0; i < 6; ++i) history.add(System::formatText(L"C:\\work\\p%d.kvp2", i));
+    auto& s = edit().settings();
+    const int32_t maximum = s.historyFileMax;
+    answer(L"");
+    choose(3, L"バックアップ履歴の設定");
+    EXPECT_EQ(s.historyFileMax, maximum);
+    EXPECT_GE(history.files.size(), 6u);
+
+    answer(L"*\t*\t*\t*\t3");
+    choose(3, L"バックアップ履歴の設定");
+    EXPECT_EQ(s.historyFileMax, 3);
+    ASSERT_EQ(history.files.size(), 3u);
+    EXPECT_EQ(history.files.front(), L"C:\\work\\p5.kvp2");
+    EXPECT_EQ(history.max, 3);
+
+    answer(L"*\t*\t*\t*\t1000");  // out of range: refused, nothing stored
+    choose(3, L"バックアップ履歴の設定");
+    EXPECT_EQ(s.historyFileMax, 3);
+    answer(L"*\t*\t*\t*\t10");
+    choose(3, L"バックアップ履歴の設定");
+}
+
+TEST_F(Fixture, PluginSettingsAreGreyedWithoutAnyPluginSettings) {
+    int position = -1;
+    for (int i = 0, n = GetMenuItemCount(top(3)); i < n; ++i)
+        if (itemText(top(3), i) == L"プラグイン設定") position = i;
+    ASSERT_GE(position, 0);
+    EXPECT_TRUE(GetMenuState(top(3), UINT(position), MF_BYPOSITION) & MF_GRAYED);
+}
+
+}  // namespace
