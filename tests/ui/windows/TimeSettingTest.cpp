@@ -1,0 +1,127 @@
+// The time-control window: the curve list's three forms, points added at occupied or outside
+// places, a drag of an inner point stopped by its neighbour as one undo step over the linked pair.
+#include <algorithm>
+#include <cmath>
+
+#include "WindowsFixture.h"
+#include "ui/setting/EffectTimeSettingComponent.h"
+#include "ui/setting/TimeCurveControl.h"
+
+using namespace WindowsTest;
+using Curve = Component::EffectTimeSettingControl;
+
+namespace {
+
+Component::EffectTimeSettingComponent& timeWindow() {
+    return *System::Singleton<Component::EffectTimeSettingComponent>::instance();
+}
+
+TEST(TimeCurve, ListFormsRoundTrip) {
+    struct Case {
+        std::vector<double> params, written;
+        size_t points;
+    } cases[] = {
+        {{}, {}, 2},                                               // the straight line
+        {{0.42, 0, 0.58, 1}, {0.42, 0, 0.58, 1}, 2},              // the two end handles
+        {{0.3, 0.3, 0.7, 0.7}, {}, 2},                            // handles on the diagonal: a straight line again
+        {{0, 0, 0.2, 0, 0.5, 0.8, 0.1, 0, 1, 1, 0.2, 0.2}, {0, 0, 0.2, 0, 0.5, 0.8, 0.1, 0, 1, 1, 0.2, 0.2}, 3},
+        {{1, 2, 3}, {}, 2},                                        // a wrong length: the default
+        {{0, 0, 0.1, 0.1, 0.5}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        Curve::Anchors anchors = Curve::anchorsFromParams(c.params);
+        EXPECT_EQ(anchors.size(), c.points);
+        EXPECT_EQ(Curve::paramsFromAnchors(anchors), c.written) << c.params.size();
+    }
+    EXPECT_EQ(Curve::anchorsFromParams({}).front(), (Curve::ControlAnchor{0, 0, 0.25, 0.25}));
+    EXPECT_NEAR(Curve::valueAt(Curve::anchorsFromParams({}), 0.3), 0.3, 1e-5);
+}
+
+TEST(TimeCurve, PointsAddedAtOccupiedOrOutsidePlaces) {
+    struct Case {
+        double x, y, placed;
+    } cases[] = {{0.5, 0.5, 0.5000001}, {1.2, 0.4, 0.9999999}, {-3, 2, 0.0000001}, {0.25, 0.1, 0.25}};
+    for (const auto& c : cases) {
+        Curve::Anchors anchors = Curve::anchorsFromParams({0, 0, 0.2, 0.2, 0.5, 0.5, 0.1, 0.1, 1, 1, 0.2, 0.2});
+        Curve::insertAnchor(anchors, c.x, c.y);
+        ASSERT_EQ(anchors.size(), 4u);
+        bool found = false;
+        for (const auto& a : anchors) found = found || (std::abs(a.x - c.placed) < 1e-12 && a.dx == 1.0 / 6);
+        EXPECT_TRUE(found) << c.x;
+        EXPECT_TRUE(std::is_sorted(anchors.begin(), anchors.end(), [](auto& a, auto& b) { return a.x < b.x; }));
+    }
+}
+
+TEST(TimeCurve, LimitsKeepPointsInOrderAndInside) {
+    Curve::Anchors a{{0.3, -1, -0.5, 2}, {0.9, 0.5, 0.8, 0.1}, {0.6, 2, 0.5, 0.5}};
+    for (size_t i = 0; i < a.size(); ++i) Curve::limitAnchor(a, i);
+    EXPECT_EQ(a[0].x, 0.0);  // the first point stays at 0
+    EXPECT_EQ(a[0].y, 0.0);
+    EXPECT_EQ(a[0].dx, 0.0);
+    EXPECT_EQ(a[0].dy, 1.0);
+    EXPECT_NEAR(a[1].x, 0.6 - 1e-7, 1e-12);  // stopped before its right neighbour
+    EXPECT_EQ(a[2].x, 1.0);
+    EXPECT_EQ(a[2].y, 1.0);
+    EXPECT_NEAR(a[1].dx, a[1].x, 1e-9);  // the handle reaching out on the left keeps its length
+}
+
+class TimeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sizeMainWindow(900, 700);
+        resetScene();
+        timeWindow().setVisible(true);
+        pump();
+    }
+    void TearDown() override {
+        timeWindow().editor().clearTarget();
+        timeWindow().setVisible(false);
+        resetScene();
+    }
+};
+
+TEST_F(TimeWindowTest, ADragIsOneStepOverTheLinkedPairAndStopsAtTheNeighbour) {
+    auto a = addObject(0, 0, 100);
+    scene().focus = a;
+    auto& effect = inputOf(*a);
+    effect.x.curve = {0, 0, 0.1, 0.1, 0.4, 0.4, 0.1, 0.1, 0.7, 0.7, 0.1, 0.1, 1, 1, 0.1, 0.1};
+    timeWindow().showTarget(a, &effect.x);
+    const std::vector<double> linkedBefore = effect.y.curve;
+    auto& editor = timeWindow().editor();
+    ASSERT_TRUE(editor.target());
+    EXPECT_EQ(Component::EffectTimeSettingComponent::getTargetLabel(editor.target()), L"窓テスト入力 [X,Y]");
+    ASSERT_EQ(editor.anchors().size(), 4u);
+    const Window::Rect& r = editor.fullRect();
+    const int w = editor.graphWidth(), h = editor.graphHeight();
+    auto pixel = [&](double x, double y) {
+        return POINT{r.x + int(std::lround(w * x)) + Curve::kMargin, r.y + int(std::lround((1 - y) * h)) + Curve::kMargin};
+    };
+    POINT from = pixel(0.4, 0.4);
+    sendAt(WM_MOUSEMOVE, from.x, from.y);
+    EXPECT_EQ(editor.hoverKind(), Curve::kInnerPoint);
+    EXPECT_EQ(editor.hoverIndex(), 1);
+    const size_t before = undoSteps();
+    drag(from, {pixel(0.5, 0.45), pixel(0.9, 0.45)});
+    EXPECT_NEAR(editor.anchors()[1].x, 0.7 - 1e-7, 1e-9);
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(effect.x.curve, effect.y.curve);
+    EXPECT_NEAR(effect.x.curve[4], 0.7 - 1e-7, 1e-9);
+    undo().undo();
+    EXPECT_EQ(effect.x.curve[4], 0.4);
+    EXPECT_EQ(effect.y.curve, linkedBefore);  // the linked item had its own list before
+}
+
+TEST_F(TimeWindowTest, TheCursorLineFollowsTheEditCursorInsideTheObject) {
+    auto a = addObject(0, 10, 110);
+    scene().focus = a;
+    timeWindow().showTarget(a, &inputOf(*a).x);
+    auto& editor = timeWindow().editor();
+    editor.setFrame(60);
+    EXPECT_DOUBLE_EQ(editor.cursor(), 0.5);
+    editor.setFrame(200);
+    EXPECT_EQ(editor.cursor(), -1);
+    editor.setFrame(10);
+    EXPECT_EQ(editor.cursor(), 0);
+}
+
+}  // namespace
