@@ -79,23 +79,42 @@ void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, fl
     target_->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
 }
 
-void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
+namespace {
+
+// One path through the points, filled and closed or stroked and open: a single draw call.
+void drawPath(ID2D1RenderTarget* target, ID2D1Brush* brush, const D2D1_POINT_2F* points, size_t count, bool filled,
+              float stroke) {
+    if (count < 2) return;
     ID2D1Factory* factory = nullptr;
-    target_->GetFactory(&factory);
+    target->GetFactory(&factory);
     ID2D1PathGeometry* path = nullptr;
-    if (!factory || FAILED(factory->CreatePathGeometry(&path))) return;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path))) {
+        if (factory) factory->Release();
+        return;
+    }
     ID2D1GeometrySink* sink = nullptr;
     if (SUCCEEDED(path->Open(&sink))) {
-        sink->BeginFigure(D2D1::Point2F(a.x, a.y), D2D1_FIGURE_BEGIN_FILLED);
-        sink->AddLine(D2D1::Point2F(b.x, b.y));
-        sink->AddLine(D2D1::Point2F(c.x, c.y));
-        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        sink->BeginFigure(points[0], filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLines(points + 1, UINT32(count - 1));
+        sink->EndFigure(filled ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
         sink->Close();
         sink->Release();
-        target_->FillGeometry(path, brush);
+        if (filled) target->FillGeometry(path, brush);
+        else target->DrawGeometry(path, brush, stroke);
     }
     path->Release();
     factory->Release();
+}
+
+}  // namespace
+
+void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
+    const D2D1_POINT_2F points[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+    drawPath(target_, brush, points, 3, true, 0);
+}
+
+void RenderTarget::drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke) {
+    drawPath(target_, brush, points.data(), points.size(), false, stroke);
 }
 
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {

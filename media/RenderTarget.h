@@ -58,6 +58,8 @@ public:
                   float h);
     void drawBitmap(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float opacity = 1.0f);
     void fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c);
+    // An open line through the points, drawn at once (a curve of many samples).
+    void drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke = 1.0f);
     // The shape scaled into the rectangle (x, y, w, h).
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 

@@ -61,8 +61,17 @@ void EffectColorCircleControl::buildRingImage(Media::ImageBuffer& image, const G
     for (int32_t i = 0; i < size; ++i) {
         uint8_t* row = image.row(uint32_t(i));
         const double dy = i - outer;
-        for (int32_t j = 0; j < size; ++j) {
+        // Only the columns the ring may cover in this row: its outer span less the inner hole.
+        const double reach = std::sqrt(std::max(outer * outer - dy * dy, 0.0)) + 1;
+        const double hole = std::fabs(dy) < inner ? std::sqrt(inner * inner - dy * dy) - 1 : -1;
+        const int32_t first = std::max(int32_t(std::floor(outer - reach)), 0);
+        const int32_t last = std::min(int32_t(std::ceil(outer + reach)), size - 1);
+        for (int32_t j = first; j <= last; ++j) {
             const double dx = j - outer;
+            if (std::fabs(dx) < hole) {
+                j = std::max(j, int32_t(std::ceil(outer + hole)) - 1);
+                continue;
+            }
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d > outer || d < inner || (dx == 0 && dy == 0)) continue;
             const double h6 = (std::atan2(dx, dy) + kPi) * 3.0 / kPi + shift;

@@ -428,15 +428,15 @@ void EffectTimeSettingControl::procPaint() {
     if (settings.displaySectionTime && settings.displaySectionPosition && times.size() == positions.size())
         for (size_t i = 0; i < times.size(); ++i) t->FillEllipse(D2D1::Ellipse(at(times[i], positions[i]), 3, 3), brush("AnchorLine"));
     if (cursor_ >= 0) t->DrawLine({float(w * cursor_) + m, 0}, {float(w * cursor_) + m, fh}, brush("BorderSelect"), 1.0f);
-    // The curve, one sample every 3 pixels.
+    // The curve, one sample every 3 pixels, as one path.
     const int32_t samples = std::max(int32_t(w) / 3, 1);
-    D2D1_POINT_2F previous = at(0, valueAt(anchors_, 0));
-    for (int32_t i = 1; i <= samples; ++i) {
+    std::vector<D2D1_POINT_2F> line;
+    line.reserve(size_t(samples) + 1);
+    for (int32_t i = 0; i <= samples; ++i) {
         const double x = double(i) / samples;
-        const D2D1_POINT_2F next = at(x, valueAt(anchors_, x));
-        t->DrawLine(previous, next, brush("Anchor"), 1.0f);
-        previous = next;
+        line.push_back(at(x, valueAt(anchors_, x)));
     }
+    d.drawPolyline(brush("Anchor"), line, 1.0f);
     auto drawPoint = [&](size_t i, ID2D1Brush* lineBrush, bool highlight) {
         const ControlAnchor& p = anchors_[i];
         const D2D1_POINT_2F c = at(p.x, p.y);

@@ -1,6 +1,7 @@
 // The colour setting window driven by mouse messages: targets over the selection, one undo step
 // per drag, hue and saturation kept through black and grey, the swatch swap, the ring as drawn.
 #include <cmath>
+#include <cstring>
 
 #include "WindowsFixture.h"
 #include "media/RGB8.h"
@@ -141,6 +142,39 @@ TEST_F(ColorWindowTest, TheRingShowsTheHuesOfItsReferenceAngle) {
         EXPECT_NEAR(int(got >> 16), want.r, 24) << phi;
         EXPECT_NEAR(int((got >> 8) & 255), want.g, 24) << phi;
         EXPECT_NEAR(int(got & 255), want.b, 24) << phi;
+    }
+}
+
+// Every pixel of the ring image against the ring's formula computed plainly, pixel by pixel.
+TEST(ColorCircle, RingImageMatchesItsFormula) {
+    for (int angle : {60, 0, 45}) {
+        const auto g = Component::EffectColorCircleControl::Geometry::of(101, 101);
+        Media::ImageBuffer image;
+        Component::EffectColorCircleControl::buildRingImage(image, g, 0.3f, angle);
+        const double outer = g.diameter / 2.0, inner = outer - g.ringWidth;
+        int mismatches = 0;
+        for (int i = 0; i < g.diameter; ++i)
+            for (int j = 0; j < g.diameter; ++j) {
+                const bool square = i >= g.squareOffset && i < g.squareOffset + g.squareSide && j >= g.squareOffset &&
+                                    j < g.squareOffset + g.squareSide;
+                if (square) continue;
+                const double dx = j - outer, dy = i - outer, d = std::sqrt(dx * dx + dy * dy);
+                uint8_t want[4] = {0, 0, 0, 0};
+                if (!(d > outer || d < inner || (dx == 0 && dy == 0))) {
+                    const double h6 = (std::atan2(dx, dy) + 3.14159265358979323846) * 3 / 3.14159265358979323846 +
+                                      (6 - angle / 60.0);
+                    const int k = int(std::trunc(h6)) % 6;
+                    const int c = int(std::lround((h6 - std::trunc(h6)) * 255));
+                    const int table[6][3] = {{255, 0, c}, {255 - c, 0, 255}, {0, c, 255},
+                                             {0, 255, 255 - c}, {c, 255, 0}, {255, 255 - c, 0}};
+                    const long w = std::lround(std::min(d - inner, outer - d) * 255);
+                    for (int n = 0; n < 3; ++n) want[n] = uint8_t(w < 255 ? table[k][n] * w / 255 : table[k][n]);
+                    want[3] = uint8_t(w < 255 ? std::max(w, 0L) : 255);
+                }
+                const uint8_t* got = image.row(uint32_t(i)) + size_t(j) * 4;
+                if (std::memcmp(got, want, 4) != 0) ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0) << angle;
     }
 }
 
