@@ -263,7 +263,14 @@ void EffectColorPaletteControl::renamePalette() {
             break;
     }
     System::Log::infoW("Component::EffectColorPaletteControl::renamePalette", L"rename palette : %s", stem.c_str());
-    manager().renamePalette(oldStem, stem);
+    if (stem != oldStem && _wcsicmp(stem.c_str(), oldStem.c_str()) == 0) {
+        // A change of letter case only: the file system sees one name, so the move takes two steps.
+        const std::wstring step = oldStem + L"~";
+        manager().renamePalette(oldStem, step);
+        manager().renamePalette(step, stem);
+    } else {
+        manager().renamePalette(oldStem, stem);
+    }
     selectPalette(stem);
 }
 
