@@ -23,6 +23,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingWindowMenu.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/ScrollBarControl.h"
 #include "window/Shortcut.h"
 #include "window/TextControl.h"
@@ -202,15 +203,12 @@ void EffectTextSettingControl::showColorMenuForTag(const TagSpan& tag) {
     selectEnd = tag.parameterEnd;
     repaint();
     Window::PopupMenu menu;
-    for (auto* preset : Effect::EffectService::current().palettes().getPresetColorDefineList()) {
-        const System::RGBA c = preset->color;
-        menu.insertItem(preset->getName(), [this, c] {
-            const Media::RGB8 b = Media::RGB8::fromFloat(c.r, c.g, c.b);
-            wchar_t hex[8];
-            swprintf(hex, 8, L"%02x%02x%02x", b.r, b.g, b.b);
-            replaceSelection(hex);
-        });
-    }
+    Menu::insertPresetColorMenu(menu, [this](Effect::PresetColorDefine& preset) {
+        const Media::RGB8 b = Media::RGB8::fromFloat(preset.color.r, preset.color.g, preset.color.b);
+        wchar_t hex[8];
+        swprintf(hex, 8, L"%02x%02x%02x", b.r, b.g, b.b);
+        replaceSelection(hex);
+    });
     menu.show();
 }
 
@@ -219,12 +217,8 @@ void EffectTextSettingControl::showFontMenuForTag(const TagSpan& tag) {
     selectEnd = tag.parameterEnd;
     repaint();
     Window::PopupMenu menu;
-    const std::wstring& family = Setting::defaultFontFamily.get();
-    for (auto* font : Media::FontManager::Get().getFontMenuList()) {
-        const std::wstring name = font->name;
-        Window::MenuItem item = menu.insertItem(name, [this, name] { replaceSelection(name); });
-        if (name == family) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
-    }
+    Menu::insertFontMenu(menu, [this](Media::FontDefine& font) { replaceSelection(font.name); },
+                         Setting::defaultFontFamily.get());
     menu.show();
 }
 

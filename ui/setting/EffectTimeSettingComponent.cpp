@@ -19,6 +19,7 @@
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/SettingWindowMenu.h"
 #include "ui/setting/TimeCurveControl.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/DialogItems.h"
 #include "window/DialogTemplate.h"
 #include "window/TextControl.h"
@@ -178,11 +179,12 @@ void EffectTimeSettingComponent::showPresetMenu() {
         return;
     }
     Window::PopupMenu menu;
-    SubmenuPath submenus(menu);
+    Menu::SubMenuMap submenus;
     for (Effect::MovementParamsDefine* preset : Effect::EffectService::current().movementParams().getParamsList()) {
         if (preset->hide) continue;
         std::vector<double> values = preset->values;
-        submenus.at(preset->label).insertItem(preset->getDisplayName(), [this, values] { editor_->applyControlAnchors(values); });
+        Window::MenuBase& parent = Menu::insertMenuPath(Menu::getMenuLabel(*preset), menu, submenus);
+        parent.insertItem(preset->getDisplayName(), [this, values] { editor_->applyControlAnchors(values); });
     }
     menu.insertSeparator();
     menu.insertItem(L"現在の設定でプリセットを作成", [this] { createPreset(); });

@@ -17,6 +17,7 @@
 #include "ui/setting/ColorInputControl.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/SettingWindowMenu.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/DialogItems.h"
 #include "window/DialogTemplate.h"
 #include "window/ToolTips.h"
@@ -276,9 +277,9 @@ void EffectColorPaletteControl::renamePalette() {
 
 void EffectColorPaletteControl::showPaletteMenu() {
     Window::PopupMenu menu;
-    SubmenuPath submenus(menu);
+    Menu::SubMenuMap submenus;
     for (const auto& entry : manager().getPaletteDefineList()) {
-        Window::MenuBase& parent = submenus.at(entry.group);
+        Window::MenuBase& parent = Menu::insertMenuPath(entry.group, menu, submenus);
         const std::wstring full = entry.define->palette->name;
         Window::MenuItem item = parent.insertItem(entry.name, [this, full] {
             System::Log::infoW("Component::EffectColorPaletteControl::selectPalette", L"change palette : %s",
