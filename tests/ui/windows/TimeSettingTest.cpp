@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+
 #include "WindowsFixture.h"
+#include "core/FileName.h"
+#include "effect/MovementParams.h"
 #include "ui/setting/EffectTimeSettingComponent.h"
 #include "ui/setting/TimeCurveControl.h"
 
@@ -122,6 +126,61 @@ TEST_F(TimeWindowTest, TheCursorLineFollowsTheEditCursorInsideTheObject) {
     EXPECT_EQ(editor.cursor(), -1);
     editor.setFrame(10);
     EXPECT_EQ(editor.cursor(), 0);
+}
+
+TEST_F(TimeWindowTest, PointsSnapToTheCursorLineInsideEightPixelsOnly) {
+    auto a = addObject(0, 0, 100);
+    scene().focus = a;
+    auto& effect = inputOf(*a);
+    effect.x.curve = {0, 0, 0.1, 0.1, 0.3, 0.4, 0.1, 0.1, 1, 1, 0.1, 0.1};
+    timeWindow().settings.displaySectionTime = 0;
+    timeWindow().showTarget(a, &effect.x);
+    auto& editor = timeWindow().editor();
+    editor.setFrame(50);  // the cursor line at 0.5
+    const Window::Rect& r = editor.fullRect();
+    const int w = editor.graphWidth(), h = editor.graphHeight();
+    const POINT from{r.x + int(std::lround(w * 0.3)) + Curve::kMargin, r.y + int(std::lround(0.6 * h)) + Curve::kMargin};
+    const double start = editor.anchors()[1].x;
+    ASSERT_NEAR(start, 0.3, 1e-3);
+    struct Case {
+        int pixelsShort;
+        bool snapped;
+    } cases[] = {{7, true}, {8, false}};
+    for (const auto& c : cases) {
+        effect.x.curve = {0, 0, 0.1, 0.1, 0.3, 0.4, 0.1, 0.1, 1, 1, 0.1, 0.1};
+        editor.refresh();
+        sendAt(WM_MOUSEMOVE, from.x, from.y);
+        ASSERT_EQ(editor.hoverKind(), Curve::kInnerPoint);
+        // Moved so that the point ends c.pixelsShort pixels left of the cursor line.
+        const int target = int(std::lround(w * 0.5)) - c.pixelsShort - int(std::lround(w * 0.3));
+        drag(from, {{from.x + target / 2, from.y}, {from.x + target, from.y}});
+        const double x = editor.anchors()[1].x;
+        if (c.snapped) EXPECT_EQ(x, 0.5) << c.pixelsShort;
+        else EXPECT_LT(x, 0.5) << c.pixelsShort;
+    }
+    timeWindow().settings.displaySectionTime = 1;
+}
+
+TEST_F(TimeWindowTest, APresetIsWrittenWithItsLabel) {
+    auto a = addObject(0, 0, 100);
+    scene().focus = a;
+    inputOf(*a).x.curve = {0.42, 0, 0.58, 1};
+    timeWindow().showTarget(a, &inputOf(*a).x);
+    const std::wstring path = System::FileName::expanded(L"%Default%\\テスト曲線.params");
+    DeleteFileW(path.c_str());
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"テスト曲線\t自作");
+    timeWindow().createPreset();
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+    std::string bytes;
+    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+        for (int c; (c = fgetc(f)) != EOF;) bytes += char(c);
+        fclose(f);
+    }
+    EXPECT_EQ(bytes, "params=0.42,0,0.58,1\r\n");
+    const auto* preset = Effect::EffectService::current().movementParams().find(L"テスト曲線");
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->label, L"自作");
+    EXPECT_EQ(preset->values, (std::vector<double>{0.42, 0, 0.58, 1}));
 }
 
 }  // namespace
