@@ -53,6 +53,11 @@ protected:
     }
     void TearDown() override {
         script(L"", "");
+        // The data folder is shared with the other test programs: the made palettes go again.
+        for (const wchar_t* stem : {L"ptest", L"grp.ptest", L"grp.Renamed", L"grp.renamed"})
+            DeleteFileW(Effect::PaletteManager::palettePath(stem).c_str());
+        manager().loadPalettes();
+        colorWindow().palette().selectPalette(L"default");
         colorWindow().setVisible(false);
     }
     Component::EffectColorPaletteControl& panel() { return colorWindow().palette(); }

@@ -181,6 +181,9 @@ TEST_F(TimeWindowTest, APresetIsWrittenWithItsLabel) {
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->label, L"自作");
     EXPECT_EQ(preset->values, (std::vector<double>{0.42, 0, 0.58, 1}));
+    // The data folder is shared with the other test programs: the preset goes again.
+    DeleteFileW(path.c_str());
+    Effect::EffectService::current().movementParams().loadMovementParams();
 }
 
 }  // namespace
