@@ -9,6 +9,7 @@
 #include "ui/setting/ColorInputControl.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
+#include "window/ToolTips.h"
 
 using namespace WindowsTest;
 
@@ -176,6 +177,15 @@ TEST(ColorCircle, RingImageMatchesItsFormula) {
             }
         EXPECT_EQ(mismatches, 0) << angle;
     }
+}
+
+TEST_F(ColorWindowTest, TheTargetMenuExplainsWhyItIsEmpty) {
+    colorWindow().showTargetMenu();
+    EXPECT_EQ(Window::ToolTips::text(), L"設定対象のオブジェクトをフォーカスすると表示されます");
+    scene().focus = scene().createEmptyObject(0, 0, 10);  // no effect, no colour item
+    colorWindow().showTargetMenu();
+    EXPECT_EQ(Window::ToolTips::text(), L"色の設定対象項目がありません");
+    Window::ToolTips::hide();
 }
 
 TEST(ColorCircle, TooSmallCirclesAreNone) {

@@ -10,6 +10,7 @@
 #include "effect/MovementParams.h"
 #include "ui/setting/EffectTimeSettingComponent.h"
 #include "ui/setting/TimeCurveControl.h"
+#include "window/ToolTips.h"
 
 using namespace WindowsTest;
 using Curve = Component::EffectTimeSettingControl;
@@ -113,6 +114,20 @@ TEST_F(TimeWindowTest, ADragIsOneStepOverTheLinkedPairAndStopsAtTheNeighbour) {
     undo().undo();
     EXPECT_EQ(effect.x.curve[4], 0.4);
     EXPECT_EQ(effect.y.curve, linkedBefore);  // the linked item had its own list before
+}
+
+TEST_F(TimeWindowTest, TheMenusExplainWhyTheyAreEmpty) {
+    timeWindow().showPresetMenu();
+    EXPECT_EQ(Window::ToolTips::text(), L"時間制御の設定対象を選択すると表示されます");
+    timeWindow().showTargetMenu();
+    EXPECT_EQ(Window::ToolTips::text(), L"設定対象のオブジェクトをフォーカスすると表示されます");
+    auto a = addObject(0, 0, 10);
+    inputOf(*a).x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    inputOf(*a).y.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    scene().focus = a;
+    timeWindow().showTargetMenu();
+    EXPECT_EQ(Window::ToolTips::text(), L"時間制御の設定対象の項目がありません");
+    Window::ToolTips::hide();
 }
 
 TEST_F(TimeWindowTest, TheCursorLineFollowsTheEditCursorInsideTheObject) {
