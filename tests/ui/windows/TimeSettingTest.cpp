@@ -116,6 +116,24 @@ TEST_F(TimeWindowTest, ADragIsOneStepOverTheLinkedPairAndStopsAtTheNeighbour) {
     EXPECT_EQ(effect.y.curve, linkedBefore);  // the linked item had its own list before
 }
 
+// The points on the screen where the coordinates put them: (W·x + 10, (1 − y)·H + 10).
+TEST_F(TimeWindowTest, PointsAreDrawnWhereTheirCoordinatesPutThem) {
+    auto a = addObject(0, 0, 100);
+    scene().focus = a;
+    inputOf(*a).x.curve = {0, 0, 0.1, 0, 0.25, 0.75, 0.05, 0, 1, 1, 0.1, 0};
+    timeWindow().showTarget(a, &inputOf(*a).x);
+    auto& editor = timeWindow().editor();
+    editor.setFrame(-1);
+    timeWindow().procPaint();
+    const Window::Rect& r = editor.fullRect();
+    const int w = editor.graphWidth(), h = editor.graphHeight();
+    auto brightness = [](uint32_t c) { return ((c >> 16) + ((c >> 8) & 255) + (c & 255)) / 3; };
+    const uint32_t point = screenPixel(r.x + int(std::lround(w * 0.25)) + 10, r.y + int(std::lround(0.25 * h)) + 10);
+    EXPECT_GE(brightness(point), 0xE0u) << std::hex << point;  // the white dot of the inner point
+    const uint32_t empty = screenPixel(r.x + int(std::lround(w * 0.75)) + 10, r.y + int(std::lround(0.75 * h)) + 10);
+    EXPECT_LE(brightness(empty), 0x80u) << std::hex << empty;  // nothing drawn there
+}
+
 TEST_F(TimeWindowTest, TheMenusExplainWhyTheyAreEmpty) {
     timeWindow().showPresetMenu();
     EXPECT_EQ(Window::ToolTips::text(), L"時間制御の設定対象を選択すると表示されます");
