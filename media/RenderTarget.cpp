@@ -137,6 +137,19 @@ void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape:
     if (SUCCEEDED(sink->Close())) target_->FillGeometry(path.Get(), brush);
 }
 
+void RenderTarget::drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke) {
+    if (points.size() < 2) return;
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
+    sink->BeginFigure(points[0], D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLines(points.data() + 1, UINT32(points.size() - 1));
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    if (SUCCEEDED(sink->Close())) target_->DrawGeometry(path.Get(), brush, stroke);
+}
+
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {
     auto at = [&](IconShape::Point p) { return IconShape::Point{x + p.x * w, y + p.y * h}; };
     for (size_t i = 0; i + 2 < shape.triangles.size(); i += 3)

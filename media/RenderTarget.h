@@ -69,6 +69,8 @@ public:
     // Triangles of three corners each filled as their union in one call (each call costs more
     // than its shape where Direct2D is slow, as under Wine).
     void fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners);
+    // An open line through the points, drawn at once (a curve of many samples).
+    void drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke = 1.0f);
     // The shape scaled into the rectangle (x, y, w, h).
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 

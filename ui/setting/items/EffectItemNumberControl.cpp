@@ -15,6 +15,7 @@
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -177,11 +178,7 @@ void EffectItemNumberControl::buildMovementMenu(Window::PopupMenu& menu) {
     auto check = [](const Window::MenuItem& item, bool on) {
         if (on) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
     };
-    for (Effect::MovementDefine* define : Effect::EffectService::current().getMovementMenuList(item_.extraMovements)) {
-        if (define->hide) continue;
-        Window::MenuItem entry = menu.insertItem(define->getDisplayName(), [this, define] { updateMovement(*define); });
-        check(entry, define->movement.get() == movement);
-    }
+    Menu::insertMovementMenu(menu, item_, [this](Effect::MovementDefine& define) { updateMovement(define); });
     if (!movement) return;
     bool separated = false;
     auto separate = [&] {

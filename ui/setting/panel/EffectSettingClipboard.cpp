@@ -16,6 +16,7 @@
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -212,15 +213,9 @@ void EffectSetting::deleteDefaultSetting() {
 void EffectSetting::insertAddFilterMenu(Window::MenuBase& menu, const std::shared_ptr<Edit::Object>& object,
                                         const Effect::EffectBase* anchor) {
     if (!object) return;
-    const int32_t g = objectMenuGroup(*object);
-    for (Effect::EffectDefine* define : Effect::EffectService::current().getEffectDefineList()) {
-        if (define->isHidden() || define->hide || define->getKind() != Effect::kKindFilter) continue;
-        if (!suits(define->getMedia(), g)) continue;
-        const std::wstring name = define->getName();
-        menu.insertItem(define->getDisplayName(), [object, name, anchor] {
-            Edit::EditCommand::setEffect(object, name, anchor, false);
-        });
-    }
+    const bool filterObject =
+        !object->effects.empty() && std::wstring_view(object->effects.front()->name) == L"フィルタオブジェクト";
+    Menu::insertFilterEffectMenu(menu, object, filterObject ? 203 : 201, objectMenuGroup(*object), anchor);
 }
 
 void EffectSetting::buildMenu(Window::PopupMenu& menu) {
@@ -242,6 +237,14 @@ void EffectSetting::buildMenu(Window::PopupMenu& menu) {
     menu.insertSeparator();
     disable(menu.insertItem(L"以降を切り取り", [this] { cutAfterEffect(); }), first);
     disable(menu.insertItem(L"以降をコピー", [this] { copyAfterEffect(); }), !filter);
+    if (main_->kind == Effect::kKindInput && !object->effects.empty()) {
+        menu.insertSeparator();
+        const int32_t media = object->effects.front()->media;
+        Window::MenuBase inputs(menu, L"オブジェクトの入力切替");
+        Menu::insertFilterEffectMenu(inputs, object, Effect::kKindInput, media, nullptr);
+        Window::MenuBase outputs(menu, L"オブジェクトの出力切替");
+        Menu::insertFilterEffectMenu(outputs, object, Effect::kKindOutput, media, nullptr);
+    }
     menu.insertSeparator();
     menu.insertItem(L"設定を初期化", [this] { setDefaultSetting(); });
     {

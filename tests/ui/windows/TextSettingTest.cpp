@@ -1,0 +1,207 @@
+// The text setting window driven by key messages: the word file's rules, words and tags around a
+// selection, relative position and size tags (reused, absolute values untouched, never wrapping),
+// ".TXT" drops, and Ctrl+Z undoing only the window's single-item steps.
+#include <cstdio>
+
+#include "WindowsFixture.h"
+#include "core/FileName.h"
+#include "core/Text.h"
+#include "core/WindowMouseService.h"
+#include "window/Shortcut.h"
+#include "effects/object/TextInput.h"
+#include "project/UpdateSection.h"
+#include "ui/setting/EffectTextSettingComponent.h"
+
+using namespace WindowsTest;
+using Editor = Component::EffectTextSettingControl;
+
+namespace {
+
+Component::EffectTextSettingComponent& textWindow() {
+    return *System::Singleton<Component::EffectTextSettingComponent>::instance();
+}
+
+std::wstring writeFile(const std::wstring& name, const std::string& bytes) {
+    std::wstring path = System::FileName::expanded(L"%AppData%\\" + name);
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return path;
+}
+
+// A key press with Ctrl (and Shift) held through the keyboard state the window reads.
+void pressKey(UINT key, bool ctrl, bool shift = false) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageW(mainWindow(), WM_KEYDOWN, key, 0);
+    SendMessageW(mainWindow(), WM_KEYUP, key, 0);
+    state[VK_CONTROL] = state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
+TEST(TextWords, WordFileRules) {
+    const std::wstring path = writeFile(L"rules.word",
+                                        "; a comment\r\n"
+                                        "\r\n"
+                                        "one field only\r\n"
+                                        "colour|<#ff0000>|<#>\r\n"
+                                        "lines|a\\nb\n"
+                                        "four|x|y|z|w\r\n"
+                                        "\xE8\xA9\xA6|\xE3\x81\x82");
+    auto words = Editor::loadWordList(path);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0].label, L"colour");
+    EXPECT_EQ(words[0].closing, L"<#>");
+    EXPECT_EQ(words[1].text, L"a\nb");
+    EXPECT_EQ(words[2].closing, L"y");
+    EXPECT_EQ(words[3].label, L"試");
+    EXPECT_TRUE(Editor::loadWordList(System::FileName::expanded(L"%AppData%\\missing.word")).empty());
+}
+
+TEST(TextTags, RelativeNumbersOnlyAndNeverWrapping) {
+    struct Case {
+        const wchar_t* parameter;
+        int64_t delta;
+        const wchar_t* expected;
+        bool changed;
+    } cases[] = {{L"+0", 1, L"+1", true},          {L"-1", 1, L"+0", true},          {L"+3", -5, L"-2", true},
+                 {L"12", 1, L"12", false},         {L"+x", 1, L"+x", false},         {L"", 1, L"", false},
+                 {L"+2147483647", 1, L"+2147483647", false}, {L"-2147483648", -1, L"-2147483648", false}};
+    for (const auto& c : cases) {
+        std::wstring p = c.parameter;
+        EXPECT_EQ(Editor::adjustTagNumber(p, c.delta), c.changed) << System::toUtf8(c.parameter);
+        EXPECT_EQ(p, c.expected) << System::toUtf8(c.parameter);
+    }
+}
+
+class TextWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sizeMainWindow(900, 700);
+        resetScene();
+        object = scene().createEmptyObject(0, 0, 50);
+        object->addEffectByName(Effect::TextInput::kName);
+        object->setNumberItemsSection(object->sectionCount());
+        scene().focus = object;
+        textWindow().setVisible(true);
+        pump();
+        ASSERT_TRUE(editor().target());
+    }
+    void TearDown() override {
+        textWindow().setVisible(false);
+        resetScene();
+    }
+    Editor& editor() { return textWindow().editor(); }
+    std::wstring& itemText() { return static_cast<Effect::TextInput&>(*object->effects.front()).text.text; }
+    void setText(const std::wstring& text, int32_t start, int32_t end) {
+        itemText() = text;
+        editor().refresh();
+        auto* mouse = System::Singleton<Window::WindowMouseService>::instance();
+        if (mouse->focus() != &editor()) mouse->takeFocus(&editor());
+        editor().selectStart = start, editor().selectEnd = end, editor().caret = editor().anchor = start;
+    }
+    std::shared_ptr<Edit::Object> object;
+};
+
+TEST_F(TextWindowTest, AColourWordWrapsTheSelectionAndSelectsItsDigits) {
+    setText(L"abcdef", 1, 4);
+    editor().insertText(L"<#ff0000>", L"<#>");
+    EXPECT_EQ(itemText(), L"a<#ff0000>bcd<#>ef");
+    EXPECT_EQ(editor().selectStart, 3);
+    EXPECT_EQ(editor().selectEnd, 9);
+    setText(L"xy", 1, 1);
+    editor().insertText(L"a\nb", L"");
+    EXPECT_EQ(itemText(), L"xa\nby");
+    EXPECT_EQ(editor().selectStart, 1);
+    EXPECT_EQ(editor().selectEnd, 4);
+}
+
+TEST_F(TextWindowTest, CtrlArrowsWrapInPositionTagsAndReuseThem) {
+    setText(L"abcdef", 1, 4);
+    pressKey(VK_RIGHT, true);
+    EXPECT_EQ(itemText(), L"a<p+1,+0>bcd<p-1,+0>ef");
+    pressKey(VK_RIGHT, true);
+    EXPECT_EQ(itemText(), L"a<p+2,+0>bcd<p-2,+0>ef");
+    pressKey(VK_DOWN, true);
+    EXPECT_EQ(itemText(), L"a<p+2,+1>bcd<p-2,-1>ef");
+    EXPECT_EQ(editor().text.substr(size_t(editor().selectStart), size_t(editor().selectEnd - editor().selectStart)), L"bcd");
+    pressKey(VK_ADD, true);
+    EXPECT_EQ(itemText(), L"a<p+2,+1><s+1>bcd<s-1><p-2,-1>ef");
+
+    // An absolute x before the selection stays; the tag after it still changes.
+    setText(L"<p10,+0>abc<p+0,+0>", 8, 11);
+    pressKey(VK_RIGHT, true);
+    EXPECT_EQ(itemText(), L"<p10,+0>abc<p-1,+0>");
+
+    // Nothing selected: consumed, nothing changes.
+    setText(L"abc", 1, 1);
+    const size_t steps = undoSteps();
+    pressKey(VK_LEFT, true);
+    pressKey(VK_SUBTRACT, true);
+    EXPECT_EQ(itemText(), L"abc");
+    EXPECT_EQ(undoSteps(), steps);
+}
+
+TEST_F(TextWindowTest, CtrlSpaceFindsTheParameterUnderTheCaret) {
+    setText(L"x<s20,MS Gothic>y<#ff0000,00ff00>", 0, 0);
+    struct Case {
+        int32_t caret;
+        wchar_t type;
+        int32_t parameter;
+    } cases[] = {{4, L's', 0}, {8, L's', 1}, {27, L'#', 1}, {20, L'#', 0}, {0, 0, -1}, {1, 0, -1}, {16, 0, -1}};
+    for (const auto& c : cases) {
+        auto tag = editor().findTagAround(c.caret);
+        EXPECT_EQ(tag.type, c.type) << c.caret;
+        EXPECT_EQ(tag.parameter, c.parameter) << c.caret;
+    }
+    auto tag = editor().findTagAround(27);
+    EXPECT_EQ(editor().text.substr(size_t(tag.parameterStart), size_t(tag.parameterEnd - tag.parameterStart)), L"00ff00");
+}
+
+TEST_F(TextWindowTest, TextFilesDropAtTheCaretWhateverTheCaseOfTxt) {
+    setText(L"ab", 1, 1);
+    const std::wstring path = writeFile(L"drop.TXT", "\xE6\x96\x87\xE5\xAD\x97");
+    Window::DropRecord drop;
+    drop.files = {path};
+    EXPECT_TRUE(editor().procFileDragOver(0, 0, drop));
+    EXPECT_TRUE(drop.accepted);
+    EXPECT_TRUE(editor().procFileDrop(0, 0, drop));
+    EXPECT_EQ(itemText(), L"a文字b");
+    Window::DropRecord other;
+    other.files = {writeFile(L"drop.csv", "x")};
+    EXPECT_FALSE(editor().procFileDragOver(0, 0, other));
+}
+
+TEST_F(TextWindowTest, CtrlZUndoesOnlySingleItemSteps) {
+    // The Edit menu's keys, as the menu bar registers them.
+    auto* shortcut = System::Singleton<Window::Shortcut>::instance();
+    if (!shortcut->findByCode(0x405A)) shortcut->registerShortcut(L"編集:元に戻す", 0x405A, [] {});
+    if (!shortcut->findByCode(0x605A)) shortcut->registerShortcut(L"編集:やり直す", 0x605A, [] {});
+    setText(L"abc", 1, 2);
+    editor().insertText(L"X", L"");  // inserted before the selection, which it then covers
+    EXPECT_EQ(itemText(), L"aXbc");
+    pressKey('Z', true);
+    EXPECT_EQ(itemText(), L"abc");
+    EXPECT_EQ(editor().text, L"abc");
+    pressKey('Z', true, true);
+    EXPECT_EQ(itemText(), L"aXbc");
+    // A step of two items is not the window's: Ctrl+Z leaves it.
+    auto other = addObject(1, 0, 50);
+    scene().selection = {};
+    {
+        Edit::UpdateSection section(edit());
+        undo().begin(section);
+        undo().pushEffectUpdate(object->effects.front());
+        undo().pushEffectUpdate(other->effects.front());
+        itemText() = L"both";
+        inputOf(*other).fill.red = 1;
+        section.close();
+    }
+    pressKey('Z', true);
+    EXPECT_EQ(itemText(), L"both");
+}
+
+}  // namespace
