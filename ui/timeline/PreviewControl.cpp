@@ -286,6 +286,10 @@ void PreviewControl::procMouseDrag(int32_t dx, int32_t dy) { scrollTo(panX_ - dx
 void PreviewControl::procMButtonDown(int32_t x, int32_t y) {
     if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
         mouse->beginCapture(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    beginPan();
+}
+
+void PreviewControl::beginPan() {
     panX_ = hbar_->viewStart;
     panY_ = vbar_->viewStart;
 }

@@ -75,6 +75,8 @@ public:
     FrameRect getFrameRect();
     void showScrollBars(bool show, int32_t contentWidth, int32_t contentHeight);
     void scrollTo(int32_t x, int32_t y);
+    // Remembers both bars' view starts as the start of a pan.
+    void beginPan();
 
     void procMouseDrag(int32_t dx, int32_t dy) override;
     void procMButtonDown(int32_t x, int32_t y) override;
