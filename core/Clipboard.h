@@ -20,6 +20,13 @@ struct ClipboardImage {
     const uint8_t* pixels = nullptr;
 };
 
+// A clipboard image with its own pixels, for a command 11 that is posted: the message owns it
+// and the user-interface side frees it once the clipboard has the copy.
+struct OwnedClipboardImage {
+    ClipboardImage image;
+    std::vector<uint8_t> pixels;
+};
+
 class Clipboard {
 public:
     static constexpr uint32_t kFormatBgra = 87;  // DXGI_FORMAT_B8G8R8A8_UNORM

@@ -34,6 +34,14 @@ bool takePending(LPARAM value) {
     return true;
 }
 
+// Posted images of command 11 that the user-interface side frees after use.
+std::unordered_set<LPARAM> owned_;
+
+bool takeOwned(LPARAM value) {
+    std::lock_guard lock(pendingMutex_);
+    return owned_.erase(value) != 0;
+}
+
 bool carriesPointer(WPARAM type) {
     return type == EventService::kCommandRethrow || type == EventService::kCommandShowException ||
            type == EventService::kCommandShowError || type == EventService::kCommandCopyImage;
@@ -88,6 +96,20 @@ bool EventService::postCommandPointer(int type, void* value) {
     return false;
 }
 
+bool EventService::postClipboardImage(std::unique_ptr<System::OwnedClipboardImage> image) {
+    const LPARAM value = LPARAM(image.get());
+    {
+        std::lock_guard lock(pendingMutex_);
+        owned_.insert(value);
+    }
+    if (postCommandPointer(kCommandCopyImage, image.get())) {
+        image.release();
+        return true;
+    }
+    takeOwned(value);
+    return false;
+}
+
 LRESULT EventService::sendCommandPointer(int type, void* value) {
     addPending(LPARAM(value));
     LRESULT result = sendCommand(type, LPARAM(value));
@@ -129,7 +151,14 @@ void EventService::processEventCommandMessage(WPARAM type, LPARAM value) {
         Dialog::showErrorText(*text);
         return;
     }
-    case kCommandCopyImage: System::Clipboard::setImage(*reinterpret_cast<const System::ClipboardImage*>(value)); return;
+    case kCommandCopyImage:
+        if (takeOwned(value)) {
+            std::unique_ptr<System::OwnedClipboardImage> owned(reinterpret_cast<System::OwnedClipboardImage*>(value));
+            System::Clipboard::setImage(owned->image);
+            return;
+        }
+        System::Clipboard::setImage(*reinterpret_cast<const System::ClipboardImage*>(value));
+        return;
     case kCommandRestart:
         // Without an edit service to save the restart project: end the loop and start again.
         restartRequested = true;

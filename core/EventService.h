@@ -13,6 +13,9 @@
 namespace Edit {
 class Object;
 }
+namespace System {
+struct OwnedClipboardImage;
+}
 
 namespace Event {
 
@@ -123,6 +126,9 @@ public:
     // there, so a stray message cannot make it free or read a random address.
     static bool postCommandPointer(int type, void* value);
     static LRESULT sendCommandPointer(int type, void* value);
+    // Posts command 11 with an image the message owns, so a render thread never waits for the
+    // user-interface thread (which may be waiting for the model lock the render holds).
+    static bool postClipboardImage(std::unique_ptr<System::OwnedClipboardImage> image);
 
 private:
     Worker::WorkerThread worker_{"EventTaskWorker"};

@@ -288,18 +288,6 @@ void PreviewEditComponent::procMouseWheel(int32_t, int32_t, int32_t delta) {
     if (Edit::EditService* edit = editService()) edit->setCursorFrame(cursorFrame() + (delta > 0 ? -1 : 1));
 }
 
-void PreviewEditComponent::buildContextMenu(Window::PopupMenu& menu) {
-    Window::MenuBase zoom(menu, L"表示サイズ");
-    picture_->addZoomMenuItems(zoom);
-    menu.insertSeparator();
-    Render::RenderService* render = renderService();
-    const bool meter = render && render->player.visibleLevelMeter;
-    const Window::MenuItem item = menu.insertItem(L"レベルメーターを表示", [this, meter] { setVisibleLevelMeter(!meter); });
-    if (meter) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
-    menu.insertSeparator();
-    WindowClientRenderTarget::buildContextMenu(menu);
-}
-
 void PreviewEditComponent::procContextMenu(int32_t x, int32_t y) { WindowClient::procContextMenu(x, y); }
 
 // ---- dropped files

@@ -60,6 +60,10 @@ public:
     // Peak (the largest absolute sample) and RMS of both channels in dB into a level record.
     static void measureLevels(const Media::AudioBuffer& buffer, Render::LevelMeterFrame& levels);
     void setVisibleLevelMeter(bool visible);
+    // Renders the cursor frame once more and puts it on the clipboard, with its alpha or opaque.
+    void copyFrameToClipboard(bool withAlpha);
+    // Adds the object of the anchor under the pointer to the selection, as a click would.
+    void selectAnchorObjectAt(int32_t x, int32_t y);
 
     PreviewControl& picture() { return *picture_; }
     LevelMeterControl& levelMeter() { return *levelMeter_; }
