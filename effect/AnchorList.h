@@ -28,7 +28,7 @@ using EffectRef = std::shared_ptr<Effect::EffectBase>;
 // Item types as the preview draws them.
 enum AnchorType : int32_t {
     kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kLargePoint = 8, kPolygon = 9,
-    kColorPolyline = 10, kPolyline = 11, kDots = 12, kGridLine = 13, kView = 14,
+    kColorPolyline = 10, kPolyline = 11, kDots = 12, kGridLine = 13, kWholeView = 14,
 };
 
 // Flags of items (the builders add kTip, kSizeHandle and the corner bits themselves).

@@ -271,7 +271,7 @@ AnchorItem* AnchorControl::findAnchorAt(int32_t x, int32_t y) {
 }
 
 AnchorItem* AnchorControl::findViewAnchor() {
-    return findAnchor([](const AnchorItem& item) { return item.type == kView; });
+    return findAnchor([](const AnchorItem& item) { return item.type == kWholeView; });
 }
 
 std::vector<AnchorItem*> AnchorControl::filterAnchors(const std::function<bool(const AnchorItem&)>& predicate) {

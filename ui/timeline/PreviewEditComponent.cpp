@@ -288,7 +288,6 @@ void PreviewEditComponent::procMouseWheel(int32_t, int32_t, int32_t delta) {
     if (Edit::EditService* edit = editService()) edit->setCursorFrame(cursorFrame() + (delta > 0 ? -1 : 1));
 }
 
-void PreviewEditComponent::procContextMenu(int32_t x, int32_t y) { WindowClient::procContextMenu(x, y); }
 
 // ---- dropped files
 
