@@ -14,6 +14,8 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
+#include "project/UpdateSection.h"
+#include "effect/EffectBase.h"
 #include "render/RenderService.h"
 #include "ui/timeline/PlayerNavigateControl.h"
 #include "ui/timeline/PreviewControl.h"
@@ -93,8 +95,21 @@ struct Fixture : ::testing::Test {
     Component::PreviewVideoControl& video() { return picture().video(); }
     HWND hwnd() const { return Window::WindowService::mainWindow(); }
 
-    std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end, const wchar_t* effect = L"図形") {
-        auto object = scene().createObject(effect, layer, start, end);
+    // An image object of the test picture (120 x 80, yellow left half, blue right half), placed
+    // the way a dropped file is.
+    std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end) {
+        auto object = scene().createObject(L"画像ファイル", layer, start, end);
+        wchar_t full[MAX_PATH];
+        GetFullPathNameW(L"data\\ui\\preview.png", MAX_PATH, full, nullptr);
+        Edit::UpdateSection section(edit());
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kFileDropped;
+        event.path = full;
+        event.section = &section;
+        event.object = object;
+        event.effect = object->effects.front();
+        object->effects.front()->onItemEvent(event);
+        section.close();
         scene().refreshObjectList();
         return object;
     }
@@ -111,6 +126,15 @@ struct Fixture : ::testing::Test {
         events->removeHandlers(this);
         return arrived;
     }
+    // Lets the render workers finish what they were asked and takes their messages.
+    void settle() {
+        Render::RenderService& r = render();
+        r.videoWorker.frameWorker.waitAll();
+        r.videoWorker.objectWorker.waitAll();
+        r.audioWorker.sectionWorker.waitAll();
+        r.audioWorker.objectWorker.waitAll();
+        pump();
+    }
     // Asks for the cursor frame and waits until it is shown.
     bool showCursorFrame() {
         preview().requestRender(scene().cursorFrame);
@@ -123,7 +147,10 @@ struct Fixture : ::testing::Test {
         SendMessageW(hwnd(), message, keys, MAKELPARAM(p.x, p.y));
     }
     // A press at (x0, y0), moves in steps to (x1, y1), the release there.
+    // The pointer comes from a pixel beside the press: the mouse service drops a move to where
+    // the last one ended, and the end of a capture looks at the real cursor.
     void drag(int x0, int y0, int x1, int y1, WPARAM keys = 0, int steps = 4) {
+        send(WM_MOUSEMOVE, x0 - 1, y0, keys);
         send(WM_MOUSEMOVE, x0, y0, keys);
         send(WM_LBUTTONDOWN, x0, y0, keys | MK_LBUTTON);
         for (int i = 1; i <= steps; ++i)

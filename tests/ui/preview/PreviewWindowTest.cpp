@@ -35,7 +35,7 @@ TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
     EXPECT_NEAR(r.top, (h - 180.0f * w / 320.0f) / 2, 0.01);
     // The screen's pixels at the centre and near a corner of the frame are the captured frame's.
     auto& capture = preview().capturedFrame();
-    for (auto [fx, fy] : {std::pair{160, 90}, {20, 20}, {300, 170}}) {
+    for (auto [fx, fy] : {std::pair{140, 90}, {180, 90}, {20, 20}, {300, 170}}) {
         const int x = int(r.left + (fx + 0.5f) * (r.right - r.left) / 320), y = int(r.top + (fy + 0.5f) * (r.bottom - r.top) / 180);
         const COLORREF c = pixel(x, y);
         std::lock_guard lock(capture.mutex);
@@ -44,9 +44,16 @@ TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
         EXPECT_NEAR(GetGValue(c), p[1], 8) << fx << "," << fy;
         EXPECT_NEAR(GetBValue(c), p[2], 8) << fx << "," << fy;
     }
-    // The figure stands at the centre: not the background of a corner.
+    // The picture stands at the centre, yellow left of it and blue right of it, on black.
     std::lock_guard lock(capture.mutex);
-    EXPECT_NE(std::memcmp(capture.image.row(90) + 160 * 4, capture.image.row(2) + 2 * 4, 3), 0);
+    const uint8_t* left = capture.image.row(90) + 140 * 4;
+    const uint8_t* right = capture.image.row(90) + 180 * 4;
+    EXPECT_GT(left[0], 200);
+    EXPECT_GT(left[1], 200);
+    EXPECT_LT(left[2], 50);
+    EXPECT_LT(right[0], 50);
+    EXPECT_GT(right[2], 200);
+    EXPECT_LT(capture.image.row(2)[2 * 4 + 2], 20);
 }
 
 TEST_F(PreviewWindow, ZoomedFrameScrollsAndPans) {
@@ -100,7 +107,7 @@ TEST_F(PreviewWindow, WheelMovesTheCursorOrZooms) {
         EXPECT_EQ(scene().cursorFrame, 10);
         EXPECT_EQ(preview().displayZoom, Component::PreviewControl::nextZoomStep(fit, 1));
     }
-    ASSERT_TRUE(waitFrame());  // the cursor moves asked for frames
+    settle();  // the cursor moves asked for frames
 }
 
 TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
@@ -119,7 +126,7 @@ TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
     edit().setCursorFrame(6);
     EXPECT_EQ(preview().audioRequests(), audio);
     render().player.levelMeterOnlyPlayback = 0;
-    ASSERT_TRUE(waitFrame());
+    settle();
 }
 
 TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
@@ -135,13 +142,14 @@ TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
     EXPECT_NEAR(valueOf(*object, 1), 20 * scale, 0.6);
     EXPECT_EQ(undoSteps(), steps + 1);
     // A press without a move adds no undo entry.
-    ASSERT_TRUE(waitFrame());
+    settle();
     const int nx = int(cx + 40 / 1), ny = cy + 20;
     drag(nx, ny, nx, ny, 0, 0);
     EXPECT_EQ(undoSteps(), steps + 1);
     // Shift keeps the longer axis (a tie keeps x).
-    ASSERT_TRUE(waitFrame());
+    settle();
     const double x0 = valueOf(*object, 0), y0 = valueOf(*object, 1);
+    Sleep(GetDoubleClickTime() + 50);  // a new press, not the second of a double click
     {
         Keys shift{VK_SHIFT};
         drag(nx, ny, nx + 10, ny - 30, MK_SHIFT);
@@ -196,7 +204,7 @@ TEST_F(PreviewWindow, StripButtonsFollowTheCursor) {
     EXPECT_EQ(scene().frameRangeStart, -1);
     EXPECT_EQ(Component::TimeCounterControl::timeText(-1.5), L"-00:00:01.50");
     EXPECT_EQ(Component::TimeCounterControl::timeText(725.25), L"00:12:05.25");
-    ASSERT_TRUE(waitFrame());
+    settle();
 }
 
 TEST_F(PreviewWindow, DroppedPicturesGoToFreeLayersAtTheCursor) {
