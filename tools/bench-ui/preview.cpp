@@ -17,6 +17,8 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
+#include "project/UpdateSection.h"
+#include "effect/EffectBase.h"
 #include "render/CacheInstance.h"
 #include "render/RenderService.h"
 #include "ui/timeline/PreviewEditComponent.h"
@@ -64,10 +66,22 @@ void benchPreview(const std::wstring& project) {
     if (!project.empty() && !edit->loadProject(project, false, true, false))
         std::fprintf(stderr, "bench-ui: the project did not open, timing an empty scene\n");
     Edit::Scene& scene = *edit->currentScene;
+    // 200 small pictures (the demo's first card beside the project), each publishing its frame.
+    const std::wstring card = project.substr(0, project.find_last_of(L"\\/") + 1) + L"card1.png";
     const int32_t first = scene.layerCount() + 1;
-    for (int i = 0; i < 200; ++i) {
-        auto o = scene.createObject(L"図形", first + i, 0, std::max(scene.lastFrame, 59));
-        o->name = L"anchor " + std::to_wstring(i);
+    {
+        Edit::UpdateSection section(*edit);
+        for (int i = 0; i < 200; ++i) {
+            auto o = scene.createObject(L"画像ファイル", first + i, 0, std::max(scene.lastFrame, 59));
+            Effect::ItemEvent event;
+            event.type = Effect::ItemEvent::kFileDropped;
+            event.path = card;
+            event.section = &section;
+            event.object = o;
+            event.effect = o->effects.front();
+            o->effects.front()->onItemEvent(event);
+        }
+        section.close();
     }
     scene.refreshObjectList();
     const int32_t frames = std::min(60, std::max(scene.lastFrame, 1));
@@ -114,11 +128,19 @@ void benchPreview(const std::wstring& project) {
     edit->setCursorFrame(0);
     pumpUntil([&] { return false; }, 200);
     bool stopped = false;
-    events.playStateChanged.add(&stopped, [&](int, bool playing) { stopped = !playing; });
+    events.playStateChanged.add(&stopped, [&](int, bool playing) {
+        stopped = !playing;
+        if (stopped) PostQuitMessage(0);
+    });
+    events.frameUpdated.add(&stopped, [&](int type, int) {
+        if (type == 3 && playShown >= frames) PostQuitMessage(0);
+    });
     playShown = 0;
+    worstMessage = 0;
     start = clockMs();
+    // The player's clock runs on a timer of the program's message loop.
     render->player.play(Render::RenderTaskType::PlayEdit, false);
-    pumpUntil([&] { return stopped || playShown >= frames; }, 60000);
+    System::Singleton<Window::WindowService>::instance()->processMessage();
     const double playFps = playShown * 1000.0 / std::max(1.0, clockMs() - start);
     render->player.stop(false);
     events.removeHandlers(&handlerStart);
