@@ -47,6 +47,16 @@ TEST(PreviewLevels, LargestAbsoluteSampleAndRms) {
     }
 }
 
+TEST(PreviewLevels, MeterPixelsOfLevels) {
+    // A meter 300 pixels high: the yellow threshold -20 dB at 200, the red one -3 dB at 285;
+    // levels beyond the scale stay at its ends.
+    struct Case {
+        float decibel;
+        int32_t pixel;
+    } cases[] = {{-20, 200}, {-3, 285}, {-10, 250}, {0, 300}, {6, 300}, {-60, 0}, {-80, 0}, {-59.9f, 1}};
+    for (const Case& c : cases) EXPECT_EQ(Component::LevelMeterControl::levelPixel(c.decibel, 300), c.pixel) << c.decibel;
+}
+
 TEST(PreviewGrid, RegularLinesAndArbitraryAxes) {
     Edit::Scene scene(0, 0);
     scene.gridWidth = 200, scene.gridHeight = 7;
