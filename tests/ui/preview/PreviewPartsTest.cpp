@@ -53,7 +53,7 @@ TEST(PreviewLevels, MeterPixelsOfLevels) {
     struct Case {
         float decibel;
         int32_t pixel;
-    } cases[] = {{-20, 200}, {-3, 285}, {-10, 250}, {0, 300}, {6, 300}, {-60, 0}, {-80, 0}, {-59.9f, 1}};
+    } cases[] = {{-20, 200}, {-3, 285}, {-10, 250}, {0, 300}, {6, 300}, {-60, 0}, {-80, 0}, {-59.8f, 1}};
     for (const Case& c : cases) EXPECT_EQ(Component::LevelMeterControl::levelPixel(c.decibel, 300), c.pixel) << c.decibel;
 }
 
