@@ -9,6 +9,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
+#include "ui/timeline/ScenePreviewComponent.h"
 #include "window/ScrollBarControl.h"
 
 namespace PreviewTest {
@@ -233,6 +234,53 @@ TEST_F(PreviewWindow, DroppedPicturesGoToFreeLayersAtTheCursor) {
     EXPECT_FALSE(preview().procFileDrop(0, 0, bad));
     pump();
     EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+// The scene preview beside the edit preview, both over the same scene.
+struct ScenePreview : Fixture {
+    ScenePreview() {
+        System::Singleton<Setting::SettingService>::instance()->userSetting().removeSection("Window.scene.preview");
+        System::Singleton<Component::ScenePreviewComponent>::acquire();
+        scenePreview().layout = {0, 0, 1, 1, 4};
+        System::Singleton<Window::WindowService>::instance()->updateLayout();
+        scenePreview().show();
+        settle();
+    }
+    ~ScenePreview() override {
+        System::Singleton<Component::ScenePreviewComponent>::release();
+        pump();
+    }
+    Component::ScenePreviewComponent& scenePreview() { return *Component::ScenePreviewComponent::instance(); }
+};
+
+TEST_F(ScenePreview, FollowsTheEditCursorOfItsSceneAndShowsTheFrame) {
+    place(0, 0, 30);
+    scene().refreshObjectList();
+    ASSERT_NE(scenePreview().scene(), nullptr);
+    EXPECT_EQ(scenePreview().scene(), &scene());
+    edit().setCursorFrame(12);
+    settle();
+    EXPECT_EQ(scene().previewFrame, 12);
+    EXPECT_EQ(scenePreview().picture().frameWidth(), 320u);
+    // Not linked: the cursor moves alone.
+    scenePreview().linkCursorFrame = 0;
+    edit().setCursorFrame(3);
+    settle();
+    EXPECT_EQ(scene().previewFrame, 12);
+    // The strip's buttons step the preview frame, clamped to the scene.
+    auto& strip = scenePreview().player();
+    strip.nextFrameButton().clickFunction(strip.nextFrameButton());
+    EXPECT_EQ(scene().previewFrame, 13);
+    scenePreview().setCurrentFrame(-5);
+    EXPECT_EQ(scene().previewFrame, 0);
+    EXPECT_FALSE(strip.previousFrameButton().enabled);
+    settle();
 }
 
 }  // namespace
