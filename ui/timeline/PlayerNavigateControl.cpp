@@ -72,6 +72,11 @@ PlayerNavigateControl::PlayerNavigateControl(PreviewControl& picture, Window::Co
     nextSection_ = icon(5, kNextSection, L"次のセクションに移動");
     rangeStart_ = icon(6, kRangeStart, L"範囲選択の開始フレームに設定");
     rangeEnd_ = icon(7, kRangeEnd, L"範囲選択の終了フレームに設定");
+    right_ = std::make_unique<Control::LayoutControl>(*inner_, 34 - 2 * H, 10, 0, -10);
+    volume_ = std::make_unique<VolulmeButtonControl>(*right_, H - 20);
+    volume_->toolTip = L"プレビュー再生の音量を変更";
+    zoom_ = std::make_unique<ZoomButtonControl>(picture_, *right_, H - 14, H - 20);
+    zoom_->toolTip = L"プレビュー表示の拡大率を変更";
 
     seek_->positionFunction = [](Control::TrackBarControl&, int v) { edit().setCursorFrame(v); };
     play_->clickFunction = [this](Control::ButtonControl&) { playPause(); };
@@ -99,6 +104,7 @@ PlayerNavigateControl::~PlayerNavigateControl() {
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
     rangeEnd_.reset(), rangeStart_.reset(), nextSection_.reset(), previousSection_.reset();
     nextFrame_.reset(), previousFrame_.reset(), stop_.reset(), play_.reset();
+    zoom_.reset(), volume_.reset(), right_.reset();
     buttons_.reset(), seek_.reset(), counter_.reset(), inner_.reset();
     children_.children.clear();
 }

@@ -23,6 +23,8 @@ namespace Component {
 
 class PreviewControl;
 class TimeCounterControl;
+class VolulmeButtonControl;
+class ZoomButtonControl;
 
 class PlayerNavigateControl : public Window::WindowControlRenderTarget, public Event::EventInstance {
 public:
@@ -61,7 +63,9 @@ private:
 
     PreviewControl& picture_;
     Window::ControlContainer children_;
-    std::unique_ptr<Control::LayoutControl> inner_, buttons_;
+    std::unique_ptr<Control::LayoutControl> inner_, buttons_, right_;
+    std::unique_ptr<VolulmeButtonControl> volume_;
+    std::unique_ptr<ZoomButtonControl> zoom_;
     std::unique_ptr<TimeCounterControl> counter_;
     std::unique_ptr<Control::TrackBarControl> seek_;
     std::unique_ptr<Control::IconButtonControl> play_, stop_, previousSection_, nextSection_, rangeStart_, rangeEnd_;

@@ -5,7 +5,14 @@
 
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "core/WindowMouseService.h"
+#include "media/XAudio2Service.h"
 #include "render/RenderService.h"
+#include "ui/timeline/PreviewControl.h"
+#include "window/ScrollBarControl.h"
+#include "window/StyleBitmapList.h"
+#include "window/ToolTips.h"
+#include "window/WindowMenu.h"
 
 namespace Component {
 namespace {
@@ -15,7 +22,112 @@ Render::MoviePlayer* player() {
     return render ? &render->player : nullptr;
 }
 
+// The style bitmap of a PNG resource number, or none.
+ID2D1Bitmap* styleBitmap(Window::StyleBitmapList& list, int resource) {
+    const auto& numbers = Window::StyleBitmapList::resources();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == resource) return list.bitmap(i);
+    return nullptr;
+}
+
+void applyVolume(int32_t volume) {
+    if (Render::MoviePlayer* p = player()) p->volume = volume;
+    if (auto* xaudio = System::Singleton<Media::XAudio2Service>::instance()) xaudio->setVolume(volume);
+}
+
+std::wstring zoomText(int32_t zoom) { return zoom == 0 ? std::wstring(L"WindowSize") : std::to_wstring(zoom) + L"%"; }
+
 }  // namespace
+
+// ---- volume button
+
+VolulmeButtonControl::VolulmeButtonControl(Window::WindowControl& parent, int32_t size)
+    : SliderButtonControl(parent, 0, 0, size, 0) {
+    acceptsContextMenu = true;
+    bitmap = styleBitmap(bitmaps(), 142);
+}
+
+int32_t VolulmeButtonControl::getValue() {
+    Render::MoviePlayer* p = player();
+    return p ? p->volume : 100;
+}
+
+std::wstring VolulmeButtonControl::getValueText() { return std::to_wstring(getValue()) + L"%"; }
+
+void VolulmeButtonControl::setValue(int32_t start, int32_t delta) { applyVolume(std::clamp(start + delta, 0, 100)); }
+
+void VolulmeButtonControl::procContextMenu(int32_t, int32_t) {
+    Window::PopupMenu menu;
+    const int32_t current = getValue();
+    for (int32_t v = 0; v <= 100; v += 10) {
+        wchar_t text[16];
+        std::swprintf(text, 16, L"%d%%", v);
+        const Window::MenuItem item = menu.insertItem(text, [v] { applyVolume(v); });
+        if (v == current) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+    menu.show();
+}
+
+void VolulmeButtonControl::procCaptureEnd() {
+    repaint();
+    if (Window::ToolTips::shown()) Window::ToolTips::hide();
+}
+
+// ---- zoom button
+
+ZoomButtonControl::ZoomButtonControl(PreviewControl& picture, Window::WindowControl& parent, int32_t x, int32_t width)
+    : BitmapButtonControl(parent, x, 0, width, 0), picture_(picture) {
+    acceptsContextMenu = true;
+    acceptsRightButton = true;
+    bitmap = styleBitmap(bitmaps(), 149);
+}
+
+int32_t ZoomButtonControl::dragZoom(int32_t start, int32_t dy) {
+    const int32_t e = -(dy / 2);
+    int32_t z = int32_t(std::lround(double(start) * std::pow(1.01, e)));
+    if (z == start && e != 0) z = e > 0 ? start + 1 : start - 1;
+    return std::clamp(z, 10, 4000);
+}
+
+void ZoomButtonControl::procLButtonDown(int32_t x, int32_t y) {
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->beginCapture(x, y, Window::WindowMouseService::Cursor::Program143);
+    repaint();
+    panning_ = false;
+    startZoom_ = picture_.zoom;
+    showToolTip(zoomText(startZoom_));
+}
+
+void ZoomButtonControl::procRButtonDown(int32_t x, int32_t y) {
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->beginCapture(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    repaint();
+    panning_ = true;
+    startX_ = picture_.horizontalBar().viewStart;
+    startY_ = picture_.verticalBar().viewStart;
+}
+
+void ZoomButtonControl::procMouseDrag(int32_t dx, int32_t dy) {
+    if (panning_) {
+        picture_.scrollTo(startX_ - dx, startY_ - dy);
+        return;
+    }
+    if (startZoom_ == 0) startZoom_ = picture_.getWindowSizeZoom();
+    picture_.zoom = dragZoom(startZoom_, dy);
+    picture_.repaint();
+    showToolTip(zoomText(picture_.zoom));
+}
+
+void ZoomButtonControl::procCaptureEnd() {
+    repaint();
+    if (Window::ToolTips::shown()) Window::ToolTips::hide();
+}
+
+void ZoomButtonControl::procContextMenu(int32_t, int32_t) {
+    Window::PopupMenu menu;
+    picture_.addZoomMenuItems(menu);
+    menu.show();
+}
 
 // ---- time counter
 

@@ -6,6 +6,7 @@
 
 #include "media/ResourceService.h"
 #include "render/LevelMeter.h"
+#include "window/SliderButtonControl.h"
 #include "window/WindowControlRenderTarget.h"
 
 namespace Component {
@@ -18,6 +19,38 @@ public:
     static std::wstring timeText(double seconds);
 
     std::function<double()> timeSource;
+};
+
+class PreviewControl;
+
+// The player's volume as a slider button: a vertical drag changes it by one per two pixels.
+class VolulmeButtonControl : public SliderButtonControl {
+public:
+    VolulmeButtonControl(Window::WindowControl& parent, int32_t size);
+    int32_t getValue() override;
+    std::wstring getValueText() override;
+    void setValue(int32_t start, int32_t delta) override;
+    void procContextMenu(int32_t x, int32_t y) override;
+    void procCaptureEnd() override;
+};
+
+// The picture's zoom: a left drag up zooms in by 1 % per two pixels (compounded, at least one
+// percent), a right drag pans the picture, the context menu holds the zoom items.
+class ZoomButtonControl : public Control::BitmapButtonControl {
+public:
+    ZoomButtonControl(PreviewControl& picture, Window::WindowControl& parent, int32_t x, int32_t width);
+    void procMouseDrag(int32_t dx, int32_t dy) override;
+    void procLButtonDown(int32_t x, int32_t y) override;
+    void procRButtonDown(int32_t x, int32_t y) override;
+    void procCaptureEnd() override;
+    void procContextMenu(int32_t x, int32_t y) override;
+    // The zoom a drag of dy pixels (down positive) gives from a start zoom.
+    static int32_t dragZoom(int32_t start, int32_t dy);
+
+private:
+    PreviewControl& picture_;
+    bool panning_ = false;
+    int32_t startZoom_ = 0, startX_ = 0, startY_ = 0;
 };
 
 class LevelMeterControl : public Window::WindowControlRenderTarget, protected Resource::FontResource {

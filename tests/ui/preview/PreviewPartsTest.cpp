@@ -21,6 +21,14 @@ TEST(PreviewZoom, StepsThroughTheListAndHoldsAtItsEnds) {
             << c.current << " " << c.direction;
 }
 
+TEST(PreviewZoom, ZoomButtonDragsByOnePercentPerTwoPixels) {
+    struct Case {
+        int32_t start, dy, expected;
+    } cases[] = {{100, -1, 100}, {100, -2, 101}, {10, 2, 10}, {100, -200, 270}, {4000, -50, 4000}, {200, 20, 181}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Component::ZoomButtonControl::dragZoom(c.start, c.dy), c.expected) << c.start << " " << c.dy;
+}
+
 TEST(PreviewLevels, LargestAbsoluteSampleAndRms) {
     struct Case {
         const char* name;

@@ -205,6 +205,16 @@ TEST_F(PreviewWindow, StripButtonsFollowTheCursor) {
     EXPECT_EQ(scene().frameRangeStart, -1);
     EXPECT_EQ(Component::TimeCounterControl::timeText(-1.5), L"-00:00:01.50");
     EXPECT_EQ(Component::TimeCounterControl::timeText(725.25), L"00:12:05.25");
+    // The volume button keeps the volume within 0..100.
+    Component::VolulmeButtonControl* volume = nullptr;
+    for (auto* r : System::Singleton<Window::WindowMouseService>::instance()->receivers())
+        if (auto* v = dynamic_cast<Component::VolulmeButtonControl*>(r)) volume = v;
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(100, 20);
+    EXPECT_EQ(render().player.volume, 100);
+    volume->setValue(0, -5);
+    EXPECT_EQ(render().player.volume, 0);
+    volume->setValue(50, 0);
     settle();
 }
 
