@@ -165,6 +165,28 @@ TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
     EXPECT_NEAR(valueOf(*object, 1), 0, 1e-6);
 }
 
+TEST_F(PreviewWindow, TwoSelectedObjectsMoveTogetherAndUndoInOneStep) {
+    auto a = place(0, 0, 30), b = place(1, 0, 30);
+    scene().selectObject(a);
+    scene().selectObject(b);
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const float scale = 320.0f / (r.right - r.left);
+    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    const size_t steps = undoSteps();
+    {
+        Keys ctrl{VK_CONTROL};  // keeps the selection through the press
+        drag(cx, cy, cx - 30, cy, MK_CONTROL);
+    }
+    EXPECT_NEAR(valueOf(*a, 0), -30 * scale, 0.6);
+    EXPECT_NEAR(valueOf(*b, 0), -30 * scale, 0.6);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(valueOf(*a, 0), 0, 1e-6);
+    EXPECT_NEAR(valueOf(*b, 0), 0, 1e-6);
+    settle();
+}
+
 TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
     auto object = place(0, 0, 30);
     scene().focus = object;
