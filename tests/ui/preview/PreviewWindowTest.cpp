@@ -3,6 +3,7 @@
 // nothing; the object's frame anchor drags the object as one undo step; drops place media.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "PreviewFixture.h"
 #include "effect/EffectBase.h"
@@ -313,6 +314,51 @@ TEST_F(ScenePreview, FollowsTheEditCursorOfItsSceneAndShowsTheFrame) {
     EXPECT_EQ(scene().previewFrame, 0);
     EXPECT_FALSE(strip.previousFrameButton().enabled);
     settle();
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+std::vector<uint8_t> clipboardDib() {
+    std::vector<uint8_t> dib;
+    if (!OpenClipboard(nullptr)) return dib;
+    if (HANDLE h = GetClipboardData(CF_DIB)) {
+        auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        dib.assign(p, p + GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return dib;
+}
+
+// The copies of the menu, written as .bmp files that clipboard_copy.sh reads with ImageMagick.
+TEST_F(PreviewWindow, CopiesTheCursorFrameToTheClipboardWithOrWithoutAlpha) {
+    place(0, 0, 30);
+    for (bool alpha : {false, true}) {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        preview().copyFrameToClipboard(alpha);
+        settle();
+        const std::vector<uint8_t> dib = clipboardDib();
+        ASSERT_GT(dib.size(), sizeof(BITMAPINFOHEADER)) << alpha;
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, dib.data(), sizeof header);
+        EXPECT_EQ(header.biWidth, 320);
+        EXPECT_EQ(header.biHeight, 180);
+        EXPECT_EQ(header.biBitCount, alpha ? 32 : 24);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4d42;
+        file.bfSize = DWORD(sizeof file + dib.size());
+        file.bfOffBits = DWORD(sizeof file + sizeof(BITMAPINFOHEADER));
+        std::ofstream out(alpha ? "data\\ui\\preview-copy-alpha.bmp" : "data\\ui\\preview-copy.bmp", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof file);
+        out.write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
+    }
 }
 
 }  // namespace
