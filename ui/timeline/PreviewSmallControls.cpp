@@ -22,8 +22,10 @@ Render::MoviePlayer* player() {
     return render ? &render->player : nullptr;
 }
 
-// The style bitmap of a PNG resource number, or none.
+// The style bitmap of a PNG resource number, or none when the program does not carry it (a
+// helper program without the icons).
 ID2D1Bitmap* styleBitmap(Window::StyleBitmapList& list, int resource) {
+    if (!FindResourceW(nullptr, MAKEINTRESOURCEW(resource), L"PNG")) return nullptr;
     const auto& numbers = Window::StyleBitmapList::resources();
     for (size_t i = 0; i < numbers.size(); ++i)
         if (numbers[i] == resource) return list.bitmap(i);
