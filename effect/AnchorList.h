@@ -28,11 +28,13 @@ using EffectRef = std::shared_ptr<Effect::EffectBase>;
 // Item types as the preview draws them.
 enum AnchorType : int32_t {
     kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kLargePoint = 8, kPolygon = 9,
-    kColorPolyline = 10, kPolyline = 11, kDots = 12,
+    kColorPolyline = 10, kPolyline = 11, kDots = 12, kGridLine = 13, kWholeView = 14,
 };
 
 // Flags of items (the builders add kTip, kSizeHandle and the corner bits themselves).
 enum AnchorFlag : uint32_t {
+    kAxisX = 0x4, kAxisY = 0x8, kAxisZ = 0x10, kScreenFixed = 0x20000, kClickOnly = 0x40000,
+    kHidden = 0x8000000, kNoHit = 0x10000000, kRawOffset = 0x40000000,
     kTip = 0x8000, kObjectAnchor = 0x10000, kSectionPoint = 0x80000, kAxisHandle = 0x100000, kSizeHandle = 0x200000,
     kInputSize = 0x400000, kSnap = 0x2000000, kSnapGuide = 0x4000000, kHoverOnly = 0x20000000,
 };
@@ -57,6 +59,19 @@ struct AnchorItem {
     Vector4 fixedCorner{0, 0, 0, 1}, offset{0, 0, 0, 0}, base{0, 0, 0, 1};
     float factor = 0;
     std::vector<std::array<float, 2>> snapPoints;  // normalised device coordinates
+
+    // Where the preview shows the item, in control pixels, set by its layout.
+    std::vector<std::array<float, 2>> screen;
+    std::array<float, 2> screenCenter{0, 0};
+    float screenRadius = 0;  // areas only: the farthest vertex from the centre
+    float handleLength = 0;  // axis handles: their length in pixels, read while dragging
+
+    // Maps the view points (x/w, y/w) to centre + scale * view, then the per-kind fix-ups.
+    void updateScreenPoints(float centerX, float centerY, float scaleX, float scaleY);
+    // Replaces a too small or too thin area outline by a rectangle of at least 16 pixels along
+    // its longest edge (or a 16-pixel square around its centre).
+    void inflatePolygon();
+    bool hitTest(int32_t x, int32_t y) const;
 };
 
 // What the preview hands an effect when an anchor is dragged, clicked or a key arrives.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/BaseMenu.h"
 #include "core/Exception.h"
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
@@ -323,6 +324,20 @@ void WindowMenuManager::deleteMenuItems() {
 void WindowMenuManager::setTopMenusEnabled(bool enabled) {
     for (int i = 0; i < kTopCount; ++i) EnableMenuItem(handle_, UINT(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
     if (window_) DrawMenuBar(window_);
+}
+
+void appendMenuData(MenuBase& menu, const BaseMenu& data) {
+    for (const auto& item : data.items()) {
+        if (item.separator()) {
+            menu.insertSeparator();
+        } else if (item.submenu) {
+            MenuBase sub(menu, item.label);
+            appendMenuData(sub, *item.submenu);
+        } else {
+            const MenuItem added = menu.insertItem(item.label, item.command);
+            if (item.greyed) EnableMenuItem(added.menu, added.id, MF_BYCOMMAND | MF_GRAYED);
+        }
+    }
 }
 
 }  // namespace Window

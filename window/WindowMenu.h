@@ -15,6 +15,7 @@
 namespace Window {
 
 class RootMenu;
+class BaseMenu;
 
 // A text shown in a window, translated through the "Dialog" table when a language file is active.
 std::wstring dialogText(const std::wstring& text);
@@ -81,6 +82,9 @@ public:
     static inline bool isActive = false;
     static inline POINT popupPosition{};
 };
+
+// Appends the items of a menu given as data (commands, separators, greyed items and submenus).
+void appendMenuData(MenuBase& menu, const BaseMenu& data);
 
 class WindowMenuManager;
 

@@ -11,7 +11,11 @@
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/LayerMatrix.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
 #include "render/RenderObject.h"
+#include "core/Singleton.h"
 
 namespace Effect {
 namespace {
@@ -67,6 +71,28 @@ void BasicOutput<Self>::outputVideo(Render::RenderObject& context, Media::Render
         drawObjectAligned(context, target, *image);
     else
         drawObject(context, target, *image);
+}
+
+template <class Self>
+void BasicOutput<Self>::drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) {
+    if (!context.anchorList || !context.object) return;
+    std::shared_ptr<EffectBase> self;
+    for (const auto& effect : context.object->effects)
+        if (effect.get() == this) self = effect;
+    if (!self) return;
+    const bool focus = context.scene && context.scene->focus == context.object;
+    drawMainAnchor(*context.anchorList, context.object, self, context.getOutputView(), float(width), float(height), focus,
+                   context.fixedSizeAnchor != 0);
+}
+
+template <class Self>
+bool BasicOutput<Self>::anchorEvent(Anchor::AnchorEvent& event) {
+    MediaSteps steps;
+    if (auto* edit = System::Singleton<Edit::EditService>::instance()) {
+        const auto& settings = edit->settings();
+        steps = {settings.mediaMoveDelta, settings.mediaZoomDelta, settings.mediaRotateDelta};
+    }
+    return moveAnchorEvent(event, steps);
 }
 
 template class BasicOutput<VideoOutput>;

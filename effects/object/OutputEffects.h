@@ -30,6 +30,9 @@ public:
 
     void getOutputView(OutputView& view, Render::RenderObject& context) override;
     void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, EffectBase::Buffer& image) override;
+    // The object's frame on the edit preview, and its drags and media keys.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
 
     EffectItemGroupLabel drawLabel{this->items, L"描画"};
     EffectItemNumber x{this->items, L"X", 0, -100000, 100000, 0.01};

@@ -1,7 +1,7 @@
 // Times user-interface work on the main window: a keystroke in a multi-line text edit of
 // 10,000 characters (insert, layout, scroll, caret and repaint) and a caret move, and prints
 // one line with the mean and worst milliseconds of each; then the timeline figures (alone with
-// the argument "timeline").
+// the argument "timeline"); the edit preview's alone with "preview <project file>".
 #include <ole2.h>
 #include <windows.h>
 
@@ -24,6 +24,7 @@
 #include "window/WindowService.h"
 
 void benchTimeline();
+void benchPreview(const std::wstring& project);
 
 namespace {
 
@@ -59,7 +60,7 @@ std::wstring sampleText() {
     return text;
 }
 
-int run(bool timelineOnly) {
+int run(bool timelineOnly, const std::wstring& previewProject, bool previewOnly) {
     System::FileName::initializeVariableList();
     System::Singleton<Setting::SettingService>::Holder settings;
     System::Singleton<Media::ImageService>::Holder images;
@@ -74,6 +75,10 @@ int run(bool timelineOnly) {
     ShowWindow(main, SW_SHOW);
     SetWindowPos(main, nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
 
+    if (previewOnly) {
+        benchPreview(previewProject);
+        return 0;
+    }
     if (!timelineOnly) {
         Window::Rect area{0, 0, 900, 600};
         Window::ControlContainer container(nullptr, 150, area, area);
@@ -106,7 +111,9 @@ int main(int argc, char** argv) {
     OleInitialize(nullptr);
     int result = 1;
     try {
-        result = run(argc > 1 && std::string(argv[1]) == "timeline");
+        const std::string mode = argc > 1 ? argv[1] : "";
+        const std::string project = argc > 2 ? argv[2] : "";
+        result = run(mode == "timeline", std::wstring(project.begin(), project.end()), mode == "preview");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-ui: %s\n", e.what());
     }

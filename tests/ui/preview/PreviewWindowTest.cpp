@@ -1,0 +1,365 @@
+// The edit preview window over real renders: the frame it asks for shows on the screen as the
+// GPU drew it, fitted or zoomed; the wheel moves the cursor or zooms; a hidden window asks for
+// nothing; the object's frame anchor drags the object as one undo step; drops place media.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "PreviewFixture.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/MoveEffect.h"
+#include "media/FrameCapture.h"
+#include "ui/timeline/ScenePreviewComponent.h"
+#include "window/ScrollBarControl.h"
+
+namespace PreviewTest {
+namespace {
+
+struct PreviewWindow : Fixture {
+    Effect::MoveEffect& placement(const Edit::Object& o) { return *dynamic_cast<Effect::MoveEffect*>(o.effects.back().get()); }
+    double valueOf(const Edit::Object& o, size_t axis) {
+        return placement(o).positionGroup->items[axis]->valueAt(0);
+    }
+};
+
+TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
+    place(0, 0, 30);
+    ASSERT_TRUE(showCursorFrame());
+    ASSERT_EQ(picture().frameWidth(), 320u);
+    ASSERT_EQ(picture().frameHeight(), 180u);
+    // Fitted: the frame fills the width of the control, centred vertically.
+    const auto r = picture().getFrameRect();
+    const int w = picture().fullRect().w, h = picture().fullRect().h;
+    EXPECT_FALSE(picture().scrollBarsShown());
+    EXPECT_NEAR(r.left, 0, 0.01);
+    EXPECT_NEAR(r.right, w, 0.01);
+    EXPECT_NEAR(r.top, (h - 180.0f * w / 320.0f) / 2, 0.01);
+    // The screen's pixels at the centre and near a corner of the frame are the captured frame's.
+    auto& capture = preview().capturedFrame();
+    for (auto [fx, fy] : {std::pair{140, 90}, {180, 90}, {20, 20}, {300, 170}}) {
+        const int x = int(r.left + (fx + 0.5f) * (r.right - r.left) / 320), y = int(r.top + (fy + 0.5f) * (r.bottom - r.top) / 180);
+        const COLORREF c = pixel(x, y);
+        std::lock_guard lock(capture.mutex);
+        const uint8_t* p = capture.image.row(uint32_t(fy)) + fx * 4;
+        EXPECT_NEAR(GetRValue(c), p[0], 8) << fx << "," << fy;
+        EXPECT_NEAR(GetGValue(c), p[1], 8) << fx << "," << fy;
+        EXPECT_NEAR(GetBValue(c), p[2], 8) << fx << "," << fy;
+    }
+    // The picture stands at the centre, yellow left of it and blue right of it, on black.
+    std::lock_guard lock(capture.mutex);
+    const uint8_t* left = capture.image.row(90) + 140 * 4;
+    const uint8_t* right = capture.image.row(90) + 180 * 4;
+    EXPECT_GT(left[0], 200);
+    EXPECT_GT(left[1], 200);
+    EXPECT_LT(left[2], 50);
+    EXPECT_LT(right[0], 50);
+    EXPECT_GT(right[2], 200);
+    EXPECT_LT(capture.image.row(2)[2 * 4 + 2], 20);
+}
+
+TEST_F(PreviewWindow, ZoomedFrameScrollsAndPans) {
+    place(0, 0, 30);
+    preview().displayZoom = 400;  // 1280 x 720 in a smaller control
+    ASSERT_TRUE(showCursorFrame());
+    auto r = picture().getFrameRect();
+    ASSERT_TRUE(picture().scrollBarsShown());
+    Control::ScrollBarControl& hbar = picture().horizontalBar();
+    EXPECT_EQ(hbar.maximum, 1280);
+    EXPECT_EQ(picture().verticalBar().maximum, 720);
+    // Centred at the start: the frame's middle is the control's middle.
+    EXPECT_NEAR((r.left + r.right) / 2, video().fullRect().w / 2.0f, 1.5f);
+    // A middle-button drag to the left moves the view right by as many pixels.
+    const int start = hbar.viewStart;
+    send(WM_MOUSEMOVE, 200, 100);
+    send(WM_MBUTTONDOWN, 200, 100, MK_MBUTTON);
+    for (int x = 190; x >= 150; x -= 10) send(WM_MOUSEMOVE, x, 100, MK_MBUTTON);
+    send(WM_MBUTTONUP, 150, 100);
+    pump();
+    EXPECT_EQ(hbar.viewStart, start + 50);
+    r = picture().getFrameRect();
+    EXPECT_NEAR(r.left, -float(start + 50), 0.01);
+    // Back to the fitted size: the bars go.
+    preview().displayZoom = 0;
+    picture().getFrameRect();
+    EXPECT_FALSE(picture().scrollBarsShown());
+}
+
+TEST_F(PreviewWindow, WheelMovesTheCursorOrZooms) {
+    place(0, 0, 30);
+    scene().cursorFrame = 10;
+    ASSERT_TRUE(showCursorFrame());
+    auto wheel = [&](int delta, WPARAM keys) {
+        const POINT p = client(100, 100);
+        POINT screen = p;
+        ClientToScreen(hwnd(), &screen);
+        SendMessageW(hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, delta), MAKELPARAM(screen.x, screen.y));
+        pump();
+    };
+    wheel(120, 0);
+    EXPECT_EQ(scene().cursorFrame, 9);
+    Sleep(GetDoubleClickTime() + 50);  // a new wheel gesture
+    wheel(-120, 0);
+    EXPECT_EQ(scene().cursorFrame, 10);
+    Sleep(GetDoubleClickTime() + 50);
+    {
+        Keys ctrl{VK_CONTROL};
+        const int fit = picture().getWindowSizeZoom();
+        wheel(120, MK_CONTROL);
+        EXPECT_EQ(scene().cursorFrame, 10);
+        EXPECT_EQ(preview().displayZoom, Component::PreviewControl::nextZoomStep(fit, 1));
+    }
+    settle();  // the cursor moves asked for frames
+}
+
+TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
+    place(0, 0, 30);
+    preview().setVisible(false);
+    const int32_t before = preview().videoRequests();
+    edit().setCursorFrame(5);
+    pump();
+    EXPECT_EQ(preview().videoRequests(), before);
+    preview().setVisible(true);
+    EXPECT_EQ(preview().videoRequests(), before + 1);
+    ASSERT_TRUE(waitFrame());
+    // Levels only during playback: moving the cursor asks for no sound.
+    render().player.levelMeterOnlyPlayback = 1;
+    const int32_t audio = preview().audioRequests();
+    edit().setCursorFrame(6);
+    EXPECT_EQ(preview().audioRequests(), audio);
+    render().player.levelMeterOnlyPlayback = 0;
+    settle();
+}
+
+TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
+    auto object = place(0, 0, 30);
+    scene().focus = object;
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const float scale = 320.0f / (r.right - r.left);  // scene units per control pixel
+    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    const size_t steps = undoSteps();
+    drag(cx, cy, cx + 40, cy + 20);
+    EXPECT_NEAR(valueOf(*object, 0), 40 * scale, 0.6);
+    EXPECT_NEAR(valueOf(*object, 1), 20 * scale, 0.6);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    // A press without a move adds no undo entry.
+    settle();
+    const int nx = int(cx + 40 / 1), ny = cy + 20;
+    drag(nx, ny, nx, ny, 0, 0);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    // Shift keeps the longer axis (a tie keeps x).
+    settle();
+    const double x0 = valueOf(*object, 0), y0 = valueOf(*object, 1);
+    Sleep(GetDoubleClickTime() + 50);  // a new press, not the second of a double click
+    {
+        Keys shift{VK_SHIFT};
+        drag(nx, ny, nx + 10, ny - 30, MK_SHIFT);
+    }
+    EXPECT_NEAR(valueOf(*object, 0), x0, 0.01);
+    EXPECT_NEAR(valueOf(*object, 1), y0 - 30 * scale, 0.6);
+    EXPECT_EQ(undoSteps(), steps + 2);
+    // Undo takes the whole drags back.
+    undo().undo();
+    undo().undo();
+    EXPECT_NEAR(valueOf(*object, 0), 0, 1e-6);
+    EXPECT_NEAR(valueOf(*object, 1), 0, 1e-6);
+}
+
+TEST_F(PreviewWindow, TwoSelectedObjectsMoveTogetherAndUndoInOneStep) {
+    auto a = place(0, 0, 30), b = place(1, 0, 30);
+    scene().selectObject(a);
+    scene().selectObject(b);
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const float scale = 320.0f / (r.right - r.left);
+    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    const size_t steps = undoSteps();
+    {
+        Keys ctrl{VK_CONTROL};  // keeps the selection through the press
+        drag(cx, cy, cx - 30, cy, MK_CONTROL);
+    }
+    EXPECT_NEAR(valueOf(*a, 0), -30 * scale, 0.6);
+    EXPECT_NEAR(valueOf(*b, 0), -30 * scale, 0.6);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(valueOf(*a, 0), 0, 1e-6);
+    EXPECT_NEAR(valueOf(*b, 0), 0, 1e-6);
+    settle();
+}
+
+TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
+    auto object = place(0, 0, 30);
+    scene().focus = object;
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const float scale = 320.0f / (r.right - r.left);
+    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    send(WM_MOUSEMOVE, cx, cy);
+    send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
+    for (int i = 0; i < 3; ++i) SendMessageW(hwnd(), WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    send(WM_LBUTTONUP, cx, cy);
+    pump();
+    EXPECT_NEAR(valueOf(*object, 0), 3 * scale, 0.05);
+    EXPECT_NEAR(valueOf(*object, 1), 1 * scale, 0.05);
+}
+
+TEST_F(PreviewWindow, StripButtonsFollowTheCursor) {
+    place(0, 0, 30);
+    auto& strip = preview().player();
+    edit().setCursorFrame(0);
+    pump();
+    EXPECT_FALSE(strip.previousFrameButton().enabled);
+    EXPECT_TRUE(strip.nextFrameButton().enabled);
+    strip.nextFrameButton().clickFunction(strip.nextFrameButton());
+    EXPECT_EQ(scene().cursorFrame, 1);
+    EXPECT_TRUE(strip.previousFrameButton().enabled);
+    // Range buttons: the start at the cursor takes the scene's end; the end before a start
+    // starts the range at 0.
+    strip.setRangeStart();
+    EXPECT_EQ(scene().frameRangeStart, 1);
+    EXPECT_EQ(scene().frameRangeEnd, scene().lastFrame);
+    edit().setCursorFrame(0);
+    strip.setRangeEnd();
+    EXPECT_EQ(scene().frameRangeStart, 0);
+    EXPECT_EQ(scene().frameRangeEnd, 0);
+    strip.clearRange();
+    EXPECT_EQ(scene().frameRangeStart, -1);
+    EXPECT_EQ(Component::TimeCounterControl::timeText(-1.5), L"-00:00:01.50");
+    EXPECT_EQ(Component::TimeCounterControl::timeText(725.25), L"00:12:05.25");
+    // The volume button keeps the volume within 0..100.
+    Component::VolulmeButtonControl* volume = nullptr;
+    for (auto* r : System::Singleton<Window::WindowMouseService>::instance()->receivers())
+        if (auto* v = dynamic_cast<Component::VolulmeButtonControl*>(r)) volume = v;
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(100, 20);
+    EXPECT_EQ(render().player.volume, 100);
+    volume->setValue(0, -5);
+    EXPECT_EQ(render().player.volume, 0);
+    volume->setValue(50, 0);
+    settle();
+}
+
+TEST_F(PreviewWindow, DroppedPicturesGoToFreeLayersAtTheCursor) {
+    place(0, 0, 30);
+    scene().cursorFrame = 5;
+    Window::DropRecord record;
+    record.files = {L"data\\ui\\a.png", L"data\\ui\\b.png"};
+    for (auto& f : record.files) {
+        wchar_t full[MAX_PATH];
+        GetFullPathNameW(f.c_str(), MAX_PATH, full, nullptr);
+        f = full;
+    }
+    EXPECT_TRUE(preview().procFileDragOver(0, 0, record));
+    EXPECT_TRUE(preview().procFileDrop(0, 0, record));
+    scene().refreshObjectList();
+    // Layer 0 holds an object at the cursor: the pictures go to layers 1 and 2.
+    EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+    EXPECT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
+    EXPECT_EQ(scene().getLayerObjectList(1).objects[0]->start, 5);
+    // A file nothing reads is refused with its error; what was placed stays.
+    Window::DropRecord bad;
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(L"data\\ui\\c.unknownkind", MAX_PATH, full, nullptr);
+    bad.files = {full};
+    EXPECT_FALSE(preview().procFileDragOver(0, 0, bad));
+    EXPECT_FALSE(preview().procFileDrop(0, 0, bad));
+    pump();
+    EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+// The scene preview beside the edit preview, both over the same scene.
+struct ScenePreview : Fixture {
+    ScenePreview() {
+        System::Singleton<Setting::SettingService>::instance()->userSetting().removeSection("Window.scene.preview");
+        System::Singleton<Component::ScenePreviewComponent>::acquire();
+        scenePreview().layout = {0, 0, 1, 1, 4};
+        System::Singleton<Window::WindowService>::instance()->updateLayout();
+        scenePreview().show();
+        settle();
+    }
+    ~ScenePreview() override {
+        System::Singleton<Component::ScenePreviewComponent>::release();
+        pump();
+    }
+    Component::ScenePreviewComponent& scenePreview() { return *Component::ScenePreviewComponent::instance(); }
+};
+
+TEST_F(ScenePreview, FollowsTheEditCursorOfItsSceneAndShowsTheFrame) {
+    place(0, 0, 30);
+    scene().refreshObjectList();
+    ASSERT_NE(scenePreview().scene(), nullptr);
+    EXPECT_EQ(scenePreview().scene(), &scene());
+    edit().setCursorFrame(12);
+    settle();
+    EXPECT_EQ(scene().previewFrame, 12);
+    EXPECT_EQ(scenePreview().picture().frameWidth(), 320u);
+    // Not linked: the cursor moves alone.
+    scenePreview().linkCursorFrame = 0;
+    edit().setCursorFrame(3);
+    settle();
+    EXPECT_EQ(scene().previewFrame, 12);
+    // The strip's buttons step the preview frame, clamped to the scene.
+    auto& strip = scenePreview().player();
+    strip.nextFrameButton().clickFunction(strip.nextFrameButton());
+    EXPECT_EQ(scene().previewFrame, 13);
+    scenePreview().setCurrentFrame(-5);
+    EXPECT_EQ(scene().previewFrame, 0);
+    EXPECT_FALSE(strip.previousFrameButton().enabled);
+    settle();
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+std::vector<uint8_t> clipboardDib() {
+    std::vector<uint8_t> dib;
+    if (!OpenClipboard(nullptr)) return dib;
+    if (HANDLE h = GetClipboardData(CF_DIB)) {
+        auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+        dib.assign(p, p + GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return dib;
+}
+
+// The copies of the menu, written as .bmp files that clipboard_copy.sh reads with ImageMagick.
+TEST_F(PreviewWindow, CopiesTheCursorFrameToTheClipboardWithOrWithoutAlpha) {
+    place(0, 0, 30);
+    for (bool alpha : {false, true}) {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        preview().copyFrameToClipboard(alpha);
+        settle();
+        const std::vector<uint8_t> dib = clipboardDib();
+        ASSERT_GT(dib.size(), sizeof(BITMAPINFOHEADER)) << alpha;
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, dib.data(), sizeof header);
+        EXPECT_EQ(header.biWidth, 320);
+        EXPECT_EQ(header.biHeight, 180);
+        EXPECT_EQ(header.biBitCount, alpha ? 32 : 24);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4d42;
+        file.bfSize = DWORD(sizeof file + dib.size());
+        file.bfOffBits = DWORD(sizeof file + sizeof(BITMAPINFOHEADER));
+        std::ofstream out(alpha ? "data\\ui\\preview-copy-alpha.bmp" : "data\\ui\\preview-copy.bmp", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof file);
+        out.write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
+    }
+}
+
+}  // namespace
+}  // namespace PreviewTest

@@ -1,0 +1,315 @@
+#include "ui/timeline/PreviewControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Exception.h"
+#include "core/SettingService.h"
+#include "core/SettingValue.h"
+#include "core/Singleton.h"
+#include "core/WindowMouseService.h"
+#include "media/FrameCapture.h"
+#include "project/EditService.h"
+#include "window/ScrollBarControl.h"
+#include "window/TextControl.h"
+#include "window/ToolTips.h"
+#include "window/WindowMenu.h"
+
+namespace Component {
+
+// ---- the video control
+
+PreviewVideoControl::PreviewVideoControl(PreviewControl& owner, Window::WindowControl& parent)
+    : AnchorControl(parent, 0, 0, 0, 0), owner_(owner) {
+    acceptsRightButton = true;
+    if (Event::EventService* e = eventService())
+        e->selectionChanged.add(eventOwner(), [this] { repaint(); });
+}
+
+PreviewVideoControl::~PreviewVideoControl() {
+    if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
+}
+
+void PreviewVideoControl::procMouseMove(int32_t x, int32_t y) { anchorMouseMove(x, y); }
+void PreviewVideoControl::procMouseDrag(int32_t dx, int32_t dy) { dragMove(dx, dy); }
+void PreviewVideoControl::procDragCancel() { endDrag(); }
+bool PreviewVideoControl::procDragKey(UINT key) { return anchorDragKey(key); }
+void PreviewVideoControl::procKeyRelease() {
+    endDrag();
+    if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->toggleSelectObject(this);
+}
+void PreviewVideoControl::procLButtonDown(int32_t x, int32_t y) { anchorLButtonDown(x, y); }
+void PreviewVideoControl::procRButtonDown(int32_t x, int32_t y) { anchorRButtonDown(x, y); }
+void PreviewVideoControl::procMouseLeave() { anchorMouseLeave(); }
+void PreviewVideoControl::procCaptureEnd() { anchorCaptureEnd(); }
+
+void PreviewVideoControl::procPaint() {
+    if (!visible || fullRect().w <= 0 || fullRect().h <= 0) return;
+    const PreviewControl::FrameRect r = owner_.getFrameRect();
+    DrawScope scope(*this);
+    if (!scope) return;
+    drawing().fillRect(brush("OutsideDisplay"), 0, 0, float(fullRect().w), float(fullRect().h));
+    ID2D1Bitmap* bitmap = owner_.bitmap();
+    if (!bitmap || owner_.frameWidth() == 0 || owner_.frameHeight() == 0) return;
+    ID2D1RenderTarget* target = drawing().target();
+    const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
+    if (owner_.zoom >= 100) {
+        target->DrawBitmap(bitmap, place, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    } else {
+        ID2D1DeviceContext* context = nullptr;
+        const HRESULT hr = target->QueryInterface(__uuidof(ID2D1DeviceContext), reinterpret_cast<void**>(&context));
+        if (FAILED(hr) || !context)
+            throw System::makeHResultException("getRenderTarget()->QueryInterface",
+                                               "Component::PreviewVideoControl::procPaint", hr);
+        context->DrawBitmap(bitmap, &place, 1.0f, D2D1_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR, nullptr, nullptr);
+        context->Release();
+    }
+    const ViewRect frame{r.left, r.top, r.right, r.bottom};
+    if (!(frame == view)) {
+        view = frame;
+        layoutAnchors();
+    }
+    drawAnchors();
+}
+
+// ---- the picture control
+
+PreviewControl::PreviewControl(int32_t& zoomValue, Window::ControlContainer& container, int32_t y, int32_t w,
+                               int32_t h)
+    : WindowControlRenderTarget(container, 0, y, w, h),
+      zoom(zoomValue),
+      children_(container.owner, priority() + 1, visibleRect(), fullRect()) {
+    acceptsMiddleButton = true;
+    scrollBarSize_ = Setting::scrollBarSize.get();
+    const int32_t sb = scrollBarSize_;
+    area_ = std::make_unique<Control::LayoutControl>(children_, 0, 0, 0, 0);
+    video_ = std::make_unique<PreviewVideoControl>(*this, *area_);
+    video_->setLayoutSpec(0, 0, -sb, -sb);
+    hbar_ = std::make_unique<Control::ScrollBarControl>(*area_, 0, -sb, -sb, sb);
+    hbar_->vertical = false;
+    vbar_ = std::make_unique<Control::ScrollBarControl>(*area_, -sb, 0, sb, -sb);
+    vbar_->vertical = true;
+    hbar_->scrollFunction = [this](Control::ScrollBarControl&, int position) { scrollTo(position, vbar_->viewStart); };
+    vbar_->scrollFunction = [this](Control::ScrollBarControl&, int position) { scrollTo(hbar_->viewStart, position); };
+}
+
+PreviewControl::~PreviewControl() {
+    vbar_.reset();
+    hbar_.reset();
+    video_.reset();
+    area_.reset();
+    children_.children.clear();
+    bitmap_.reset();
+}
+
+void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
+    std::lock_guard lock(frame.mutex);
+    const Media::ImageBuffer& image = frame.image;
+    ID2D1RenderTarget* target = drawing().target();
+    if (!target || image.width == 0 || image.height == 0) {
+        bitmap_.reset();
+        frameWidth_ = frameHeight_ = 0;
+        return;
+    }
+    // A frame of the size shown goes into the bitmap held; another size makes a new one.
+    if (bitmap_ && bitmap_->object && image.width == frameWidth_ && image.height == frameHeight_ &&
+        SUCCEEDED(bitmap_->object->CopyFromMemory(nullptr, image.data.pointer, image.pitch)))
+        return;
+    bitmap_ = image.createRenderTargetBitmap(target, D2D1_ALPHA_MODE_IGNORE);
+    frameWidth_ = image.width;
+    frameHeight_ = image.height;
+}
+
+void PreviewControl::setFrame(Media::FrameCapture& frame, AnchorHandOff& record) {
+    takeBitmap(frame);
+    {
+        std::lock_guard lock(record.mutex);
+        if (record.arrived) {
+            if (&record.list.items != &video_->items) record.list.items.swap(video_->items);
+            record.list.clear();
+            record.arrived = false;
+        }
+    }
+    video_->layoutAnchors();
+    video_->repaint();
+}
+
+void PreviewControl::setFrameOnly(Media::FrameCapture& frame) {
+    takeBitmap(frame);
+    video_->items.clear();
+    video_->layoutAnchors();
+    video_->repaint();
+}
+
+int32_t PreviewControl::getWindowSizeZoom() const {
+    if (!bitmap_ || frameWidth_ == 0 || frameHeight_ == 0) return 100;
+    const uint32_t w = uint32_t(std::max(0, fullRect().w)), h = uint32_t(std::max(0, fullRect().h));
+    return int32_t(std::min(h * 100u / frameHeight_, w * 100u / frameWidth_));
+}
+
+int32_t PreviewControl::nextZoomStep(int32_t current, int32_t direction) {
+    int32_t next;
+    if (direction < 0) {
+        next = kZoomSteps[0];
+        for (int32_t step : kZoomSteps)
+            if (step < current) next = step;
+    } else {
+        next = kZoomSteps[std::size(kZoomSteps) - 1];
+        for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+            if (*it > current) next = *it;
+    }
+    return std::clamp(next, 10, 4000);
+}
+
+void PreviewControl::stepZoom(int32_t direction) {
+    zoom = nextZoomStep(zoom ? zoom : getWindowSizeZoom(), direction);
+    repaint();
+    POINT p;
+    GetCursorPos(&p);
+    p.y += GetSystemMetrics(SM_CYCURSOR);
+    Window::ToolTips::show(p, std::to_wstring(zoom) + L"%", 0);
+}
+
+void PreviewControl::addZoomMenuItems(Window::MenuBase& menu) {
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    if (!settings) return;
+    const System::IniFile::VALUE& value = settings->config().findValue("PreviewZoom");
+    if (value.text.empty()) return;
+    for (const System::IniFile::VALUE& part : value.split(",")) {
+        const int32_t n = part.toIntOr(-1);
+        if (n < 0) continue;
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%d%%", n);
+        const Window::MenuItem item = menu.insertItem(n == 0 ? std::wstring(L"WindowSize") : std::wstring(text), [this, n] {
+            zoom = n;
+            repaint();
+        });
+        if (n == zoom) CheckMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+}
+
+PreviewControl::FrameRect PreviewControl::getFrameRect() {
+    const float W = float(fullRect().w), H = float(fullRect().h);
+    if (!bitmap_ || frameWidth_ == 0 || frameHeight_ == 0) {
+        showScrollBars(false, 0, 0);
+        return {};
+    }
+    const float bw = float(frameWidth_), bh = float(frameHeight_);
+    if (zoom <= 0) {
+        showScrollBars(false, 0, 0);
+        if (bh * W < bw * H) {
+            const float height = bh * W / bw, top = (H - height) * 0.5f;
+            return {0, top, W, top + height};
+        }
+        const float width = bw * H / bh, left = (W - width) * 0.5f;
+        return {left, 0, left + width, H};
+    }
+    const float w = bw * float(zoom) * 0.01f, h = bh * float(zoom) * 0.01f;
+    int32_t left = (fullRect().w - int32_t(w)) / 2, top = (fullRect().h - int32_t(h)) / 2;
+    if (left < 0 || top < 0) {
+        showScrollBars(true, int32_t(std::lround(w)), int32_t(std::lround(h)));
+        if (left < 0) left = -hbar_->viewStart;
+        if (top < 0) top = -vbar_->viewStart;
+    } else {
+        showScrollBars(false, 0, 0);
+    }
+    return {float(left), float(top), float(left) + w, float(top) + h};
+}
+
+void PreviewControl::layoutChildren(bool scrolled) {
+    const int32_t sb = scrollBarSize_;
+    if (scrolled) {
+        video_->setLayoutSpec(0, 0, -sb, -sb);
+        hbar_->setLayoutSpec(0, -sb, -sb, 0);
+        vbar_->setLayoutSpec(-sb, 0, 0, 0);
+        hbar_->visible = vbar_->visible = true;
+    } else {
+        hbar_->setLayoutSpec(-1, -1, -1, -1);
+        vbar_->setLayoutSpec(-1, -1, -1, -1);
+        hbar_->visible = vbar_->visible = false;
+        video_->setLayoutSpec(0, 0, 0, 0);
+    }
+    children_.updateChildLayout();
+}
+
+void PreviewControl::showScrollBars(bool show, int32_t contentWidth, int32_t contentHeight) {
+    if (!show) {
+        if (!scrollBarsShown_) return;
+        scrollBarsShown_ = false;
+        contentWidth_ = contentHeight_ = -1;
+        layoutChildren(false);
+        return;
+    }
+    if (scrollBarsShown_ && contentWidth == contentWidth_ && contentHeight == contentHeight_) return;
+    auto ratio = [](const Control::ScrollBarControl& bar) {
+        return ((bar.viewStart + bar.viewEnd + 1) * 0.5 - bar.minimum) / double(bar.maximum - bar.minimum + 1);
+    };
+    double rx = 0.5, ry = 0.5;
+    if (scrollBarsShown_ && contentWidth_ >= 0) {
+        rx = ratio(*hbar_);
+        ry = ratio(*vbar_);
+    } else {
+        scrollBarsShown_ = true;
+        layoutChildren(true);
+    }
+    contentWidth_ = contentWidth, contentHeight_ = contentHeight;
+    auto apply = [](Control::ScrollBarControl& bar, int32_t size, int32_t view, double r) {
+        bar.minimum = std::min(size, 0);
+        bar.maximum = std::max(size, 0);
+        bar.setViewRange(bar.viewStart, bar.viewEnd);
+        bar.setViewRange(0, view);
+        bar.setCenterRatio(r);
+    };
+    apply(*hbar_, contentWidth, video_->fullRect().w, rx);
+    apply(*vbar_, contentHeight, video_->fullRect().h, ry);
+    hbar_->repaint();
+    vbar_->repaint();
+}
+
+void PreviewControl::scrollTo(int32_t x, int32_t y) {
+    bool moved = false;
+    auto move = [&](Control::ScrollBarControl& bar, int32_t position) {
+        if (bar.viewStart == position) return;
+        const int32_t page = bar.viewEnd - bar.viewStart;
+        position = std::clamp(position, bar.minimum, std::max(bar.minimum, bar.maximum - page));
+        bar.setViewRange(position, position + page);
+        bar.repaint();
+        moved = true;
+    };
+    move(*hbar_, x);
+    move(*vbar_, y);
+    if (moved) repaint();
+}
+
+void PreviewControl::procMouseDrag(int32_t dx, int32_t dy) { scrollTo(panX_ - dx, panY_ - dy); }
+
+void PreviewControl::procMButtonDown(int32_t x, int32_t y) {
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->beginCapture(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    beginPan();
+}
+
+void PreviewControl::beginPan() {
+    panX_ = hbar_->viewStart;
+    panY_ = vbar_->viewStart;
+}
+
+void PreviewControl::procPaint() {
+    DrawScope scope(*this);
+    if (!scope) return;
+    for (Window::WindowControl* child : children_.children) child->procPaint();
+}
+
+void PreviewControl::procMove() {
+    children_.updateChildLayout();
+    if (!scrollBarsShown_ || contentWidth_ < 0) return;
+    auto keep = [](Control::ScrollBarControl& bar, int32_t view) {
+        const double r = ((bar.viewStart + bar.viewEnd + 1) * 0.5 - bar.minimum) / double(bar.maximum - bar.minimum + 1);
+        bar.setViewRange(0, view);
+        bar.setCenterRatio(r);
+    };
+    keep(*hbar_, video_->fullRect().w);
+    keep(*vbar_, video_->fullRect().h);
+}
+
+}  // namespace Component
