@@ -110,6 +110,8 @@ bool SettingComponent::twoSliders(int32_t count) const {
     return (settings.sectionViewMode == 2 && count >= 2) || (settings.sectionViewMode == 1 && count == 2);
 }
 
+SettingHeader& SettingComponent::header() const { return static_cast<SettingHeader&>(*header_); }
+
 EffectSetting* SettingComponent::findPanel(const Effect::EffectBase* effect) const {
     if (!effect) return nullptr;
     for (const auto& panel : panels)

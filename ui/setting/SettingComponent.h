@@ -29,6 +29,7 @@ class PopupMenu;
 namespace Component {
 
 class EffectSetting;
+class SettingHeader;
 
 class SettingComponent : public Event::EventInstance, public Window::WindowClientRenderTarget {
 public:
@@ -74,6 +75,7 @@ public:
     void paint();
 
     EffectSetting* findPanel(const Effect::EffectBase* effect) const;
+    SettingHeader& header() const;
     int32_t itemHeight() const { return itemHeight_; }
     int32_t headerHeight() const { return headerHeight_; }
     int32_t dragAutoScrollRatio() const;

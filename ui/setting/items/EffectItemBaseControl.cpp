@@ -109,6 +109,13 @@ void EffectItemBaseControl::updateRect() {
     setRect(left, f.y, right, f.y + f.h);
 }
 
+void EffectItemBaseControl::applySpan(float start, float end) {
+    if (!(end > start)) start = 0.0f, end = 1.0f;
+    spanStart = start;
+    spanEnd = end;
+    if (start > 0.0f) inner_.setLayoutSpec(0, 0, -margin_, -2);
+}
+
 void EffectItemBaseControl::updateFile(const std::wstring&) {
     throw System::makeException("Component::EffectItemBaseControl::updateFile", "not implement.");
 }
@@ -144,13 +151,17 @@ std::vector<EffectItemBaseControl::SameItem> EffectItemBaseControl::findSameItem
     return found;
 }
 
-void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set) {
+void EffectItemBaseControl::beginStep(Edit::UpdateSection& section) {
     section.objectChanged = 1;
     section.timeControlWindow = 1;
     section.target = object();
+    undoService().begin(section);
+    undoService().pushEffectUpdate(effect_);
+}
+
+void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set) {
+    beginStep(section);
     Undo::UndoService& undo = undoService();
-    undo.begin(section);
-    undo.pushEffectUpdate(effect_);
     set(*getItem());
     effect_->notifyItemChange(section, object(), effect_, *getItem());
     for (const SameItem& same : findSameItems()) {
@@ -163,6 +174,22 @@ void EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSect
     Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
     change(section);
     section.close();
+}
+
+void EffectItemBaseControl::commitOnShown(const std::function<void(Edit::UpdateSection&)>& change) {
+    Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
+    beginStep(section);
+    change(section);
+    section.close();
+}
+
+std::vector<std::shared_ptr<Edit::Scene>> EffectItemBaseControl::otherScenes() {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit) return {};
+    const int32_t editing = edit->currentScene ? edit->currentScene->id : -1;
+    return Edit::filterSceneList(edit->project.getSortedSceneList(), [editing](const Edit::Scene& scene) {
+        return scene.id != 0 && scene.id != editing;
+    });
 }
 
 }  // namespace Component

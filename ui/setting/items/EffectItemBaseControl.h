@@ -14,6 +14,7 @@
 
 namespace Edit {
 class Object;
+class Scene;
 class UpdateSection;
 }  // namespace Edit
 namespace Effect {
@@ -80,6 +81,9 @@ protected:
     std::wstring labelText() const;
     // The label at the left of the row.
     Label& addLabel();
+    // The row takes [start, end] of the panel's width (an empty span is the whole width); a row
+    // that does not start the line drops its left margin, so rows sharing a line sit one margin apart.
+    void applySpan(float start, float end);
     // A child drawn and laid out with the row, in the order added.
     void addPart(Window::WindowControl& part) { parts_.push_back(&part); }
     // Discrete commit inside an open section: begins the step, records the effect, sets the value
@@ -88,6 +92,11 @@ protected:
     void commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set);
     // A whole gesture of one undo step: `change` runs inside a section of its own; the step commits.
     void runSection(const std::function<void(Edit::UpdateSection&)>& change);
+    // One undo step on the shown object only: a section of its own, the effect recorded, then
+    // `change`; nothing reaches the other selected objects.
+    void commitOnShown(const std::function<void(Edit::UpdateSection&)>& change);
+    // The project's scenes an item may refer to: all but the root and the edited one, by id.
+    static std::vector<std::shared_ptr<Edit::Scene>> otherScenes();
 
     EffectSetting& panel_;
     std::shared_ptr<Effect::EffectBase> effect_;
@@ -96,6 +105,9 @@ protected:
     std::unique_ptr<Label> label_;
 
 private:
+    // The section refreshes what shows the object, and the step records the effect.
+    void beginStep(Edit::UpdateSection& section);
+
     int32_t rowHeight_;
     std::vector<Window::WindowControl*> parts_;
 };

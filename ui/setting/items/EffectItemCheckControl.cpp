@@ -40,4 +40,14 @@ void EffectItemCheckControl::toggle() {
     repaint();
 }
 
+EffectItemCheckButtonControl::EffectItemCheckButtonControl(EffectSetting& panel,
+                                                           std::shared_ptr<Effect::EffectBase> effect,
+                                                           Effect::EffectItem& item)
+    : EffectItemCheckControl(panel, std::move(effect), item) {
+    const auto& layout = item.to<Effect::EffectItemCheckButton>().layout;
+    applySpan(layout[0], layout[1]);
+    box_->framed = true;
+    box_->backgroundFunction = nullptr;
+}
+
 }  // namespace Component

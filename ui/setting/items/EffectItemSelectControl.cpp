@@ -1,8 +1,10 @@
 #include "ui/setting/items/EffectItemSelectControl.h"
 
 #include "effect/EffectBase.h"
+#include "media/FontManager.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -50,6 +52,30 @@ void EffectItemSelectControl::buildChoiceMenu(Window::PopupMenu& menu) {
             menu.insertItem(Effect::translatedEffectText(*label, effect_->name), [this, key = key] { choose(key); });
         if (key == item_.value) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
     }
+}
+
+EffectItemFontSelectControl::EffectItemFontSelectControl(EffectSetting& panel,
+                                                         std::shared_ptr<Effect::EffectBase> effect,
+                                                         Effect::EffectItem& item)
+    : EffectItemSelectControl(panel, std::move(effect), item) {
+    label_->clickFunction = [this] {
+        Window::PopupMenu menu;
+        buildFontMenu(menu);
+        menu.show();
+    };
+}
+
+void EffectItemFontSelectControl::buildFontMenu(Window::PopupMenu& menu) {
+    const auto& list = *item_.list;
+    const std::wstring current = list.hasKey(item_.value) ? list.getLabel(item_.value) : std::wstring();
+    Menu::insertFontMenu(
+        menu,
+        [this](Media::FontDefine& font) {
+            const auto& fonts = *item_.list;
+            choose(font.name.empty() || !fonts.contains(font.name) ? Effect::EffectItemFontSelect::defaultFontKey()
+                                                                   : fonts.getValue(font.name));
+        },
+        current);
 }
 
 }  // namespace Component

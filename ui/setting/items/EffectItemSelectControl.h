@@ -30,4 +30,13 @@ private:
     std::unique_ptr<Control::TextButtonControl> button_;
 };
 
+// The font row: the choice button lists the fonts, and the name opens the font menu with the
+// current font marked; a chosen font is one undo step copied like any choice.
+class EffectItemFontSelectControl : public EffectItemSelectControl {
+public:
+    EffectItemFontSelectControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                Effect::EffectItem& item);
+    void buildFontMenu(Window::PopupMenu& menu);
+};
+
 }  // namespace Component
