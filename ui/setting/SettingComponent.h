@@ -97,6 +97,11 @@ private:
     int32_t currentFrame() const;
     std::shared_ptr<Edit::Object> focusedObject() const;
 
+    // What the last reload of values changed, repainted alone when the object-changed list
+    // follows it without a rebuild or a new section state.
+    std::vector<Window::WindowControlRenderTarget*> changedParts_;
+    bool valuesReloaded_ = false;
+
     System::Config config_{"Setting"};
     int32_t itemHeight_, headerHeight_, scrollBarSize_;
     Window::Rect panelArea_, headerArea_, barArea_;

@@ -120,6 +120,15 @@ void EffectItemBaseControl::updateFile(const std::wstring&) {
     throw System::makeException("Component::EffectItemBaseControl::updateFile", "not implement.");
 }
 
+bool EffectItemBaseControl::takeValueChange() {
+    Effect::EffectItem* item = getItem();
+    std::string now = item ? item->toString() : std::string();
+    const bool changed = !valueTaken_ || now != shownValue_;
+    shownValue_ = std::move(now);
+    valueTaken_ = true;
+    return changed;
+}
+
 void EffectItemBaseControl::invokeAction() {
     hoverAction = [this] {
         Effect::ItemEvent event;

@@ -61,6 +61,9 @@ public:
     virtual void updateFrame() {}
     // Shows the item's current value again.
     virtual void reloadValue() {}
+    // Whether the item's value differs from when this was last asked (always at first): the
+    // window repaints only such rows after a change of values.
+    bool takeValueChange();
 
     // Hovering the row raises item event 100 on the effect.
     void invokeAction();
@@ -110,6 +113,8 @@ private:
 
     int32_t rowHeight_;
     std::vector<Window::WindowControl*> parts_;
+    std::string shownValue_;
+    bool valueTaken_ = false;
 };
 
 // A row that edits items of one class.

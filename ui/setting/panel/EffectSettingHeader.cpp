@@ -216,15 +216,22 @@ void EffectSettingHeader::buildPresetMenu(Window::PopupMenu& menu) {
     menu.appendMenu(presets);
 }
 
-void EffectSettingHeader::refresh() {
+bool EffectSettingHeader::refresh() {
+    bool changed = false;
+    auto set = [&changed](Control::CheckButtonControl* check, bool on) {
+        if (!check || check->checked == on) return;
+        check->checked = on;
+        changed = true;
+    };
     const auto& effect = panel_.mainEffect();
-    if (enable_) enable_->checked = !effect->disable;
-    if (lock_) lock_->checked = effect->displayLock != 0;
+    set(enable_.get(), !effect->disable);
+    set(lock_.get(), effect->displayLock != 0);
     if (const auto& object = settingWindow().object) {
-        if (clipping_) clipping_->checked = object->clipping != 0;
-        if (group_) group_->checked = object->groupControl != 0;
-        if (camera_) camera_->checked = object->camera != 0;
+        set(clipping_.get(), object->clipping != 0);
+        set(group_.get(), object->groupControl != 0);
+        set(camera_.get(), object->camera != 0);
     }
+    return changed;
 }
 
 ID2D1Brush* EffectSettingHeader::background() const {

@@ -24,8 +24,8 @@ public:
 
     // Places the buttons and sets their states and click functions; run once by the panel.
     void configure(bool firstPanel);
-    // The check states again from the effect.
-    void refresh();
+    // The check states again from the effect and the object; true when one changed.
+    bool refresh();
 
     void procLButtonDown(int32_t x, int32_t y) override;
     void procMouseEnter() override { repaint(); }
