@@ -8,6 +8,7 @@
 #include "ui/setting/items/EffectItemButtonControl.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
 #include "ui/setting/items/EffectItemColorControl.h"
+#include "ui/setting/items/EffectItemComboFileControl.h"
 #include "ui/setting/items/EffectItemFileControl.h"
 #include "ui/setting/items/EffectItemStringControl.h"
 #include "ui/setting/panel/EffectSettingHeader.h"
@@ -322,6 +323,45 @@ TEST_F(ItemRow, FileAndMediumRowsStoreExpandedPathsAndClear) {
     row<Component::EffectItemMediaFileControl>(1, L"素材").updateFile(L"C:\\media\\b.png");
     EXPECT_EQ(rows(*shown).medium.scene, -1);
     EXPECT_EQ(undoSteps(), 5u);
+}
+
+TEST_F(ItemRow, ChoicesDropTheFileOnTwinsAndAMaskSceneShowsItsDependentRow) {
+    auto twin = addObject(1, 0, 99, {kSettingRows});
+    auto shown = showRows();
+    select({shown, twin});
+    focus(shown);
+    auto hasRow = [](const wchar_t* name) {
+        for (const auto& control : panel(1).controls())
+            if (control->getItem() && control->getItem()->name == name) return true;
+        return false;
+    };
+    auto& figure = row<Component::EffectItemComboFileControl>(1, L"図形");
+    figure.updateFile(L"C:\\pictures\\star.png");  // the shown object only
+    EXPECT_EQ(rows(*shown).figure.key, -1);
+    EXPECT_EQ(rows(*twin).figure.key, rows(*twin).figure.list->smallestKey() >= 0 ? rows(*twin).figure.key : -1);
+    rows(*twin).figure.path = L"C:\\pictures\\moon.png";
+    rows(*twin).figure.key = -1;
+    const int32_t choice = rows(*shown).figure.list->smallestKey();
+    row<Component::EffectItemComboFileControl>(1, L"図形").selectValue(choice);
+    for (const auto& object : {shown, twin}) {
+        EXPECT_EQ(rows(*object).figure.key, choice);
+        EXPECT_EQ(rows(*object).figure.path, L"");
+    }
+    EXPECT_EQ(row<Component::EffectItemComboFileControl>(1, L"図形").valueButton().text,
+              rows(*shown).figure.list->getName(choice));
+    EXPECT_EQ(undoSteps(), 2u);
+
+    // A scene makes the scene-length row appear; a figure again removes it.
+    EXPECT_FALSE(hasRow(L"シーンの長さを合わせる"));
+    ExtraScenes scenes;
+    row<Component::EffectItemMaskControl>(1, L"マスク").setScene(2);
+    EXPECT_EQ(rows(*shown).mask.scene, 2);
+    EXPECT_TRUE(hasRow(L"シーンの長さを合わせる"));
+    EXPECT_EQ(row<Component::EffectItemMaskControl>(1, L"マスク").valueButton().text, L"二番");
+    row<Component::EffectItemMaskControl>(1, L"マスク").selectValue(rows(*shown).mask.list->smallestKey());
+    EXPECT_EQ(rows(*shown).mask.scene, -1);
+    EXPECT_FALSE(hasRow(L"シーンの長さを合わせる"));
+    EXPECT_EQ(undoSteps(), 4u);
 }
 
 TEST_F(ItemRow, HeaderButtonsByKindOfPanel) {

@@ -77,7 +77,8 @@ public:
 };
 
 // One item of each remaining row kind: colours (one optional), two toggle buttons sharing a
-// row, a string, a text, a push button, a scene, a file and a medium.
+// row, a string, a text, a push button, a scene, a file, a medium, a figure and a mask whose
+// scene-length check exists only while it refers to a scene.
 class RowTestEffect : public Effect::EffectBase {
 public:
     RowTestEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {
@@ -97,6 +98,9 @@ public:
     Effect::EffectItemScene scene{items, L"シーン", 0};
     Effect::EffectItemFile file{items, L"ファイル", L"All\0*.*\0"};
     Effect::EffectItemMediaFile medium{items, L"素材"};
+    Effect::EffectItemFigureSelect figure{items, L"図形"};
+    Effect::EffectItemMaskSelect mask{items, L"マスク", &sceneLength};
+    Effect::EffectItemCheck sceneLength{items, L"シーンの長さを合わせる", false};
     int pressed = 0;
 };
 

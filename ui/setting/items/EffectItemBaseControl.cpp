@@ -15,6 +15,7 @@
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "window/WindowMenu.h"
 
 namespace Component {
 
@@ -179,17 +180,19 @@ void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::func
     }
 }
 
-void EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSection&)>& change) {
+bool EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSection&)>& change) {
     Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
     change(section);
+    const bool stays = !section.panelRebuild;
     section.close();
+    return stays;
 }
 
-void EffectItemBaseControl::commitOnShown(const std::function<void(Edit::UpdateSection&)>& change) {
-    Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
-    beginStep(section);
-    change(section);
-    section.close();
+bool EffectItemBaseControl::commitOnShown(const std::function<void(Edit::UpdateSection&)>& change) {
+    return runSection([&](Edit::UpdateSection& section) {
+        beginStep(section);
+        change(section);
+    });
 }
 
 std::vector<std::shared_ptr<Edit::Scene>> EffectItemBaseControl::otherScenes() {
@@ -199,6 +202,19 @@ std::vector<std::shared_ptr<Edit::Scene>> EffectItemBaseControl::otherScenes() {
     return Edit::filterSceneList(edit->project.getSortedSceneList(), [editing](const Edit::Scene& scene) {
         return scene.id != 0 && scene.id != editing;
     });
+}
+
+void EffectItemBaseControl::insertSceneMenu(Window::MenuBase& menu, int32_t current,
+                                            const std::function<void(int32_t)>& choose) {
+    Window::MenuBase scenes(menu, L"シーン");
+    const auto list = otherScenes();
+    for (const auto& scene : list) {
+        const int32_t id = scene->id;
+        const Window::MenuItem entry = scenes.insertItem(scene->name, [choose, id] { choose(id); });
+        if (id == current) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+    if (list.empty())
+        EnableMenuItem(menu.handle(), UINT(menu.findSubMenuPosition(scenes.handle())), MF_BYPOSITION | MF_GRAYED);
 }
 
 }  // namespace Component

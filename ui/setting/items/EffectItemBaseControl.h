@@ -20,6 +20,9 @@ class UpdateSection;
 namespace Effect {
 class EffectBase;
 }
+namespace Window {
+class MenuBase;
+}
 
 namespace Component {
 
@@ -94,12 +97,16 @@ protected:
     // selected objects. `set` answers false for an item of another class, which is then skipped.
     void commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set);
     // A whole gesture of one undo step: `change` runs inside a section of its own; the step commits.
-    void runSection(const std::function<void(Edit::UpdateSection&)>& change);
+    // False when the section rebuilt the panels, which destroys this row: the caller must not
+    // touch it any more.
+    [[nodiscard]] bool runSection(const std::function<void(Edit::UpdateSection&)>& change);
     // One undo step on the shown object only: a section of its own, the effect recorded, then
-    // `change`; nothing reaches the other selected objects.
-    void commitOnShown(const std::function<void(Edit::UpdateSection&)>& change);
+    // `change`; nothing reaches the other selected objects. False as for runSection.
+    [[nodiscard]] bool commitOnShown(const std::function<void(Edit::UpdateSection&)>& change);
     // The project's scenes an item may refer to: all but the root and the edited one, by id.
     static std::vector<std::shared_ptr<Edit::Scene>> otherScenes();
+    // The submenu "シーン" of those scenes, the current one checked, greyed when it is empty.
+    static void insertSceneMenu(Window::MenuBase& menu, int32_t current, const std::function<void(int32_t)>& choose);
 
     EffectSetting& panel_;
     std::shared_ptr<Effect::EffectBase> effect_;

@@ -94,11 +94,11 @@ void EffectItemSceneControl::showSceneMenu() {
 
 void EffectItemSceneControl::commitScene(int32_t id) {
     if (item_.value == id) return;
-    commitOnShown([&](Edit::UpdateSection& section) {
-        item_.value = id;
-        effect_->notifyItemChange(section, object(), effect_, item_);
-    });
-    reloadValue();
+    if (commitOnShown([&](Edit::UpdateSection& section) {
+            item_.value = id;
+            effect_->notifyItemChange(section, object(), effect_, item_);
+        }))
+        reloadValue();
 }
 
 }  // namespace Component

@@ -35,7 +35,7 @@ void EffectItemCheckControl::commitValue(bool value, Edit::UpdateSection& sectio
 
 void EffectItemCheckControl::toggle() {
     const bool value = item_.value == 0;
-    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    if (!runSection([&](Edit::UpdateSection& section) { commitValue(value, section); })) return;
     box_->checked = item_.value != 0;
     repaint();
 }

@@ -141,8 +141,9 @@ void EffectItemColorControl::setColor(const uint8_t* rgb) {
             return true;
         });
     }
+    const bool stays = !scope.section.panelRebuild;  // a rebuild destroys this row
     scope.section.close();
-    reloadValue();
+    if (stays) reloadValue();
 }
 
 void EffectItemColorControl::applyHexText(const std::wstring& text) {

@@ -13,6 +13,7 @@
 #include "ui/setting/items/EffectItemButtonControl.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
 #include "ui/setting/items/EffectItemColorControl.h"
+#include "ui/setting/items/EffectItemComboFileControl.h"
 #include "ui/setting/items/EffectItemFileControl.h"
 #include "ui/setting/items/EffectItemIntegerControl.h"
 #include "ui/setting/items/EffectItemNumberControl.h"
@@ -39,6 +40,9 @@ std::shared_ptr<EffectItemBaseControl> createRow(Effect::EffectItem& item, const
     if (dynamic_cast<Effect::EffectItemText*>(&item)) return std::make_shared<EffectItemTextControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemFile*>(&item)) return std::make_shared<EffectItemFileControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemFolder*>(&item)) return std::make_shared<EffectItemFolderControl>(panel, effect, item);
+    if (dynamic_cast<Effect::EffectItemComboFile*>(&item))
+        return std::make_shared<EffectItemComboFileControl>(panel, effect, item);
+    if (dynamic_cast<Effect::EffectItemMaskSelect*>(&item)) return std::make_shared<EffectItemMaskControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemMediaFile*>(&item))
         return std::make_shared<EffectItemMediaFileControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemButton*>(&item)) return std::make_shared<EffectItemButtonControl>(panel, effect, item);

@@ -65,11 +65,11 @@ void EffectItemPathControl::showPath(const std::wstring& path, const std::wstrin
 }
 
 void EffectItemPathControl::commitPath(const std::function<void()>& store) {
-    commitOnShown([&](Edit::UpdateSection& section) {
-        store();
-        effect_->notifyItemChange(section, object(), effect_, *getItem());
-    });
-    reloadValue();
+    if (commitOnShown([&](Edit::UpdateSection& section) {
+            store();
+            effect_->notifyItemChange(section, object(), effect_, *getItem());
+        }))
+        reloadValue();
 }
 
 // ---- file
@@ -160,17 +160,7 @@ void EffectItemMediaFileControl::buildSourceMenu(Window::PopupMenu& menu) {
     menu.insertItem(L"画像ファイルから選択", choose(false));
     menu.insertItem(L"動画ファイルから選択", choose(true));
     menu.insertSeparator();
-    Window::MenuBase scenes(menu, L"シーン");
-    const auto list = otherScenes();
-    for (const auto& scene : list) {
-        const int32_t id = scene->id;
-        const Window::MenuItem entry = scenes.insertItem(scene->name, [this, id] { setScene(id); });
-        if (id == item_.scene) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
-    }
-    if (list.empty()) {
-        const int position = menu.findSubMenuPosition(scenes.handle());
-        EnableMenuItem(menu.handle(), UINT(position), MF_BYPOSITION | MF_GRAYED);
-    }
+    insertSceneMenu(menu, item_.scene, [this](int32_t id) { setScene(id); });
 }
 
 }  // namespace Component

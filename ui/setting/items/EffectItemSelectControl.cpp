@@ -41,16 +41,22 @@ void EffectItemSelectControl::commitValue(int32_t value, Edit::UpdateSection& se
 }
 
 void EffectItemSelectControl::choose(int32_t value) {
-    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    if (!runSection([&](Edit::UpdateSection& section) { commitValue(value, section); })) return;
     reloadValue();
     repaint();
 }
 
 void EffectItemSelectControl::buildChoiceMenu(Window::PopupMenu& menu) {
-    for (const auto& [key, label] : item_.list->entries()) {
+    insertChoices(menu, *item_.list, item_.value, effect_->name, [this](int32_t key) { choose(key); });
+}
+
+void EffectItemSelectControl::insertChoices(Window::MenuBase& menu, const Effect::EffectItemSelect::SharedList& list,
+                                            int32_t current, const wchar_t* effectName,
+                                            const std::function<void(int32_t)>& choose) {
+    for (const auto& [key, label] : list.entries()) {
         Window::MenuItem entry =
-            menu.insertItem(Effect::translatedEffectText(*label, effect_->name), [this, key = key] { choose(key); });
-        if (key == item_.value) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+            menu.insertItem(Effect::translatedEffectText(*label, effectName), [choose, key = key] { choose(key); });
+        if (key == current) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The row of a choice item: a drop-down button showing the chosen label; the choice menu lists
 // the item's choices, and a chosen entry is one undo step copied to the other selected objects.
+#include <functional>
 #include <memory>
 
 #include "effect/EffectItemSelect.h"
@@ -8,6 +9,7 @@
 #include "window/ButtonControl.h"
 
 namespace Window {
+class MenuBase;
 class PopupMenu;
 }
 
@@ -23,6 +25,9 @@ public:
     void commitValue(int32_t value, Edit::UpdateSection& section);
     void choose(int32_t value);
     void buildChoiceMenu(Window::PopupMenu& menu);
+    // The choices of a list in value order, labels as the effect shows them, the current checked.
+    static void insertChoices(Window::MenuBase& menu, const Effect::EffectItemSelect::SharedList& list,
+                              int32_t current, const wchar_t* effectName, const std::function<void(int32_t)>& choose);
 
     Control::TextButtonControl& button() { return *button_; }
 

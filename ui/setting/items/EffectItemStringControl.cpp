@@ -57,7 +57,7 @@ void EffectItemStringControl::reloadValue() { showText(*edit_, item_.text); }
 
 void EffectItemStringControl::commitText() {
     if (item_.text == edit_->text) return;
-    commitOnShown([this](Edit::UpdateSection&) { item_.text = edit_->text; });
+    (void)commitOnShown([this](Edit::UpdateSection&) { item_.text = edit_->text; });
 }
 
 // ---- multi-line text
@@ -101,12 +101,12 @@ void EffectItemTextControl::procPaint() {
 
 void EffectItemTextControl::commitText() {
     if (item_.text == edit_->text) return;
-    commitOnShown([this](Edit::UpdateSection& section) {
-        section.textWindow = 1;
-        item_.text = edit_->text;
-        effect_->notifyItemChange(section, object(), effect_, item_);
-    });
-    scrollBar_->updateLayout();
+    if (commitOnShown([this](Edit::UpdateSection& section) {
+            section.textWindow = 1;
+            item_.text = edit_->text;
+            effect_->notifyItemChange(section, object(), effect_, item_);
+        }))
+        scrollBar_->updateLayout();
 }
 
 bool EffectItemTextControl::textKey(UINT key) {
