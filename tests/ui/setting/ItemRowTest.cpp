@@ -1,5 +1,6 @@
-// The rows of colours, toggle buttons, strings, texts, push buttons and scenes, and the header
-// buttons of the panels, driven by mouse and key messages in the object setting window.
+// The rows of colours, toggle buttons, strings, texts, push buttons, scenes, files, media,
+// figures and masks, and the header buttons of the panels, driven by mouse and key messages in
+// the object setting window; the selected panel's frame read back from the screen.
 #include <algorithm>
 
 #include "ObjectSettingFixture.h"
@@ -14,6 +15,7 @@
 #include "ui/setting/panel/EffectSettingHeader.h"
 #include "ui/setting/panel/SettingHeader.h"
 #include "window/Shortcut.h"
+#include "window/ControlTestSupport.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
@@ -403,6 +405,37 @@ TEST_F(ItemRow, HeaderButtonsByKindOfPanel) {
     EXPECT_TRUE(header.addFilterButton().enabled);
     window().setObject(nullptr);
     EXPECT_FALSE(header.addFilterButton().enabled);
+}
+
+TEST_F(ItemRow, PressedPanelIsFramedOnScreen) {
+    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter2});
+    focus(object);
+    Component::EffectSetting::toggleFoldAll();
+    window().rebuild();
+    auto colour = [](ID2D1Brush* brush) {
+        const D2D1_COLOR_F c = static_cast<ID2D1SolidColorBrush*>(brush)->GetColor();
+        auto byte = [](float v) { return uint32_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
+        return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    };
+    auto& target = panel(1);
+    const uint32_t focusColour = colour(target.brush("BorderFocus"));
+    const Window::Rect r = target.visibleRect();
+    const Window::Rect other = panel(2).visibleRect();
+    // Pressed on its header's free area: selected (and framed) until the release.
+    const Window::Rect& h = target.header().visibleRect();
+    const POINT press{h.x + h.w / 2, h.y + h.h / 2};
+    sendAt(WM_MOUSEMOVE, press.x, press.y);
+    sendAt(WM_LBUTTONDOWN, press.x, press.y, MK_LBUTTON);
+    pump();
+    TestSupport::Screenshot shot(mainWindow(), 0, 0, r.x + r.w, other.y + other.h);
+    sendAt(WM_LBUTTONUP, press.x, press.y);
+    EXPECT_EQ(shot.at(r.x + 1, r.y + r.h / 2), focusColour);
+    EXPECT_EQ(shot.at(r.x + r.w - 2, r.y + r.h / 2), focusColour);
+    EXPECT_NE(shot.at(other.x + 1, other.y + other.h / 2), focusColour);
+    // Released: the frame is gone.
+    pump();
+    TestSupport::Screenshot after(mainWindow(), 0, 0, r.x + r.w, r.y + r.h);
+    EXPECT_NE(after.at(r.x + 1, r.y + r.h / 2), focusColour);
 }
 
 }  // namespace
