@@ -11,6 +11,8 @@
 #include "ui/setting/items/EffectItemColorControl.h"
 #include "ui/setting/items/EffectItemComboFileControl.h"
 #include "ui/setting/items/EffectItemFileControl.h"
+#include "ui/setting/items/EffectItemSelectControl.h"
+#include "window/ListBox.h"
 #include "ui/setting/items/EffectItemStringControl.h"
 #include "ui/setting/panel/EffectSettingHeader.h"
 #include "ui/setting/panel/SettingHeader.h"
@@ -436,6 +438,32 @@ TEST_F(ItemRow, PressedPanelIsFramedOnScreen) {
     pump();
     TestSupport::Screenshot after(mainWindow(), 0, 0, r.x + r.w, r.y + r.h);
     EXPECT_NE(after.at(r.x + 1, r.y + r.h / 2), focusColour);
+}
+
+TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
+    auto object = addObject(0, 0, 99, {kSettingFilter});
+    focus(object);
+    if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
+    auto& item = effectAt(*object, 2).shape;
+    auto& button = row<Component::EffectItemSelectControl>(1, L"形状").button();
+    const POINT p = centre(button);
+    POINT screen = p;
+    ClientToScreen(mainWindow(), &screen);
+    auto wheelDown = [&] {
+        sendAt(WM_MOUSEMOVE, p.x, p.y);
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-WHEEL_DELTA))), MAKELPARAM(screen.x, screen.y));
+    };
+    wheelDown();  // closed: the wheel goes past
+    EXPECT_EQ(item.value, 1);
+    EXPECT_EQ(undoSteps(), 0u);
+    click(p);
+    ASSERT_TRUE(Window::ListBox::shown());
+    EXPECT_EQ(Window::ListBox::owner(), &row<Component::EffectItemSelectControl>(1, L"形状").button());
+    EXPECT_EQ(Window::ListBox::selectedIndex(), 0);
+    wheelDown();
+    EXPECT_EQ(item.value, 3);  // the next choice
+    EXPECT_EQ(undoSteps(), 1u);
+    Window::ListBox::hide();
 }
 
 }  // namespace

@@ -18,18 +18,15 @@ namespace Component {
 
 namespace {
 
-// The name as a button at the left and the value as a button from the label's end.
+// The name as a button at the left and the value, which opens the choices, from the label's end.
 template <class Row>
 void addButtons(Row& row, Window::WindowControl& inner, int32_t headerWidth, int32_t margin, const std::wstring& label,
-                std::unique_ptr<Control::TextButtonControl>& name, std::unique_ptr<Control::TextButtonControl>& value) {
+                std::unique_ptr<Control::TextButtonControl>& name,
+                std::unique_ptr<Control::TextButtonWheelControl>& value) {
     name = std::make_unique<Control::TextButtonControl>(inner, 0, 0, headerWidth, 0, 0);
     name->text = label;
-    value = std::make_unique<Control::TextButtonControl>(inner, headerWidth + margin, 1, 0, -1, 1);
-    value->clickFunction = [&row](Control::ButtonControl&) {
-        Window::PopupMenu menu;
-        row.buildChoiceMenu(menu);
-        menu.show();
-    };
+    value = std::make_unique<Control::TextButtonWheelControl>(inner, headerWidth + margin, 1, 0, -1, 1);
+    EffectItemSelectControl::attachList(*value, [&row] { row.showChoices(); });
 }
 
 std::wstring choiceName(const Effect::EffectItemSelect::SharedList& list, int32_t key) {
@@ -93,9 +90,9 @@ void EffectItemComboFileControl::selectValue(int32_t value) {
     if (stays) reloadValue();
 }
 
-void EffectItemComboFileControl::buildChoiceMenu(Window::PopupMenu& menu) {
-    EffectItemSelectControl::insertChoices(menu, *item_.list, item_.key, effect_->name,
-                                           [this](int32_t key) { selectValue(key); });
+void EffectItemComboFileControl::showChoices() {
+    EffectItemSelectControl::showList(*value_, *item_.list, item_.key, effect_->name,
+                                      [this](int32_t key) { selectValue(key); });
 }
 
 // ---- mask
@@ -181,9 +178,9 @@ void EffectItemMaskControl::selectValue(int32_t value) {
     if (stays) reloadValue();
 }
 
-void EffectItemMaskControl::buildChoiceMenu(Window::PopupMenu& menu) {
-    EffectItemSelectControl::insertChoices(menu, *item_.list, item_.scene >= 0 ? -1 : item_.key, effect_->name,
-                                           [this](int32_t key) { selectValue(key); });
+void EffectItemMaskControl::showChoices() {
+    EffectItemSelectControl::showList(*value_, *item_.list, item_.scene >= 0 ? -1 : item_.key, effect_->name,
+                                      [this](int32_t key) { selectValue(key); });
 }
 
 void EffectItemMaskControl::buildSourceMenu(Window::PopupMenu& menu) {

@@ -26,13 +26,13 @@ public:
     void updateFile(const std::wstring& path) override;
     // A value that is not a choice takes the smallest; the file is dropped.
     void selectValue(int32_t value);
-    void buildChoiceMenu(Window::PopupMenu& menu);
+    void showChoices();
 
-    Control::TextButtonControl& valueButton() { return *value_; }
+    Control::TextButtonWheelControl& valueButton() { return *value_; }
 
 private:
     std::unique_ptr<Control::TextButtonControl> label_;
-    std::unique_ptr<Control::TextButtonControl> value_;
+    std::unique_ptr<Control::TextButtonWheelControl> value_;
 };
 
 class EffectItemMaskControl : public EffectItemControl<Effect::EffectItemMaskSelect> {
@@ -44,11 +44,11 @@ public:
     void updateFile(const std::wstring& path) override;
     void selectValue(int32_t value);
     void setScene(int32_t id);
-    void buildChoiceMenu(Window::PopupMenu& menu);
+    void showChoices();
     // Files, then the scenes (greyed when there is none to offer).
     void buildSourceMenu(Window::PopupMenu& menu);
 
-    Control::TextButtonControl& valueButton() { return *value_; }
+    Control::TextButtonWheelControl& valueButton() { return *value_; }
 
 private:
     // The dependent row (the scene's length) exists exactly while a scene is chosen; a change
@@ -56,7 +56,7 @@ private:
     void applyDependentItem(Edit::UpdateSection* section);
 
     std::unique_ptr<Control::TextButtonControl> label_;
-    std::unique_ptr<Control::TextButtonControl> value_;
+    std::unique_ptr<Control::TextButtonWheelControl> value_;
 };
 
 }  // namespace Component
