@@ -466,4 +466,27 @@ TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
     Window::ListBox::hide();
 }
 
+TEST_F(ItemRow, GaugeHighlightsTheCurrentSectionOnScreen) {
+    auto object = addObject(0, 0, 99, {}, {50});
+    window().settings.sectionViewMode = 2;
+    scene().cursorFrame = 80;
+    focus(object);
+    window().rebuild();
+    auto& gauge = window().header().gauge();
+    const D2D1_COLOR_F c = static_cast<ID2D1SolidColorBrush*>(gauge.brush("ObjectVideoSelect"))->GetColor();
+    auto byte = [](float v) { return uint32_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
+    const uint32_t highlight = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    const Window::Rect r = gauge.visibleRect();
+    TestSupport::Screenshot shot(mainWindow(), r.x, r.y, r.w, r.h);
+    auto columnHas = [&](int x) {
+        for (int y = 0; y < r.h; ++y)
+            if (shot.at(x, y) == highlight) return true;
+        return false;
+    };
+    EXPECT_EQ(window().sectionIndex, 1);
+    EXPECT_FALSE(columnHas(r.w / 5));      // the first section
+    EXPECT_TRUE(columnHas(r.w * 9 / 10));  // the second, the current one
+    scene().cursorFrame = 0;
+}
+
 }  // namespace
