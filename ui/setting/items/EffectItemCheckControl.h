@@ -20,10 +20,14 @@ public:
     void commitValue(bool value, Edit::UpdateSection& section);
     void toggle();
 
-    Control::CheckTextButtonControl& box() { return *box_; }
+    Control::CheckButtonControl& box() { return *box_; }
 
 protected:
-    std::unique_ptr<Control::CheckTextButtonControl> box_;
+    // A square box before the name, or (toggleButton) one button showing the name.
+    EffectItemCheckControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect, Effect::EffectItem& item,
+                           bool toggleButton);
+
+    std::unique_ptr<Control::CheckButtonControl> box_;
 };
 
 // Toggle buttons whose items share a row sit one margin apart: a button that does not start

@@ -32,8 +32,8 @@ const Media::IconShape& foldIcon(EffectSettingHeader::Fold state) {
 SettingComponent& settingWindow() { return *System::Singleton<SettingComponent>::instance(); }
 
 // Entries of the window's bitmap list: the check bitmaps on and off, and the switch button.
-constexpr size_t kCameraOn = 1, kCameraOff = 2, kSwitchBitmap = 5, kClippingOn = 10, kClippingOff = 11,
-                 kGroupOn = 12, kGroupOff = 13;
+constexpr size_t kCameraOn = 1, kCameraOff = 2, kSwitchBitmap = 5, kLockOn = 8, kLockOff = 9, kClippingOn = 10,
+                 kClippingOff = 11, kGroupOn = 12, kGroupOff = 13;
 
 // Three stacked bars: the preset list.
 const Media::IconShape& presetIcon() {
@@ -138,7 +138,7 @@ void EffectSettingHeader::configure(bool firstPanel) {
         Edit::EditCommand::setEnableEffect(settingWindow().object, effect, check.checked);
     });
     if (effect->media != Effect::kMediaAudio && !named(*effect, L"フィルタオブジェクト")) {
-        Control::CheckButtonControl& lock = placeCheck(lock_);
+        Control::CheckButtonControl& lock = placeBitmapCheck(lock_, kLockOn, kLockOff);
         lock.toolTip = L"プレビュー編集の操作をロック";
         lock.setCheckFunction([effect](Control::CheckButtonControl& check) {
             Edit::EditCommand::setLockEffect(settingWindow().object, effect, check.checked);
