@@ -489,4 +489,19 @@ TEST_F(ItemRow, GaugeHighlightsTheCurrentSectionOnScreen) {
     scene().cursorFrame = 0;
 }
 
+TEST_F(ItemRow, FoldingLeavesNothingOfTheOldRowsOnScreen) {
+    auto object = addObject(0, 0, 99, {kSettingFilter});
+    focus(object);  // the input's rows fill the window
+    panel(0).toggleFold();
+    pump();
+    const Window::Rect r = window().rect();
+    TestSupport::Screenshot folded(mainWindow(), r.x, r.y, r.w, r.h);
+    // The same panels drawn on an empty window.
+    window().setObject(nullptr);
+    focus(object);
+    pump();
+    TestSupport::Screenshot fresh(mainWindow(), r.x, r.y, r.w, r.h);
+    EXPECT_TRUE(folded == fresh) << fresh.differences(folded);
+}
+
 }  // namespace

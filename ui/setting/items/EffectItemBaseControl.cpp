@@ -88,7 +88,7 @@ void EffectItemBaseControl::procPaint() {
     if (!visible || r.w <= 0 || r.h <= 0) return;
     DrawScope scope(*this);
     if (!scope) return;
-    if (clickAction && hovered) panel_.paintRowBackground(*this);
+    panel_.paintRowBackground(*this, clickAction && hovered);
     for (Window::WindowControl* part : parts_)
         if (auto* drawn = dynamic_cast<Window::WindowControlRenderTarget*>(part); drawn && drawn->visible)
             drawn->procPaint();
