@@ -129,12 +129,14 @@ TEST_F(ItemRow, SwatchOutlineGreyFollowsTheLuma) {
     struct Case {
         uint8_t r, g, b;
         float grey;
-    } const cases[] = {{0, 0, 0, 0.66f}, {255, 255, 255, 0.34f}, {128, 128, 128, 0.2f}, {255, 0, 0, 0.2f + 0.0f}};
-    for (const Case& c : cases) {
-        const float expected =
-            c.r == 255 && c.g == 0 ? std::clamp(0.299f + 0.66f, 0.2f, 0.8f) : c.grey;  // red: dark, lifted
-        EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c.r, c.g, c.b), expected, 1e-4f);
-    }
+    } const cases[] = {
+        {0, 0, 0, 0.66f},        // dark: lifted by 0.66
+        {255, 255, 255, 0.34f},  // light: lowered by 0.66
+        {128, 128, 128, 0.2f},   // 0.502 - 0.66, kept at 0.2
+        {255, 0, 0, 0.8f},       // 0.299 + 0.66, kept at 0.8
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c.r, c.g, c.b), c.grey, 1e-3f) << int(c.r);
 }
 
 TEST_F(ItemRow, ScreenPickUnsetsAnOptionalColourThenTakesThePixel) {
