@@ -45,6 +45,10 @@ void EffectItemPathControl::addPathParts(std::function<void()> cleared, std::fun
     addPart(*label_);
     name_ = std::make_unique<Control::TextClearButtonControl>(inner_, headerWidth_ + margin_, 0, 0, 0);
     name_->clearFunction = [cleared](Control::TextClearButtonControl&) { cleared(); };
+    // An effect that asked for item events hears of the mouse resting on the name too.
+    name_->hoverFunction = [this](Control::TextClearButtonControl&) {
+        if (hoverAction) hoverAction();
+    };
     name_->showPredicate = [hasValue](Control::TextClearButtonControl&) { return hasValue(); };
     name_->backgroundFunction = [this] {
         return brush(settingWindow().selectedEffect == effect_.get() ? "GroupingSelect" : "Grouping");
