@@ -28,6 +28,8 @@ class EffectItemCheckButton : public EffectItemCheck {
 public:
     EffectItemCheckButton(ItemList& owner, std::wstring name, bool value)
         : EffectItemCheck(owner, std::move(name), value, kItemCheckButton) {}
+
+    float layout[2] = {0.0f, 0.0f};  // the share of the row the button takes; an empty one is the whole row
 };
 
 class EffectItemCheckInteger : public EffectItemCheck {

@@ -63,6 +63,7 @@ public:
 
     std::function<void()> action;  // run when the button is pressed
     int32_t extra[2] = {0, 0};
+    float layout[2] = {0.0f, 0.0f};  // the share of the row the button takes; an empty one is the whole row
 
 protected:
     EffectItemButton(const EffectItemButton&) = default;

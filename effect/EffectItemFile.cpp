@@ -132,6 +132,7 @@ void EffectItemMaskSelect::setScene(int32_t id) {
     path.clear();
     if (editService() && editService()->hasScene(id)) {
         scene = id;
+        key = -1;
     } else {
         scene = -1;
         key = list->smallestKey();

@@ -98,6 +98,11 @@ void removeEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectB
 // lock covers its output).
 void setEnableEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect, bool enable);
 void setLockEffect(const ObjectPtr& object, const std::shared_ptr<Effect::EffectBase>& effect, bool lock);
+// The object's group-control target, clipping and camera-control target flags; clipping and
+// the camera target exclude each other, so turning one on turns the other off.
+void setEnableGroupObject(const ObjectPtr& object, bool enable);
+void setEnableClippingObject(const ObjectPtr& object, bool enable);
+void setEnableCameraObject(const ObjectPtr& object, bool enable);
 // Midpoint i of n at (i + 1) * length / (n + 1) from the start.
 void changeSectionSpaceEvenly(const ObjectPtr& object);
 void setEnableObject(const std::vector<ObjectPtr>& objects, bool enable);

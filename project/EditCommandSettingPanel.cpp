@@ -1,5 +1,6 @@
 // The commands of the object setting window's header rows and section gauge: switching an
-// effect on and off, locking it, and spacing the midpoints of an object evenly.
+// effect on and off, locking it, the object's target and clipping flags, and spacing the
+// midpoints of an object evenly.
 #include "core/Log.h"
 #include "effect/EffectBase.h"
 #include "project/EditCommand.h"
@@ -11,6 +12,19 @@ namespace Edit::EditCommand {
 namespace {
 
 constexpr uint32_t kValueFlags = kPanelValues | kTimeControl | kColorWindow | kObjectChanged;
+constexpr uint32_t kObjectFlags = kPanelRebuild | kTimeControl | kColorWindow | kTextWindow | kObjectChanged;
+
+// One step that records the object's flags and lets `set` change them.
+template <class Set>
+void setObjectFlag(const ObjectPtr& object, const char* place, const char* format, bool enable, Set set) {
+    if (!object) return;
+    System::Log::info(place, format, object->layer, object->start, int(enable));
+    CommandSection section(kObjectFlags);
+    section.target = object;
+    section.undo.pushObjectFlag(object);
+    set(*object);
+    section.close();
+}
 
 }  // namespace
 
@@ -40,6 +54,27 @@ void setLockEffect(const ObjectPtr& object, const std::shared_ptr<Effect::Effect
         output->displayLock = effect->displayLock;
     }
     section.close();
+}
+
+void setEnableGroupObject(const ObjectPtr& object, bool enable) {
+    setObjectFlag(object, "Edit::EditCommand::setEnableGroupObject", "set enable group layer=%d frame=%d enable=%d",
+                  enable, [enable](Object& o) { o.groupControl = enable ? 1 : 0; });
+}
+
+void setEnableClippingObject(const ObjectPtr& object, bool enable) {
+    setObjectFlag(object, "Edit::EditCommand::setEnableClippingObject",
+                  "set enable clipping layer=%d frame=%d enable=%d", enable, [enable](Object& o) {
+                      o.clipping = enable ? 1 : 0;
+                      if (enable) o.camera = 0;
+                  });
+}
+
+void setEnableCameraObject(const ObjectPtr& object, bool enable) {
+    setObjectFlag(object, "Edit::EditCommand::setEnableCameraObject", "set enable camera layer=%d frame=%d enable=%d",
+                  enable, [enable](Object& o) {
+                      o.camera = enable ? 1 : 0;
+                      if (enable) o.clipping = 0;
+                  });
 }
 
 void changeSectionSpaceEvenly(const ObjectPtr& object) {

@@ -20,11 +20,14 @@ public:
     void procMouseLeave() override;
     void procMouseMove(int32_t x, int32_t y) override;
     void procLButtonDown(int32_t x, int32_t y) override;
+    void procMouseHover() override {
+        if (hoverFunction) hoverFunction(*this);
+    }
     void procPaint() override;
 
     std::wstring text;
     bool clearShown = false, clearHover = false;
-    std::function<void(TextClearButtonControl&)> clearFunction;
+    std::function<void(TextClearButtonControl&)> clearFunction, hoverFunction;
     std::function<bool(TextClearButtonControl&)> showPredicate;
     std::function<ID2D1Brush*()> backgroundFunction;
 };

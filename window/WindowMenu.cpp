@@ -59,6 +59,20 @@ void MenuBase::insertSeparator() {
           "Window::BaseMenu::insertSeparator");
 }
 
+void MenuBase::appendMenu(const BaseMenu& source) {
+    for (const BaseMenu::Item& item : source.items()) {
+        if (item.submenu) {
+            MenuBase sub(*this, item.label);
+            sub.appendMenu(*item.submenu);
+        } else if (item.separator()) {
+            insertSeparator();
+        } else {
+            const MenuItem added = insertItem(item.label, item.command);
+            if (item.greyed) EnableMenuItem(added.menu, added.id, MF_BYCOMMAND | MF_GRAYED);
+        }
+    }
+}
+
 int MenuBase::findSubMenuPosition(HMENU submenu) const {
     for (int i = 0, n = GetMenuItemCount(handle_); i < n; ++i)
         if (GetSubMenu(handle_, i) == submenu) return i;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/BaseMenu.h"
+
 namespace Window {
 
 class RootMenu;
@@ -37,6 +39,8 @@ public:
     UINT addCommand(std::function<void()> command);
     MenuItem insertItem(const std::wstring& text, std::function<void()> command);
     void insertSeparator();
+    // Appends the items of a menu built as data by a lower area, submenus and greyed ones included.
+    void appendMenu(const BaseMenu& source);
     int findSubMenuPosition(HMENU submenu) const;
     static void setRadioCheckType(const MenuItem& item);
 

@@ -1,106 +1,142 @@
-// Times the colour and time-control setting windows' drawing on the main window: a rebuild of the
-// colour circle's ring image at 400 pixels, a ring drag step (rebuild for a new hue, bitmap and
-// repaint) and a paint of a 1000-pixel time curve sampled every 3 pixels; prints one line with the
-// mean and worst milliseconds of each.
+// Times the object setting window on the main window: rebuilding the panels of an object with
+// 30 filters, and a 100-step slider drag on its first number row while 100 twins with the same
+// filters are selected (each step: the update section, the copies, the reload and the repaint).
+// Prints one line of milliseconds: the median and worst rebuild, the mean and worst drag step.
 #include <ole2.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "core/EventService.h"
 #include "core/FileName.h"
+#include "core/ServiceStack.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceService.h"
-#include "ui/setting/ColorCircleControl.h"
-#include "ui/setting/TimeCurveControl.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "script/ScriptService.h"
+#include "ui/setting/SettingComponent.h"
+#include "ui/setting/items/EffectItemNumberControl.h"
+#include "ui/setting/panel/EffectSetting.h"
 #include "window/Shortcut.h"
 #include "window/WindowService.h"
 
 namespace {
 
-double now() {
+constexpr int kFilters = 30, kTwins = 100, kSteps = 100, kRebuilds = 20;
+
+double nowMs() {
     LARGE_INTEGER counter, frequency;
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-struct Figure {
-    double total = 0, worst = 0;
-    int count = 0;
-    void add(double ms) {
-        total += ms;
-        worst = std::max(worst, ms);
-        ++count;
+// Video filters whose first row is a number, the ones a drag can be timed on first.
+std::vector<std::wstring> filterNames() {
+    std::vector<std::wstring> names;
+    for (Effect::EffectMenuDefine* entry : Effect::EffectService::current().getMenuDefineList(201, Effect::kMediaVideo)) {
+        auto* define = dynamic_cast<Effect::EffectDefine*>(entry);
+        if (!define) continue;
+        const auto& items = define->templateEffect->items;
+        if (!items.empty() && dynamic_cast<Effect::EffectItemNumber*>(items.front())) names.push_back(define->getName());
     }
-    double mean() const { return count ? total / count : 0; }
-};
+    if (names.empty()) throw std::runtime_error("no video filter with a number item");
+    return names;
+}
+
+Component::EffectItemNumberControl* firstNumberRow(Component::SettingComponent& window) {
+    for (const auto& panel : window.panels)
+        for (const auto& control : panel->controls())
+            if (auto* number = dynamic_cast<Component::EffectItemNumberControl*>(control.get())) return number;
+    return nullptr;
+}
 
 int run() {
     System::FileName::initializeVariableList();
-    System::Singleton<Setting::SettingService>::Holder settings;
-    System::Singleton<Media::ImageService>::Holder images;
-    System::Singleton<Media::Direct2DService>::Holder d2d;
-    System::Singleton<Media::Direct3DService>::Holder d3d;
-    System::Singleton<Resource::ResourceService>::Holder resources;
-    System::Singleton<Event::EventService>::Holder events;
-    System::Singleton<Window::Shortcut>::Holder shortcut;
-    System::Singleton<Window::WindowMouseService>::Holder mouse;
-    System::Singleton<Window::WindowService>::Holder windows;
+    System::ServiceStack services;
+    services.acquire<Setting::SettingService>("Setting::SettingService");
+    services.acquire<Media::ImageService>("Media::ImageService");
+    services.acquire<Media::Direct2DService>("Media::Direct2DService");
+    services.acquire<Media::Direct3DService>("Media::Direct3DService");
+    services.acquire<Resource::ResourceService>("Resource::ResourceService");
+    services.acquire<Event::EventService>("Event::EventService");
+    services.acquire<Window::Shortcut>("Window::Shortcut");
+    services.acquire<Window::WindowMouseService>("Window::WindowMouseService");
+    services.acquire<Window::WindowService>("Window::WindowService");
+    services.acquire<Plugin::ScriptService>("Plugin::ScriptService");
+    services.acquire<Effect::EffectService>("Effect::EffectService");
+    services.acquire<Undo::UndoService>("Undo::UndoService");
+    services.acquire<Edit::EditService>("Edit::EditService");
+    services.acquire<Component::SettingComponent>("Component::SettingComponent");
+
     HWND main = Window::WindowService::mainWindow();
     ShowWindow(main, SW_SHOW);
-    SetWindowPos(main, nullptr, 0, 0, 1200, 800, SWP_NOZORDER);
-    Media::RenderTarget& drawing = System::Singleton<Window::WindowService>::instance()->renderTarget().drawing();
+    SetWindowPos(main, nullptr, 0, 0, 600, 1000, SWP_NOZORDER);
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    Edit::Scene& scene = *edit.currentScene;
+    const auto names = filterNames();
+    auto build = [&](int32_t layer) {
+        auto object = scene.createObject(L"図形", layer, 0, 299);
+        for (int i = 0; i < kFilters; ++i) object->addEffectByName(names[size_t(i) % names.size()]);
+        object->setNumberItemsSection(object->sectionCount());
+        return object;
+    };
+    auto shown = build(0);
+    for (int i = 1; i <= kTwins; ++i) scene.selectObject(build(i));
+    scene.selectObject(shown);
+    scene.focus = shown;
+    scene.refreshObjectList();
 
-    using Circle = Component::EffectColorCircleControl;
-    const Circle::Geometry geometry = Circle::Geometry::of(402, 402);
-    Media::ImageBuffer ring;
-    Figure rebuild, dragStep, curve;
-    for (int i = 0; i < 30; ++i) {
-        const double start = now();
-        Circle::buildRingImage(ring, geometry, float(i) / 30, 60);
-        rebuild.add(now() - start);
+    Component::SettingComponent& window = *System::Singleton<Component::SettingComponent>::instance();
+    window.setVisible(true);
+    window.setObject(shown);
+    // Every panel folded but the first filter's, so the timed row is in sight.
+    for (size_t i = 0; i < window.panels.size(); ++i)
+        if ((i == 1) == (window.panels[i]->mainEffect()->displayHide != 0)) window.panels[i]->toggleFold();
+
+    std::vector<double> rebuilds;
+    for (int i = 0; i < kRebuilds; ++i) {
+        const double start = nowMs();
+        window.rebuild();
+        rebuilds.push_back(nowMs() - start);
     }
-    ID2D1SolidColorBrush* brush = nullptr;
-    for (int i = 0; i < 30; ++i) {
-        const double start = now();
-        Media::RenderTarget::Scope scope(drawing);
-        if (!brush) drawing.target()->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush);
-        Circle::buildRingImage(ring, geometry, float(i) / 30, 60);
-        auto bitmap = ring.createRenderTargetBitmap(drawing.target(), D2D1_ALPHA_MODE_PREMULTIPLIED);
-        drawing.drawBitmap(bitmap->object, 10, 10, float(geometry.diameter), float(geometry.diameter));
-        drawing.target()->DrawEllipse(D2D1::Ellipse({210, 210}, 3.5f, 3.5f), brush, 2.0f);
-        dragStep.add(now() - start);
+    std::sort(rebuilds.begin(), rebuilds.end());
+    Component::EffectItemNumberControl* row = firstNumberRow(window);
+    if (!row) throw std::runtime_error("no number row in sight");
+    const Window::Rect& r = row->slider(0).valueButton().visibleRect();
+    const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+    SendMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    SendMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    double total = 0, worst = 0;
+    for (int i = 1; i <= kSteps; ++i) {
+        const double start = nowMs();
+        SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + (i % 2 ? i : -i) / 2, y));
+        const double ms = nowMs() - start;
+        total += ms;
+        worst = std::max(worst, ms);
     }
-    using Curve = Component::EffectTimeSettingControl;
-    const Curve::Anchors anchors = Curve::anchorsFromParams({0, 0, 0.2, 0, 0.3, 0.7, 0.1, 0.1, 0.6, 0.4, 0.1, -0.1,
-                                                             1, 1, 0.2, 0.3});
-    for (int i = 0; i < 30; ++i) {
-        const double start = now();
-        Media::RenderTarget::Scope scope(drawing);
-        const float w = 1000, h = 600;
-        const int samples = int(w) / 3;
-        std::vector<D2D1_POINT_2F> line;
-        for (int s = 0; s <= samples; ++s) {
-            const double x = double(s) / samples;
-            line.push_back({float(w * x) + 10, float((1 - Curve::valueAt(anchors, x)) * h) + 10});
-        }
-        drawing.drawPolyline(brush, line, 1.0f);
-        curve.add(now() - start);
-    }
-    if (brush) brush->Release();
-    std::printf("bench-setting ring_rebuild_mean_ms=%.3f ring_rebuild_max_ms=%.3f ring_drag_mean_ms=%.3f "
-                "ring_drag_max_ms=%.3f curve_paint_mean_ms=%.3f curve_paint_max_ms=%.3f diameter=%d\n",
-                rebuild.mean(), rebuild.worst, dragStep.mean(), dragStep.worst, curve.mean(), curve.worst,
-                geometry.diameter);
+    SendMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    std::printf("bench-setting filters=%d twins=%d rebuild_median_ms=%.2f rebuild_max_ms=%.2f drag_step_mean_ms=%.3f "
+                "drag_step_max_ms=%.3f undo_steps=%zu\n",
+                kFilters, kTwins, rebuilds[rebuilds.size() / 2], rebuilds.back(), total / kSteps, worst,
+                scene.undoHistory.steps.size());
+    window.setObject(nullptr);
+    services.releaseAll();
     return 0;
 }
 

@@ -81,12 +81,18 @@ void SettingComponent::registerHooks() {
     hooks.panelResetSection = [this] { sectionCount = 0; };
     hooks.panelRebuild = [this] {
         selectedEffect = nullptr;
+        changedParts_.clear();
         panels.clear();
     };
     hooks.panelReloadValues = [this] {
+        changedParts_.clear();
+        valuesReloaded_ = true;
         for (const auto& panel : panels) {
-            panel->header().refresh();
-            for (const auto& control : panel->controls()) control->reloadValue();
+            if (panel->header().refresh()) changedParts_.push_back(&panel->header());
+            for (const auto& control : panel->controls()) {
+                control->reloadValue();
+                if (control->takeValueChange()) changedParts_.push_back(control.get());
+            }
         }
     };
 }
@@ -109,6 +115,8 @@ int32_t SettingComponent::dragAutoScrollRatio() const {
 bool SettingComponent::twoSliders(int32_t count) const {
     return (settings.sectionViewMode == 2 && count >= 2) || (settings.sectionViewMode == 1 && count == 2);
 }
+
+SettingHeader& SettingComponent::header() const { return static_cast<SettingHeader&>(*header_); }
 
 EffectSetting* SettingComponent::findPanel(const Effect::EffectBase* effect) const {
     if (!effect) return nullptr;
@@ -176,6 +184,7 @@ void SettingComponent::updateFrame() {
 
 void SettingComponent::createEffectSettings() {
     selectedEffect = nullptr;
+    changedParts_.clear();
     panels.clear();
     if (!object) return;
     const auto& chain = object->effects;
@@ -236,11 +245,15 @@ void SettingComponent::rebuild() {
 }
 
 void SettingComponent::objectChanged(const std::shared_ptr<Edit::Object>& changed) {
+    const bool reloaded = std::exchange(valuesReloaded_, false);
+    const auto parts = std::exchange(changedParts_, {});
     if (!object || (changed && changed != object)) return;
     if (object->layer == -1) {
         setObject(nullptr);
         return;
     }
+    // Only values changed: the rows that show a new value and the gauge are repainted.
+    const bool valuesOnly = reloaded && !panels.empty() && sectionCount != 0;
     if (panels.empty()) {
         updateSection(currentFrame());
         createEffectSettings();
@@ -253,7 +266,11 @@ void SettingComponent::objectChanged(const std::shared_ptr<Edit::Object>& change
         updateFrame();
     }
     static_cast<SettingHeader&>(*header_).refresh();
-    paint();
+    if (!valuesOnly) {
+        paint();
+        return;
+    }
+    for (Window::WindowControlRenderTarget* part : parts) part->repaint();
 }
 
 void SettingComponent::procMove() {

@@ -29,6 +29,7 @@ class PopupMenu;
 namespace Component {
 
 class EffectSetting;
+class SettingHeader;
 
 class SettingComponent : public Event::EventInstance, public Window::WindowClientRenderTarget {
 public:
@@ -74,6 +75,7 @@ public:
     void paint();
 
     EffectSetting* findPanel(const Effect::EffectBase* effect) const;
+    SettingHeader& header() const;
     int32_t itemHeight() const { return itemHeight_; }
     int32_t headerHeight() const { return headerHeight_; }
     int32_t dragAutoScrollRatio() const;
@@ -94,6 +96,11 @@ private:
     void fillEmptyArea();
     int32_t currentFrame() const;
     std::shared_ptr<Edit::Object> focusedObject() const;
+
+    // What the last reload of values changed, repainted alone when the object-changed list
+    // follows it without a rebuild or a new section state.
+    std::vector<Window::WindowControlRenderTarget*> changedParts_;
+    bool valuesReloaded_ = false;
 
     System::Config config_{"Setting"};
     int32_t itemHeight_, headerHeight_, scrollBarSize_;

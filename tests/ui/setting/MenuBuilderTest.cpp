@@ -256,4 +256,17 @@ TEST_F(MenuBuilder, MovementAndFontMarksFollowTheCurrentOne) {
     }
 }
 
+TEST_F(MenuBuilder, ObjectMenuCreatesTheChosenObjectAtTheLayerAndFrame) {
+    set({{kSettingInput, L"新規\\映像", 0, 0}, {kSettingFilter, L"", 1, 0}});
+    Window::PopupMenu media;
+    Menu::insertObjectMenu(media, 3, 40, 200);  // media objects: the input, not the filter
+    EXPECT_EQ(describe(media.handle()), L"新規[映像[IN]]");
+    ASSERT_TRUE(choose(media, media.handle(), L"IN"));
+    const auto& layer = scene().getLayerObjectList(3).objects;
+    ASSERT_EQ(layer.size(), 1u);
+    EXPECT_EQ(layer.front()->start, 40);
+    EXPECT_EQ(std::wstring(layer.front()->effects.front()->name), kSettingInput);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
 }  // namespace

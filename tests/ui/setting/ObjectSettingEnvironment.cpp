@@ -47,6 +47,7 @@ public:
         registry.registerEffect<SettingTestEffect>(kSettingAudioFilter, Effect::kKindFilter, Effect::kMediaAudio);
         registry.registerEffect<SettingTestEffect>(kSettingBothFilter, Effect::kKindFilter, Effect::kMediaBoth);
         registry.registerEffect<SettingTestEffect>(kSettingEscape, Effect::kKindFilter, Effect::kMediaVideo);
+        registry.registerEffect<RowTestEffect>(kSettingRows, Effect::kKindFilter, Effect::kMediaVideo);
         services_.acquire<Undo::UndoService>("Undo::UndoService");
         services_.acquire<Edit::EditService>("Edit::EditService");
         services_.acquire<Component::SettingComponent>("Component::SettingComponent");

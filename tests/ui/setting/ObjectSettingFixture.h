@@ -11,6 +11,9 @@
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemColor.h"
+#include "effect/EffectItemFile.h"
+#include "effect/EffectItemText.h"
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
@@ -32,6 +35,7 @@ inline const wchar_t kSettingFilter2[] = L"設定テストフィルタ2";
 inline const wchar_t kSettingAudioFilter[] = L"設定テスト音声フィルタ";
 inline const wchar_t kSettingBothFilter[] = L"設定テスト映像音声フィルタ";
 inline const wchar_t kSettingEscape[] = L"..\\設定テスト逃げ";  // a name a script could choose
+inline const wchar_t kSettingRows[] = L"設定テスト行";
 
 inline const Effect::MovementBase* movementNamed(const wchar_t* name) {
     return Effect::EffectService::current().findMovement(name).movement.get();
@@ -70,6 +74,34 @@ public:
     Effect::EffectItemGroupLabel detailEnd{items, L""};
     Effect::EffectItemInteger count{items, L"回数", 2, 0, 10};
     Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0};
+};
+
+// One item of each remaining row kind: colours (one optional), two toggle buttons sharing a
+// row, a string, a text, a push button, a scene, a file, a medium, a figure and a mask whose
+// scene-length check exists only while it refers to a scene.
+class RowTestEffect : public Effect::EffectBase {
+public:
+    RowTestEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {
+        left.layout[0] = 0.0f, left.layout[1] = 0.5f;
+        right.layout[0] = 0.5f, right.layout[1] = 1.0f;
+        text.notify = 1;
+    }
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<RowTestEffect>(name, kind, media); }
+
+    Effect::EffectItemColor color{items, L"色", 0x102030};
+    Effect::EffectItemColor optional{items, L"縁色", 0x000000, Effect::kItemColorOptional};
+    Effect::EffectItemCheckButton left{items, L"左", false};
+    Effect::EffectItemCheckButton right{items, L"右", false};
+    Effect::EffectItemString label{items, L"名札", L"ab"};
+    Effect::EffectItemText text{items, L"本文", L"line"};
+    Effect::EffectItemButton button{items, L"実行", [this] { ++pressed; }};
+    Effect::EffectItemScene scene{items, L"シーン", 0};
+    Effect::EffectItemFile file{items, L"ファイル", L"All\0*.*\0"};
+    Effect::EffectItemMediaFile medium{items, L"素材"};
+    Effect::EffectItemFigureSelect figure{items, L"図形"};
+    Effect::EffectItemMaskSelect mask{items, L"マスク", &sceneLength};
+    Effect::EffectItemCheck sceneLength{items, L"シーンの長さを合わせる", false};
+    int pressed = 0;
 };
 
 namespace SettingTest {

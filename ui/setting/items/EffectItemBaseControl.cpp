@@ -15,6 +15,7 @@
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "window/WindowMenu.h"
 
 namespace Component {
 
@@ -87,7 +88,7 @@ void EffectItemBaseControl::procPaint() {
     if (!visible || r.w <= 0 || r.h <= 0) return;
     DrawScope scope(*this);
     if (!scope) return;
-    if (clickAction && hovered) panel_.paintRowBackground(*this);
+    panel_.paintRowBackground(*this, clickAction && hovered);
     for (Window::WindowControl* part : parts_)
         if (auto* drawn = dynamic_cast<Window::WindowControlRenderTarget*>(part); drawn && drawn->visible)
             drawn->procPaint();
@@ -109,8 +110,24 @@ void EffectItemBaseControl::updateRect() {
     setRect(left, f.y, right, f.y + f.h);
 }
 
+void EffectItemBaseControl::applySpan(float start, float end) {
+    if (!(end > start)) start = 0.0f, end = 1.0f;
+    spanStart = start;
+    spanEnd = end;
+    if (start > 0.0f) inner_.setLayoutSpec(0, 0, -margin_, -2);
+}
+
 void EffectItemBaseControl::updateFile(const std::wstring&) {
     throw System::makeException("Component::EffectItemBaseControl::updateFile", "not implement.");
+}
+
+bool EffectItemBaseControl::takeValueChange() {
+    Effect::EffectItem* item = getItem();
+    std::string now = item ? item->toString() : std::string();
+    const bool changed = !valueTaken_ || now != shownValue_;
+    shownValue_ = std::move(now);
+    valueTaken_ = true;
+    return changed;
 }
 
 void EffectItemBaseControl::invokeAction() {
@@ -144,13 +161,17 @@ std::vector<EffectItemBaseControl::SameItem> EffectItemBaseControl::findSameItem
     return found;
 }
 
-void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set) {
+void EffectItemBaseControl::beginStep(Edit::UpdateSection& section) {
     section.objectChanged = 1;
     section.timeControlWindow = 1;
     section.target = object();
+    undoService().begin(section);
+    undoService().pushEffectUpdate(effect_);
+}
+
+void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set) {
+    beginStep(section);
     Undo::UndoService& undo = undoService();
-    undo.begin(section);
-    undo.pushEffectUpdate(effect_);
     set(*getItem());
     effect_->notifyItemChange(section, object(), effect_, *getItem());
     for (const SameItem& same : findSameItems()) {
@@ -159,10 +180,41 @@ void EffectItemBaseControl::commit(Edit::UpdateSection& section, const std::func
     }
 }
 
-void EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSection&)>& change) {
+bool EffectItemBaseControl::runSection(const std::function<void(Edit::UpdateSection&)>& change) {
     Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
     change(section);
+    const bool stays = !section.panelRebuild;
     section.close();
+    return stays;
+}
+
+bool EffectItemBaseControl::commitOnShown(const std::function<void(Edit::UpdateSection&)>& change) {
+    return runSection([&](Edit::UpdateSection& section) {
+        beginStep(section);
+        change(section);
+    });
+}
+
+std::vector<std::shared_ptr<Edit::Scene>> EffectItemBaseControl::otherScenes() {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit) return {};
+    const int32_t editing = edit->currentScene ? edit->currentScene->id : -1;
+    return Edit::filterSceneList(edit->project.getSortedSceneList(), [editing](const Edit::Scene& scene) {
+        return scene.id != 0 && scene.id != editing;
+    });
+}
+
+void EffectItemBaseControl::insertSceneMenu(Window::MenuBase& menu, int32_t current,
+                                            const std::function<void(int32_t)>& choose) {
+    Window::MenuBase scenes(menu, L"シーン");
+    const auto list = otherScenes();
+    for (const auto& scene : list) {
+        const int32_t id = scene->id;
+        const Window::MenuItem entry = scenes.insertItem(scene->name, [choose, id] { choose(id); });
+        if (id == current) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+    if (list.empty())
+        EnableMenuItem(menu.handle(), UINT(menu.findSubMenuPosition(scenes.handle())), MF_BYPOSITION | MF_GRAYED);
 }
 
 }  // namespace Component

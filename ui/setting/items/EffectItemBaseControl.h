@@ -14,10 +14,14 @@
 
 namespace Edit {
 class Object;
+class Scene;
 class UpdateSection;
 }  // namespace Edit
 namespace Effect {
 class EffectBase;
+}
+namespace Window {
+class MenuBase;
 }
 
 namespace Component {
@@ -60,6 +64,9 @@ public:
     virtual void updateFrame() {}
     // Shows the item's current value again.
     virtual void reloadValue() {}
+    // Whether the item's value differs from when this was last asked (always at first): the
+    // window repaints only such rows after a change of values.
+    bool takeValueChange();
 
     // Hovering the row raises item event 100 on the effect.
     void invokeAction();
@@ -80,6 +87,9 @@ protected:
     std::wstring labelText() const;
     // The label at the left of the row.
     Label& addLabel();
+    // The row takes [start, end] of the panel's width (an empty span is the whole width); a row
+    // that does not start the line drops its left margin, so rows sharing a line sit one margin apart.
+    void applySpan(float start, float end);
     // A child drawn and laid out with the row, in the order added.
     void addPart(Window::WindowControl& part) { parts_.push_back(&part); }
     // Discrete commit inside an open section: begins the step, records the effect, sets the value
@@ -87,7 +97,16 @@ protected:
     // selected objects. `set` answers false for an item of another class, which is then skipped.
     void commit(Edit::UpdateSection& section, const std::function<bool(Effect::EffectItem&)>& set);
     // A whole gesture of one undo step: `change` runs inside a section of its own; the step commits.
-    void runSection(const std::function<void(Edit::UpdateSection&)>& change);
+    // False when the section rebuilt the panels, which destroys this row: the caller must not
+    // touch it any more.
+    [[nodiscard]] bool runSection(const std::function<void(Edit::UpdateSection&)>& change);
+    // One undo step on the shown object only: a section of its own, the effect recorded, then
+    // `change`; nothing reaches the other selected objects. False as for runSection.
+    [[nodiscard]] bool commitOnShown(const std::function<void(Edit::UpdateSection&)>& change);
+    // The project's scenes an item may refer to: all but the root and the edited one, by id.
+    static std::vector<std::shared_ptr<Edit::Scene>> otherScenes();
+    // The submenu "シーン" of those scenes, the current one checked, greyed when it is empty.
+    static void insertSceneMenu(Window::MenuBase& menu, int32_t current, const std::function<void(int32_t)>& choose);
 
     EffectSetting& panel_;
     std::shared_ptr<Effect::EffectBase> effect_;
@@ -96,8 +115,13 @@ protected:
     std::unique_ptr<Label> label_;
 
 private:
+    // The section refreshes what shows the object, and the step records the effect.
+    void beginStep(Edit::UpdateSection& section);
+
     int32_t rowHeight_;
     std::vector<Window::WindowControl*> parts_;
+    std::string shownValue_;
+    bool valueTaken_ = false;
 };
 
 // A row that edits items of one class.

@@ -9,11 +9,22 @@ namespace Component {
 
 EffectItemCheckControl::EffectItemCheckControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
                                                Effect::EffectItem& item)
+    : EffectItemCheckControl(panel, std::move(effect), item, false) {}
+
+EffectItemCheckControl::EffectItemCheckControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                               Effect::EffectItem& item, bool toggleButton)
     : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
-    box_ = std::make_unique<Control::CheckTextButtonControl>(inner_, 0, 2, 0, -2);
-    box_->text = labelText();
-    box_->framed = false;
-    box_->backgroundFunction = [this]() -> ID2D1Brush* { return nullptr; };
+    if (toggleButton) {
+        auto button = std::make_unique<Control::CheckTextButtonControl>(inner_, 0, 2, 0, -2);
+        button->text = labelText();
+        box_ = std::move(button);
+    } else {
+        const int32_t side = rowHeight();
+        box_ = std::make_unique<Control::CheckButtonControl>(inner_, 0, 0, side, 0);
+        box_->backgroundFunction = [this]() -> ID2D1Brush* { return nullptr; };
+        label_ = std::make_unique<Label>(inner_, side + margin_, 0, 0, 0, labelText(), 2);
+        addPart(*label_);
+    }
     box_->setCheckFunction([this](Control::CheckButtonControl&) { toggle(); });
     addPart(*box_);
     clickAction = [this] { toggle(); };
@@ -35,9 +46,17 @@ void EffectItemCheckControl::commitValue(bool value, Edit::UpdateSection& sectio
 
 void EffectItemCheckControl::toggle() {
     const bool value = item_.value == 0;
-    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    if (!runSection([&](Edit::UpdateSection& section) { commitValue(value, section); })) return;
     box_->checked = item_.value != 0;
     repaint();
+}
+
+EffectItemCheckButtonControl::EffectItemCheckButtonControl(EffectSetting& panel,
+                                                           std::shared_ptr<Effect::EffectBase> effect,
+                                                           Effect::EffectItem& item)
+    : EffectItemCheckControl(panel, std::move(effect), item, true) {
+    const auto& layout = item.to<Effect::EffectItemCheckButton>().layout;
+    applySpan(layout[0], layout[1]);
 }
 
 }  // namespace Component

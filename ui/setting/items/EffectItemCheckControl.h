@@ -1,6 +1,7 @@
 #pragma once
-// The row of a yes/no item: a check box with the item's name, toggled by a click anywhere on
-// the row; each click is one undo step copied to the same item of the other selected objects.
+// The rows of yes/no items: a check box with the item's name, or a toggle button over the
+// item's share of the row, toggled by a click anywhere on the row; each click is one undo step
+// copied to the same item of the other selected objects.
 #include <memory>
 
 #include "effect/EffectItemCheck.h"
@@ -19,10 +20,22 @@ public:
     void commitValue(bool value, Edit::UpdateSection& section);
     void toggle();
 
-    Control::CheckTextButtonControl& box() { return *box_; }
+    Control::CheckButtonControl& box() { return *box_; }
 
-private:
-    std::unique_ptr<Control::CheckTextButtonControl> box_;
+protected:
+    // A square box before the name, or (toggleButton) one button showing the name.
+    EffectItemCheckControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect, Effect::EffectItem& item,
+                           bool toggleButton);
+
+    std::unique_ptr<Control::CheckButtonControl> box_;
+};
+
+// Toggle buttons whose items share a row sit one margin apart: a button that does not start
+// the row has no left margin.
+class EffectItemCheckButtonControl : public EffectItemCheckControl {
+public:
+    EffectItemCheckButtonControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                 Effect::EffectItem& item);
 };
 
 }  // namespace Component

@@ -137,6 +137,7 @@ void EffectItemNumberControl::setValue(int32_t index, double x) {
     Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
     section.objectChanged = 1;
     section.timeControlWindow = 1;
+    section.panelValues = 1;  // the window then repaints only the rows whose value changed
     section.target = object();
     item_.setValue(x, index);
     effect_->notifyItemChange(section, object(), effect_, item_);

@@ -1,8 +1,11 @@
 #include "ui/setting/items/EffectItemSelectControl.h"
 
 #include "effect/EffectBase.h"
+#include "media/FontManager.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/SettingComponent.h"
+#include "ui/tools/MenuBuilder.h"
+#include "window/ListBox.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -11,12 +14,10 @@ EffectItemSelectControl::EffectItemSelectControl(EffectSetting& panel, std::shar
                                                  Effect::EffectItem& item)
     : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
     addLabel();
-    button_ = std::make_unique<Control::TextButtonControl>(inner_, headerWidth_ + margin_, 1, 0, -1, 1);
-    button_->clickFunction = [this](Control::ButtonControl&) {
-        Window::PopupMenu menu;
-        buildChoiceMenu(menu);
-        menu.show();
-    };
+    button_ = std::make_unique<Control::TextButtonWheelControl>(inner_, headerWidth_ + margin_, 1, 0, -1, 1);
+    attachList(*button_, [this] {
+        showList(*button_, *item_.list, item_.value, effect_->name, [this](int32_t key) { choose(key); });
+    });
     addPart(*button_);
     reloadValue();
 }
@@ -39,17 +40,68 @@ void EffectItemSelectControl::commitValue(int32_t value, Edit::UpdateSection& se
 }
 
 void EffectItemSelectControl::choose(int32_t value) {
-    runSection([&](Edit::UpdateSection& section) { commitValue(value, section); });
+    if (!runSection([&](Edit::UpdateSection& section) { commitValue(value, section); })) return;
     reloadValue();
     repaint();
 }
 
 void EffectItemSelectControl::buildChoiceMenu(Window::PopupMenu& menu) {
-    for (const auto& [key, label] : item_.list->entries()) {
+    insertChoices(menu, *item_.list, item_.value, effect_->name, [this](int32_t key) { choose(key); });
+}
+
+void EffectItemSelectControl::showList(Control::TextButtonWheelControl& button,
+                                       const Effect::EffectItemSelect::SharedList& list, int32_t current,
+                                       const wchar_t* effectName, std::function<void(int32_t)> choose) {
+    Window::ListBox::initialize();
+    for (const auto& [key, label] : list.entries())
+        Window::ListBox::addItem(Effect::translatedEffectText(*label, effectName), [choose, key = key] { choose(key); },
+                                 key == current);
+    const Window::Rect& r = button.visibleRect();
+    Window::ListBox::show(button.window(), r.x, r.y, r.w, r.h, &button);
+}
+
+void EffectItemSelectControl::attachList(Control::TextButtonWheelControl& button, std::function<void()> show) {
+    button.clickFunction = [show](Control::ButtonControl&) { show(); };
+    button.wheelPredicate = [](Control::TextButtonWheelControl& self) {
+        return Window::ListBox::shown() && Window::ListBox::owner() == &self;
+    };
+    button.wheelFunction = [](Control::TextButtonWheelControl& self, int delta) {
+        if (Window::ListBox::shown() && Window::ListBox::owner() == &self) Window::ListBox::moveSelection(delta < 0 ? 1 : -1);
+    };
+}
+
+void EffectItemSelectControl::insertChoices(Window::MenuBase& menu, const Effect::EffectItemSelect::SharedList& list,
+                                            int32_t current, const wchar_t* effectName,
+                                            const std::function<void(int32_t)>& choose) {
+    for (const auto& [key, label] : list.entries()) {
         Window::MenuItem entry =
-            menu.insertItem(Effect::translatedEffectText(*label, effect_->name), [this, key = key] { choose(key); });
-        if (key == item_.value) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+            menu.insertItem(Effect::translatedEffectText(*label, effectName), [choose, key = key] { choose(key); });
+        if (key == current) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
     }
+}
+
+EffectItemFontSelectControl::EffectItemFontSelectControl(EffectSetting& panel,
+                                                         std::shared_ptr<Effect::EffectBase> effect,
+                                                         Effect::EffectItem& item)
+    : EffectItemSelectControl(panel, std::move(effect), item) {
+    label_->clickFunction = [this] {
+        Window::PopupMenu menu;
+        buildFontMenu(menu);
+        menu.show();
+    };
+}
+
+void EffectItemFontSelectControl::buildFontMenu(Window::PopupMenu& menu) {
+    const auto& list = *item_.list;
+    const std::wstring current = list.hasKey(item_.value) ? list.getLabel(item_.value) : std::wstring();
+    Menu::insertFontMenu(
+        menu,
+        [this](Media::FontDefine& font) {
+            const auto& fonts = *item_.list;
+            choose(font.name.empty() || !fonts.contains(font.name) ? Effect::EffectItemFontSelect::defaultFontKey()
+                                                                   : fonts.getValue(font.name));
+        },
+        current);
 }
 
 }  // namespace Component

@@ -161,9 +161,11 @@ void EffectSetting::select() {
     repaint();
 }
 
-void EffectSetting::paintRowBackground(const Window::WindowControlRenderTarget& row) {
-    const char* key = isSelected() ? "GroupingSelect" : "GroupingHover";
+void EffectSetting::paintRowBackground(const Window::WindowControlRenderTarget& row, bool hovered) {
+    const char* key = isSelected() ? "GroupingSelect" : hovered ? "GroupingHover" : "Grouping";
     const Window::Rect& r = row.fullRect();
+    // Translucent over the opaque background, so a row repainted alone shows no older value.
+    drawing().fillRect(brush("Background"), 0, 0, float(r.w), float(r.h));
     drawing().fillRect(brush(key), 0, 0, float(r.w), float(r.h));
 }
 
@@ -332,6 +334,8 @@ void EffectSetting::procPaint() {
     if (!scope) return;
     const Window::Rect& r = fullRect();
     const bool selected = isSelected();
+    // The grouping colours are translucent: laid on the opaque background, not on what was there.
+    drawing().fillRect(brush("Background"), 0, 0, float(r.w), float(r.h));
     drawing().fillRect(brush(selected ? "GroupingSelect" : "Grouping"), 0, 0, float(r.w), float(r.h));
     drawing().fillRect(brush("Background"), 0, 0, float(r.w), 2.0f);
     header_->procPaint();

@@ -43,8 +43,8 @@ public:
 
     // The container the parameter rows are placed in.
     Window::WindowControl& itemLayout() { return *this; }
-    // The background of a row the mouse is over.
-    void paintRowBackground(const Window::WindowControlRenderTarget& row);
+    // The panel's colour under a row (the hover colour for a hovered clickable row).
+    void paintRowBackground(const Window::WindowControlRenderTarget& row, bool hovered);
 
     void procLButtonDown(int32_t x, int32_t y) override;
     void procMouseDrag(int32_t dx, int32_t dy) override;

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+#include "core/BaseMenu.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectPresetManager.h"
+#include "effect/EffectService.h"
 #include "project/EditCommand.h"
 #include "project/Object.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "ui/tools/MenuBuilder.h"
+#include "window/WindowMenu.h"
 
 namespace Component {
 
@@ -24,6 +30,27 @@ const Media::IconShape& foldIcon(EffectSettingHeader::Fold state) {
 }
 
 SettingComponent& settingWindow() { return *System::Singleton<SettingComponent>::instance(); }
+
+// Entries of the window's bitmap list: the check bitmaps on and off, and the switch button.
+constexpr size_t kCameraOn = 1, kCameraOff = 2, kSwitchBitmap = 5, kLockOn = 8, kLockOff = 9, kClippingOn = 10,
+                 kClippingOff = 11, kGroupOn = 12, kGroupOff = 13;
+
+// Three stacked bars: the preset list.
+const Media::IconShape& presetIcon() {
+    static const Media::IconShape shape{
+        {}, {{{0.25f, 0.25f}, {0.75f, 0.33f}}, {{0.25f, 0.46f}, {0.75f, 0.54f}}, {{0.25f, 0.67f}, {0.75f, 0.75f}}}, {}};
+    return shape;
+}
+
+bool named(const Effect::EffectBase& effect, std::wstring_view name) { return std::wstring_view(effect.name) == name; }
+
+// Shows the popup at the cursor unless it is empty, while an object is shown.
+void showPopup(const std::function<void(Window::PopupMenu&)>& build) {
+    if (!settingWindow().object) return;
+    Window::PopupMenu menu;
+    build(menu);
+    if (GetMenuItemCount(menu.handle()) > 0) menu.show();
+}
 
 // A check drawn as a filled square while on.
 class HeaderCheck : public Control::CheckButtonControl {
@@ -51,6 +78,12 @@ EffectSettingHeader::EffectSettingHeader(EffectSetting& panel, Window::WindowCon
 }
 
 EffectSettingHeader::~EffectSettingHeader() {
+    placedButtons_.clear();
+    camera_.reset();
+    group_.reset();
+    clipping_.reset();
+    preset_.reset();
+    switch_.reset();
     lock_.reset();
     enable_.reset();
     name_.reset();
@@ -63,38 +96,142 @@ void EffectSettingHeader::setFold(Fold state) {
     foldButton_->enabled = state != Fold::None;
 }
 
-Control::CheckButtonControl& EffectSettingHeader::placeCheck(std::unique_ptr<Control::CheckButtonControl>& check) {
+template <class T>
+T& EffectSettingHeader::place(std::unique_ptr<T>& button) {
     ++placed_;
-    check = std::make_unique<HeaderCheck>(row_, -placed_ * u_, 4, u_ - 6, -2);
+    button = std::make_unique<T>(row_, -placed_ * u_, 4, u_ - 6, -2);
+    name_->setLayoutSpec(u_ + 2, 0, -placed_ * u_, 0);
+    placedButtons_.push_back(button.get());
+    return *button;
+}
+
+Control::CheckButtonControl& EffectSettingHeader::placeCheck(std::unique_ptr<Control::CheckButtonControl>& check) {
+    std::unique_ptr<HeaderCheck> made;
+    place(made);
+    check = std::move(made);
     check->framed = false;
     check->backgroundFunction = [this] { return background(); };
-    name_->setLayoutSpec(u_ + 2, 0, -placed_ * u_, 0);
+    return *check;
+}
+
+Control::CheckButtonControl& EffectSettingHeader::placeBitmapCheck(std::unique_ptr<Control::CheckButtonControl>& check,
+                                                                   size_t on, size_t off) {
+    std::unique_ptr<Control::CheckBitmapButtonControl> made;
+    place(made);
+    made->bitmapOn = bitmaps().bitmap(on);
+    made->bitmapOff = bitmaps().bitmap(off);
+    check = std::move(made);
+    check->framed = false;
+    check->backgroundFunction = [this] { return background(); };
     return *check;
 }
 
 void EffectSettingHeader::configure(bool firstPanel) {
     const auto& effect = panel_.mainEffect();
-    if (!effect->items.empty() || panel_.secondEffect()) foldButton_->clickFunction = [this](auto&) { panel_.toggleFold(); };
+    const auto& output = panel_.secondEffect();
+    const bool input = effect->kind == Effect::kKindInput;
+    if (!effect->items.empty() || output) foldButton_->clickFunction = [this](auto&) { panel_.toggleFold(); };
     Control::CheckButtonControl& enable = placeCheck(enable_);
     enable.toolTip = firstPanel && effect->kind != Effect::kKindFilter ? L"オブジェクトの表示・非表示"
                                                                        : L"フィルタ効果の有効・無効";
     enable.setCheckFunction([effect](Control::CheckButtonControl& check) {
         Edit::EditCommand::setEnableEffect(settingWindow().object, effect, check.checked);
     });
-    if (effect->media != Effect::kMediaAudio && std::wstring_view(effect->name) != L"フィルタオブジェクト") {
-        Control::CheckButtonControl& lock = placeCheck(lock_);
+    if (effect->media != Effect::kMediaAudio && !named(*effect, L"フィルタオブジェクト")) {
+        Control::CheckButtonControl& lock = placeBitmapCheck(lock_, kLockOn, kLockOff);
         lock.toolTip = L"プレビュー編集の操作をロック";
         lock.setCheckFunction([effect](Control::CheckButtonControl& check) {
             Edit::EditCommand::setLockEffect(settingWindow().object, effect, check.checked);
         });
     }
+
+    // One switch button: a filter to one of the same label, an input (with its output) or a
+    // scene change to one of the same family.
+    const bool sceneChange = effect->kind == Effect::kKindControl && effect->objectMedia == Effect::kMediaNone &&
+                             effect->filterObject;
+    if (effect->kind == Effect::kKindFilter) {
+        switchMenu_ = [effect](Window::PopupMenu& menu) {
+            Menu::insertSameLabelEffectMenu(menu, settingWindow().object, *effect);
+        };
+        place(switch_).toolTip = L"フィルタ効果を切替\n同じラベルのフィルタに切り替えます";
+    } else if (input || sceneChange) {
+        switchMenu_ = [effect, output, input](Window::PopupMenu& menu) {
+            if (input) Menu::insertSwitchInputMenu(menu, settingWindow().object, *effect, output.get());
+            else Menu::insertSwitchControlMenu(menu, settingWindow().object, *effect);
+        };
+        place(switch_).toolTip = L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます";
+    }
+    if (switch_) {
+        switch_->bitmap = bitmaps().bitmap(kSwitchBitmap);
+        switch_->clickFunction = [this](Control::ButtonControl&) {
+            showPopup([this](Window::PopupMenu& menu) { buildSwitchMenu(menu); });
+        };
+    }
+    if (!effect->items.empty()) {
+        Control::IconButtonControl& preset = place(preset_);
+        preset.icon = &presetIcon();
+        preset.toolTip = L"プリセットを適用";
+        preset.clickFunction = [this](Control::ButtonControl&) {
+            showPopup([this](Window::PopupMenu& menu) { buildPresetMenu(menu); });
+        };
+    }
+
+    if (input) {
+        const bool picture = output && (output->media == Effect::kMediaVideo || output->media == Effect::kMediaBoth) &&
+                             !named(*output, L"基本出力");
+        if (picture) {
+            Control::CheckButtonControl& clipping = placeBitmapCheck(clipping_, kClippingOn, kClippingOff);
+            clipping.toolTip = L"クリッピングオブジェクトの有効・無効\n下位レイヤーのオブジェクトを切り抜きする";
+            clipping.setCheckFunction([](Control::CheckButtonControl& check) {
+                Edit::EditCommand::setEnableClippingObject(settingWindow().object, check.checked);
+            });
+        }
+        placeBitmapCheck(group_, kGroupOn, kGroupOff).toolTip = L"グループ制御の対象";
+        if (picture) {
+            Control::CheckButtonControl& camera = placeBitmapCheck(camera_, kCameraOn, kCameraOff);
+            camera.toolTip = L"カメラ制御の対象";
+            camera.setCheckFunction([](Control::CheckButtonControl& check) {
+                Edit::EditCommand::setEnableCameraObject(settingWindow().object, check.checked);
+            });
+        }
+    } else if (!output && (named(*effect, L"グループ制御") || named(*effect, L"グループ制御(音声)"))) {
+        placeBitmapCheck(group_, kGroupOn, kGroupOff).toolTip = L"上位のグループ制御の対象";
+    }
+    if (group_)
+        group_->setCheckFunction([](Control::CheckButtonControl& check) {
+            Edit::EditCommand::setEnableGroupObject(settingWindow().object, check.checked);
+        });
     refresh();
 }
 
-void EffectSettingHeader::refresh() {
+void EffectSettingHeader::buildSwitchMenu(Window::PopupMenu& menu) {
+    if (switchMenu_ && settingWindow().object) switchMenu_(menu);
+}
+
+void EffectSettingHeader::buildPresetMenu(Window::PopupMenu& menu) {
+    const auto& object = settingWindow().object;
+    if (!object) return;
+    Window::BaseMenu presets;
+    Effect::EffectPresetManager::appendPresetMenu(presets, object, panel_.mainEffect(), false);
+    menu.appendMenu(presets);
+}
+
+bool EffectSettingHeader::refresh() {
+    bool changed = false;
+    auto set = [&changed](Control::CheckButtonControl* check, bool on) {
+        if (!check || check->checked == on) return;
+        check->checked = on;
+        changed = true;
+    };
     const auto& effect = panel_.mainEffect();
-    if (enable_) enable_->checked = !effect->disable;
-    if (lock_) lock_->checked = effect->displayLock != 0;
+    set(enable_.get(), !effect->disable);
+    set(lock_.get(), effect->displayLock != 0);
+    if (const auto& object = settingWindow().object) {
+        set(clipping_.get(), object->clipping != 0);
+        set(group_.get(), object->groupControl != 0);
+        set(camera_.get(), object->camera != 0);
+    }
+    return changed;
 }
 
 ID2D1Brush* EffectSettingHeader::background() const {
@@ -119,17 +256,18 @@ void EffectSettingHeader::procPaint() {
     foldButton_->background = background();
     foldButton_->procPaint();
     name_->procPaint();
-    if (enable_) enable_->procPaint();
-    if (lock_) lock_->procPaint();
+    for (Control::ButtonControl* button : placedButtons_) {
+        if (auto* bitmap = dynamic_cast<Control::BitmapButtonControl*>(button)) bitmap->background = background();
+        if (auto* icon = dynamic_cast<Control::IconButtonControl*>(button)) icon->background = background();
+        button->procPaint();
+    }
 }
 
 void EffectSettingHeader::procMove() {
     row_.updateRect();
-    for (Window::WindowControl* child : {static_cast<Window::WindowControl*>(foldButton_.get()),
-                                         static_cast<Window::WindowControl*>(name_.get()),
-                                         static_cast<Window::WindowControl*>(enable_.get()),
-                                         static_cast<Window::WindowControl*>(lock_.get())}) {
-        if (!child) continue;
+    std::vector<Window::WindowControl*> children{foldButton_.get(), name_.get()};
+    children.insert(children.end(), placedButtons_.begin(), placedButtons_.end());
+    for (Window::WindowControl* child : children) {
         child->updateRect();
         child->procMove();
     }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/BaseMenu.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectPresetManager.h"
 #include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "ui/setting/SettingComponent.h"
+#include "ui/setting/panel/EffectSetting.h"
 #include "window/WindowMenu.h"
 
 namespace Control {
@@ -210,13 +213,54 @@ SettingHeader::SettingHeader(Window::ControlContainer& container, int32_t height
     : WindowControlRenderTarget(container, 0, 0, 0, height) {
     const int32_t q = height / 4, s = height / 2;
     gauge_ = std::make_unique<Control::SettingHeaderGaugeControl>(*this, 0, 0, -(q + 2 * s), 0);
+    static const Media::IconShape presetIcon{
+        {}, {{{0.25f, 0.25f}, {0.75f, 0.33f}}, {{0.25f, 0.46f}, {0.75f, 0.54f}}, {{0.25f, 0.67f}, {0.75f, 0.75f}}}, {}};
+    static const Media::IconShape addIcon{{}, {{{0.2f, 0.45f}, {0.8f, 0.55f}}, {{0.45f, 0.2f}, {0.55f, 0.8f}}}, {}};
+    const int32_t strip = -(q + 2 * s);
+    auto button = [&](std::unique_ptr<Control::IconButtonControl>& made, int32_t x, const Media::IconShape& icon,
+                      const wchar_t* tip, void (SettingHeader::*build)(Window::PopupMenu&)) {
+        made = std::make_unique<Control::IconButtonControl>(*this, x, q, s, -q);
+        made->icon = &icon;
+        made->toolTip = tip;
+        made->enabled = false;
+        made->clickFunction = [this, build](Control::ButtonControl&) {
+            if (!System::Singleton<SettingComponent>::instance()->object) return;
+            Window::PopupMenu menu;
+            (this->*build)(menu);
+            if (GetMenuItemCount(menu.handle()) > 0) menu.show();
+        };
+    };
+    button(preset_, strip, presetIcon, L"プリセットを適用", &SettingHeader::buildPresetMenu);
+    button(addFilter_, strip + s + q / 2, addIcon, L"フィルタ効果を追加", &SettingHeader::buildAddFilterMenu);
 }
 
-SettingHeader::~SettingHeader() { gauge_.reset(); }
+SettingHeader::~SettingHeader() {
+    addFilter_.reset();
+    preset_.reset();
+    gauge_.reset();
+}
 
 void SettingHeader::refresh() {
-    gauge_->setObject(System::Singleton<SettingComponent>::instance()->object);
+    const auto& object = System::Singleton<SettingComponent>::instance()->object;
+    gauge_->setObject(object);
     gauge_->repaint();
+    for (Control::IconButtonControl* button : {preset_.get(), addFilter_.get()}) {
+        if (button->enabled == bool(object)) continue;
+        button->enabled = bool(object);
+        button->repaint();
+    }
+}
+
+void SettingHeader::buildPresetMenu(Window::PopupMenu& menu) {
+    const auto& object = System::Singleton<SettingComponent>::instance()->object;
+    if (!object || object->effects.empty()) return;
+    Window::BaseMenu presets;
+    Effect::EffectPresetManager::appendPresetMenu(presets, object, object->effects.front(), true);
+    menu.appendMenu(presets);
+}
+
+void SettingHeader::buildAddFilterMenu(Window::PopupMenu& menu) {
+    EffectSetting::insertAddFilterMenu(menu, System::Singleton<SettingComponent>::instance()->object, nullptr);
 }
 
 void SettingHeader::setFrame(int32_t frame) {
@@ -240,11 +284,17 @@ void SettingHeader::procPaint() {
     if (!scope) return;
     drawing().fillRect(brush("Grouping"), 0, 0, float(fullRect().w), float(fullRect().h));
     gauge_->procPaint();
+    preset_->procPaint();
+    addFilter_->procPaint();
 }
 
 void SettingHeader::procMove() {
-    gauge_->updateRect();
-    gauge_->procMove();
+    for (Window::WindowControl* child : {static_cast<Window::WindowControl*>(gauge_.get()),
+                                         static_cast<Window::WindowControl*>(preset_.get()),
+                                         static_cast<Window::WindowControl*>(addFilter_.get())}) {
+        child->updateRect();
+        child->procMove();
+    }
 }
 
 }  // namespace Component

@@ -1,10 +1,16 @@
 #pragma once
 // The row at the top of the object setting window: the section gauge of the shown object
 // (its sections, the current section, the frame cursor; clicks and drags set the frame,
-// points are jumped to) and its midpoint menu.
+// points are jumped to) and its midpoint menu; at its right the buttons that apply a preset to
+// the shown object and add a filter to it.
 #include <memory>
 
+#include "window/ButtonControl.h"
 #include "window/WindowControlRenderTarget.h"
+
+namespace Window {
+class PopupMenu;
+}
 
 namespace Edit {
 class Object;
@@ -65,9 +71,16 @@ public:
     void procMove() override;
 
     Control::SettingHeaderGaugeControl& gauge() { return *gauge_; }
+    Control::IconButtonControl& presetButton() { return *preset_; }
+    Control::IconButtonControl& addFilterButton() { return *addFilter_; }
+    // The popups of the two buttons for the shown object: presets of its whole chain, and the
+    // filters to add.
+    void buildPresetMenu(Window::PopupMenu& menu);
+    void buildAddFilterMenu(Window::PopupMenu& menu);
 
 private:
     std::unique_ptr<Control::SettingHeaderGaugeControl> gauge_;
+    std::unique_ptr<Control::IconButtonControl> preset_, addFilter_;
 };
 
 }  // namespace Component
