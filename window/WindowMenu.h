@@ -15,6 +15,7 @@
 namespace Window {
 
 class RootMenu;
+class BaseMenu;
 
 // A text shown in a window, translated through the "Dialog" table when a language file is active.
 std::wstring dialogText(const std::wstring& text);
@@ -38,6 +39,8 @@ public:
     void insertSeparator();
     int findSubMenuPosition(HMENU submenu) const;
     static void setRadioCheckType(const MenuItem& item);
+    // Appends a menu given as data: its items, submenus, greyed and checked states.
+    void appendData(const BaseMenu& data);
 
     HMENU handle() const { return handle_; }
     RootMenu& root() const { return *root_; }
