@@ -15,6 +15,8 @@ public:
         std::function<void()> command;
         bool greyed = false;
         std::shared_ptr<BaseMenu> submenu;  // set for a submenu item, which has no command
+        bool checked = false;
+        bool radio = false;  // the check shows as a dot, for a choice among the items
         bool separator() const { return label.empty(); }
     };
 
@@ -40,6 +42,14 @@ public:
         return slash == std::wstring::npos ? *found : found->insertMenuPath(path.substr(slash + 1));
     }
     void enableItem(int id, bool enabled) { items_.at(size_t(id)).greyed = !enabled; }
+    // Gives an item the radio-check look, checked or not.
+    void checkRadioItem(int id, bool checked) {
+        Item& item = items_.at(size_t(id));
+        item.radio = true;
+        item.checked = checked;
+    }
+    // The id of the item last appended (a submenu item too); -1 in an empty menu.
+    int lastItem() const { return int(items_.size()) - 1; }
 
     const std::vector<Item>& items() const { return items_; }
     // The item of that label, null when the menu has none.

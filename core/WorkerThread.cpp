@@ -45,7 +45,11 @@ void WorkerThread::addTask(int key, const Task& task) {
     std::lock_guard lock(mutex_);
     if (!running_) return;  // stopped while this producer waited for the bound
     queue_.push_back({key, task});
-    wake_.set();
+    // Setting the event is a call into the system: only a waiting thread needs it.
+    if (idle_) {
+        idle_ = false;
+        wake_.set();
+    }
 }
 
 size_t WorkerThread::waitingCount() {
@@ -97,8 +101,11 @@ void WorkerThread::threadMain() {
                 std::unique_lock lock(mutex_);
                 if (queue_.empty()) {
                     wake_.reset();
+                    idle_ = true;
                     lock.unlock();
                     wake_.wait();
+                    lock.lock();
+                    idle_ = false;
                 }
             }
             while (running_ && processTask()) {

@@ -55,6 +55,7 @@ private:
 
     std::mutex mutex_;
     Sync::Event wake_;
+    bool idle_ = false;  // under mutex_: the thread waits on wake_, so a new task must set it
     Sync::Event stopping_;  // set when stop begins: releases blocked producers
     Sync::Event ended_;     // set by the thread as it ends: releases waitAll
     std::deque<Entry> queue_;

@@ -1,5 +1,7 @@
 #include "media/AudioBuffer.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +78,15 @@ int32_t AudioBuffer::copy(int32_t index, const AudioBuffer& source, int32_t begi
     return index + n;
 }
 
+namespace {
+
+// g x s + d rounded once to float, as a fused multiply-add gives it: the product of two floats is
+// exact in double, so only the sum rounds. The processor the program is built for has no fused
+// instruction, and the library's fmaf is a call per sample.
+inline float mulAdd(float g, float s, float d) { return float(double(g) * double(s) + double(d)); }
+
+}  // namespace
+
 void AudioBuffer::mixFrom(const AudioBuffer& source, float leftGain, float rightGain) {
     const int32_t n = std::min(sampleNum, source.sampleNum);
     float* d0 = getChannelData(0);
@@ -83,11 +94,11 @@ void AudioBuffer::mixFrom(const AudioBuffer& source, float leftGain, float right
     const float* s0 = source.getChannelData(0);
     const float* s1 = source.getChannelData(1);
     if (channels < 2) {
-        for (int32_t i = 0; i < n; ++i) d0[i] = std::fma(leftGain, s0[i], std::fma(rightGain, s1[i], d0[i]));
+        for (int32_t i = 0; i < n; ++i) d0[i] = mulAdd(leftGain, s0[i], mulAdd(rightGain, s1[i], d0[i]));
         return;
     }
-    for (int32_t i = 0; i < n; ++i) d0[i] = std::fma(leftGain, s0[i], d0[i]);
-    for (int32_t i = 0; i < n; ++i) d1[i] = std::fma(rightGain, s1[i], d1[i]);
+    for (int32_t i = 0; i < n; ++i) d0[i] = mulAdd(leftGain, s0[i], d0[i]);
+    for (int32_t i = 0; i < n; ++i) d1[i] = mulAdd(rightGain, s1[i], d1[i]);
 }
 
 void AudioBuffer::convertTo(RawAudioBuffer& target) const {
@@ -106,9 +117,10 @@ void AudioBuffer::convertTo(RawAudioBuffer& target) const {
     const float* s1 = getChannelData(1);
     if (stereo16) {
         auto* out = reinterpret_cast<int16_t*>(target.data.pointer);
+        // The processor's conversion rounds ties to even in the default rounding mode, as
+        // nearbyint does, without the library call per sample.
         auto pack = [](float v) {
-            float r = std::nearbyint(v * 32768.0f);  // ties to even in the default rounding mode
-            return int16_t(std::clamp(r, -32768.0f, 32767.0f));
+            return int16_t(_mm_cvtss_si32(_mm_set_ss(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
         };
         for (int32_t i = 0; i < sampleNum; ++i) out[2 * i] = pack(s0[i]), out[2 * i + 1] = pack(s1[i]);
     } else if (stereoFloat) {

@@ -84,6 +84,26 @@ void ImageBuffer::getBitmapInfoHeader(BITMAPINFOHEADER& header, uint32_t format,
     header.biSizeImage = dibRowBytes(form->bitCount, width) * height;
 }
 
+namespace {
+
+// One row of 3-byte pixels into 4-byte pixels with a zero fourth byte. Each pixel is one 32-bit
+// load masked to its three bytes; the row's last pixel is read byte by byte, as its fourth byte
+// may lie past the row.
+void expandBgr24(const uint8_t* s, uint8_t* d, uint32_t width) {
+    if (width == 0) return;
+    for (uint32_t x = 0; x + 1 < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, s + 3 * size_t(x), 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(d + 4 * size_t(x), &v, 4);
+    }
+    const uint8_t* last = s + 3 * size_t(width - 1);
+    const uint32_t v = uint32_t(last[0]) | uint32_t(last[1]) << 8 | uint32_t(last[2]) << 16;
+    std::memcpy(d + 4 * size_t(width - 1), &v, 4);
+}
+
+}  // namespace
+
 void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits) {
     const auto* src = static_cast<const uint8_t*>(bits);
     uint32_t dibRow = dibRowBytes(header.biBitCount, uint32_t(header.biWidth));
@@ -92,16 +112,7 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits) 
     if (bits_ == 16 && format == kFormatYUY2) {
         for (uint32_t y = 0; y < height; ++y) std::memcpy(row(y), dibRowAt(y), std::min(dibRow, pitch));
     } else if (bits_ == 24 && format == 88) {
-        for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* s = dibRowAt(height - 1 - y);
-            uint8_t* d = row(y);
-            for (uint32_t x = 0; x < width; ++x, s += 3, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 0;
-            }
-        }
+        for (uint32_t y = 0; y < height; ++y) expandBgr24(dibRowAt(height - 1 - y), row(y), width);
     } else if (bits_ == 32 && format == 87) {
         for (uint32_t y = 0; y < height; ++y) std::memcpy(row(y), dibRowAt(height - 1 - y), width * 4);
     } else if (bits_ == 48 && format == 13) {

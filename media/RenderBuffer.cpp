@@ -154,12 +154,18 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
     return buffer;
 }
 
-ResourceBuffer* RenderBuffer::copyForBlend() {
+ResourceBuffer* RenderBuffer::copyForBlend(const D3D11_BOX* region) {
     if (!texture) return nullptr;
     if (!blendCopy_ || blendCopy_->width != width || blendCopy_->height != height ||
         blendCopy_->format != Direct3D->pixelFormat)
         blendCopy_ = std::make_unique<ResourceBuffer>(width, height);
-    fillCopy(*blendCopy_, true);
+    if (region && sampleDesc.Count == 1) {
+        if (region->right > region->left && region->bottom > region->top)
+            Direct3D->context->CopySubresourceRegion(blendCopy_->texture.Get(), 0, region->left, region->top, 0,
+                                                     texture.Get(), 0, region);
+    } else {
+        fillCopy(*blendCopy_, true);
+    }
     return blendCopy_.get();
 }
 

@@ -63,7 +63,9 @@ public:
     // The frame as it is now, for a draw that blends with what lies below; none without a
     // texture. The copy is kept and overwritten by the next call: a new frame-sized texture for
     // every blended object cost more than all the drawing of a frame of many objects.
-    ResourceBuffer* copyForBlend();
+    // With a region, only those pixels are brought up to date: enough for a draw that reads
+    // the copy only under the pixels it covers (a small object over a large frame).
+    ResourceBuffer* copyForBlend(const D3D11_BOX* region = nullptr);
     std::shared_ptr<ImageBuffer> copyToImageBuffer();
     std::shared_ptr<ImageBuffer> convertToImageBuffer(uint32_t format, bool unpremultiply);
     // The same through kept buffers, made again only when the size or format changes.

@@ -350,11 +350,8 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
     std::lock_guard lock(read.mutex);
     const BITMAPINFOHEADER& out = video_.output;
     const bool codec = video_.isOpen();
-    if (!codec) {
-        // The conversion reads a whole image: bytes a short chunk does not supply are zero.
-        read.data.allocMemory(std::max<uint32_t>(out.biSizeImage, read.data.size));
-        std::memset(read.data.pointer, 0, out.biSizeImage);
-    }
+    if (!codec) read.data.allocMemory(std::max<uint32_t>(out.biSizeImage, read.data.size));
+    uint32_t filled = 0;  // bytes of the image the chunks supplied
     for (int f = c; f <= b; ++f) {
         const VideoEntry& entry = videoIndex[size_t(f)];
         if (entry.size == 0) continue;
@@ -363,9 +360,13 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
             videoHandle_->read(entry.position, read.data.pointer, entry.size);
             video_.decode(read.data.pointer, entry.size, entry.notKey);
         } else {
-            videoHandle_->read(entry.position, read.data.pointer, std::min<uint32_t>(entry.size, out.biSizeImage));
+            const uint32_t size = std::min<uint32_t>(entry.size, out.biSizeImage);
+            videoHandle_->read(entry.position, read.data.pointer, size);
+            filled = std::max(filled, size);
         }
     }
+    // The conversion reads a whole image: bytes a short chunk does not supply are zero.
+    if (!codec) std::memset(read.data.pointer + filled, 0, out.biSizeImage - filled);
     if (!codec && video_.source().biHeight < 0 && (out.biBitCount == 24 || out.biBitCount == 32)) {
         // Top-down RGB rows: the conversion takes the bottom row first.
         const uint32_t row = out.biSizeImage / uint32_t(height);

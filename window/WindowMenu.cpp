@@ -86,6 +86,26 @@ void MenuBase::setRadioCheckType(const MenuItem& item) {
     SetMenuItemInfoW(item.menu, item.id, FALSE, &info);
 }
 
+void MenuBase::appendData(const BaseMenu& data) {
+    for (const BaseMenu::Item& item : data.items()) {
+        if (item.separator()) {
+            insertSeparator();
+            continue;
+        }
+        if (item.submenu) {
+            MenuBase submenu(*this, item.label);  // the parent menu owns the handle
+            submenu.appendData(*item.submenu);
+            if (item.greyed)
+                EnableMenuItem(handle_, UINT(GetMenuItemCount(handle_) - 1), MF_BYPOSITION | MF_GRAYED);
+            continue;
+        }
+        MenuItem added = insertItem(item.label, item.command);
+        if (item.greyed) EnableMenuItem(added.menu, added.id, MF_BYCOMMAND | MF_GRAYED);
+        if (item.radio) setRadioCheckType(added);
+        if (item.checked) CheckMenuItem(added.menu, added.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+}
+
 // ---- RootMenu
 
 UINT RootMenu::addCommand(std::function<void()> command) {

@@ -43,6 +43,8 @@ public:
     void appendMenu(const BaseMenu& source);
     int findSubMenuPosition(HMENU submenu) const;
     static void setRadioCheckType(const MenuItem& item);
+    // Appends a menu given as data: its items, submenus, greyed and checked states.
+    void appendData(const BaseMenu& data);
 
     HMENU handle() const { return handle_; }
     RootMenu& root() const { return *root_; }

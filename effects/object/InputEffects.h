@@ -17,6 +17,9 @@
 namespace Edit {
 class Scene;
 }
+namespace Window {
+class BaseMenu;
+}
 
 namespace Effect {
 
@@ -38,6 +41,17 @@ public:
     float getWaveformPosition(Render::RenderObject& context) override;
     // The video (kind 0) or audio (kind 1) tracks of the file; 0 without an open file.
     int32_t getTrackCount(int32_t mediaKind) const override;
+    // The file row shows the full path on hover and, for YUV pictures, opens the YUV menu.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
+
+    // Whether the file row offers the YUV menu: the file's pictures are YUY2 or YC48 and the
+    // focused object shows pictures through this kind of input.
+    bool offersYuvMenu();
+    // The YUV menu: colour spaces ("自動" and the YUV-to-RGB table) and ranges (not for YC48).
+    void buildYuvMenu(Window::BaseMenu& menu);
+    // Stores a colour space (range false) or a range as one undo step, while this effect is
+    // still on the focused object of the current scene; false otherwise.
+    bool chooseYuv(bool range, int32_t value);
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};

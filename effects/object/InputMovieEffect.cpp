@@ -13,6 +13,7 @@
 #include "effect/EffectService.h"
 #include "core/TranslateService.h"
 #include "media/AudioBuffer.h"
+#include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
@@ -400,7 +401,8 @@ bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
         return false;
     }
     frameBase = 1;
-    isYUY2 = file->format == 107;
+    isYUY2 = file->format == Media::kFormatYUY2;
+    isYC48 = file->format == 13;
     mediaPath = path;
     mediaStamp = generation;
     return true;

@@ -1,12 +1,19 @@
 #include <algorithm>
 
+#include "core/BaseMenu.h"
 #include "core/FileName.h"
 #include "core/Singleton.h"
+#include "effect/SettingPanelHooks.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "media/YUVformat.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
@@ -88,6 +95,72 @@ int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
     if (!opened) return 0;
     if (mediaKind == 0) return opened->flag & Plugin::kInputVideo ? std::max(opened->videoTrackCount, 1) : 0;
     return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
+}
+
+namespace {
+
+// The focused object of the current scene, empty when nothing has the focus.
+std::shared_ptr<Edit::Object> focusedObject() {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    return edit && edit->currentScene ? edit->currentScene->focus : nullptr;
+}
+
+}  // namespace
+
+void MovieLoad::afterSettingPanel(Component::EffectSetting& panel) {
+    const SettingPanelHooks& hooks = settingPanelHooks;
+    if (hooks.invokeAction) hooks.invokeAction(panel, file);
+    if (!hooks.setItemButton || !offersYuvMenu()) return;
+    // The panel's rows hold this effect, so the action never outlives it.
+    hooks.setItemButton(panel, file, L"YUVの設定", [this] {
+        Window::BaseMenu menu;
+        buildYuvMenu(menu);
+        if (settingPanelHooks.showMenu) settingPanelHooks.showMenu(menu);
+    });
+}
+
+bool MovieLoad::offersYuvMenu() {
+    if (!updateMediaInfo() || !hasVideo || !(isYUY2 || isYC48)) return false;
+    auto focus = focusedObject();
+    if (!focus || focus->effects.empty()) return false;
+    const EffectBase& first = *focus->effects[0];
+    if (first.kind != kKindInput) return false;
+    if (first.media == kMediaVideo) return true;
+    if (first.media != kMediaBoth || focus->effects.size() < 2) return false;
+    const uint8_t second = focus->effects[1]->media;
+    return second == kMediaVideo || second == kMediaBoth;
+}
+
+void MovieLoad::buildYuvMenu(Window::BaseMenu& menu) {
+    Window::BaseMenu& spaces = menu.insertMenuPath(L"YUV色空間");
+    std::vector<std::wstring> names{L"自動"};
+    for (const auto& entry : Media::YUVformat::yuv2rgbTable) names.push_back(entry.name);
+    for (int32_t i = 0; i < int32_t(names.size()); ++i)
+        spaces.checkRadioItem(spaces.insertItem(names[size_t(i)], [this, i] { chooseYuv(false, i); }),
+                              i == yuv.conversion);
+    Window::BaseMenu& ranges = menu.insertMenuPath(L"YUVレンジ");
+    if (isYC48) menu.enableItem(menu.lastItem(), false);  // YC48 carries its range in its values
+    const wchar_t* rangeNames[] = {L"Limited", L"Full"};
+    for (int32_t i = 0; i < 2; ++i)
+        ranges.checkRadioItem(ranges.insertItem(rangeNames[i], [this, i] { chooseYuv(true, i); }), i == yuv.second);
+}
+
+bool MovieLoad::chooseYuv(bool range, int32_t value) {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    auto focus = focusedObject();
+    if (!edit || !focus) return false;
+    auto self = std::find_if(focus->effects.begin(), focus->effects.end(), [this](const auto& e) { return e.get() == this; });
+    if (self == focus->effects.end()) return false;
+    Edit::UpdateSection section(*edit);
+    section.objectChanged = 1;
+    section.timeControlWindow = 1;
+    section.target = focus;
+    auto& undo = *System::Singleton<Undo::UndoService>::instance();
+    undo.begin(section);
+    undo.pushEffectUpdate(*self);
+    (range ? yuv.second : yuv.conversion) = value;
+    section.close();
+    return true;
 }
 
 }  // namespace Effect

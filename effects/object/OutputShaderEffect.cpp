@@ -43,6 +43,23 @@ void bindFrameCopy(Media::ResourceBuffer& copy) {
     d3d().context->PSSetShaderResources(1, 1, copy.shaderResourceView.GetAddressOf());
 }
 
+// The pixels of a target a quad of the given size covers under a transform to clip space,
+// widened by a pixel; false when a corner lies at or behind the eye (the cover is unbounded).
+bool quadCover(const Matrix& transform, float w, float h, uint32_t width, uint32_t height, D3D11_BOX& box) {
+    float left = float(width), top = float(height), right = 0, bottom = 0;
+    for (const Vector4& corner : {Vector4{-w / 2, -h / 2, 0, 1}, Vector4{w / 2, -h / 2, 0, 1}, Vector4{w / 2, h / 2, 0, 1},
+                                  Vector4{-w / 2, h / 2, 0, 1}}) {
+        const Vector4 clip = transformPoint(corner, transform);
+        if (!(clip[3] > 1e-6f)) return false;
+        const float x = (clip[0] / clip[3] + 1) * 0.5f * float(width), y = (1 - clip[1] / clip[3]) * 0.5f * float(height);
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    auto clampTo = [](float v, uint32_t limit) { return uint32_t(std::clamp(v, 0.0f, float(limit))); };
+    box = {clampTo(std::floor(left) - 1, width), clampTo(std::floor(top) - 1, height), 0,
+           clampTo(std::ceil(right) + 1, width), clampTo(std::ceil(bottom) + 1, height), 1};
+    return true;
+}
+
 std::shared_ptr<Media::VertexList> geometry(const Render::RenderObject& context, const Media::ResourceBuffer& source) {
     if (context.vertexList) return context.vertexList;
     return Media::VertexListQuadPosUv::getCenteredQuad(source.width, source.height);
@@ -139,7 +156,14 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     setObjectConstants(constants);
     setDrawStates(own.sampler, own.culling != 0, context.vertexList != nullptr);
 
-    if (blend != 0) bindFrameCopy(*target.copyForBlend());
+    if (blend != 0) {
+        // A flat quad reads the frame copy only under its own pixels: only those are copied.
+        D3D11_BOX cover;
+        const bool bounded = !cameraDrawn && !context.vertexList &&
+                             quadCover(multiplyMatrix(world, view.getViewMatrix()), float(source.width),
+                                       float(source.height), target.width, target.height, cover);
+        bindFrameCopy(*target.copyForBlend(bounded ? &cover : nullptr));
+    }
     std::shared_ptr<Media::VertexList> list = geometry(context, source);
 
     if (!cameraDrawn) {

@@ -7,6 +7,7 @@
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "core/BaseMenu.h"
 #include "effect/EffectBase.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
@@ -17,6 +18,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "media/YUVformat.h"
 #include "window/WindowService.h"
 
 namespace {
@@ -25,6 +27,7 @@ namespace {
 // opens nothing.
 int frames = 300;
 int soundTracks = 1;
+uint32_t pictureFormat = 87;  // BGRA; 107 YUY2, 13 YC48
 
 class TenSecondReader : public Plugin::InputPlugin {
 public:
@@ -35,7 +38,7 @@ public:
         if (path.find(L"missing") != std::wstring::npos) return {};
         auto f = std::make_shared<Plugin::InputFile>();
         f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
-        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = 87, f->width = f->height = 8;
+        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = pictureFormat, f->width = f->height = 8;
         f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
         f->videoTrackCount = 1, f->audioTrackCount = soundTracks;
         if (soundTracks > 1) f->flag |= Plugin::kInputMultiTrack;
@@ -198,6 +201,66 @@ TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
             tracks.push_back(static_cast<Effect::MovieLoad&>(*sound->effects[0]).track.value);
     EXPECT_EQ(tracks, (std::vector<int32_t>{0, 1}));
     soundTracks = 1;
+}
+
+// The labels of a menu given as data, the checked one marked with '*', greyed ones with '-'.
+std::vector<std::wstring> menuLabels(const Window::BaseMenu& menu) {
+    std::vector<std::wstring> labels;
+    for (const auto& item : menu.items())
+        labels.push_back(item.label + (item.checked ? L"*" : L"") + (item.greyed ? L"-" : L""));
+    return labels;
+}
+
+TEST_F(MediaTimeTest, YuvPicturesOfAVideoObjectOfferTheYuvMenu) {
+    std::vector<std::wstring> spaces{L"自動*"};
+    for (const auto& entry : Media::YUVformat::yuv2rgbTable) spaces.push_back(entry.name);
+    ASSERT_GE(spaces.size(), 2u);  // the colour spaces come from system.conf
+    struct Case {
+        uint32_t format;
+        bool movieOutput;  // the chain shows pictures
+        bool offered, rangeGreyed;
+    };
+    for (auto [format, movieOutput, offered, rangeGreyed] :
+         {Case{87, true, false, false}, {107, true, true, false}, {13, true, true, true}, {107, false, false, false}}) {
+        SCOPED_TRACE(format);
+        pictureFormat = format;
+        auto movie = place<Effect::MovieLoad>(0, 9);
+        object->effects.push_back(movieOutput ? std::shared_ptr<Effect::EffectBase>(std::make_shared<Effect::MovieOutput>())
+                                              : std::make_shared<Effect::AudioOutput>());
+        ASSERT_TRUE(dropped(L"C:\\clips\\yuv" + std::to_wstring(format) + L".vid"));
+        scene->focus = object;
+        EXPECT_EQ(movie->offersYuvMenu(), offered);
+        if (!offered) continue;
+        Window::BaseMenu menu;
+        movie->buildYuvMenu(menu);
+        EXPECT_EQ(menuLabels(menu), (std::vector<std::wstring>{L"YUV色空間", rangeGreyed ? L"YUVレンジ-" : L"YUVレンジ"}));
+        const Window::BaseMenu& spaceMenu = *menu.items()[0].submenu;
+        EXPECT_EQ(menuLabels(spaceMenu), spaces);
+        EXPECT_TRUE(spaceMenu.items()[1].radio);
+
+        // A choice is one undo step of the focused object; undoing it brings the old value back.
+        undo->history()->steps.clear();
+        spaceMenu.items()[2].command();
+        menu.items()[1].submenu->items()[1].command();
+        EXPECT_EQ(movie->yuv.conversion, 2);
+        EXPECT_EQ(movie->yuv.second, 1);
+        EXPECT_EQ(undo->history()->steps.size(), 2u);
+        Window::BaseMenu again;
+        movie->buildYuvMenu(again);
+        EXPECT_EQ(menuLabels(*again.items()[1].submenu)[1], L"Full*");
+        EXPECT_TRUE(again.items()[0].submenu->items()[2].checked);
+        undo->undo();
+        undo->undo();
+        auto& restored = static_cast<Effect::MovieLoad&>(*object->effects[0]);
+        EXPECT_EQ(restored.yuv.conversion, 0);
+        EXPECT_EQ(restored.yuv.second, 0);
+
+        // Once the effect is no longer on the focused object, a choice changes nothing.
+        scene->focus = nullptr;
+        EXPECT_FALSE(restored.chooseYuv(false, 1));
+        EXPECT_EQ(restored.yuv.conversion, 0);
+    }
+    pictureFormat = 87;
 }
 
 }  // namespace

@@ -264,6 +264,27 @@ TEST_F(RenderFrameTest, StackedBlendsSeeEachOther) {
     }
 }
 
+// A turned and enlarged blended object reads the frame under every pixel it covers, out to the
+// tips of its corners (the frame copy is brought up to date under its cover only).
+TEST_F(RenderFrameTest, ATurnedBlendReadsTheFrameUnderItsCorners) {
+    scene->background = {0.5f, 0.5f, 0.5f, 1};
+    addSolid(0, {0.5f, 1, 0.25f, 1}, std::make_shared<Effect::VideoOutput>(), 64, 48);
+    auto turned = std::make_shared<Effect::VideoOutput>();
+    turned->rotationZ.setValue(45, 0);
+    turned->zoom.setValue(200, 0);  // a 32 x 32 square on its corner: tips 22.6 pixels out
+    turned->blendMode.value = 3;
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, turned, 16, 16);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const Float4 multiplied{0.25f, 0.5f, 0.125f, 1}, frame{0.5f, 1, 0.25f, 1};
+    for (auto [x, y] : {std::pair{32, 24}, {14, 24}, {50, 24}, {32, 7}, {32, 41}}) {
+        SCOPED_TRACE(x * 100 + y);
+        EXPECT_PIXEL_NEAR(at(pixels, x, y), multiplied, 3e-3);
+    }
+    EXPECT_PIXEL_NEAR(at(pixels, 6, 24), frame, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 14, 6), frame, 1e-3);
+}
+
 TEST_F(RenderFrameTest, HiddenLayersAndLayerOffsetsAndGroupRanges) {
     auto output = std::make_shared<Effect::VideoOutput>();
     addSolid(0, {1, 0, 0, 1}, output, 4, 4);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "WindowTestSupport.h"
+#include "core/BaseMenu.h"
 #include "core/Text.h"
 #include "window/Shortcut.h"
 #include "window/WindowMenu.h"
@@ -42,6 +43,38 @@ TEST(Menu, IdentifiersCountFrom40000AndStopBefore65536) {
     EXPECT_THROW(menu.addCommand([] {}), std::exception);
     menu.removeCommand(40001);
     EXPECT_EQ(menu.addCommand([] {}), 40001u);
+}
+
+TEST(Menu, AMenuGivenAsDataKeepsItsSubmenusGreyedItemsAndRadioChecks) {
+    Window::BaseMenu data;
+    int ran = -1;
+    Window::BaseMenu& choices = data.insertMenuPath(L"choices");
+    choices.checkRadioItem(choices.insertItem(L"one", [&] { ran = 1; }), false);
+    choices.checkRadioItem(choices.insertItem(L"two", [&] { ran = 2; }), true);
+    data.insertMenuPath(L"off").insertItem(L"three", [&] { ran = 3; });
+    data.enableItem(data.lastItem(), false);
+    data.insertSeparator();
+    data.enableItem(data.insertItem(L"four", [&] { ran = 4; }), false);
+
+    Window::PopupMenu menu;
+    menu.appendData(data);
+    ASSERT_EQ(GetMenuItemCount(menu.handle()), 4);
+    EXPECT_EQ(text(menu.handle(), 0), L"choices");
+    EXPECT_EQ(GetMenuState(menu.handle(), 1, MF_BYPOSITION) & MF_GRAYED, UINT(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(menu.handle(), 2, MF_BYPOSITION) & MF_SEPARATOR, UINT(MF_SEPARATOR));
+    EXPECT_EQ(GetMenuState(menu.handle(), 3, MF_BYPOSITION) & MF_GRAYED, UINT(MF_GRAYED));
+    HMENU sub = GetSubMenu(menu.handle(), 0);
+    ASSERT_EQ(GetMenuItemCount(sub), 2);
+    for (UINT i = 0; i < 2; ++i) {
+        MENUITEMINFOW info{sizeof info, MIIM_FTYPE | MIIM_STATE | MIIM_ID};
+        ASSERT_TRUE(GetMenuItemInfoW(sub, i, TRUE, &info));
+        EXPECT_TRUE(info.fType & MFT_RADIOCHECK);
+        EXPECT_EQ((info.fState & MFS_CHECKED) != 0, i == 1);
+        if (i == 1) {
+            EXPECT_TRUE(menu.runCommand(info.wID));
+        }
+    }
+    EXPECT_EQ(ran, 2);
 }
 
 TEST(Menu, RebuildingTheBarReusesTheIdentifiersOfTheDroppedItems) {

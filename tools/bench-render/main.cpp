@@ -1,6 +1,6 @@
 // Renders frames of a 1920x1080 scene with 1, 50 and 500 drawn objects through the video render
 // worker (walk, object tasks, outputs with a turned and scaled placement) and prints one line with
-// the milliseconds and the draws per frame of each; then the 500 objects each with a ten-line,
+// the milliseconds (until the device has drawn them) and the draws per frame of each; then the 500 objects each with a ten-line,
 // three-track animation script on each Lua runtime, with the microseconds a script run adds.
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
 // 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
@@ -13,6 +13,10 @@
 // picture capture and the sound underruns. Without an audio device it plays silently.
 // With "histogram" it times, for a 1920x1080 R8G8B8A8 frame, the histogram window's copy on the
 // user-interface thread and its worker's four histograms with their bars.
+// With "audio OUT.wav WAV..." it makes a 48 kHz, 30 fps scene as long as the first WAV with each
+// WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
+// through the audio render worker as an export does, writes the mix as a 16-bit WAV and prints
+// the seconds.
 #include <objbase.h>
 #include <windows.h>
 
@@ -21,19 +25,26 @@
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
+#include "effects/object/AudioEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/Direct2DService.h"
 #include "media/ImageBuffer.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "media/Shader.h"
 #include "media/ResourceService.h"
 #include "media/TextDraw.h"
 #include "media/XAudio2Service.h"
@@ -65,6 +76,17 @@ public:
         return image;
     }
 };
+
+// Returns once the device has drawn a frame: one pixel of it is read back. The render calls
+// only queue the drawing, so a frame's time includes this wait.
+void waitDrawn(Media::RenderBuffer& frame) {
+    if (!frame.texture) return;
+    Media::CpuAccessBuffer pixel(1, 1, DXGI_FORMAT(frame.format));
+    const D3D11_BOX box{0, 0, 0, 1, 1, 1};
+    Media::Direct3DService::Get().context->CopySubresourceRegion(pixel.texture.Get(), 0, 0, 0, 0,
+                                                                 frame.texture.Get(), 0, &box);
+    Media::CpuAccessBuffer::MappedScope mapped(pixel);
+}
 
 double now() {
     LARGE_INTEGER counter, frequency;
@@ -245,6 +267,93 @@ int histogramMode() {
     std::printf("bench-render histogram 1920x1080 runs=%d copy-ms=%.2f compute-ms=%.2f\n", kRuns, copyMs / kRuns,
                 computeMs / kRuns);
     return 0;
+// A stereo 16-bit PCM WAV of interleaved samples.
+bool writeWav(const char* path, const std::vector<int16_t>& samples, int rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = uint32_t(samples.size() * 2);
+    out.write("RIFF", 4), put32(36 + bytes), out.write("WAVEfmt ", 8), put32(16);
+    put16(1), put16(2), put32(uint32_t(rate)), put32(uint32_t(rate) * 4), put16(4), put16(16);
+    out.write("data", 4), put32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+    return bool(out);
+}
+
+// Sound objects of WAV files behind volume fades, every frame's sound rendered in order.
+int audioMode(const char* outFile, int count, char** wavFiles) {
+    System::Singleton<Plugin::InputService>::Holder input;
+    input->updateExtTypeList();
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    System::Singleton<Event::EventService>::Holder events;
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->videoRate = 30, scene->videoScale = 1, scene->audioRate = 48000;
+    auto first = input->getInputFile(widen(wavFiles[0]), Plugin::kInputAudio);
+    if (!first || first->sampleRate <= 0) {
+        std::fprintf(stderr, "bench-render: cannot read %s\n", wavFiles[0]);
+        return 1;
+    }
+    const int frames = int(first->audioSampleCount * 30 / first->sampleRate);
+    for (int i = 0; i < count; ++i) {
+        auto sound = scene->createObject(L"音声ファイル", i, 0, frames - 1);
+        for (const auto& item : sound->effects.front()->items)
+            if (item->getFilePath()) {
+                item->setFilePath(widen(wavFiles[i]));
+                break;
+            }
+        auto fade = std::make_shared<Effect::AudioFadeFilter>();
+        fade->fadeIn.setValue(1.0, 0), fade->fadeOut.setValue(2.0, 0);
+        sound->effects.push_back(fade);  // filters follow the input and its output
+    }
+    scene->refreshObjectList();
+
+    System::Singleton<Render::RenderService>::Holder render;
+    Render::RenderAudioWorker& worker = render->audioWorker;
+    std::vector<int16_t> mix(size_t(Render::RenderAudioWorker::samplePosition(*scene, frames)) * 2);
+    std::mutex mutex;
+    int rendered = 0;
+    const double start = now();
+    for (int f = 0; f < frames; ++f)
+        worker.requestAudio(Render::RenderTaskType::OneShot, scene->id, f, [&](int32_t frame, Media::AudioBuffer& buffer) {
+            const size_t at = size_t(Render::RenderAudioWorker::samplePosition(*scene, frame)) * 2;
+            Media::RawAudioBuffer raw;  // 16-bit stereo, as the export writes it
+            buffer.convertTo(raw);
+            const auto* block = reinterpret_cast<const int16_t*>(raw.data.pointer);
+            std::lock_guard lock(mutex);
+            const size_t n = std::min(size_t(raw.sampleNum) * 2, mix.size() - std::min(at, mix.size()));
+            std::copy_n(block, n, mix.begin() + std::ptrdiff_t(std::min(at, mix.size())));
+            ++rendered;
+        });
+    worker.sectionWorker.waitAll();
+    worker.objectWorker.waitAll();
+    const double seconds = (now() - start) / 1000.0;
+    const bool written = writeWav(outFile, mix, scene->audioRate);
+    std::printf("bench-render audio objects=%d frames=%d rendered=%d rate=48000 seconds=%.3f realtime=%.1fx\n", count,
+                frames, rendered, seconds, frames / 30.0 / seconds);
+    return written && rendered == frames ? 0 : 1;
+}
+
+// Runs a mode with the services of an opened project, from settings to the edit service.
+int withEditServices(const std::function<int()>& mode) {
+    int result = 1;
+    try {
+        System::FileName::initializeVariableList();
+        System::Singleton<Setting::SettingService>::Holder settings;
+        System::Singleton<Media::ImageService>::Holder images;
+        System::Singleton<Media::Direct2DService>::Holder d2d;
+        System::Singleton<Media::Direct3DService>::Holder d3d;
+        System::Singleton<Resource::ResourceService>::Holder resources;
+        System::Singleton<Plugin::ScriptService>::Holder scripts;
+        System::Singleton<Effect::EffectService>::Holder effects;
+        System::Singleton<Edit::EditService>::Holder edit;
+        result = mode();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-render failed: %s\n", e.what());
+        return 1;
+    }
+    CoUninitialize();
+    return result;
 }
 
 int main(int argc, char** argv) {
@@ -261,26 +370,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (argc > 3 && std::string(argv[1]) == "playback") {
-        int result = 1;
-        try {
-            System::FileName::initializeVariableList();
-            System::Singleton<Setting::SettingService>::Holder settings;
-            System::Singleton<Media::ImageService>::Holder images;
-            System::Singleton<Media::Direct2DService>::Holder d2d;
-            System::Singleton<Media::Direct3DService>::Holder d3d;
-            System::Singleton<Resource::ResourceService>::Holder resources;
-            System::Singleton<Plugin::ScriptService>::Holder scripts;
-            System::Singleton<Effect::EffectService>::Holder effects;
-            System::Singleton<Edit::EditService>::Holder edit;
-            result = playbackMode(argv[2], argv[3]);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "bench-render failed: %s\n", e.what());
-            return 1;
-        }
-        CoUninitialize();
-        return result;
-    }
+    if (argc > 3 && std::string(argv[1]) == "playback")
+        return withEditServices([&] { return playbackMode(argv[2], argv[3]); });
+    if (argc > 3 && std::string(argv[1]) == "audio")
+        return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
     const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
     if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);
@@ -311,15 +404,17 @@ int main(int argc, char** argv) {
             Render::RenderVideoWorker worker;
             std::string line = "bench-render 1920x1080 frames=" + std::to_string(frames);
             auto measure = [&] {
-                auto request = [&](int frame) {
+                auto request = [&](int frame, bool last) {
                     worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
-                                                 [](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+                                                 [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
+                                                     if (last) waitDrawn(drawn);
+                                                 });
                 };
-                request(0);  // warm-up: shaders, states, first textures
+                request(0, true);  // warm-up: shaders, states, first textures
                 worker.frameWorker.waitAll();
                 draws = 0;
                 double start = now();
-                for (int f = 0; f < frames; ++f) request(f);
+                for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
                 worker.frameWorker.waitAll();
                 return (now() - start) / frames;
             };

@@ -15,6 +15,7 @@
 #include "ui/setting/SliderSettingDialog.h"
 #include "ui/setting/items/EffectItemBaseControl.h"
 #include "ui/setting/items/EffectItemControlFactory.h"
+#include "ui/setting/panel/EffectPanelHooks.h"
 #include "ui/setting/panel/EffectSetting.h"
 #include "ui/setting/panel/EffectSettingHeader.h"
 #include "ui/setting/panel/SettingHeader.h"
@@ -49,6 +50,7 @@ SettingComponent::SettingComponent()
         .add("VisibleSubGroupLabel", &settings.visibleSubGroupLabel, 1);
     config_.loadUser();
     installItemControlFactory();
+    installEffectPanelHooks();
     header_ = std::make_unique<SettingHeader>(headerContainer_, headerHeight_);
     scrollBar_ = std::make_unique<Control::ScrollBarControl>(headerContainer_, 0, 0, 0, 0);
     scrollBar_->scrollFunction = [this](Control::ScrollBarControl&, int position) { scrollTo(position); };

@@ -141,6 +141,11 @@ void EffectItemBaseControl::invokeAction() {
     };
 }
 
+void EffectItemBaseControl::setItemButton(const std::wstring& caption, std::function<void()> action) {
+    itemButtonCaption_ = caption;
+    if (label_) label_->clickFunction = std::move(action);
+}
+
 std::vector<EffectItemBaseControl::SameItem> EffectItemBaseControl::findSameItems() const {
     std::vector<SameItem> found;
     auto shown = object();

@@ -70,6 +70,10 @@ public:
 
     // Hovering the row raises item event 100 on the effect.
     void invokeAction();
+    // A button the effect gives the row (its panel hook): here a press on the label runs it;
+    // rows with a label button show the caption as that button's tooltip.
+    virtual void setItemButton(const std::wstring& caption, std::function<void()> action);
+    const std::wstring& itemButtonCaption() const { return itemButtonCaption_; }
     // The matching items of the other selected objects, in selection order; none without a selection.
     std::vector<SameItem> findSameItems() const;
 
@@ -113,6 +117,7 @@ protected:
     int32_t headerWidth_, margin_;
     Control::LayoutControl inner_;
     std::unique_ptr<Label> label_;
+    std::wstring itemButtonCaption_;
 
 private:
     // The section refreshes what shows the object, and the step records the effect.

@@ -1,0 +1,26 @@
+#include "ui/setting/panel/EffectPanelHooks.h"
+
+#include "effect/SettingPanelHooks.h"
+#include "ui/setting/items/EffectItemBaseControl.h"
+#include "ui/setting/panel/EffectSetting.h"
+#include "window/WindowMenu.h"
+
+namespace Component {
+
+void installEffectPanelHooks() {
+    Effect::SettingPanelHooks& hooks = Effect::settingPanelHooks;
+    hooks.invokeAction = [](EffectSetting& panel, const Effect::EffectItem& item) {
+        if (EffectItemBaseControl* row = panel.findItemControl(&item)) row->invokeAction();
+    };
+    hooks.setItemButton = [](EffectSetting& panel, const Effect::EffectItem& item, const std::wstring& caption,
+                             std::function<void()> action) {
+        if (EffectItemBaseControl* row = panel.findItemControl(&item)) row->setItemButton(caption, std::move(action));
+    };
+    hooks.showMenu = [](const Window::BaseMenu& data) {
+        Window::PopupMenu menu;
+        menu.appendData(data);
+        menu.show();
+    };
+}
+
+}  // namespace Component
