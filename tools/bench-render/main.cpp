@@ -267,6 +267,8 @@ int histogramMode() {
     std::printf("bench-render histogram 1920x1080 runs=%d copy-ms=%.2f compute-ms=%.2f\n", kRuns, copyMs / kRuns,
                 computeMs / kRuns);
     return 0;
+}
+
 // A stereo 16-bit PCM WAV of interleaved samples.
 bool writeWav(const char* path, const std::vector<int16_t>& samples, int rate) {
     std::ofstream out(path, std::ios::binary);
