@@ -11,6 +11,7 @@
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
 #include "ui/timeline/ScenePreviewComponent.h"
+#include "ui/tools/menus/DisplayMenu.h"
 #include "window/ScrollBarControl.h"
 
 namespace PreviewTest {
@@ -110,6 +111,24 @@ TEST_F(PreviewWindow, WheelMovesTheCursorOrZooms) {
         EXPECT_EQ(preview().displayZoom, Component::PreviewControl::nextZoomStep(fit, 1));
     }
     settle();  // the cursor moves asked for frames
+}
+
+TEST_F(PreviewWindow, DisplayMenuZoomActsOnThePictureWhileTheWindowExists) {
+    Menu::DisplayMenu::PreviewAccess& access = Menu::DisplayMenu::previewAccess();
+    EXPECT_EQ(access.windowSizeZoom(), picture().getWindowSizeZoom());
+    access.setZoom(400);
+    EXPECT_EQ(preview().displayZoom, 400);
+    EXPECT_EQ(access.getZoom(), 400);
+    place(0, 0, 30);
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_TRUE(picture().scrollBarsShown());
+    access.setZoom(0);
+    picture().getFrameRect();
+    EXPECT_FALSE(picture().scrollBarsShown());
+    // A window rebuilt in place keeps the menu on the new picture.
+    preview().recreateClient();
+    access.setZoom(200);
+    EXPECT_EQ(preview().displayZoom, 200);
 }
 
 TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
