@@ -23,6 +23,7 @@
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/PlayerNavigateControl.h"
 #include "ui/timeline/PreviewSmallControls.h"
+#include "ui/tools/HistogramComponent.h"
 #include "ui/tools/menus/DisplayMenu.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
@@ -225,6 +226,8 @@ void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
     if (isHidden()) return;
     if (type == int32_t(Render::RenderTaskType::EditPreview)) {
         picture_->setFrame(captured_, anchors_);
+        if (auto* histogram = System::Singleton<HistogramComponent>::instance())
+            histogram->updateHistogram(captured_.image, &captured_.mutex);
         return;
     }
     Edit::EditService* edit = editService();

@@ -11,6 +11,7 @@
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
 #include "ui/timeline/ScenePreviewComponent.h"
+#include "ui/tools/HistogramComponent.h"
 #include "ui/tools/menus/DisplayMenu.h"
 #include "window/ScrollBarControl.h"
 
@@ -129,6 +130,32 @@ TEST_F(PreviewWindow, DisplayMenuZoomActsOnThePictureWhileTheWindowExists) {
     preview().recreateClient();
     access.setZoom(200);
     EXPECT_EQ(preview().displayZoom, 200);
+}
+
+TEST_F(PreviewWindow, RenderedFramesFeedTheShownHistogramOnly) {
+    System::Singleton<Component::HistogramComponent>::acquire();
+    auto& histogram = *System::Singleton<Component::HistogramComponent>::instance();
+    place(0, 0, 30);
+    auto waitCounted = [&](uint64_t pixels) {
+        const ULONGLONG end = GetTickCount64() + 20000;
+        while (histogram.control(0).statistics().pixels != pixels && GetTickCount64() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            pump();
+        }
+        return histogram.control(0).statistics().pixels == pixels;
+    };
+    histogram.setVisible(false);
+    ASSERT_TRUE(showCursorFrame());
+    Sleep(200);
+    pump();
+    EXPECT_EQ(histogram.control(0).statistics().pixels, 0u);
+    histogram.setVisible(true);
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_TRUE(waitCounted(uint64_t(scene().width) * scene().height));
+    // The blue half of the picture shows in the blue channel's top values.
+    EXPECT_GT(histogram.control(3).statistics().maximum, 90.0f);
+    System::Singleton<Component::HistogramComponent>::release();
+    pump();
 }
 
 TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
