@@ -10,6 +10,7 @@
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "ui/timeline/TimeGaugeControl.h"
+#include "ui/tools/LayerSettingComponent.h"
 #include "window/ScrollBarControl.h"
 #include "window/WindowMenu.h"
 #include "window/ZoomGaugeControl.h"
@@ -91,6 +92,27 @@ TEST_F(Parts, HeaderClickTogglesHideAndDragMovesTheLayerInOneUndoStep) {
     undo->undo();
     EXPECT_EQ(scene().getLayerObjectList(3).layer, moved);
     EXPECT_EQ(o->layer, 3);
+}
+
+TEST_F(Parts, HeaderMenuOpensTheLayerSettingWindowOnTheCursorLayer) {
+    using Component::LayerSettingComponent;
+    System::Singleton<LayerSettingComponent>::acquire();
+    auto& window = *System::Singleton<LayerSettingComponent>::instance();
+    window.setVisible(false);
+    auto choose = [&](int32_t n) {
+        edit->setCurrentLayer(n);
+        Window::PopupMenu menu;
+        timeline().layerHeader().buildMenu(menu, n);
+        run(menu, L"レイヤーを設定");
+    };
+    choose(2);
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_EQ(window.target(), scene().getLayerObjectList(2).layer);
+    window.clickLayerChangeTarget = 0;
+    choose(1);  // shown: re-targeted by the command even when it does not follow clicks
+    EXPECT_EQ(window.target(), scene().getLayerObjectList(1).layer);
+    window.setVisible(false);
+    System::Singleton<LayerSettingComponent>::release();
 }
 
 TEST_F(Parts, HeaderMenuDeletesWithUndoShowsOthersAndRenames) {
