@@ -5,6 +5,7 @@
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
+#include "effect/SettingPanelHooks.h"
 #include "project/EditCommand.h"
 #include "ui/setting/items/EffectItemButtonControl.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
@@ -329,6 +330,23 @@ TEST_F(ItemRow, FileAndMediumRowsStoreExpandedPathsAndClear) {
     row<Component::EffectItemMediaFileControl>(1, L"素材").updateFile(L"C:\\media\\b.png");
     EXPECT_EQ(rows(*shown).medium.scene, -1);
     EXPECT_EQ(undoSteps(), 5u);
+}
+
+TEST_F(ItemRow, AnEffectsFileButtonIsTheSettingsIconWithItsCaptionAsTooltip) {
+    auto shown = showRows();
+    auto& file = row<Component::EffectItemFileControl>(1, L"ファイル");
+    EXPECT_EQ(file.label().iconBitmap, nullptr);
+    int pressed = 0;
+    // What a video object's effect asks from its panel hook for its YUV menu.
+    Effect::settingPanelHooks.setItemButton(panel(1), rows(*shown).file, L"YUVの設定", [&] { ++pressed; });
+    EXPECT_EQ(file.itemButtonCaption(), L"YUVの設定");
+    EXPECT_EQ(file.label().iconToolTip, L"YUVの設定");
+    ASSERT_NE(file.label().iconBitmap, nullptr);
+    ASSERT_TRUE(file.label().iconPart().visible);
+    const Window::Rect& icon = file.label().iconPart().rect;
+    click({icon.x + icon.w / 2, icon.y + icon.h / 2});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(undoSteps(), 0u);
 }
 
 TEST_F(ItemRow, ChoicesDropTheFileOnTwinsAndAMaskSceneShowsItsDependentRow) {
