@@ -145,6 +145,27 @@ TEST_F(Parts, HeaderMenuDeletesWithUndoShowsOthersAndRenames) {
     EXPECT_EQ(Component::EditLayerHeaderControl::displayName(layer(1), 1), L"Layer 2");
 }
 
+TEST_F(Parts, LayerMenuAddsTheChosenObjectWhereItWasOpened) {
+    edit->settings().layerObjectMoveSnap = 0;
+    Window::PopupMenu menu;
+    area().buildMenu(menu, 500, rowY(2));
+    HMENU media = nullptr;
+    for (int i = 0, n = GetMenuItemCount(menu.handle()); i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(menu.handle(), UINT(i), label, 256, MF_BYPOSITION);
+        if (std::wstring(label) == L"メディアオブジェクトを追加") media = GetSubMenu(menu.handle(), i);
+    }
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(itemState(menu.handle(), L"フィルタオブジェクトを追加"), "on");
+    EXPECT_EQ(itemState(menu.handle(), L"フィルタ効果を追加"), "on");
+    EXPECT_NE(itemState(media, L"図形"), "missing");
+    run(menu, L"図形");
+    const auto& objects = scene().getLayerObjectList(2).objects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.front()->start, timeline().frameAtX(500));
+    EXPECT_EQ(std::wstring(objects.front()->effects.front()->name), L"図形");
+}
+
 TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {
     edit->settings().layerObjectMoveSnap = 0;
     auto o = place(0, 100, 199);
