@@ -27,21 +27,6 @@ constexpr int kErrorTime = 3000;
 
 thread_local std::wstring lastRefusal;
 
-std::wstring messageText(const wchar_t* text) {
-    auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    return Translate::active && translate ? translate->message().translate(text) : text;
-}
-
-// "%f" without trailing zeros and a trailing decimal point.
-std::wstring formatDouble(double value) {
-    std::wstring text = System::formatText(L"%f", value);
-    if (text.find(L'.') != std::wstring::npos) {
-        text.erase(text.find_last_not_of(L'0') + 1);
-        if (text.back() == L'.') text.pop_back();
-    }
-    return text;
-}
-
 SIZE textExtent(HDC dc, const std::wstring& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
@@ -61,6 +46,11 @@ void DialogItem::showInvalid(HWND control, const std::wstring& text, const std::
     else Window::ToolTips::showBelowWindow(control, text, detail);
 }
 
+std::wstring DialogItem::messageText(const wchar_t* text) {
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return Translate::active && translate ? translate->message().translate(text) : text;
+}
+
 std::wstring DialogItem::takeLastRefusal() { return std::exchange(lastRefusal, std::wstring()); }
 
 bool DialogItem::getIntegerValue(HWND control, int& value, int minimum, int maximum) {
@@ -71,8 +61,8 @@ bool DialogItem::getIntegerValue(HWND control, int& value, int minimum, int maxi
         errno = 0;
         long long number = wcstoll(text.c_str(), &end, 10);
         if (end != text.c_str() && errno != ERANGE && number >= INT_MIN && number <= INT_MAX) {
-            value = int(number);
-            valid = value >= minimum && value <= maximum;
+            valid = number >= minimum && number <= maximum;
+            if (valid) value = int(number);  // a refused value leaves the stored one
         }
     }
     if (!valid)
@@ -89,8 +79,8 @@ bool DialogItem::getRealValue(HWND control, double& value, double minimum, doubl
         errno = 0;
         double number = wcstod(text.c_str(), &end);
         if (end != text.c_str() && errno != ERANGE) {
-            value = number;
             valid = minimum <= number && number <= maximum;
+            if (valid) value = number;
         }
     }
     if (!valid)
@@ -195,7 +185,16 @@ void DialogItemNumber::create(HWND parent, int x, int y, int width, int height) 
 }
 
 bool DialogItemNumber::submit() { return getRealValue(control, *value, minimum, maximum); }
-void DialogItemNumber::update() { SetWindowTextW(control, formatDouble(*value).c_str()); }
+void DialogItemNumber::update() { SetWindowTextW(control, formatValue(*value).c_str()); }
+
+std::wstring DialogItemNumber::formatValue(double value) {
+    std::wstring text = System::formatText(L"%f", value);
+    if (text.find(L'.') != std::wstring::npos) {
+        text.erase(text.find_last_not_of(L'0') + 1);
+        if (text.back() == L'.') text.pop_back();
+    }
+    return text;
+}
 
 // ---- drop-down list
 
@@ -255,12 +254,28 @@ void DialogItemConfirmButton::measure(HDC dc) {
     height = confirm.cy + 16;
 }
 
+// The decline button is the default and takes the first focus: Enter never confirms, not even
+// while the confirm button has the focus (it declines then); a click or Space confirms.
 void DialogItemConfirmButton::create(HWND parent, int x, int y, int, int height) {
-    control = createControl(parent, L"Button", BS_VCENTER, confirmText, 6, x, y, width - 2 * cancelWidth, height);
-    HWND cancel = createControl(parent, L"Button", BS_VCENTER, cancelText, IDCANCEL, x + width - cancelWidth, y,
-                                cancelWidth, height);
+    control = createControl(parent, L"Button", BS_VCENTER | WS_TABSTOP, confirmText, 6, x, y,
+                            width - 2 * cancelWidth, height);
+    HWND cancel = createControl(parent, L"Button", BS_VCENTER | BS_DEFPUSHBUTTON | WS_TABSTOP, cancelText, IDCANCEL,
+                                x + width - cancelWidth, y, cancelWidth, height);
     SendMessageW(control, WM_SETFONT, WPARAM(dialogFont(true)), FALSE);
     SendMessageW(cancel, WM_SETFONT, WPARAM(dialogFont(true)), FALSE);
+    SendMessageW(parent, DM_SETDEFID, IDCANCEL, 0);
+    PostMessageW(parent, WM_NEXTDLGCTL, WPARAM(cancel), TRUE);  // after the dialog's own first focus
+    subclass.registerProc(control, [](Window::Subclass&, HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+        auto* key = reinterpret_cast<const MSG*>(l);
+        if (message == WM_GETDLGCODE && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            return DefSubclassProc(window, message, w, l) | DLGC_WANTMESSAGE;
+        if (message == WM_KEYDOWN && w == VK_RETURN) {
+            PostMessageW(GetParent(window), WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        }
+        if (message == WM_CHAR && w == L'\r') return 0;
+        return DefSubclassProc(window, message, w, l);
+    });
 }
 
 // ---- read-only text
@@ -285,6 +300,14 @@ void DialogItemStaticText::create(HWND parent, int x, int y, int width, int heig
 
 DialogItemText* DialogTemplate::addNameText(const std::wstring& text, bool required) {
     return add<DialogItemText>(L"名前", text, required);
+}
+
+DialogItemNameText* DialogTemplate::addItemNameText(const wchar_t* label, const std::wstring& text) {
+    return add<DialogItemNameText>(label, text, true);
+}
+
+DialogItemNameComboBox* DialogTemplate::addItemNameComboBox(const std::wstring& text) {
+    return add<DialogItemNameComboBox>(L"ラベル", text);
 }
 
 DialogItemInteger* DialogTemplate::addItemInteger(const wchar_t* label, int value, int minimum, int maximum) {

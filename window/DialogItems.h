@@ -82,6 +82,9 @@ public:
     bool submit() override;
     void update() override;
 
+    // "%f" without trailing zeros and a trailing decimal point.
+    static std::wstring formatValue(double value);
+
     double minimum, maximum;
     double* value;
 };
