@@ -250,7 +250,13 @@ TEST_F(FileFixture, BrokenOrMissingAliasesChangeNothingAndPostOneMessage) {
 
 TEST_F(FileFixture, AliasNamesThatAreNoPlainFileNameAreRefusedAndOverwritesAsk) {
     auto o = place(0, 0, 9);
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"..\\外|CON|a/b|良い名前|良い名前|");
+    // Names with characters a name may not hold are refused by the dialog itself (which an
+    // unattended run ends); a reserved file name by the command, which asks again.
+    for (const wchar_t* refused : {L"..\\外", L"a/b"}) {
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", refused);
+        Cmd::saveObjectAlias(o);
+    }
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"CON|良い名前|良い名前|");
     Cmd::saveObjectAlias(o);
     EXPECT_EQ(GetFileAttributesW(alias(L"良い名前.object").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(GetFileAttributesW(System::FileName::expanded(L"%AppData%\\外.object").c_str()), INVALID_FILE_ATTRIBUTES);

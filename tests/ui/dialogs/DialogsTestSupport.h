@@ -63,6 +63,47 @@ inline std::vector<std::wstring> listRows(HWND list) {
     return rows;
 }
 
+// Keys pressed together and released in reverse order.
+inline void chord(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> in;
+    for (WORD k : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = k;
+        in.push_back(down);
+    }
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *k;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(up);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+    settle();
+}
+
+// The screen centre of a list-view cell and the cell's text.
+inline POINT cellCentre(HWND list, int row, int column) {
+    RECT r{};
+    r.top = column;
+    r.left = LVIR_LABEL;
+    SendMessageW(list, LVM_GETSUBITEMRECT, WPARAM(row), LPARAM(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &p);
+    return p;
+}
+
+inline std::wstring cellText(HWND list, int row, int column) {
+    wchar_t text[128] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
+    return text;
+}
+
 inline void answerTexts(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", texts); }
 
 // A language file active for the life of the object; the language folder is left as found.

@@ -18,45 +18,6 @@ using Window::Shortcut;
 
 constexpr const wchar_t* kCaption = L"ショートカットキーの設定";
 
-void chord(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> in;
-    for (WORD k : keys) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = k;
-        in.push_back(down);
-    }
-    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
-        INPUT up{};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *k;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        in.push_back(up);
-    }
-    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-    settle();
-}
-
-POINT cellCentre(HWND list, int row, int column) {
-    RECT r{};
-    r.top = column;
-    r.left = LVIR_LABEL;
-    SendMessageW(list, LVM_GETSUBITEMRECT, WPARAM(row), LPARAM(&r));
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(list, &p);
-    return p;
-}
-
-std::wstring cellText(HWND list, int row, int column) {
-    wchar_t text[128] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 128;
-    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
-    return text;
-}
-
 std::string keyboardIni() {
     std::ifstream in(Shortcut::filePath().c_str(), std::ios::binary);
     std::stringstream s;

@@ -1,5 +1,5 @@
 // The services the tool dialogs need, started once in the program's start-up order: the window
-// framework's, the translation service, then the effect registry for the edit service.
+// framework's, the translation service, then the input service and the effect registry for the edit service.
 #include <gtest/gtest.h>
 #include <ole2.h>
 
@@ -14,6 +14,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceService.h"
+#include "plugin/InputService.h"
 #include "window/Shortcut.h"
 #include "window/WindowService.h"
 
@@ -34,6 +35,8 @@ public:
         services_.acquire<Window::Shortcut>("Window::Shortcut");
         services_.acquire<Window::WindowMouseService>("Window::WindowMouseService");
         services_.acquire<Window::WindowService>("Window::WindowService");
+        services_.acquire<Plugin::InputService>("Plugin::InputService");
+        System::Singleton<Plugin::InputService>::instance()->updateExtTypeList();
         services_.acquire<Effect::EffectService>("Effect::EffectService");
     }
     void TearDown() override {
