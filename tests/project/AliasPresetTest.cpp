@@ -278,7 +278,9 @@ TEST_F(FileFixture, PresetsAreSavedListedAndAppliedWithTheirChecks) {
     auto filter = o->addEffectByName(kAllItems);
     o->addEffectByName(kTestFilter);
     static_cast<AllItemsEffect&>(*filter).integer.value = 42;
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"強め\t\tall\t文字列|弱め\t仲間\tself");
+    // The item the user took out last time starts unchecked (the rows edit those marks).
+    Effect::EffectService::current().findEffect(kAllItems).presetExclude = L"文字列";
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"強め\t\t自身以降のフィルタ効果を含める|弱め\t仲間\t自身の項目のみ");
     EffectPresetManager::showCreatePresetDialog(o->effects, filter.get(), false);
     EffectPresetManager::showCreatePresetDialog(o->effects, filter.get(), false);
     const std::wstring all = System::FileName::expanded(L"%Preset%\\" + std::wstring(kAllItems) + L".強め.preset");
