@@ -24,16 +24,30 @@ inline std::wstring windowText(HWND window) {
     return text;
 }
 
-// The texts of every direct child of a dialog of the given class ("Static", "Button", "Edit"),
-// in creation order.
-inline std::vector<std::wstring> childTexts(HWND dialog, const wchar_t* className) {
-    std::vector<std::wstring> texts;
+// The direct children of a dialog of the given class ("Static", "Button", "Edit"), in creation
+// order, and their texts.
+inline std::vector<HWND> children(HWND dialog, const wchar_t* className) {
+    std::vector<HWND> found;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[32] = {};
         GetClassNameW(child, name, 32);
-        if (lstrcmpiW(name, className) == 0) texts.push_back(windowText(child));
+        if (lstrcmpiW(name, className) == 0) found.push_back(child);
     }
+    return found;
+}
+
+inline std::vector<std::wstring> childTexts(HWND dialog, const wchar_t* className) {
+    std::vector<std::wstring> texts;
+    for (HWND child : children(dialog, className)) texts.push_back(windowText(child));
     return texts;
+}
+
+// Replaces a field's text by typing, as a user who selected it all would.
+inline void retype(HWND field, const std::wstring& text) {
+    click(centreOf(field));
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    if (text.empty()) key(VK_BACK);
+    else typeText(text);
 }
 
 inline bool contains(const std::vector<std::wstring>& texts, const std::wstring& text) {

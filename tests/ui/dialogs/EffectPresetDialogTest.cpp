@@ -26,11 +26,8 @@ void clickCheckBox(HWND list, int row) {
 
 void chooseScope(HWND dialog, WORD direction) {
     HWND scope = nullptr;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        wchar_t name[32] = {};
-        GetClassNameW(c, name, 32);
-        if (lstrcmpiW(name, L"ComboBox") == 0 && (GetWindowLongW(c, GWL_STYLE) & 3) == CBS_DROPDOWNLIST) scope = c;
-    }
+    for (HWND c : children(dialog, L"ComboBox"))
+        if ((GetWindowLongW(c, GWL_STYLE) & 3) == CBS_DROPDOWNLIST) scope = c;
     click(centreOf(scope));
     key(direction);
     key(VK_RETURN);

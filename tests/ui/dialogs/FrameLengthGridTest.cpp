@@ -17,22 +17,7 @@ using namespace TestSupport;
 
 constexpr const wchar_t* kCaption = L"区間の長さを変更";
 
-std::vector<HWND> edits(HWND dialog) {
-    std::vector<HWND> found;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[32] = {};
-        GetClassNameW(child, name, 32);
-        if (lstrcmpiW(name, L"Edit") == 0) found.push_back(child);
-    }
-    return found;
-}
-
-void retype(HWND field, const std::wstring& text) {
-    click(centreOf(field));
-    SendMessageW(field, EM_SETSEL, 0, -1);
-    if (text.empty()) key(VK_BACK);
-    else typeText(text);
-}
+std::vector<HWND> edits(HWND dialog) { return children(dialog, L"Edit"); }
 
 struct TypedCase {
     const char* name;

@@ -25,16 +25,6 @@ struct Values {
     }
 };
 
-std::vector<HWND> children(HWND dialog, const wchar_t* className) {
-    std::vector<HWND> found;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[32] = {};
-        GetClassNameW(child, name, 32);
-        if (lstrcmpiW(name, className) == 0) found.push_back(child);
-    }
-    return found;
-}
-
 HWND swatchOf(HWND dialog) {
     for (HWND s : children(dialog, L"Static"))
         if ((GetWindowLongW(s, GWL_STYLE) & SS_TYPEMASK) == SS_OWNERDRAW) return s;
@@ -46,14 +36,6 @@ COLORREF pixel(HWND window, int x, int y) {
     COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(window, dc);
     return c;
-}
-
-// Replaces a field's text by typing, as a user who selected it all would.
-void retype(HWND field, const std::wstring& text) {
-    click(centreOf(field));
-    SendMessageW(field, EM_SETSEL, 0, -1);
-    if (text.empty()) key(VK_BACK);
-    else typeText(text);
 }
 
 TEST(SceneDialog, ANewProjectHasNoNameRowAndAnEmptiedColourIsTransparentWithACrossedSwatch) {
