@@ -100,7 +100,7 @@ bool DialogItem::checkName(HWND control, const std::wstring& text) {
 void DialogItemText::create(HWND parent, int x, int y, int width, int height) {
     control = createControl(parent, L"Edit", kEditStyle, L"", 0, x, y, width, height);
     SetWindowTextW(control, text.c_str());  // as stored, not translated
-    if (cueBanner) SendMessageW(control, EM_SETCUEBANNER, TRUE, LPARAM(Window::dialogText(cueBanner).c_str()));
+    if (cueBanner) hint.set(control, Window::dialogText(cueBanner));
     finishControl();
 }
 
@@ -117,7 +117,13 @@ bool DialogItemText::checkText(HWND control, std::wstring& value, bool required)
 bool DialogItemText::submit() { return checkText(control, text, required); }
 void DialogItemText::update() { SetWindowTextW(control, text.c_str()); }
 
-bool DialogItemNameText::submit() { return DialogItemText::submit() && checkName(control, text); }
+// A refused name leaves the stored text as it was.
+bool DialogItemNameText::submit() {
+    std::wstring value;
+    if (!checkText(control, value, required) || !checkName(control, value)) return false;
+    text = value;
+    return true;
+}
 
 // ---- combo boxes
 
@@ -134,7 +140,7 @@ void DialogItemComboBox::fillChoices() {
 
 bool DialogItemComboBox::submit() {
     std::wstring value;
-    if (!DialogItemText::checkText(control, value, required)) return false;
+    if (!DialogItemText::checkText(control, value, required) || !accepts(value)) return false;
     text = value;
     return true;
 }
@@ -148,16 +154,15 @@ void DialogItemComboBox::update() {
     SetWindowTextW(control, text.c_str());
 }
 
-bool DialogItemNameComboBox::submit() { return DialogItemComboBox::submit() && checkName(control, text); }
+bool DialogItemNameComboBox::accepts(const std::wstring& value) { return checkName(control, value); }
 
-bool DialogItemNameFolderComboBox::submit() {
-    if (!DialogItemComboBox::submit()) return false;
-    if (text.empty()) return true;
-    if (text.front() == L'\\' || text.back() == L'\\' || text.find(L"\\\\") != std::wstring::npos) {
+bool DialogItemNameFolderComboBox::accepts(const std::wstring& value) {
+    if (value.empty()) return true;
+    if (value.front() == L'\\' || value.back() == L'\\' || value.find(L"\\\\") != std::wstring::npos) {
         showInvalid(control, messageText(L"フォーマットが正しくありません"));
         return false;
     }
-    if (text.find_first_of(L"/:*?\"'<>|%=,.") != std::wstring::npos) {
+    if (value.find_first_of(L"/:*?\"'<>|%=,.") != std::wstring::npos) {
         showInvalid(control, messageText(L"使用できない文字が含まれています"), L"  / :*? \"'<>|%=,.");
         return false;
     }

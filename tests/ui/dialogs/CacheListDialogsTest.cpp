@@ -19,8 +19,9 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
     input.clearFileCache();
     for (int i = 0; i < 7; ++i) {
         wchar_t path[MAX_PATH] = {};
-        GetFullPathNameW((L"data\\dialogs\\" + std::to_wstring(i) + L".png").c_str(), MAX_PATH, path, nullptr);
-        ASSERT_TRUE(input.getInputFile(path, 1)) << System::toUtf8(path);
+        GetFullPathNameW((L"data\\dialogs\\" + std::to_wstring(i) + L".wav").c_str(), MAX_PATH, path, nullptr);
+        std::wstring failure;
+        ASSERT_TRUE(input.getInputFile(path, 2, &failure)) << System::toUtf8(std::wstring(path) + L" " + failure);  // sound files stay open
     }
     ASSERT_EQ(input.cachedFileCount(), 7u);
     answerTexts(L"*\t*\t*\t*\t*\t4|*\t*\t*\t*\t*\t5\t200|*\t*\t*\t*\t*\t5\t99");
@@ -53,7 +54,7 @@ TEST(AviFileSaveDialog, AnUnknownTypeOpensOnTheFirstChoiceAndOkWritesTheChosenTe
 }
 
 TEST(ListViewDialog, RowsOfTheWrongWidthAreDroppedAndTheFillAddsItsOwn) {
-    MainWindow main;
+    MainWindow main{1600, 1000};  // room for the tall list dialogs centred on it
     Attended attended;
     Dialog::ListViewDialog dialog(L"一覧");
     dialog.addColumn(L"名前", 200);

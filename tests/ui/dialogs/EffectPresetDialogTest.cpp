@@ -34,7 +34,7 @@ void chooseScope(HWND dialog, WORD direction) {
 }
 
 TEST(EffectPresetDialog, SwitchingTheScopeRefillsTheRowsKeepingTheirChecks) {
-    MainWindow main;
+    MainWindow main{1600, 1000};  // room for the tall list dialogs centred on it
     Attended attended;
     Dialog::EffectPresetDialog dialog(L"ぼかし");
     dialog.name = L"";

@@ -178,10 +178,10 @@ TEST(InputDialogs, TheIntegerDialogTakesDigitsOnlyWithinItsRange) {
         for (int i = 0; i < 3; ++i) key(VK_BACK);
         typeText(L"-361");
         afterMinus = windowText(angle->control);
-        click(centreOf(GetDlgItem(window, 6)));
+        key(VK_RETURN);  // a one-row dialog has no OK button: Enter confirms it
         tip = Window::ToolTips::text();
         key(VK_BACK);
-        click(centreOf(GetDlgItem(window, 6)));
+        key(VK_RETURN);
     });
     EXPECT_EQ(afterMinus, L"361") << "a minus sign cannot be typed";
     EXPECT_EQ(tip, L"値が不正です (0 - 360)");

@@ -15,7 +15,7 @@ using namespace TestSupport;
 constexpr const wchar_t* kCaption = L"入力プラグインの設定";
 
 struct InputPluginDialog : ::testing::Test {
-    MainWindow main;
+    MainWindow main{1600, 1000};  // room for the tall list dialogs centred on it
     Attended attended;
     System::Singleton<Undo::UndoService>::Holder undo;
     System::Singleton<Edit::EditService>::Holder edit;
@@ -85,8 +85,12 @@ TEST_F(InputPluginDialog, AReaderDraggedToTheTopIsAskedFirstAfterOkAndCancelKeep
     }
     Plugin::InputPlugin& first = *input.readers().front();
     for (const auto& ext : first.getExtList()) {
-        for (const auto* map : {&input.videoMap(), &input.audioMap(), &input.imageMap()})
-            if (auto it = map->find(ext); it != map->end()) EXPECT_EQ(it->second.front().get(), &first) << System::toUtf8(ext);
+        for (const auto* map : {&input.videoMap(), &input.audioMap(), &input.imageMap()}) {
+            auto it = map->find(ext);
+            if (it != map->end()) {
+                EXPECT_EQ(it->second.front().get(), &first) << System::toUtf8(ext);
+            }
+        }
     }
 }
 

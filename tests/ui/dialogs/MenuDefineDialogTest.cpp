@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"
+#include "core/SettingService.h"
 #include "ui/tools/dialogs/MenuDefineDialog.h"
 #include "window/ToolTips.h"
 
@@ -39,8 +40,14 @@ private:
 enum Command { kTop = 1, kEnd, kSameTop, kSameEnd, kGroup, kShowAll, kHideAll };
 
 struct MenuDialog : ::testing::Test {
-    MainWindow main;
+    MainWindow main{1600, 1000};  // room for the tall list dialogs centred on it
     Attended attended;
+    struct Forget {  // each test starts from the entries' defaults, not from what the last one stored
+        Forget() {
+            auto& user = System::Singleton<Setting::SettingService>::instance()->userSetting();
+            for (const char* name : {"a", "b", "c", "d", "e"}) user.removeSection(std::string("TestMenu.") + name);
+        }
+    } forget;
     // Orders out of step with the list: equal and gapped values.
     TestDefine a{L"a", 5, L"B"}, b{L"b", 5, L"A"}, c{L"c", 9, L"B"}, d{L"d", 20, L""}, e{L"e", 30, L"A"};
     std::vector<TestDefine*> all{&a, &b, &c, &d, &e};
@@ -115,6 +122,7 @@ TEST_F(MenuDialog, TheLabelDropDownOffersEachLabelOnceAndARefusedLabelKeepsTheRo
         typeText(L"X\\Y");
         click(cellCentre(list, 0, 0));  // ends the edit
         click(cellCentre(list, 4, 1));
+        SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
         typeText(L"Z\\");
         click(cellCentre(list, 0, 0));  // refused: the edit stays
         tip = Window::ToolTips::text();

@@ -64,7 +64,7 @@ TEST_F(SettingDialogs, AnUnknownColourSpaceOpensOnAutomaticWhichStoresAnEmptyNam
     ASSERT_FALSE(Media::YUVformat::rgb2yuvTable.empty());
     const std::wstring first = Media::YUVformat::rgb2yuvTable.front().name;
     direct3d.outputYUVColorSpace = L"no such space";
-    answerTexts((L"*\t*\t" + first + L"\tFull").c_str());
+    answerTexts((L"*\t" + first + L"\tFull").c_str());  // sound file, colour space, range
     EXPECT_TRUE(Dialog::OutputFileSettingDialog().exec());
     EXPECT_EQ(direct3d.outputYUVColorSpace, first);
     EXPECT_EQ(direct3d.outputYUVColorRange, 1);

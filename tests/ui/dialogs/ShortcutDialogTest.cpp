@@ -26,7 +26,7 @@ std::string keyboardIni() {
 }
 
 struct ShortcutDialog : ::testing::Test {
-    MainWindow main;
+    MainWindow main{1600, 1000};  // room for the tall list dialogs centred on it
     Attended attended;
     Shortcut& table = *System::Singleton<Shortcut>::instance();
     Window::WindowMenuManager& bar = main->menu();

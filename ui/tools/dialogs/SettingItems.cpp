@@ -60,8 +60,8 @@ void DialogItemImageSize::create(HWND parent, int x, int y, int width, int heigh
 void DialogItemImageSize::setCueTexts(const std::wstring& width, const std::wstring& height) {
     widthCue = width, heightCue = height;
     if (!control) return;
-    SendMessageW(control, EM_SETCUEBANNER, TRUE, LPARAM(widthCue.c_str()));
-    SendMessageW(heightControl, EM_SETCUEBANNER, TRUE, LPARAM(heightCue.c_str()));
+    widthHint_.set(control, widthCue);
+    heightHint_.set(heightControl, heightCue);
 }
 
 bool DialogItemImageSize::submit() {
@@ -103,7 +103,7 @@ void DialogItemColor::create(HWND parent, int x, int y, int width, int height) {
                             height);
     ImmAssociateContext(control, nullptr);
     SetWindowTextW(control, format(color).c_str());
-    if (cueText) SendMessageW(control, EM_SETCUEBANNER, TRUE, LPARAM(messageText(cueText).c_str()));
+    if (cueText) hint_.set(control, messageText(cueText));
     swatch = createControl(parent, L"Static", SS_OWNERDRAW | WS_BORDER, L"", 0, x + width - height, y, height, height);
     finishControl();
 }
@@ -191,7 +191,7 @@ void DialogItemKeyCode::update() {
 void DialogItemKeyCode::create(HWND parent, int x, int y, int width, int height) {
     control = createControl(parent, L"Edit", WS_BORDER | WS_TABSTOP, L"", 0, x, y, width, height);
     ImmAssociateContext(control, nullptr);
-    SendMessageW(control, EM_SETCUEBANNER, TRUE, LPARAM(messageText(L"キーを入力してください").c_str()));
+    hint_.set(control, messageText(L"キーを入力してください"));
     update();
     if (!enabled) EnableWindow(control, FALSE);
     subclass.registerProc(control, [this](Window::Subclass&, HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {

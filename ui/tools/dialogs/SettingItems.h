@@ -11,6 +11,7 @@
 
 #include "core/IniFile.h"
 #include "window/DialogItems.h"
+#include "window/EditCueBanner.h"
 
 namespace Dialog {
 
@@ -33,6 +34,9 @@ public:
     std::wstring widthCue, heightCue;
     bool required = true;
     HWND heightControl = nullptr;
+
+private:
+    Window::EditCueBanner widthHint_, heightHint_;
 };
 
 class DialogItemColor : public DialogItem {
@@ -48,6 +52,9 @@ public:
     System::RGBA color;
     const wchar_t* cueText = nullptr;
     HWND swatch = nullptr;
+
+private:
+    Window::EditCueBanner hint_;
 };
 
 class DialogItemCheckBox : public DialogItem {
@@ -105,6 +112,9 @@ public:
     static int32_t codeOfKey(UINT key);
 
     int32_t code;
+
+private:
+    Window::EditCueBanner hint_;
 };
 
 }  // namespace Dialog
