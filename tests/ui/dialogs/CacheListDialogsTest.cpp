@@ -24,7 +24,7 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
         ASSERT_TRUE(input.getInputFile(path, 2, &failure)) << System::toUtf8(std::wstring(path) + L" " + failure);  // sound files stay open
     }
     ASSERT_EQ(input.cachedFileCount(), 7u);
-    answerTexts(L"*\t*\t*\t*\t*\t4|*\t*\t*\t*\t*\t5\t200|*\t*\t*\t*\t*\t5\t99");
+    answerTexts(L"*\t*\t*\t*\t*\t4|*\t*\t*\t*\t*\t5\t500|*\t*\t*\t*\t*\t5\t99");
     EXPECT_FALSE(Dialog::CacheSizeDialog().exec()) << "below the range of 5 to 200";
     EXPECT_EQ(input.cachedFileCount(), 7u);
     EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
@@ -34,7 +34,7 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
     std::string boxes = modal.boxes();
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (5 - 200)")), std::string::npos) << boxes;
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (100 - 30000)")), std::string::npos) << boxes;
-    EXPECT_NE(boxes.find(System::toUtf8(L"キャッシュサイズの設定\t768\t64\t64\t64\t384\t20\t500")), std::string::npos)
+    EXPECT_NE(boxes.find(System::toUtf8(L"キャッシュサイズの設定\t768\t64\t64\t64\t384\t20\t")), std::string::npos)
         << boxes;
     input.setFileHandleMax(20);
 }

@@ -161,6 +161,12 @@ TEST(SceneDialog, TheFrameRateIsTakenWithinItsRange) {
         else EXPECT_EQ(v.rate, 24);
     }
     EXPECT_NE(modal.boxes().find(System::toUtf8(L"refused\t値が不正です (0.001 - 1000)")), std::string::npos);
+    Values ntsc;  // an untouched rate keeps its exact fraction, preset or not
+    ntsc.rate = 30000, ntsc.scale = 1001;
+    answerTexts(L"*");
+    EXPECT_TRUE(ntsc.exec(L"シーンの設定", true, false));
+    EXPECT_EQ(ntsc.rate, 30000);
+    EXPECT_EQ(ntsc.scale, 1001);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // background colour and the output-size hints that follow the resolution being typed.
 #include "project/SceneDialog.h"
 
+#include <cwchar>
+
 #include "project/FrameRate.h"
 #include "media/RGB8.h"
 #include "ui/tools/dialogs/SettingItems.h"
@@ -62,7 +64,8 @@ bool SceneDialog::exec(std::wstring* name, int32_t* width, int32_t* height, int3
     SceneDialogWindow dialog(caption);
     DialogItemText* nameItem = name ? dialog.addNameText(*name, true) : nullptr;
     dialog.resolution = dialog.addImageSize(L"解像度", *width, *height);
-    double rate = Edit::getFrameRateValue(*videoRate, *videoScale);
+    const double shownRate = Edit::getFrameRateValue(*videoRate, *videoScale);
+    double rate = shownRate;
     DialogItemNumber* rateItem = dialog.addNumber(L"フレームレート", 0.001, 1000.0, &rate);
     DialogItemInteger* audioItem = dialog.addItemInteger(L"サンプリングレート", *audioRate, 1, 3072000);
     dialog.color = dialog.add<DialogItemColor>(L"背景色", *background);
@@ -90,7 +93,10 @@ bool SceneDialog::exec(std::wstring* name, int32_t* width, int32_t* height, int3
     if (nameItem) *name = nameItem->text;
     *width = dialog.resolution->widthValue;
     *height = dialog.resolution->heightValue;
-    Edit::findFrameRate(*videoRate, *videoScale, rate);
+    // An untouched rate keeps its exact fraction: a rate without a preset (30000/1001 when the
+    // presets lack it) would otherwise come back as its rounded decimal.
+    if (rate != std::wcstod(DialogItemNumber::formatValue(shownRate).c_str(), nullptr))
+        Edit::findFrameRate(*videoRate, *videoScale, rate);
     *audioRate = audioItem->value;
     *background = dialog.color->color;
     return true;
