@@ -26,9 +26,9 @@ void Config::Float::store(IniFile::VALUE& value) const {
     value.text = text;
 }
 
-void Config::String::load(const IniFile::VALUE& value) { *field_ = fromUtf8(value.text); }
+void Config::String::load(const IniFile::VALUE& value) { utf8ToWide(value.text, *field_); }
 
-void Config::String::store(IniFile::VALUE& value) const { value.text = toUtf8(*field_); }
+void Config::String::store(IniFile::VALUE& value) const { wideToUtf8(field_->c_str(), value.text); }
 
 void Config::load(IniFile* document) {
     if (!section_) return;

@@ -10,6 +10,7 @@ class FileName {
 public:
     static void expandVariables(std::wstring& path);
     static std::wstring expanded(std::wstring path) { expandVariables(path); return path; }
+    static std::wstring expandPath(const std::wstring& path) { return expanded(path); }
     static void initializeVariableList();
     static void addVariable(const std::wstring& name, const std::wstring& folder);
 

@@ -60,10 +60,70 @@ void formatTime(wchar_t (&out)[16], double seconds, bool centiseconds) {
 
 }  // namespace
 
+// Asks the length of the whole NUL-terminated text first; 1 or less (empty input or failure)
+// gives an empty output.
+template <class From, class To, class Convert>
+void convertTerminated(const From* text, To& out, Convert convert) {
+    out.clear();
+    if (!text) return;
+    int n = convert(text, nullptr, 0);
+    if (n <= 1) return;
+    out.resize(size_t(n));
+    convert(text, out.data(), n);
+    out.resize(size_t(n - 1));
+}
+
 std::string toAnsi(std::wstring_view text) { return narrow(CP_ACP, text); }
 std::wstring fromAnsi(std::string_view text) { return widen(CP_ACP, text); }
 std::string toUtf8(std::wstring_view text) { return narrow(CP_UTF8, text); }
 std::wstring fromUtf8(std::string_view text) { return widen(CP_UTF8, text); }
+
+void utf8ToWide(const char* text, std::wstring& out) {
+    convertTerminated(text, out, [](const char* in, wchar_t* o, int n) {
+        return MultiByteToWideChar(CP_UTF8, 0, in, -1, o, n);
+    });
+}
+
+void wideToUtf8(const wchar_t* text, std::string& out) {
+    convertTerminated(text, out, [](const wchar_t* in, char* o, int n) {
+        return WideCharToMultiByte(CP_UTF8, 0, in, -1, o, n, nullptr, nullptr);
+    });
+}
+
+void ansiToWide(const char* text, std::wstring& out) {
+    convertTerminated(text, out, [](const char* in, wchar_t* o, int n) {
+        return MultiByteToWideChar(CP_ACP, 0, in, -1, o, n);
+    });
+}
+
+int compareNatural(const std::wstring& a, const std::wstring& b) {
+    constexpr DWORD flags =
+        NORM_IGNORECASE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
+    auto compare = [&](const wchar_t* locale) {
+        return CompareStringEx(locale, flags, a.c_str(), int(a.size()), b.c_str(), int(b.size()), nullptr, nullptr, 0);
+    };
+    int result = compare(LOCALE_NAME_SYSTEM_DEFAULT);
+    if (result == 0) {
+        // Some systems do not know the default-locale alias; the locale's own name works there.
+        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+        if (GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH)) result = compare(name);
+    }
+    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+std::string formatDoubleNarrow(double value) {
+    int n = snprintf(nullptr, 0, "%f", value);  // up to ~317 characters for the largest doubles
+    std::string text(size_t(n > 0 ? n : 0) + 1, '\0');
+    if (n > 0) snprintf(text.data(), text.size(), "%f", value);
+    text.resize(size_t(n > 0 ? n : 0));
+    trimDecimalZero(text);
+    return text;
+}
+
+std::wstring formatDouble(double value) {
+    std::string text = formatDoubleNarrow(value);
+    return std::wstring(text.begin(), text.end());  // "%f" writes ASCII only
+}
 
 bool parseInt(const std::string& text, int32_t& out) {
     long long value = 0;

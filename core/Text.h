@@ -15,6 +15,24 @@ std::wstring fromAnsi(std::string_view text);
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
 
+// Conversions of NUL-terminated texts that replace out entirely. An empty input, or one the
+// system cannot convert, leaves out empty; bad sequences become replacement characters (no
+// strict flag), so callers that must refuse bad text check it first.
+void utf8ToWide(const char* text, std::wstring& out);
+inline void utf8ToWide(const std::string& text, std::wstring& out) { utf8ToWide(text.c_str(), out); }
+void wideToUtf8(const wchar_t* text, std::string& out);
+void ansiToWide(const char* text, std::wstring& out);
+
+// Order of names as the user reads them under the system's default locale: case, symbols,
+// kana type and width ignored, digit runs compared as numbers ("2" before "10"). -1, 0 or 1;
+// 0 when the system comparison fails.
+int compareNatural(const std::wstring& a, const std::wstring& b);
+
+// "%f" without trailing zeros and then a trailing full stop: 1.5 -> "1.5", 2 -> "2", 100 -> "100";
+// texts without a full stop ("inf", "nan") stay as they are. Holds the longest "%f" text.
+std::wstring formatDouble(double value);
+std::string formatDoubleNarrow(double value);
+
 // Number conversions with the standard library's rules (leading white space, sign, trailing
 // text ignored); false when no number was read or it does not fit.
 bool parseInt(const std::string& text, int32_t& out);

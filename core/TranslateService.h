@@ -45,6 +45,9 @@ public:
     // The effect's own table when it holds the text, else the Effect table.
     const wchar_t* translateEffect(const wchar_t* text, const wchar_t* effectName) const;
     std::wstring translateEffectString(const std::wstring& text, const wchar_t* effectName) const;
+    // Window titles and menu texts: the Menu table's text while a language file is active,
+    // otherwise the text itself. Valid while the text and the table live.
+    const wchar_t* translateText(const wchar_t* text) const { return active ? menu_.translate(text) : text; }
     // "Default", then the language names of the files in "%Language%" in listing order.
     std::vector<std::wstring> getLanguageList() const;
     // Copies a language file into "%Language%", switches to it and tells the user.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/Exception.h"
+#include "core/Text.h"
 
 namespace Effect {
 
@@ -73,15 +74,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-std::string formatDouble(double value) {
-    char buffer[64];
-    snprintf(buffer, sizeof buffer, "%f", value);
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
+std::string formatDouble(double value) { return System::formatDoubleNarrow(value); }
 
 }  // namespace Effect

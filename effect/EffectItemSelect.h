@@ -16,6 +16,14 @@ public:
     public:
         static std::shared_ptr<SharedList> createSharedList() { return std::make_shared<SharedList>(); }
 
+        SharedList() = default;
+        // The choices of a static table of (value, label) entries; a repeated value keeps its first label.
+        template <class Table>
+        explicit SharedList(const Table& table) {
+            for (const auto& entry : table) addItem(entry.value, entry.label);
+            rebuildIndex();
+        }
+
         // Adds a choice when the key is new (an existing key keeps its first label).
         void addItem(int32_t key, std::wstring label);
         // Label -> key in ascending key order; the lowest key of a repeated label wins.

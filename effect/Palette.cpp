@@ -102,11 +102,9 @@ PaletteDefine::SplitName PaletteDefine::splitName(const Palette& palette) {
 }
 
 std::wstring PaletteManager::palettePath(const std::wstring& name) {
-    // The name is a file name in the palette folder, never a way out of it.
-    const bool valid = !name.empty() && name != L"." && name != L".." &&
-                       name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
-                       std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < 32; });
-    if (!valid) throw System::makeException("Effect::PaletteManager::palettePath", "invalid palette name.");
+    // The name is a file name in the palette folder, never a way out of it nor a device.
+    if (!System::FileName::isPlainName(name))
+        throw System::makeException("Effect::PaletteManager::palettePath", "invalid palette name.");
     return System::FileName::expanded(L"%Default%\\" + name + L".palette");
 }
 

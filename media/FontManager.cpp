@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/Exception.h"
+#include "core/Text.h"
 #include "core/Log.h"
 #include "core/SettingValue.h"
 #include "media/Direct2DService.h"
@@ -17,22 +18,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 constexpr const char* kRegister = "Media::FontManager::registerFont";
 constexpr const char* kGetFont = "Media::FontManager::getFont";
-
-// Natural order under the system default locale (the locale alias fails on some systems, so the
-// locale's own name is tried next).
-int compareNatural(const std::wstring& a, const std::wstring& b) {
-    constexpr DWORD flags = NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE | SORT_DIGITSASNUMBERS | NORM_IGNORESYMBOLS |
-                            NORM_IGNORECASE;
-    int r = CompareStringEx(LOCALE_NAME_SYSTEM_DEFAULT, flags, a.c_str(), int(a.size()), b.c_str(), int(b.size()),
-                            nullptr, nullptr, 0);
-    if (r == 0) {
-        wchar_t locale[LOCALE_NAME_MAX_LENGTH] = L"";
-        GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
-        r = CompareStringEx(locale, flags, a.c_str(), int(a.size()), b.c_str(), int(b.size()), nullptr, nullptr, 0);
-    }
-    if (r == 0) r = a < b ? CSTR_LESS_THAN : a == b ? CSTR_EQUAL : CSTR_GREATER_THAN;
-    return r - CSTR_EQUAL;
-}
 
 // The index of the user's locale in names (found tells it), else of "en-us", else UINT_MAX.
 UINT32 chooseName(IDWriteLocalizedStrings* names, const wchar_t* userLocale, bool* localized) {
@@ -170,7 +155,7 @@ IDWriteFont* FontManager::getFont(const std::wstring& name, bool bold, bool ital
 std::vector<FontDefine*> FontManager::getFontList() const {
     std::vector<FontDefine*> list;
     for (const auto& [name, define] : fonts_) list.push_back(define.get());
-    std::sort(list.begin(), list.end(), [](FontDefine* a, FontDefine* b) { return compareNatural(a->name, b->name) < 0; });
+    std::sort(list.begin(), list.end(), [](FontDefine* a, FontDefine* b) { return System::compareNatural(a->name, b->name) < 0; });
     return list;
 }
 

@@ -3,13 +3,12 @@
 #include <utility>
 
 #include "core/Exception.h"
+#include "core/Text.h"
 
 namespace Dialog {
 namespace {
 
 constexpr DWORD kListStyle = WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOLABELWRAP;
-constexpr DWORD kCompareFlags =
-    NORM_IGNORECASE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
 
 // The one comparison of the running sort (sorts never nest).
 std::function<int(LPARAM, LPARAM)> sortSlot;
@@ -19,20 +18,6 @@ int CALLBACK compareStatic(LPARAM first, LPARAM second, LPARAM) {
         throw System::makeException("System::StaticCallback<int,__int64,__int64,__int64>::callbackStatic",
                                     "no callback.");
     return sortSlot(first, second);
-}
-
-// The default locale's order; the named default locale is not known everywhere, so the
-// system's locale name is tried when it fails.
-int compareTexts(const std::wstring& a, const std::wstring& b) {
-    int result = CompareStringEx(LOCALE_NAME_SYSTEM_DEFAULT, kCompareFlags, a.c_str(), int(a.size()), b.c_str(),
-                                 int(b.size()), nullptr, nullptr, 0);
-    if (result == 0) {
-        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-        if (GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH))
-            result = CompareStringEx(name, kCompareFlags, a.c_str(), int(a.size()), b.c_str(), int(b.size()), nullptr,
-                                     nullptr, 0);
-    }
-    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
 }
 
 HCURSOR loadCursor(HCURSOR& cache, LPCWSTR id, const char* place) {
@@ -275,7 +260,7 @@ bool DialogItemListViewBase::notify(const NMHDR& header) {
 void DialogItemListViewBase::sortByColumn(int column) {
     bool ascending = columns[size_t(column)].ascending;
     sortSlot = [column, ascending](LPARAM a, LPARAM b) {
-        int order = compareTexts(reinterpret_cast<Item*>(a)->getText(column), reinterpret_cast<Item*>(b)->getText(column));
+        int order = System::compareNatural(reinterpret_cast<Item*>(a)->getText(column), reinterpret_cast<Item*>(b)->getText(column));
         return ascending ? order : -order;
     };
     struct Clear {

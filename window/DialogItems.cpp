@@ -190,16 +190,7 @@ void DialogItemNumber::create(HWND parent, int x, int y, int width, int height) 
 }
 
 bool DialogItemNumber::submit() { return getRealValue(control, *value, minimum, maximum); }
-void DialogItemNumber::update() { SetWindowTextW(control, formatValue(*value).c_str()); }
-
-std::wstring DialogItemNumber::formatValue(double value) {
-    std::wstring text = System::formatText(L"%f", value);
-    if (text.find(L'.') != std::wstring::npos) {
-        text.erase(text.find_last_not_of(L'0') + 1);
-        if (text.back() == L'.') text.pop_back();
-    }
-    return text;
-}
+void DialogItemNumber::update() { SetWindowTextW(control, System::formatDouble(*value).c_str()); }
 
 // ---- drop-down list
 

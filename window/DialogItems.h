@@ -93,9 +93,6 @@ public:
     bool submit() override;
     void update() override;
 
-    // "%f" without trailing zeros and a trailing decimal point.
-    static std::wstring formatValue(double value);
-
     double minimum, maximum;
     double* value;
 };

@@ -32,12 +32,8 @@ void applyZoom(OutputView& view, float g) {
 }  // namespace
 
 const std::shared_ptr<EffectItemSelect::SharedList>& blendModeList() {
-    static const std::shared_ptr<EffectItemSelect::SharedList> list = [] {
-        auto shared = EffectItemSelect::SharedList::createSharedList();
-        for (const auto& choice : System::Table::kBlendMode) shared->addItem(choice.value, choice.label);
-        shared->rebuildIndex();
-        return shared;
-    }();
+    static const std::shared_ptr<EffectItemSelect::SharedList> list =
+        std::make_shared<EffectItemSelect::SharedList>(System::Table::kBlendMode);
     return list;
 }
 

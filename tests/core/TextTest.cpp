@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "core/Config.h"
 #include "core/Text.h"
 
 using namespace System;
@@ -93,4 +95,99 @@ TEST(Text, NumbersAndTimes) {
     }
     EXPECT_EQ(toUtf8(formatText(L"%d-%s", 7, L"x")), "7-x");
     EXPECT_EQ(formatText(L"%s", std::wstring(3000, L'a').c_str()).size(), 1023u);
+}
+
+TEST(Text, ConversionsReplaceTheOutputAndNeverFailOnContent) {
+    struct Case {
+        const char* utf8;
+        const wchar_t* wide;
+    } cases[] = {
+        {"", L""},
+        {"abc", L"abc"},
+        {"\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88", L"テキスト"},
+        {"a\xFF" "b", L"a\xFFFD" "b"},           // an invalid byte becomes U+FFFD, the rest stays
+        {"\xE3\x83", L"\xFFFD"},                 // a cut sequence likewise
+    };
+    for (const auto& c : cases) {
+        std::wstring wide = L"old text";
+        utf8ToWide(c.utf8, wide);
+        EXPECT_EQ(toUtf8(wide), toUtf8(c.wide)) << c.utf8;
+        utf8ToWide(std::string(c.utf8), wide);
+        EXPECT_EQ(toUtf8(wide), toUtf8(c.wide)) << c.utf8;
+    }
+    std::string narrow = "old";
+    wideToUtf8(L"テキスト", narrow);
+    EXPECT_EQ(narrow, "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88");
+    wideToUtf8(L"", narrow);
+    EXPECT_EQ(narrow, "");
+    const wchar_t lone[] = {L'a', wchar_t(0xD800), L'b', 0};
+    wideToUtf8(lone, narrow);  // a lone high surrogate is replaced, not an error
+    EXPECT_EQ(narrow.front(), 'a');
+    EXPECT_EQ(narrow.back(), 'b');
+    EXPECT_GT(narrow.size(), 2u);
+    std::wstring ansi = L"old";
+    ansiToWide("abc 123", ansi);
+    EXPECT_EQ(toUtf8(ansi), "abc 123");
+    ansiToWide("", ansi);
+    EXPECT_TRUE(ansi.empty());
+}
+
+TEST(Text, FormatDoubleTrimsZerosAndHoldsTheLongestText) {
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {{1.5, "1.5"},     {2, "2"},         {100, "100"},     {0.5, "0.5"},       {0.0000001, "0"},
+                 {-0.0, "-0"},      {-12.25, "-12.25"}, {1e6, "1000000"}, {0.000001, "0.000001"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(toUtf8(formatDouble(c.value)), c.expected) << c.value;
+        EXPECT_EQ(formatDoubleNarrow(c.value), c.expected) << c.value;
+    }
+    std::string inf = formatDoubleNarrow(HUGE_VAL);
+    EXPECT_EQ(inf.find('.'), std::string::npos);  // "inf" stays as it is
+    EXPECT_FALSE(inf.empty());
+    std::string huge = formatDoubleNarrow(-1.7976931348623157e308);  // 310 characters, none lost
+    EXPECT_EQ(huge.size(), 310u);
+    EXPECT_EQ(huge.substr(0, 6), "-17976");
+}
+
+TEST(Text, CompareNaturalOrdersDigitRunsAsNumbers) {
+    struct Case {
+        const wchar_t *a, *b;
+        int expected;
+    } cases[] = {
+        {L"Scene2", L"Scene10", -1}, {L"Scene10", L"Scene2", 1}, {L"abc", L"ABC", 0},
+        {L"a", L"b", -1},            {L"", L"", 0},              {L"ｱ", L"ア", 0},  // width ignored
+        {L"file 9.png", L"file 10.png", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(compareNatural(c.a, c.b), c.expected) << toUtf8(c.a) << " " << toUtf8(c.b);
+}
+
+TEST(Text, ConfigStringLoadsUtf8AndFallsBackToItsDefault) {
+    struct Case {
+        const char* document;  // the section's lines
+        const wchar_t* expected;
+        const char* stored;
+    } cases[] = {
+        {"name=\xE3\x83\x91\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x88", L"パレット", "\xE3\x83\x91\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x88"},
+        {"other=1", L"既定", "\xE6\x97\xA2\xE5\xAE\x9A"},  // a missing key takes the default
+        {"name=a\xFFz", L"a\xFFFDz", "a\xEF\xBF\xBDz"},     // invalid UTF-8 loads with a replacement
+        {"name=", L"", ""},
+    };
+    for (const auto& c : cases) {
+        IniFile doc;
+        doc.loadMemory(std::string("[G]\n") + c.document + "\n");
+        std::wstring value = L"before";
+        {
+            Config group("G");
+            group.add("name", &value, L"既定");
+            group.load(&doc);
+            EXPECT_EQ(toUtf8(value), toUtf8(c.expected)) << c.document;
+        }
+        EXPECT_EQ(doc.getSection("G").findValue("name").text, c.stored) << c.document;
+    }
+    IniFile empty;
+    std::wstring value;
+    Config group("Missing");
+    group.add("name", &value, L"d").load(&empty);
+    EXPECT_EQ(toUtf8(value), "d");
 }

@@ -44,7 +44,7 @@ TEST_P(LengthFields, FollowEachOther) {
         other = windowText(fields[c.inSeconds ? 1 : 0]);
         click(centreOf(GetDlgItem(window, 6)));
     });
-    EXPECT_EQ(opened, Dialog::DialogItemNumber::formatValue(90.0 * c.scale / c.rate)) << "the frames in seconds";
+    EXPECT_EQ(opened, System::formatDouble(90.0 * c.scale / c.rate)) << "the frames in seconds";
     EXPECT_EQ(other, c.other);
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(dialog.frames, c.inSeconds ? std::stoi(c.other) : std::stoi(c.typed));

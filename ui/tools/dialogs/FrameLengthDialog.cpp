@@ -45,7 +45,7 @@ private:
         if (framesText != framesText_) {
             framesText_ = framesText;
             if (double value = 0; framesToSeconds(framesText, value)) {
-                secondsText_ = DialogItemNumber::formatValue(value);
+                secondsText_ = System::formatDouble(value);
                 SetWindowTextW(seconds->control, secondsText_.c_str());
             } else {
                 SetWindowTextW(seconds->control, secondsText_.c_str());
@@ -89,7 +89,7 @@ bool FrameLengthDialog::show(const wchar_t* title) {
     double secondsValue = 0;
     if (videoRate > 0 && videoScale > 0) {
         // The largest count in seconds as its field shows it, so that the count's own text passes.
-        double maximum = std::wcstod(DialogItemNumber::formatValue(double(kMaxFrames) * videoScale / videoRate).c_str(),
+        double maximum = std::wcstod(System::formatDouble(double(kMaxFrames) * videoScale / videoRate).c_str(),
                                      nullptr);
         dialog.seconds = dialog.addNumber(L"秒数指定", 0, maximum, &secondsValue);
     }

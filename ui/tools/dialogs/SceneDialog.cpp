@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "core/Text.h"
 #include "project/FrameRate.h"
 #include "media/RGB8.h"
 #include "ui/tools/dialogs/SettingItems.h"
@@ -95,7 +96,7 @@ bool SceneDialog::exec(std::wstring* name, int32_t* width, int32_t* height, int3
     *height = dialog.resolution->heightValue;
     // An untouched rate keeps its exact fraction: a rate without a preset (30000/1001 when the
     // presets lack it) would otherwise come back as its rounded decimal.
-    if (rate != std::wcstod(DialogItemNumber::formatValue(shownRate).c_str(), nullptr))
+    if (rate != std::wcstod(System::formatDouble(shownRate).c_str(), nullptr))
         Edit::findFrameRate(*videoRate, *videoScale, rate);
     *audioRate = audioItem->value;
     *background = dialog.color->color;
