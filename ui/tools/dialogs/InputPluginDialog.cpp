@@ -3,7 +3,7 @@
 #include <cwctype>
 #include <optional>
 
-#include "core/Exception.h"
+#include "ui/tools/dialogs/DialogServices.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -60,8 +60,7 @@ void InputPluginDialog::InputPluginItem::endEdit(int column, DialogItem& editor)
 }
 
 bool InputPluginDialog::exec() {
-    auto* input = System::Singleton<Plugin::InputService>::instance();
-    if (!input) throw System::makeException("Dialog::InputPluginDialog::exec", "singleton instance not created.");
+    Plugin::InputService* input = &requireService<Plugin::InputService>("Dialog::InputPluginDialog::exec");
     list = add<DialogItemListView<InputPluginItem>>(400, true, true);
     list->addColumn(L"プラグイン(優先順位)", 300);
     auto editor = std::make_unique<DialogItemText>(nullptr, L"", false);

@@ -1,7 +1,6 @@
 #include "ui/tools/dialogs/MenuDefineDialog.h"
 
-#include "core/Exception.h"
-#include "core/Singleton.h"
+#include "ui/tools/dialogs/DialogServices.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectService.h"
 #include "effect/MovementParams.h"
@@ -13,9 +12,7 @@ namespace Dialog {
 namespace {
 
 Effect::EffectService& effects() {
-    auto* service = System::Singleton<Effect::EffectService>::instance();
-    if (!service) throw System::makeException("Dialog::MenuDefineDialog::loadDefineList", "singleton instance not created.");
-    return *service;
+    return requireService<Effect::EffectService>("Dialog::MenuDefineDialog::loadDefineList");
 }
 
 }  // namespace

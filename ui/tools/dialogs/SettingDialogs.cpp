@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "core/Dialog.h"
-#include "core/Exception.h"
+#include "ui/tools/dialogs/DialogServices.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -22,18 +22,12 @@ DialogItemListBox* addList(DialogTemplate& dialog, const wchar_t* label, int sel
     return list;
 }
 
-template <class T>
-T& service() {
-    T* instance = System::Singleton<T>::instance();
-    if (!instance) throw System::makeException("Dialog::SettingDialog", "singleton instance not created.");
-    return *instance;
-}
-
 }  // namespace
 
 bool GeneralSettingDialog::exec() {
-    Edit::EditService::Settings& edit = service<Edit::EditService>().settings();
-    Setting::SettingService::ProjectDefaults& system = service<Setting::SettingService>().projectDefaults();
+    Edit::EditService::Settings& edit = requireService<Edit::EditService>("Dialog::GeneralSettingDialog::exec").settings();
+    Setting::SettingService::ProjectDefaults& system =
+        requireService<Setting::SettingService>("Dialog::GeneralSettingDialog::exec").projectDefaults();
     auto* selectRange = addList(*this, L"フレーム移動時の範囲選択", edit.moveFrameSelectRangeMode,
                                 {L"しない", L"Shiftキーを押しながらフレーム移動した時"});
     auto* enterSubmit =
@@ -67,8 +61,9 @@ bool GeneralSettingDialog::exec() {
 }
 
 bool OutputFileSettingDialog::exec() {
-    Edit::EditService::Settings& edit = service<Edit::EditService>().settings();
-    Media::Direct3DService::Settings& direct3d = service<Media::Direct3DService>().settings;
+    Edit::EditService::Settings& edit = requireService<Edit::EditService>("Dialog::OutputFileSettingDialog::exec").settings();
+    Media::Direct3DService::Settings& direct3d =
+        requireService<Media::Direct3DService>("Dialog::OutputFileSettingDialog::exec").settings;
     // The file button's command: a hidden extra button (no label, nothing drawn).
     DialogItemFile* sound = nullptr;
     std::wstring chosen = edit.outputCompleteSoundFile;
@@ -95,7 +90,7 @@ bool OutputFileSettingDialog::exec() {
 }
 
 bool LogSettingDialog::exec() {
-    System::Log::Settings& log = service<System::Log>().settings();
+    System::Log::Settings& log = requireService<System::Log>("Dialog::LogSettingDialog::exec").settings();
     auto levels = {L"NONE", L"VERBOSE", L"INFO", L"WARN", L"ERROR"};
     auto* view = addList(*this, L"ログウィンドウの表示対象レベル", log.viewLogLevel, levels);
     auto* file = addList(*this, L"ログファイルの記録対象レベル", log.fileLogLevel, levels);

@@ -1,18 +1,13 @@
 #include "ui/tools/dialogs/ShortcutKeyDialog.h"
 
-#include "core/Exception.h"
-#include "core/Singleton.h"
+#include "ui/tools/dialogs/DialogServices.h"
 #include "ui/tools/dialogs/SettingItems.h"
 #include "window/WindowMenu.h"
 
 namespace Dialog {
 namespace {
 
-Window::Shortcut& shortcuts() {
-    auto* table = System::Singleton<Window::Shortcut>::instance();
-    if (!table) throw System::makeException("Dialog::ShortcutKeyDialog::exec", "singleton instance not created.");
-    return *table;
-}
+Window::Shortcut& shortcuts() { return requireService<Window::Shortcut>("Dialog::ShortcutKeyDialog::exec"); }
 
 std::wstring codeText(int32_t code) { return code ? shortcuts().getCodeName(code) : std::wstring(); }
 
