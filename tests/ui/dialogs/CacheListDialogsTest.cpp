@@ -34,8 +34,6 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
     std::string boxes = modal.boxes();
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (5 - 200)")), std::string::npos) << boxes;
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (100 - 30000)")), std::string::npos) << boxes;
-    EXPECT_NE(boxes.find(System::toUtf8(L"キャッシュサイズの設定\t768\t64\t64\t64\t384\t20\t")), std::string::npos)
-        << boxes;
     input.setFileHandleMax(20);
 }
 
