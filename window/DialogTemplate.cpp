@@ -255,9 +255,6 @@ INT_PTR DialogTemplate::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_INITDIALOG:
         layout(window);
-        // Shown now rather than when the modal loop first finds its queue empty, which a busy
-        // queue can put off indefinitely.
-        if (!unattended()) ShowWindow(window, SW_SHOWNORMAL);
         return TRUE;
     case WM_COMMAND: {
         int id = LOWORD(w);
