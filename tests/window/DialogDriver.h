@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "window/DialogItemListView.h"
 #include "window/DialogItems.h"
@@ -26,13 +27,34 @@ private:
     std::wstring saved_;
 };
 
+// Every top-level window of the class and caption, shown or not (a dialog of an earlier run that
+// is still going away keeps its caption).
+inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* caption) {
+    struct Search {
+        const wchar_t* className;
+        const wchar_t* caption;
+        std::vector<HWND> found;
+    } search{className, caption, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t name[256] = {}, text[256] = {};
+            GetClassNameW(window, name, 256);
+            GetWindowTextW(window, text, 256);
+            if (wcscmp(name, s.className) == 0 && wcscmp(text, s.caption) == 0) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 inline HWND waitForWindow(const wchar_t* className, const wchar_t* caption, int timeoutMs = 5000) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
-        HWND window = FindWindowW(className, caption);
-        if (window && IsWindowVisible(window)) {
-            Sleep(150);  // the dialog has finished its start
-            return window;
-        }
+        for (HWND window : windowsOf(className, caption))
+            if (IsWindowVisible(window)) {
+                Sleep(150);  // the dialog has finished its start
+                return window;
+            }
         Sleep(20);
     }
     return nullptr;
@@ -109,7 +131,7 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
         }
         for (int i = 0; i < 100 && !finished; ++i) Sleep(20);
         while (!finished) {
-            if (HWND open = FindWindowW(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+            for (HWND open : windowsOf(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
             Sleep(100);
         }
     });
