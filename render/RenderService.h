@@ -34,6 +34,17 @@ public:
         audioWorker.stop();
     }
 
+    // Drops the queued requests of one kind and waits until every worker has finished what it
+    // runs: the callbacks of a window that is going away must not run after it.
+    void cancelAndWait(RenderTaskType type) {
+        videoWorker.frameWorker.cancelTask(int(type));
+        audioWorker.sectionWorker.cancelTask(int(type));
+        videoWorker.frameWorker.waitAll();
+        videoWorker.objectWorker.waitAll();
+        audioWorker.sectionWorker.waitAll();
+        audioWorker.objectWorker.waitAll();
+    }
+
     RenderVideoWorker videoWorker;
     RenderAudioWorker audioWorker;
     MoviePlayer player{videoWorker, audioWorker};

@@ -14,16 +14,27 @@ int brightPixels(HWND window, int x, int y, int w, int h, int minimum, bool repa
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
     }
-    HDC dc = GetDC(window);
-    int count = 0;
-    for (int py = y; py < y + h; ++py)
-        for (int px = x; px < x + w; ++px) {
-            COLORREF c = GetPixel(dc, px, py);
-            if (c != CLR_INVALID && GetRValue(c) >= minimum && GetGValue(c) >= minimum && GetBValue(c) >= minimum)
-                ++count;
-        }
-    ReleaseDC(window, dc);
-    return count;
+    auto count = [&] {
+        HDC dc = GetDC(window);
+        int bright = 0;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px) {
+                COLORREF c = GetPixel(dc, px, py);
+                if (c != CLR_INVALID && GetRValue(c) >= minimum && GetGValue(c) >= minimum && GetBValue(c) >= minimum)
+                    ++bright;
+            }
+        ReleaseDC(window, dc);
+        return bright;
+    };
+    // The software device presents on its own thread: read until three reads in a row agree.
+    int last = count(), same = 0;
+    for (int i = 0; i < 40 && same < 2; ++i) {
+        Sleep(50);
+        const int next = count();
+        same = next == last ? same + 1 : 0;
+        last = next;
+    }
+    return last;
 }
 
 TEST(WindowText, FooterTextLeavesPixelsOfTheTextColourOnlyWhereItIsDrawn) {

@@ -97,14 +97,7 @@ PreviewEditComponent::~PreviewEditComponent() {
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
     // The callbacks of queued requests point at this window: drop them, and let a running one
     // finish, before it goes (a window that floats or docks is rebuilt while the workers run).
-    if (Render::RenderService* render = renderService()) {
-        render->videoWorker.frameWorker.cancelTask(int(Render::RenderTaskType::EditPreview));
-        render->audioWorker.sectionWorker.cancelTask(int(Render::RenderTaskType::EditPreview));
-        render->videoWorker.frameWorker.waitAll();
-        render->videoWorker.objectWorker.waitAll();
-        render->audioWorker.sectionWorker.waitAll();
-        render->audioWorker.objectWorker.waitAll();
-    }
+    if (Render::RenderService* render = renderService()) render->cancelAndWait(Render::RenderTaskType::EditPreview);
     player_.reset();
     levelMeter_.reset();
     picture_.reset();

@@ -167,14 +167,7 @@ ScenePreviewComponent::ScenePreviewComponent()
 ScenePreviewComponent::~ScenePreviewComponent() {
     if (Render::previewPlaybackTarget() == this) Render::setPreviewPlaybackTarget(nullptr);
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
-    if (Render::RenderService* render = renderService()) {
-        render->videoWorker.frameWorker.cancelTask(int(Render::RenderTaskType::ScenePreview));
-        render->audioWorker.sectionWorker.cancelTask(int(Render::RenderTaskType::ScenePreview));
-        render->videoWorker.frameWorker.waitAll();
-        render->videoWorker.objectWorker.waitAll();
-        render->audioWorker.sectionWorker.waitAll();
-        render->audioWorker.objectWorker.waitAll();
-    }
+    if (Render::RenderService* render = renderService()) render->cancelAndWait(Render::RenderTaskType::ScenePreview);
     player_.reset();
     levelMeter_.reset();
     picture_.reset();
