@@ -40,7 +40,9 @@ inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* capt
             auto& s = *reinterpret_cast<Search*>(param);
             wchar_t name[256] = {}, text[256] = {};
             GetClassNameW(window, name, 256);
-            GetWindowTextW(window, text, 256);
+            // Reads the caption without sending WM_GETTEXT: a window of a thread that is not
+            // pumping (the test thread joining this one) would never answer.
+            InternalGetWindowText(window, text, 256);
             if (wcscmp(name, s.className) == 0 && wcscmp(text, s.caption) == 0) s.found.push_back(window);
             return TRUE;
         },
@@ -119,10 +121,29 @@ inline POINT centreOf(HWND window) {
 
 // Runs `run` (which shows the dialog modally) while `drive` gets the dialog window found by its
 // caption. A dialog still open after the driver ends is cancelled so no test can hang.
+// Lets the windows of this thread finish painting before a dialog shows or after it went: the
+// software device presents them on its own thread, and that thread's X requests racing the
+// dialog's show and focus requests on the same display can deadlock inside the X library.
+inline void quietWindows() {
+    for (int round = 0; round < 3; ++round) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(60);
+    }
+}
+
 template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
+    std::atomic<bool> driverEnded{false};
     std::thread driver([&] {
+        struct Ended {
+            std::atomic<bool>& flag;
+            ~Ended() { flag = true; }
+        } ended{driverEnded};
         HWND window = waitForWindow(className, caption);
         if (window) {
             SetForegroundWindow(window);
@@ -138,11 +159,24 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
     struct Join {
         std::thread& t;
         std::atomic<bool>& done;
+        std::atomic<bool>& driverEnded;
         ~Join() {
             done = true;
+            // Keeps answering messages until the driver ends: it may still be sending to a window
+            // of this thread, and a plain join would wait on it forever.
+            while (!driverEnded) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            }
             t.join();
+            quietWindows();
         }
-    } join{driver, finished};
+    } join{driver, finished, driverEnded};
+    quietWindows();
     return run();
 }
 
