@@ -27,7 +27,7 @@ private:
     std::wstring saved_;
 };
 
-// Every top-level window of the class and caption, shown or not (a dialog of an earlier run that
+// Every top-level window of the class and caption (any caption when none is given), shown or not (a dialog of an earlier run that
 // is still going away keeps its caption).
 inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* caption) {
     struct Search {
@@ -43,7 +43,7 @@ inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* capt
             // Reads the caption without sending WM_GETTEXT: a window of a thread that is not
             // pumping (the test thread joining this one) would never answer.
             InternalGetWindowText(window, text, 256);
-            if (wcscmp(name, s.className) == 0 && wcscmp(text, s.caption) == 0) s.found.push_back(window);
+            if (wcscmp(name, s.className) == 0 && (!s.caption || wcscmp(text, s.caption) == 0)) s.found.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
