@@ -228,6 +228,9 @@ TEST(Registry, ScriptFiles) {
 
     System::Singleton<Plugin::ModuleService>::Holder modules;
     modules->setTrust(L"信頼しない.anm2", nullptr, 2, false);
+    const std::wstring sub = L"sub";
+    for (const wchar_t* name : {L"ぼかし.anm2", L"名札.obj2", L"@Lights.obj2", L"動き.tra2"}) modules->setTrust(name, nullptr, 2, true);
+    for (const wchar_t* name : {L"揺れ.anm2", L"古い.anm"}) modules->setTrust(name, &sub, 2, true);
     ModalRecord modal(L"script_modal.txt");
     FreshRegistry fresh;
 

@@ -1,0 +1,31 @@
+/* The records of the plug-in interface as a plug-in written in C declares them. */
+#pragma once
+#include <windows.h>
+#include <stdbool.h>
+
+typedef struct LOG_HANDLE LOG_HANDLE;
+struct LOG_HANDLE {
+    void (*log)(LOG_HANDLE*, const wchar_t*);
+    void (*info)(LOG_HANDLE*, const wchar_t*);
+    void (*warn)(LOG_HANDLE*, const wchar_t*);
+    void (*error)(LOG_HANDLE*, const wchar_t*);
+    void (*verbose)(LOG_HANDLE*, const wchar_t*);
+    char host[32];
+};
+
+typedef struct { const wchar_t* name; float size; } FONT_INFO;
+
+typedef struct CONFIG_HANDLE CONFIG_HANDLE;
+struct CONFIG_HANDLE {
+    const wchar_t* app_data_path;
+    const wchar_t* (*translate)(CONFIG_HANDLE*, const wchar_t*);
+    const wchar_t* (*translate_section)(CONFIG_HANDLE*, const wchar_t*, const wchar_t*);
+    FONT_INFO* (*get_font_info)(CONFIG_HANDLE*, const char*);
+    int (*get_color_code)(CONFIG_HANDLE*, const char*);
+    int (*get_layout_size)(CONFIG_HANDLE*, const char*);
+    int (*get_color_code_index)(CONFIG_HANDLE*, const char*, int);
+    char host[64];
+    FONT_INFO font;
+};
+
+#define EXPORT __declspec(dllexport)
