@@ -281,7 +281,9 @@ TEST(Registry, ScriptFiles) {
     const size_t count = fresh->effects().size();
     scripts.add(L"sub\\揺れ.anm2", "changed\n");
     scripts.add(L"新しい.anm2", "\n");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "6,6,6");  // changed, new and untrusted files are asked about
     fresh->registerScriptFiles();
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
     EXPECT_EQ(fresh->effects().size(), count);
     EXPECT_EQ(swayScript->script()->text, "changed\n");
     EXPECT_EQ(fresh->tryFindEffect(L"新しい"), nullptr);
