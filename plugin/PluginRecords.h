@@ -3,6 +3,7 @@
 // configuration handle. Their layout is a fixed machine-level interface with DLLs built by
 // others (64-bit, natural alignment, UTF-16 texts), so each offset is checked here.
 #include <windows.h>
+#include <mmreg.h>
 
 #include <cstddef>
 
@@ -36,3 +37,36 @@ struct CONFIG_HANDLE {
 static_assert(sizeof(LOG_HANDLE) == 72 && offsetof(LOG_HANDLE, host) == 40);
 static_assert(sizeof(CONFIG_HANDLE) == 136 && offsetof(CONFIG_HANDLE, host) == 56 &&
               offsetof(CONFIG_HANDLE, fontHost) == 88 && offsetof(CONFIG_HANDLE, font) == 120);
+
+// What an input plug-in tells of an open file (zeroed by the host before it asks).
+struct INPUT_INFO {
+    int flag;  // 1 video, 2 audio, 0x10 the plug-in converts times to frames
+    int rate, scale;
+    int frame_num;
+    BITMAPINFOHEADER* video_format;
+    int video_format_size;
+    int audio_sample_num;
+    WAVEFORMATEX* audio_format;
+    int audio_format_size;
+};
+
+// An input plug-in's table (".kvi2", or handed over by a general plug-in).
+struct INPUT_PLUGIN_TABLE {
+    int flag;  // 1 video, 2 audio, 0x10 safe for concurrent calls, 0x20 several tracks
+    const wchar_t* name;
+    const wchar_t* filefilter;
+    const wchar_t* information;
+    void* (*func_open)(const wchar_t* file);
+    bool (*func_close)(void* handle);
+    bool (*func_info_get)(void* handle, INPUT_INFO* info);
+    int (*func_read_video)(void* handle, int frame, void* buf);
+    int (*func_read_audio)(void* handle, int start, int length, void* buf);
+    bool (*func_config)(HWND hwnd, HINSTANCE module);
+    int (*func_set_track)(void* handle, int type, int index);
+    int (*func_time_to_frame)(void* handle, double time);
+};
+
+static_assert(sizeof(INPUT_INFO) == 48 && offsetof(INPUT_INFO, video_format) == 16 &&
+              offsetof(INPUT_INFO, audio_format) == 32);
+static_assert(sizeof(INPUT_PLUGIN_TABLE) == 96 && offsetof(INPUT_PLUGIN_TABLE, func_open) == 32 &&
+              offsetof(INPUT_PLUGIN_TABLE, func_time_to_frame) == 88);

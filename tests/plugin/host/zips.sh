@@ -40,3 +40,10 @@ at = data.find(b"original bytes")
 data[at] ^= 0xFF
 open(f"{out}/crc.kv2pkg.zip", "wb").write(bytes(data))
 PY
+# Pictures for the input plug-in: PPM files and their raw RGB bytes, both by ImageMagick.
+mkdir -p "$out/ppm"
+cd "$out/ppm"
+convert -size 7x5 gradient:red-blue -fill lime -draw 'point 1,1' -depth 8 ppm:grad.ppm
+convert grad.ppm -depth 8 rgb:grad.rgb
+for name in tracks badtrack rgb16; do cp grad.ppm "$name.ppm"; done
+convert grad.ppm -compress none ppm:ascii.ppm

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <stdbool.h>
+#include <mmreg.h>
 
 typedef struct LOG_HANDLE LOG_HANDLE;
 struct LOG_HANDLE {
@@ -29,3 +30,26 @@ struct CONFIG_HANDLE {
 };
 
 #define EXPORT __declspec(dllexport)
+
+typedef struct {
+    int flag, rate, scale, frame_num;
+    BITMAPINFOHEADER* video_format;
+    int video_format_size, audio_sample_num;
+    WAVEFORMATEX* audio_format;
+    int audio_format_size;
+} INPUT_INFO;
+
+typedef struct {
+    int flag;
+    const wchar_t* name;
+    const wchar_t* filefilter;
+    const wchar_t* information;
+    void* (*func_open)(const wchar_t* file);
+    bool (*func_close)(void* handle);
+    bool (*func_info_get)(void* handle, INPUT_INFO* info);
+    int (*func_read_video)(void* handle, int frame, void* buf);
+    int (*func_read_audio)(void* handle, int start, int length, void* buf);
+    bool (*func_config)(HWND hwnd, HINSTANCE module);
+    int (*func_set_track)(void* handle, int type, int index);
+    int (*func_time_to_frame)(void* handle, double time);
+} INPUT_PLUGIN_TABLE;
