@@ -6,6 +6,7 @@
 #include <mmreg.h>
 
 #include <cstddef>
+#include <cstdint>
 
 struct LOG_HANDLE {
     void (*log)(LOG_HANDLE* handle, const wchar_t* message);
@@ -70,3 +71,49 @@ static_assert(sizeof(INPUT_INFO) == 48 && offsetof(INPUT_INFO, video_format) == 
               offsetof(INPUT_INFO, audio_format) == 32);
 static_assert(sizeof(INPUT_PLUGIN_TABLE) == 96 && offsetof(INPUT_PLUGIN_TABLE, func_open) == 32 &&
               offsetof(INPUT_PLUGIN_TABLE, func_time_to_frame) == 88);
+
+// The scene and the object a filter plug-in's call works on.
+struct SCENE_INFO {
+    int width, height, rate, scale, sample_rate;
+};
+struct OBJECT_INFO {
+    int64_t id;
+    int frame, frame_total;
+    double time, time_total;
+    int width, height;
+    int64_t sample_index, sample_total;
+    int sample_num, channel_num;
+    int64_t effect_id;
+    int flag;
+};
+
+// The functions a filter plug-in reads and writes the picture or the samples through.
+struct FILTER_PROC_VIDEO {
+    const SCENE_INFO* scene;
+    const OBJECT_INFO* object;
+    void (*read_image)(void* rgba);
+    void (*write_image)(const void* rgba, int width, int height);
+    struct ID3D11Texture2D* (*image_texture)();
+    struct ID3D11Texture2D* (*frame_texture)();
+};
+struct FILTER_PROC_AUDIO {
+    const SCENE_INFO* scene;
+    const OBJECT_INFO* object;
+    void (*read_samples)(float* samples, int channel);
+    void (*write_samples)(const float* samples, int channel);
+};
+
+// A filter plug-in's table (".kvf2", or handed over by a general plug-in).
+struct FILTER_PLUGIN_TABLE {
+    int flag;  // 1 video, 2 audio, 4 an input effect (an object), 8 also a filter object
+    const wchar_t* name;
+    const wchar_t* label;
+    const wchar_t* information;
+    const void* const* items;
+    bool (*func_proc_video)(FILTER_PROC_VIDEO* video);
+    bool (*func_proc_audio)(FILTER_PROC_AUDIO* audio);
+};
+
+static_assert(sizeof(SCENE_INFO) == 20 && sizeof(OBJECT_INFO) == 80 && offsetof(OBJECT_INFO, effect_id) == 64);
+static_assert(sizeof(FILTER_PROC_VIDEO) == 48 && sizeof(FILTER_PROC_AUDIO) == 32);
+static_assert(sizeof(FILTER_PLUGIN_TABLE) == 56 && offsetof(FILTER_PLUGIN_TABLE, func_proc_audio) == 48);

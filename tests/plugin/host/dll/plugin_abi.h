@@ -53,3 +53,45 @@ typedef struct {
     int (*func_set_track)(void* handle, int type, int index);
     int (*func_time_to_frame)(void* handle, double time);
 } INPUT_PLUGIN_TABLE;
+
+typedef struct { int width, height, rate, scale, sample_rate; } SCENE_INFO;
+typedef struct {
+    long long id;
+    int frame, frame_total;
+    double time, time_total;
+    int width, height;
+    long long sample_index, sample_total;
+    int sample_num, channel_num;
+    long long effect_id;
+    int flag;
+} OBJECT_INFO;
+typedef struct {
+    const SCENE_INFO* scene;
+    const OBJECT_INFO* object;
+    void (*read_image)(void* rgba);
+    void (*write_image)(const void* rgba, int width, int height);
+    void* (*image_texture)(void);
+    void* (*frame_texture)(void);
+} FILTER_PROC_VIDEO;
+typedef struct {
+    const SCENE_INFO* scene;
+    const OBJECT_INFO* object;
+    void (*read_samples)(float* samples, int channel);
+    void (*write_samples)(const float* samples, int channel);
+} FILTER_PROC_AUDIO;
+typedef struct {
+    int flag;
+    const wchar_t* name;
+    const wchar_t* label;
+    const wchar_t* information;
+    const void* const* items;
+    bool (*func_proc_video)(FILTER_PROC_VIDEO* video);
+    bool (*func_proc_audio)(FILTER_PROC_AUDIO* audio);
+} FILTER_PLUGIN_TABLE;
+
+typedef struct { const wchar_t* type; const wchar_t* name; double value, min, max, step; } ITEM_TRACK;
+typedef struct { const wchar_t* type; const wchar_t* name; bool value; } ITEM_CHECK;
+typedef struct { const wchar_t* type; const wchar_t* name; int value; } ITEM_COLOR;
+typedef struct { const wchar_t* name; int value; } ITEM_SELECT_ENTRY;
+typedef struct { const wchar_t* type; const wchar_t* name; int value; const ITEM_SELECT_ENTRY* list; } ITEM_SELECT;
+typedef struct { const wchar_t* type; const wchar_t* name; const wchar_t* value; } ITEM_TEXT;
