@@ -282,6 +282,11 @@ void FilterPluginEffect::updateTableItems(const Render::RenderObject& context) {
         std::memcpy(w.bytes, value, size);
         writes.push_back(w);
     };
+    // Texts are handed over as pointers into the items, valid during the call.
+    auto addText = [&](void* record, const std::wstring& text) {
+        const wchar_t* value = text.c_str();
+        add(record, &value, sizeof value);
+    };
     for (size_t i = 0; i < owned_.size() && i < records_.size(); ++i) {
         Effect::EffectItem& item = *owned_[i];
         switch (item.type) {
@@ -307,26 +312,10 @@ void FilterPluginEffect::updateTableItems(const Render::RenderObject& context) {
             add(records_[i], &value, sizeof value);
             break;
         }
-        case Effect::kItemText: {
-            const wchar_t* value = item.to<Effect::EffectItemText>().text.c_str();
-            add(records_[i], &value, sizeof value);
-            break;
-        }
-        case Effect::kItemString: {
-            const wchar_t* value = item.to<Effect::EffectItemString>().text.c_str();
-            add(records_[i], &value, sizeof value);
-            break;
-        }
-        case Effect::kItemFile: {
-            const wchar_t* value = item.to<Effect::EffectItemFile>().path.c_str();
-            add(records_[i], &value, sizeof value);
-            break;
-        }
-        case Effect::kItemFolder: {
-            const wchar_t* value = item.to<Effect::EffectItemFolder>().path.c_str();
-            add(records_[i], &value, sizeof value);
-            break;
-        }
+        case Effect::kItemText: addText(records_[i], item.to<Effect::EffectItemText>().text); break;
+        case Effect::kItemString: addText(records_[i], item.to<Effect::EffectItemString>().text); break;
+        case Effect::kItemFile: addText(records_[i], item.to<Effect::EffectItemFile>().path); break;
+        case Effect::kItemFolder: addText(records_[i], item.to<Effect::EffectItemFolder>().path); break;
         case Effect::kItemData: {
             const void* value = item.to<Effect::EffectItemData>().data.data();
             add(records_[i], &value, sizeof value);

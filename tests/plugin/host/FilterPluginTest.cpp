@@ -8,6 +8,7 @@
 #include "../../core/ModalRecord.h"
 #include "../../effects/filter/CpuImage.h"
 #include "PluginTestFiles.h"
+#include "dll/invert_seen.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "effect/EffectDefine.h"
@@ -27,14 +28,7 @@
 
 namespace {
 
-struct InvertSeen {
-    double strength;
-    bool alpha, crash;
-    int color, mode;
-    wchar_t text[32];
-    int width, height, calls;
-    long long effect_id;
-};
+using InvertSeen = INVERT_SEEN;
 
 // The services in their start-up order: the trust list, the GPU, the filter plug-ins, then the
 // registry that files their effects.

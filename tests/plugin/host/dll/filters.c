@@ -6,14 +6,8 @@
 #include <string.h>
 
 #ifdef INVERT
-typedef struct {
-    double strength;
-    bool alpha, crash;
-    int color, mode;
-    wchar_t text[32];
-    int width, height, calls;
-    long long effect_id;
-} INVERT_SEEN;
+#include "invert_seen.h"
+
 static INVERT_SEEN seen;
 
 static ITEM_TRACK strength = {L"track", L"強さ", 100, 0, 100, 1};
