@@ -12,23 +12,9 @@ namespace Plugin {
 namespace {
 
 constexpr const char* kInitializePlace = "Plugin::ExternalInputPlugin::initializeExternalInputPlugin";
-constexpr size_t kTextLimit = 4096;     // characters of a name or information text
-constexpr size_t kFilterLimit = 65536;  // characters of a file filter list
 
-std::wstring copyText(const wchar_t* text, size_t limit = kTextLimit) {
-    if (!text) return {};
-    size_t n = 0;
-    while (n < limit && text[n]) ++n;
-    return std::wstring(text, n);
-}
 
 // A filter list: texts each ended by a null character, the list ended by an empty text.
-std::wstring copyFilter(const wchar_t* list) {
-    if (!list) return {};
-    size_t n = 0;
-    while (n + 1 < kFilterLimit && (list[n] || list[n + 1])) ++n;
-    return std::wstring(list, n + (list[n] ? 1 : 0)) + L'\0';
-}
 
 // The image format of a frame format the program takes, or 0.
 int imageFormat(const BITMAPINFOHEADER& format) {
@@ -59,9 +45,9 @@ void readTable(const INPUT_PLUGIN_TABLE* source, INPUT_PLUGIN_TABLE& table, std:
                std::wstring& information, Call&& call) {
     call([&] {
         table = *source;
-        name = copyText(table.name);
-        filter = copyFilter(table.filefilter);
-        information = copyText(table.information);
+        name = copyPluginText(table.name);
+        filter = copyPluginFilter(table.filefilter);
+        information = copyPluginText(table.information);
     });
 }
 

@@ -5,12 +5,6 @@ namespace {
 
 constexpr const char* kInitializePlace = "Plugin::FilterPlugin::initializeFilterPlugin";
 
-std::wstring copyText(const wchar_t* text) {
-    if (!text) return {};
-    size_t n = 0;
-    while (n < 4096 && text[n]) ++n;
-    return std::wstring(text, n);
-}
 
 }  // namespace
 
@@ -33,9 +27,9 @@ FilterPlugin::~FilterPlugin() = default;
 void FilterPlugin::initializeFilterPlugin(const FILTER_PLUGIN_TABLE* source, const wchar_t* plugin) {
     auto copy = [&] {
         table = *source;
-        name = copyText(table.name);
-        label = copyText(table.label);
-        information = copyText(table.information);
+        name = copyPluginText(table.name);
+        label = copyPluginText(table.label);
+        information = copyPluginText(table.information);
     };
     if (module_) module_->call("memcpy", kInitializePlace, plugin, copy);
     else callPluginProc(copy, "memcpy", kInitializePlace, plugin);

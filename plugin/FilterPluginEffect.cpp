@@ -41,12 +41,6 @@ namespace {
 
 constexpr int kMaxImageSize = 16384;
 
-std::wstring copyText(const wchar_t* text, size_t limit = 4096) {
-    if (!text) return {};
-    size_t n = 0;
-    while (n < limit && text[n]) ++n;
-    return std::wstring(text, n);
-}
 
 template <class T>
 T field(const void* record, size_t offset) {
@@ -195,15 +189,15 @@ FilterPluginEffect::FilterPluginEffect(FilterPlugin& plugin)
         for (size_t i = 0; list && list[i] && i < 1024; ++i) {
             const void* r = list[i];
             Record record;
-            record.type = copyText(field<const wchar_t*>(r, 0), 16);
-            record.name = copyText(field<const wchar_t*>(r, 8));
+            record.type = copyPluginText(field<const wchar_t*>(r, 0), 16);
+            record.name = copyPluginText(field<const wchar_t*>(r, 8));
             const std::wstring& t = record.type;
             if (t == L"track")
                 for (int k = 0; k < 4; ++k) record.number[k] = field<double>(r, 16 + 8 * size_t(k));
             else if (t == L"check" || t == L"group") record.flag = field<bool>(r, 16);
             else if (t == L"color" || t == L"select") record.integer = field<int>(r, 16);
             else if (t == L"text" || t == L"string" || t == L"folder" || t == L"file")
-                record.text = copyText(field<const wchar_t*>(r, 16), 65536);
+                record.text = copyPluginText(field<const wchar_t*>(r, 16), 65536);
             if (t == L"file") {
                 const wchar_t* filter = field<const wchar_t*>(r, 24);
                 for (size_t n = 0; filter && n < 65536 && (filter[n] || filter[n + 1]); ++n) record.filter += filter[n];
@@ -213,7 +207,7 @@ FilterPluginEffect::FilterPluginEffect(FilterPlugin& plugin)
                 for (int k = 0; entry && k < 1024; ++k, entry += 16) {
                     const wchar_t* name = field<const wchar_t*>(entry, 0);
                     if (!name) break;
-                    record.choices.emplace_back(copyText(name), field<int>(entry, 8));
+                    record.choices.emplace_back(copyPluginText(name), field<int>(entry, 8));
                 }
             } else if (t == L"data") {
                 const void* bytes = field<const void*>(r, 16);

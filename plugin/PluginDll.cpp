@@ -29,6 +29,20 @@ std::wstring fullPath(const std::wstring& path) {
 
 }  // namespace
 
+std::wstring copyPluginText(const wchar_t* text, size_t limit) {
+    if (!text) return {};
+    size_t n = 0;
+    while (n < limit && text[n]) ++n;
+    return std::wstring(text, n);
+}
+
+std::wstring copyPluginFilter(const wchar_t* list) {
+    if (!list) return {};
+    size_t n = 0;
+    while (n + 1 < 65536 && (list[n] || list[n + 1])) ++n;
+    return std::wstring(list, n + (list[n] ? 1 : 0)) + L'\0';
+}
+
 void setPendingHostException(std::exception_ptr error) { pendingHostException = std::move(error); }
 
 void rethrowPendingHostException() {

@@ -58,6 +58,12 @@ auto callPluginProc(F&& f, const char* call, const char* place, const wchar_t* p
     }
 }
 
+// A text of plug-in memory, at most limit characters; call inside the guard.
+std::wstring copyPluginText(const wchar_t* text, size_t limit = 4096);
+// A file-dialog filter list of plug-in memory (texts each ended by a null character, the list
+// by an empty text), with its closing empty text; call inside the guard.
+std::wstring copyPluginFilter(const wchar_t* list);
+
 // One loaded plug-in DLL: loads and initialises in its constructor (throwing on any failure,
 // with the DLL released again), uninitialises and releases in its destructor.
 class PluginModule {

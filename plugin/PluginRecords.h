@@ -117,3 +117,30 @@ struct FILTER_PLUGIN_TABLE {
 static_assert(sizeof(SCENE_INFO) == 20 && sizeof(OBJECT_INFO) == 80 && offsetof(OBJECT_INFO, effect_id) == 64);
 static_assert(sizeof(FILTER_PROC_VIDEO) == 48 && sizeof(FILTER_PROC_AUDIO) == 32);
 static_assert(sizeof(FILTER_PLUGIN_TABLE) == 56 && offsetof(FILTER_PLUGIN_TABLE, func_proc_audio) == 48);
+
+// What an output plug-in gets for one export, with the host functions it pulls data through.
+struct OUTPUT_INFO {
+    int flag;  // 1 video only, 3 video and audio
+    int width, height, rate, scale, frame_num, sample_rate, channel_num, sample_num;
+    const wchar_t* save_path;
+    void* (*func_get_video)(int frame, DWORD format);
+    void* (*func_get_audio)(int start, int length, int* read_count, DWORD format);
+    bool (*func_is_abort)();
+    void (*func_set_progress)(int now, int total);
+    void (*func_set_buffer_size)(int video_size, int audio_size);
+};
+
+// An output plug-in's table (".kvo2", or handed over by a general plug-in).
+struct OUTPUT_PLUGIN_TABLE {
+    int flag;  // 1 video, 2 audio; 0 counts as both
+    const wchar_t* name;
+    const wchar_t* filefilter;
+    const wchar_t* information;
+    bool (*func_output)(OUTPUT_INFO* info);
+    bool (*func_config)(HWND hwnd, HINSTANCE module);
+    const wchar_t* (*func_get_config_text)();
+};
+
+static_assert(sizeof(OUTPUT_INFO) == 88 && offsetof(OUTPUT_INFO, save_path) == 40 &&
+              offsetof(OUTPUT_INFO, func_set_buffer_size) == 80);
+static_assert(sizeof(OUTPUT_PLUGIN_TABLE) == 56 && offsetof(OUTPUT_PLUGIN_TABLE, func_get_config_text) == 48);

@@ -95,3 +95,23 @@ typedef struct { const wchar_t* type; const wchar_t* name; int value; } ITEM_COL
 typedef struct { const wchar_t* name; int value; } ITEM_SELECT_ENTRY;
 typedef struct { const wchar_t* type; const wchar_t* name; int value; const ITEM_SELECT_ENTRY* list; } ITEM_SELECT;
 typedef struct { const wchar_t* type; const wchar_t* name; const wchar_t* value; } ITEM_TEXT;
+
+typedef struct {
+    int flag, width, height, rate, scale, frame_num, sample_rate, channel_num, sample_num;
+    const wchar_t* save_path;
+    void* (*func_get_video)(int frame, DWORD format);
+    void* (*func_get_audio)(int start, int length, int* read_count, DWORD format);
+    bool (*func_is_abort)(void);
+    void (*func_set_progress)(int now, int total);
+    void (*func_set_buffer_size)(int video_size, int audio_size);
+} OUTPUT_INFO;
+
+typedef struct {
+    int flag;
+    const wchar_t* name;
+    const wchar_t* filefilter;
+    const wchar_t* information;
+    bool (*func_output)(OUTPUT_INFO* info);
+    bool (*func_config)(HWND hwnd, HINSTANCE module);
+    const wchar_t* (*func_get_config_text)(void);
+} OUTPUT_PLUGIN_TABLE;
