@@ -12,6 +12,7 @@
 #include "effect/EffectService.h"
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
+#include "plugin/FilterPluginService.h"
 #include "plugin/ModuleService.h"
 #include "plugin/ScriptModuleService.h"
 #include "window/WindowService.h"
@@ -74,6 +75,8 @@ InformationList EtcMenu::pluginList() {
             if (!entry.information.empty()) add(entry.name, entry.information, 6);
     if (auto* output = service<Plugin::OutputService>())
         for (const auto& entry : output->getInformationList()) add(entry.name, entry.information, 7);
+    if (auto* filters = service<Plugin::FilterPluginService>())
+        for (const auto& entry : filters->getInformationList()) add(entry.name, entry.information, 8);
     if (auto* modules = service<Plugin::ScriptModuleService>())
         for (const auto& entry : modules->getModuleInfoList()) add(entry.name, entry.information, 5);
     return list;
