@@ -137,10 +137,14 @@ void acquireExportServices(ServiceStack& stack) {
     stack.acquire<Event::EventService>("Event::EventService");
     Window::WindowService::headless = true;
     stack.acquire<Window::WindowService>("Window::WindowService");
+    stack.acquire<Plugin::LogHandleList>("Plugin::LogHandleList");
+    stack.acquire<Plugin::ConfigHandleList>("Plugin::ConfigHandleList");
     stack.acquire<Plugin::InputService>("Plugin::InputService");
     stack.acquire<Plugin::OutputService>("Plugin::OutputService");
     // Script effects and the text object's blocks run as in the editor.
     stack.acquire<Plugin::ScriptService>("Plugin::ScriptService");
+    // Filter plug-ins, so that projects using their effects export as they show.
+    stack.acquire<Plugin::FilterPluginService>("Plugin::FilterPluginService");
     acquireModelServices(stack);
 }
 

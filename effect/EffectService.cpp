@@ -176,7 +176,7 @@ void EffectService::noteScript(const std::wstring& name, const std::wstring& fol
 }
 
 void EffectService::registerFilterPlugin() {
-    // The filter plug-in service loads no plug-ins yet, so there is nothing to file here.
+    if (filterPluginSource_) filterPluginSource_(*this);
 }
 
 void EffectService::registerAlias(const std::wstring& kind, int32_t code) {

@@ -96,6 +96,10 @@ public:
     // that service installs while it exists; without it every file is trusted.
     using TrustCheck = std::function<bool(const std::wstring&, const std::wstring*, int32_t)>;
     static void setTrustCheck(TrustCheck check) { trustCheck_ = std::move(check); }
+    // Files the filter plug-ins' effects into a registry; the filter plug-in service installs it
+    // while it exists.
+    using FilterPluginSource = std::function<void(EffectService&)>;
+    static void setFilterPluginSource(FilterPluginSource source) { filterPluginSource_ = std::move(source); }
     static bool checkTrust(const std::wstring& fileName, const std::wstring* folder, int32_t kind) {
         return !trustCheck_ || trustCheck_(fileName, folder, kind);
     }
@@ -159,6 +163,7 @@ private:
 
     static inline std::shared_ptr<const MovementBase> noMove_, linearSpeed_, movieRange_;
     static inline TrustCheck trustCheck_;
+    static inline FilterPluginSource filterPluginSource_;
     static inline InputProbe inputProbe_;
 };
 

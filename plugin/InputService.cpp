@@ -7,7 +7,10 @@
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
+#include "core/Singleton.h"
 #include "plugin/AviFileReader.h"
+#include "plugin/ExternalInputPlugin.h"
+#include "plugin/ModuleService.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WindowsImageReader.h"
 #include "plugin/WaveFileReader.h"
@@ -40,6 +43,10 @@ InputService::InputService() {
     registerPlugin([] { return std::make_shared<WaveFileReader>(); }, "Plugin::WaveFileReader");
     registerPlugin([] { return std::make_shared<ImageFileReader>(); }, "Plugin::ImageFileReader");
     registerPlugin([] { return std::make_shared<WindowsImageReader>(); }, "Plugin::WindowsImageReader");
+    // Input plug-ins the user trusts: without the trust list nothing is loaded.
+    if (auto* modules = System::Singleton<ModuleService>::instance())
+        for (const auto& path : modules->findTrustedPlugins(L"kvi2"))
+            registerPlugin([&] { return std::make_shared<ExternalInputPlugin>(path); }, "Plugin::ExternalInputPlugin");
     Effect::EffectService::setInputProbe({[this](const std::wstring& path) { return probe(path); },
                                           [this](const std::wstring& extension) {
                                               return videoMap_.count(extension) || audioMap_.count(extension);

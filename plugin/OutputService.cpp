@@ -9,6 +9,8 @@
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
+#include "plugin/ExternalOutputPlugin.h"
+#include "plugin/ModuleService.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
 #include "plugin/AviFileSave.h"
@@ -88,6 +90,10 @@ OutputService::OutputService() {
     registerPlugin([] { return std::make_shared<PngFileSave>(); }, "Plugin::PngFileSave");
     registerPlugin([] { return std::make_shared<JpgFileSave>(); }, "Plugin::JpgFileSave");
     registerPlugin([] { return std::make_shared<SequentialFileSave>(); }, "Plugin::SequentialFileSave");
+    // Output plug-ins the user trusts: without the trust list nothing is loaded.
+    if (auto* modules = System::Singleton<ModuleService>::instance())
+        for (const auto& path : modules->findTrustedPlugins(L"kvo2"))
+            registerPlugin([&] { return std::make_shared<ExternalOutputPlugin>(path); }, "Plugin::ExternalOutputPlugin");
     if (auto* events = System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandOutputEnd, [this](LPARAM) { outputFileEnd(); });
 }

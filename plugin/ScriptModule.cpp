@@ -9,21 +9,14 @@
 namespace Plugin {
 
 ScriptModule::ScriptModule(const std::wstring& path) {
-    const std::wstring expanded = System::FileName::expanded(path);
-    name_ = System::FileName::getBaseName(expanded);
-    System::Log::infoW("Plugin::ScriptModule::ScriptModule", L"LoadLibrary: %s", expanded.c_str());
-    module_ = loadPluginDll(expanded, "Plugin::ScriptModule::ScriptModule");
-    try {
-        using TableProc = ScriptModuleTable* (*)();
-        auto proc = findPluginProc<TableProc>(module_, "GetScriptModuleTable", "Plugin::ScriptModule::ScriptModule");
-        const ScriptModuleTable* table = System::guardCall("GetScriptModuleTable", "Plugin::ScriptModule::ScriptModule",
-                                                           [&] { return proc(); }, expanded.c_str());
-        System::guardCall("initializeScriptModule", "Plugin::ScriptModule::ScriptModule",
-                          [&] { readTable(table); }, expanded.c_str());
-    } catch (...) {
-        freePluginDll(module_, "Plugin::ScriptModule::~ScriptModule");
-        throw;
-    }
+    const char* place = "Plugin::ScriptModule::ScriptModule";
+    module_ = std::make_unique<PluginModule>(path, place);
+    name_ = System::FileName::getBaseName(module_->path());
+    using TableProc = ScriptModuleTable* (*)();
+    auto proc = module_->require<TableProc>("GetScriptModuleTable", place);
+    const wchar_t* plugin = module_->path().c_str();
+    const ScriptModuleTable* table = module_->call("(SCRIPT_MODULE_TABLE* (*)())proc", place, plugin, [&] { return proc(); });
+    module_->call("initializeScriptModule", place, plugin, [&] { readTable(table); });
 }
 
 ScriptModule::ScriptModule(const ScriptModuleTable& table, const std::wstring& name) {
@@ -31,14 +24,7 @@ ScriptModule::ScriptModule(const ScriptModuleTable& table, const std::wstring& n
     readTable(&table);
 }
 
-ScriptModule::~ScriptModule() {
-    if (!module_) return;
-    try {
-        freePluginDll(module_, "Plugin::ScriptModule::~ScriptModule");
-    } catch (const std::exception&) {
-        // Logged by the exception; shut-down goes on.
-    }
-}
+ScriptModule::~ScriptModule() = default;
 
 void ScriptModule::readTable(const ScriptModuleTable* table) {
     if (!table) return;

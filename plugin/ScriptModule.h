@@ -3,9 +3,11 @@
 // information text and function list. The DLL stays loaded while the module lives.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plugin/PluginDll.h"
 #include "script/ScriptModuleTable.h"
 
 namespace Plugin {
@@ -29,7 +31,7 @@ private:
 
     std::wstring name_, information_;
     std::vector<ScriptModuleFunction> functions_;
-    HMODULE module_ = nullptr;
+    std::unique_ptr<PluginModule> module_;
 };
 
 }  // namespace Plugin

@@ -228,6 +228,9 @@ TEST(Registry, ScriptFiles) {
 
     System::Singleton<Plugin::ModuleService>::Holder modules;
     modules->setTrust(L"信頼しない.anm2", nullptr, 2, false);
+    const std::wstring sub = L"sub";
+    for (const wchar_t* name : {L"ぼかし.anm2", L"名札.obj2", L"@Lights.obj2", L"動き.tra2"}) modules->setTrust(name, nullptr, 2, true);
+    for (const wchar_t* name : {L"揺れ.anm2", L"古い.anm"}) modules->setTrust(name, &sub, 2, true);
     ModalRecord modal(L"script_modal.txt");
     FreshRegistry fresh;
 
@@ -278,7 +281,9 @@ TEST(Registry, ScriptFiles) {
     const size_t count = fresh->effects().size();
     scripts.add(L"sub\\揺れ.anm2", "changed\n");
     scripts.add(L"新しい.anm2", "\n");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "6,6,6");  // changed, new and untrusted files are asked about
     fresh->registerScriptFiles();
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
     EXPECT_EQ(fresh->effects().size(), count);
     EXPECT_EQ(swayScript->script()->text, "changed\n");
     EXPECT_EQ(fresh->tryFindEffect(L"新しい"), nullptr);

@@ -1,6 +1,8 @@
 // Measures the blur filters on a 1920x1080 picture through the same filter call a render makes:
 // "ぼかし" at several "範囲" with and without "サイズ固定", both sides of the switch to the compute
 // passes. Prints one line per case; times by wall clock with a one-pixel read-back per run.
+// kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
+// picture (its read of the picture and its write back included).
 #include <objbase.h>
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
 #include "media/Direct2DService.h"
@@ -18,6 +21,8 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
 #include "media/ResourceService.h"
+#include "plugin/FilterPluginService.h"
+#include "plugin/PluginHandle.h"
 #include "render/RenderObject.h"
 
 namespace {
@@ -50,6 +55,11 @@ int main(int argc, char** argv) {
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();
         System::Singleton<Resource::ResourceService>::acquire();
+        const std::wstring pluginPath = argc > 2 ? System::fromAnsi(argv[2]) : std::wstring();
+        System::Singleton<Plugin::LogHandleList>::acquire();
+        System::Singleton<Plugin::ConfigHandleList>::acquire();
+        System::Singleton<Plugin::FilterPluginService>::acquire();
+        if (!pluginPath.empty()) System::Singleton<Plugin::FilterPluginService>::instance()->registerPlugin(pluginPath);
         System::Singleton<Effect::EffectService>::acquire();
         {
             const uint32_t w = 1920, h = 1080;
@@ -96,8 +106,22 @@ int main(int argc, char** argv) {
                             c.range, int(c.fixed), 2 * c.range >= 200 ? "compute" : "pixel", ms);
                 std::fflush(stdout);
             }
+            for (const auto& plugin : System::Singleton<Plugin::FilterPluginService>::instance()->plugins()) {
+                if (plugin->kind != Effect::kKindFilter) continue;
+                auto effect = Effect::EffectService::current().createEffect(plugin->name);
+                const double ms = measure([&] {
+                    auto result = effect->filterVideo(context, Effect::EffectBase::Buffer(source.clone()));
+                    drain(*result);
+                });
+                std::printf("bench-filters filter=plugin name=%s size=%ux%u ms=%.3f\n", System::toUtf8(plugin->name).c_str(), w,
+                            h, ms);
+                std::fflush(stdout);
+            }
         }
         System::Singleton<Effect::EffectService>::release();
+        System::Singleton<Plugin::FilterPluginService>::release();
+        System::Singleton<Plugin::ConfigHandleList>::release();
+        System::Singleton<Plugin::LogHandleList>::release();
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();

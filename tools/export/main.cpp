@@ -1,7 +1,8 @@
 // kelvra2-export PROJECT.kvp2 OUTPUT.avi: exports the displayed scene of a project through the
 // program's export path (output service, export caches, video render worker, AVI writer)
 // without the editor's windows, and prints one line: frames, seconds, frames per second and
-// peak memory. Message boxes are recorded beside the output instead of being shown.
+// peak memory. Message boxes are recorded beside the output instead of being shown. The output's
+// extension picks the writer: a trusted output plug-in whose filter names it, else the AVI writer.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -22,6 +23,7 @@
 #include "core/Sync.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
+#include "plugin/OutputPlugin.h"
 #include "plugin/OutputService.h"
 #include "project/EditService.h"
 #include "render/RenderService.h"
@@ -83,6 +85,17 @@ std::wstring fullPath(const std::wstring& path) {
     return n && n < MAX_PATH ? std::wstring(buffer) : path;
 }
 
+// The writer whose file filter names the output's extension (output plug-ins included); the AVI
+// writer for any other.
+int writerFor(const Plugin::OutputService& service, const std::wstring& output) {
+    const std::wstring extension = System::FileName::getExtension(output);
+    const auto& writers = service.writers();
+    for (size_t i = 0; i < writers.size(); ++i)
+        for (const auto& accepted : System::FileName::getFilterExtensionList(writers[i]->fileFilter))
+            if (accepted == extension) return int(i);
+    return 0;
+}
+
 int exportProject(const std::wstring& project, const std::wstring& output) {
     System::ServiceStack stack;
     System::acquireExportServices(stack);
@@ -94,8 +107,9 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
     } else {
         auto& service = the<Plugin::OutputService>();
         double start = now();
-        if (!service.outputFileTo(0, output)) {
-            printError(L"the AVI writer refused " + output);
+        const int writer = writerFor(service, output);
+        if (!service.outputFileTo(writer, output)) {
+            printError(L"the " + service.writers()[size_t(writer)]->name + L" writer refused " + output);
             result = 3;
         } else {
             std::shared_ptr<Plugin::OutputFile> file = service.runningFile();

@@ -14,6 +14,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
 #include "media/AudioBuffer.h"
+#include "plugin/ModuleService.h"
 #include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/LayerObjectList.h"
@@ -320,6 +321,13 @@ bool isLanguageDrop(const std::vector<std::wstring>& files) {
     return files.size() == 1 && System::FileName::getExtension(files[0]) == L"kvl2";
 }
 
+// Plug-in, script and package files only: the drop installs them.
+bool isInstallDrop(const std::vector<std::wstring>& files) {
+    return std::all_of(files.begin(), files.end(), [](const std::wstring& path) {
+        return Plugin::ModuleService::getInstallFileType(path.substr(path.rfind(L'\\') + 1)) != 0;
+    });
+}
+
 bool canBecomeObject(const std::wstring& path) {
     auto* effects = System::Singleton<Effect::EffectService>::instance();
     return effects && effects->isInputFile(path);
@@ -332,6 +340,10 @@ bool PreviewEditComponent::procFileDragOver(int32_t, int32_t, Window::DropRecord
     if (files.empty()) return false;
     if (isLanguageDrop(files)) {
         showBelowCursor(L"言語ファイルを設定");
+        return true;
+    }
+    if (isInstallDrop(files)) {
+        showBelowCursor(L"プラグイン・スクリプトのインストール");
         return true;
     }
     const std::wstring ext = System::FileName::getExtension(files.front());
@@ -368,6 +380,11 @@ bool PreviewEditComponent::procFileDrop(int32_t, int32_t, Window::DropRecord& re
     if (isLanguageDrop(files)) {
         if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
             translate->registerLanguageFile(files[0]);
+        return true;
+    }
+    if (isInstallDrop(files)) {
+        // Each file is confirmed; anything accepted is copied at shut-down and the program restarts.
+        if (auto* modules = System::Singleton<Plugin::ModuleService>::instance()) modules->requestInstallPluginScriptFile(files);
         return true;
     }
     if (System::FileName::getExtension(files.front()) == L"kvp2") return edit->loadProject(files.front(), true, true, false);

@@ -10,6 +10,8 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
+#include "plugin/ModuleService.h"
+#include "../../core/ModalRecord.h"
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/HistogramComponent.h"
 #include "ui/tools/menus/DisplayMenu.h"
@@ -313,6 +315,20 @@ TEST_F(PreviewWindow, DroppedPicturesGoToFreeLayersAtTheCursor) {
     EXPECT_FALSE(preview().procFileDrop(0, 0, bad));
     pump();
     EXPECT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+}
+
+TEST_F(PreviewWindow, DroppedPluginFilesAreOfferedForInstallation) {
+    System::Singleton<Plugin::ModuleService>::Holder modules;
+    ModalRecord modal(L"preview-install-modal.txt");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "7");  // declined: nothing is recorded, no restart
+    Window::DropRecord record;
+    record.files = {L"C:\\drop\\effect.kvf2", L"C:\\drop\\move.anm2"};
+    EXPECT_TRUE(preview().procFileDragOver(0, 0, record));
+    EXPECT_TRUE(preview().procFileDrop(0, 0, record));
+    EXPECT_NE(modal.boxes().find("effect.kvf2"), std::string::npos) << modal.boxes();
+    EXPECT_FALSE(modules->installPending());
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    _wputenv_s(L"KELVRA2_UNATTENDED", System::FileName::expanded(L"%AppData%\\..\\modal.txt").c_str());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "effect/EffectService.h"
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
+#include "plugin/FilterPluginService.h"
+#include "plugin/ModuleService.h"
 #include "plugin/ScriptModuleService.h"
 #include "window/WindowService.h"
 
@@ -73,6 +75,8 @@ InformationList EtcMenu::pluginList() {
             if (!entry.information.empty()) add(entry.name, entry.information, 6);
     if (auto* output = service<Plugin::OutputService>())
         for (const auto& entry : output->getInformationList()) add(entry.name, entry.information, 7);
+    if (auto* filters = service<Plugin::FilterPluginService>())
+        for (const auto& entry : filters->getInformationList()) add(entry.name, entry.information, 8);
     if (auto* modules = service<Plugin::ScriptModuleService>())
         for (const auto& entry : modules->getModuleInfoList()) add(entry.name, entry.information, 5);
     return list;
@@ -87,13 +91,19 @@ InformationList EtcMenu::scriptList() {
 }
 
 InformationList EtcMenu::packageList() {
-    // The module service keeps no installed packages yet: the list shows its columns and note,
-    // and has no uninstall command until it does.
-    return {L"パッケージ情報",
-            {{L"名前", 300}, {L"ファイル", 300}, {L"日付", 150}},
-            {},
-            L"パッケージ項目の右クリックメニューからアンインストールが出来ます",
-            nullptr};
+    InformationList list{L"パッケージ情報",
+                         {{L"名前", 300}, {L"ファイル", 300}, {L"日付", 150}},
+                         {},
+                         L"パッケージ項目の右クリックメニューからアンインストールが出来ます",
+                         nullptr};
+    auto* modules = service<Plugin::ModuleService>();
+    if (!modules) return list;
+    for (const auto& package : modules->getInstalledPackageList())
+        list.rows.push_back({{package.name, package.zipName, package.installTime}, package.recordPath});
+    list.uninstall = [](HWND owner, const InformationList::Row& row) {
+        if (auto* modules = service<Plugin::ModuleService>()) modules->requestUninstall(owner, {row.key});
+    };
+    return list;
 }
 
 void EtcMenu::createMenu() {

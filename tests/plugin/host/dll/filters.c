@@ -1,0 +1,67 @@
+/* Two filter plug-ins in one source: INVERT builds "反転(テスト)", a filter that inverts the
+   colour of the picture by its strength and keeps what the host wrote into its items;
+   GRADIENT builds "グラデーション(テスト)", an object that draws an 8x4 gradient. */
+#include "plugin_abi.h"
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef INVERT
+#include "invert_seen.h"
+
+static INVERT_SEEN seen;
+
+static ITEM_TRACK strength = {L"track", L"強さ", 100, 0, 100, 1};
+static ITEM_CHECK alpha = {L"check", L"アルファも反転", false};
+static ITEM_CHECK crash = {L"check", L"落ちる", false};
+static ITEM_COLOR color = {L"color", L"色", 0x102030};
+static const ITEM_SELECT_ENTRY modes[] = {{L"普通", 0}, {L"強く", 7}, {NULL, 0}};
+static ITEM_SELECT mode = {L"select", L"方式", 7, modes};
+static ITEM_TEXT text = {L"text", L"メモ", L"最初"};
+static const void* items[] = {&strength, &alpha, &crash, &color, &mode, &text, NULL};
+
+static bool proc_video(FILTER_PROC_VIDEO* video) {
+    seen.strength = strength.value;
+    seen.alpha = alpha.value;
+    seen.crash = crash.value;
+    seen.color = color.value;
+    seen.mode = mode.value;
+    lstrcpynW(seen.text, text.value ? text.value : L"", 32);
+    seen.width = video->object->width;
+    seen.height = video->object->height;
+    seen.effect_id = video->object->effect_id;
+    seen.calls++;
+    if (crash.value) {
+        volatile int* p = NULL;
+        *p = 1;
+    }
+    int w = video->object->width, h = video->object->height;
+    unsigned char* px = malloc((size_t)w * h * 4);
+    video->read_image(px);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < (alpha.value ? 4 : 3); ++c)
+            px[i * 4 + c] = (unsigned char)(px[i * 4 + c] + (255 - 2 * px[i * 4 + c]) * strength.value / 100.0 + 0.5);
+    video->write_image(px, w, h);
+    free(px);
+    return true;
+}
+
+static FILTER_PLUGIN_TABLE table = {1 | 8, L"反転(テスト)", NULL, L"色反転のテストフィルタ", items, proc_video, NULL};
+EXPORT INVERT_SEEN* InvertSeen(void) { return &seen; }
+#else
+static const void* items[] = {NULL};
+
+static bool proc_video(FILTER_PROC_VIDEO* video) {
+    unsigned char px[8 * 4 * 4];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            unsigned char* p = px + (y * 8 + x) * 4;
+            p[0] = (unsigned char)(x * 32), p[1] = (unsigned char)(y * 64), p[2] = 128, p[3] = 255;
+        }
+    video->write_image(px, 8, 4);
+    return true;
+}
+
+static FILTER_PLUGIN_TABLE table = {1 | 4, L"グラデーション(テスト)", NULL, L"グラデーションのテスト", items, proc_video, NULL};
+#endif
+
+EXPORT FILTER_PLUGIN_TABLE* GetFilterPluginTable(void) { return &table; }
