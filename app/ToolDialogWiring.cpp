@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "plugin/ModuleService.h"
+#include "ui/tools/dialogs/ConfirmTrustModule.h"
 #include "ui/tools/dialogs/ListViewDialog.h"
 #include "ui/tools/dialogs/ToolDialogs.h"
 #include "ui/tools/menus/EtcMenu.h"
@@ -48,6 +51,25 @@ void showInformationList(const Menu::InformationList& information) {
     });
 }
 
+// Installing and uninstalling ask through the trust dialogs, which decline on Enter; a file
+// found in the plug-in folders is still asked about in a message box.
+Plugin::ModuleService::Questions trustDialogQuestions() {
+    Plugin::ModuleService::Questions q;
+    q.install = [](const std::wstring& key, bool overwrite) {
+        Dialog::ConfirmTrustModule dialog(L"プラグイン・スクリプトのインストール");
+        return dialog.execTrust(key, overwrite);
+    };
+    q.package = [](const std::vector<std::pair<std::wstring, int>>& rows, const std::wstring& text) {
+        Dialog::ConfirmTrustModule dialog(L"プラグイン・スクリプトのインストール");
+        return dialog.execInstall(rows, text);
+    };
+    q.uninstall = [](HWND owner, const std::vector<std::wstring>& files) {
+        Dialog::ConfirmTrustModule dialog(L"プラグイン・スクリプトのアンインストール");
+        return dialog.execUninstall(owner, files);
+    };
+    return q;
+}
+
 }  // namespace
 
 void registerToolDialogs() {
@@ -58,12 +80,14 @@ void registerToolDialogs() {
             Dialog::showMenuOrderDialog(menu, captionOrNull(caption));
         });
     Menu::EtcMenu::listViewer() = showInformationList;
+    Plugin::ModuleService::setQuestions(trustDialogQuestions());
 }
 
 void unregisterToolDialogs() {
     for (const auto& entry : kSettingDialogs) Menu::removeOpener(entry.first);
     for (const char* name : kMenuOrderDialogs) Menu::removeOpener(name);
     Menu::EtcMenu::listViewer() = nullptr;
+    Plugin::ModuleService::setQuestions(Plugin::ModuleService::defaultQuestions());
 }
 
 }  // namespace System
