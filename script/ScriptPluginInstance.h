@@ -50,11 +50,18 @@ public:
     // Takes the image as the run's object image (none releases it).
     void setObjectImage(Buffer image) { objectImage_ = std::move(image); }
     Buffer takeObjectImage() { return std::move(objectImage_); }
+    const Buffer& objectImage() const { return objectImage_; }
     const std::wstring& message() const { return message_; }
     void appendMessage(const std::wstring& text) { message_ += text; }
     const Effect::ScriptData* scriptInformation() const { return script_; }
     // A script path as given when it names a drive, else relative to the script's folder.
     std::wstring resolveScriptPath(const std::string& path) const;
+    // The run's context: the object's render context, also for movement runs (null outside runs).
+    const Render::RenderObject* context() const { return context_; }
+    const Effect::EffectItemNumber* movementItem() const { return movementItem_; }
+    bool hasRenderTarget() const { return target_ != nullptr; }
+    // The performance-counter value taken just before the script's protected call.
+    int64_t runStart() const { return runStart_; }
 
     float sceneChangeProgress = 0;
     uint8_t drewToFrame = 0;
@@ -71,6 +78,7 @@ protected:
     const Effect::ScriptMovement* movement_ = nullptr;
     const Effect::EffectItemNumber* movementItem_ = nullptr;
     const Render::SectionTime* targetSection_ = nullptr;
+    int64_t runStart_ = 0;
 
     static inline ScriptPluginInstance* current_ = nullptr;
 };
