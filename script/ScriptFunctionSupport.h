@@ -54,4 +54,14 @@ int effect(lua_State* state);
 int filter(lua_State* state);
 int getvalue(lua_State* state);
 
+// Buffers and pixels.
+int copybuffer(lua_State* state);
+int clearbuffer(lua_State* state);
+int pixeloption(lua_State* state);
+int getpixel(lua_State* state);
+int putpixel(lua_State* state);
+int copypixel(lua_State* state);
+int getpixeldata(lua_State* state);
+int putpixeldata(lua_State* state);
+
 }  // namespace Plugin::ScriptFunctions

@@ -111,11 +111,11 @@ const LuaReg kObjectFunctions[] = {
     {"pixelshader", &notImplemented}, {"computeshader", &notImplemented},
     {"setoption", &notImplemented},   {"getoption", &notImplemented},
     {"getvalue", &F::getvalue},       {"setanchor", &notImplemented},
-    {"getaudio", &notImplemented},    {"copybuffer", &notImplemented},
-    {"clearbuffer", &notImplemented}, {"getpixel", &notImplemented},
-    {"putpixel", &notImplemented},    {"copypixel", &notImplemented},
-    {"pixeloption", &notImplemented}, {"getpixeldata", &notImplemented},
-    {"putpixeldata", &notImplemented}, {"getinfo", &F::getinfo},
+    {"getaudio", &notImplemented},    {"copybuffer", &F::copybuffer},
+    {"clearbuffer", &F::clearbuffer}, {"getpixel", &F::getpixel},
+    {"putpixel", &F::putpixel},    {"copypixel", &F::copypixel},
+    {"pixeloption", &F::pixeloption}, {"getpixeldata", &F::getpixeldata},
+    {"putpixeldata", &F::putpixeldata}, {"getinfo", &F::getinfo},
     {"data", &F::data},               {"module", &module},
     {"filter", &F::filter},           {nullptr, nullptr}};
 

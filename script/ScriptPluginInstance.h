@@ -8,6 +8,7 @@
 
 namespace Media {
 class ResourceBuffer;
+class ImageBuffer;
 }
 namespace Render {
 class RenderObject;
@@ -62,6 +63,27 @@ public:
     bool hasRenderTarget() const { return target_ != nullptr; }
     // The performance-counter value taken just before the script's protected call.
     int64_t runStart() const { return runStart_; }
+
+    // The pixel functions' options and the snapshot their reads come from: taken again when the
+    // read target changes, dropped by writes that replace a whole image.
+    struct PixelOptions {
+        int32_t type = 0;  // 0 colour integer and alpha, 1 rgb, 2 yc
+        bool readFrame = false;
+        bool writeFrame = false;
+        int32_t blend = -1;
+    };
+    PixelOptions pixelOptions;
+    struct Snapshot {
+        std::shared_ptr<Media::ImageBuffer> image;  // 8-bit BGRA, straight colour
+        const void* source = nullptr;
+    };
+    Snapshot snapshot;
+    void dropSnapshot() { snapshot = {}; }
+    // Reads the obj fields back and publishes them again, so obj.w and obj.h follow a new image.
+    void republishObjectVariables() {
+        getObjectVariables();
+        setObjectVariables();
+    }
 
     float sceneChangeProgress = 0;
     uint8_t drewToFrame = 0;
