@@ -149,11 +149,14 @@ bool copyBuffer(ScriptPluginInstance& run, std::string_view dst, std::string_vie
     if (!cache) return false;
     const std::string name(dst);
     if (from == Kind::kImage) {
-        cache->createFromImage(name, *file);
+        auto made = cache->createFromImage(name, *file);
+        if (name == "tempbuffer" && run.drawTarget) run.drawTarget = made;
         return true;
     }
     Named destination{cache->getOrCreate(name, source.width(), source.height()), nullptr};
     if (destination.identity() != source.identity()) ScriptBuffers::copy(destination, source);
+    // Drawing into the temporary buffer follows an image replaced under its name.
+    if (name == "tempbuffer" && run.drawTarget) run.drawTarget = destination.resource;
     return true;
 }
 

@@ -1,11 +1,25 @@
 #pragma once
 // What the functions given to scripts share: exceptions turned into Lua errors raised outside
 // every C++ scope, the current run, and the function groups each file registers.
+#include <d2d1.h>
+
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "script/LuaApi.h"
 #include "script/ScriptPluginInstance.h"
+
+namespace Edit {
+class Object;
+}
+namespace Effect {
+class EffectItemNumber;
+}
+namespace Render {
+class RenderObject;
+}
 
 namespace Plugin::ScriptFunctions {
 
@@ -48,6 +62,34 @@ int rotation(lua_State* state);
 int interpolation(lua_State* state);
 int getinfo(lua_State* state);
 int data(lua_State* state);
+
+// The number item a target names among the script's parameters ("track.0", 0, "track.name"), or null.
+Effect::EffectItemNumber* findTrackItem(ScriptPluginInstance& run, std::string_view target, bool numeric);
+// The object a script reaches as layer n (1-based) at the context's frame: shown layer, enabled
+// video input; null otherwise.
+std::shared_ptr<Edit::Object> layerVideoObject(const Render::RenderObject& context, int32_t layer);
+// The display name of the script filter n places after (before, n < 0) the running script effect
+// in the current object's chain, or empty.
+std::wstring scriptNameAt(ScriptPluginInstance& run, int64_t n, bool skipDisabled);
+
+// The text defaults of loaded text, reset before every effect run.
+struct TextDefaults {
+    std::wstring font;  // empty: the text drawer's default font
+    float size = 40.0f;
+    int32_t decoration = 0;
+    float letterSpacing = 0, lineSpacing = 0;
+    D2D1_COLOR_F colour1{1, 1, 1, 1};
+    D2D1_COLOR_F colour2{0, 0, 0, 1};
+    bool bold = false, italic = false;
+};
+TextDefaults& textDefaults();
+void resetTextDefaults();
+
+// Loading, fonts and options.
+int load(lua_State* state);
+int setfont(lua_State* state);
+int getoption(lua_State* state);
+int setoption(lua_State* state);
 
 // Effect and value access.
 int effect(lua_State* state);

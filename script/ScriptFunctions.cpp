@@ -99,17 +99,17 @@ namespace F = ScriptFunctions;
 const LuaReg kGlobalFunctions[] = {
     {"OR", &F::bitOr},     {"AND", &F::bitAnd},         {"XOR", &F::bitXor},     {"SHIFT", &F::shift},
     {"RGB", &F::rgb},      {"HSV", &F::hsv},            {"mes", &mes},           {"rand", &F::rand},
-    {"rand1", &F::rand1},  {"rotation", &F::rotation},  {"setfont", &notImplemented},
+    {"rand1", &F::rand1},  {"rotation", &F::rotation},  {"setfont", &F::setfont},
     {"debug_print", &debugPrint}, {nullptr, nullptr}};
 
 const LuaReg kObjectFunctions[] = {
     {"getpoint", &notImplemented},    {"mes", &mes},
     {"rand", &F::rand},               {"rand1", &F::rand1},
     {"interpolation", &F::interpolation}, {"effect", &F::effect},
-    {"draw", &notImplemented},        {"load", &notImplemented},
-    {"setfont", &notImplemented},     {"drawpoly", &notImplemented},
+    {"draw", &notImplemented},        {"load", &F::load},
+    {"setfont", &F::setfont},     {"drawpoly", &notImplemented},
     {"pixelshader", &notImplemented}, {"computeshader", &notImplemented},
-    {"setoption", &notImplemented},   {"getoption", &notImplemented},
+    {"setoption", &F::setoption},   {"getoption", &F::getoption},
     {"getvalue", &F::getvalue},       {"setanchor", &notImplemented},
     {"getaudio", &notImplemented},    {"copybuffer", &F::copybuffer},
     {"clearbuffer", &F::clearbuffer}, {"getpixel", &F::getpixel},

@@ -85,6 +85,8 @@ public:
         setObjectVariables();
     }
 
+    // Where obj.draw draws: the "tempbuffer" image, or none for the frame.
+    Buffer drawTarget;
     float sceneChangeProgress = 0;
     uint8_t drewToFrame = 0;
 

@@ -118,17 +118,6 @@ bool isVideoInput(const Edit::Object& object) {
            (first.media == Effect::kMediaVideo || first.media == Effect::kMediaBoth);
 }
 
-// The number item a target names among the script's parameters, or null.
-Effect::EffectItemNumber* findTrackItem(ScriptPluginInstance& run, std::string_view target, bool numeric) {
-    const bool track = target.substr(0, 6) == "track.";
-    if (!numeric && !track) return nullptr;
-    const std::string_view rest = track ? target.substr(6) : target;
-    const std::string key = !rest.empty() && isDigit(rest[0]) ? "track" + std::string(rest)
-                                                              : "@local " + std::string(rest);
-    Effect::EffectItem* item = run.getEffect().findParameter(key);
-    return item && item->type == Effect::kItemNumber ? dynamic_cast<Effect::EffectItemNumber*>(item) : nullptr;
-}
-
 // Reads "N" of "layerN[.target]"; false for a number text without leading digits or out of range.
 bool parseLayerNumber(std::string_view text, int32_t& layer, std::string_view& rest, bool& dotted) {
     size_t i = 0;
@@ -199,15 +188,7 @@ ValueResult getObjectValue(lua_State* state, ScriptPluginInstance& run) {
             System::Log::scriptW(scriptName().c_str(), L"%s", L"invalid layer parameter");
             return ValueResult::kNone;
         }
-        std::shared_ptr<Edit::Object> object;
-        const Edit::Scene* scene = copy.scene;
-        if (scene && layer >= 1 && layer - 1 <= scene->lastLayer && layer - 1 < scene->layerCount()) {
-            const Edit::LayerObjectList& list = scene->getLayerObjectList(layer - 1);
-            if (!list.layer->hide) {
-                const auto& found = list.getObjectAtFrame(copy.frame);
-                if (found && isVideoInput(*found)) object = found;
-            }
-        }
+        std::shared_ptr<Edit::Object> object = layerVideoObject(copy, layer);
         if (!dotted) {
             lua().lua_pushboolean(state, object != nullptr);
             return ValueResult::kPushed;
@@ -273,6 +254,43 @@ ValueResult getItemValue(lua_State* state, ScriptPluginInstance& run) {
 }
 
 }  // namespace
+
+Effect::EffectItemNumber* findTrackItem(ScriptPluginInstance& run, std::string_view target, bool numeric) {
+    const bool track = target.substr(0, 6) == "track.";
+    if (!numeric && !track) return nullptr;
+    const std::string_view rest = track ? target.substr(6) : target;
+    const std::string key = !rest.empty() && isDigit(rest[0]) ? "track" + std::string(rest)
+                                                              : "@local " + std::string(rest);
+    Effect::EffectItem* item = run.getEffect().findParameter(key);
+    return item && item->type == Effect::kItemNumber ? dynamic_cast<Effect::EffectItemNumber*>(item) : nullptr;
+}
+
+std::shared_ptr<Edit::Object> layerVideoObject(const Render::RenderObject& context, int32_t layer) {
+    const Edit::Scene* scene = context.scene;
+    if (!scene || layer < 1 || layer - 1 > scene->lastLayer || layer - 1 >= scene->layerCount()) return nullptr;
+    const Edit::LayerObjectList& list = scene->getLayerObjectList(layer - 1);
+    if (list.layer->hide) return nullptr;
+    const auto& found = list.getObjectAtFrame(context.frame);
+    return found && isVideoInput(*found) ? found : nullptr;
+}
+
+std::wstring scriptNameAt(ScriptPluginInstance& run, int64_t n, bool skipDisabled) {
+    Effect::ScriptEffect& self = run.getEffect();
+    const Render::RenderObject* context = run.context();
+    if (!context || !context->object) return {};
+    const auto& chain = context->object->effects;
+    auto at = std::find_if(chain.begin(), chain.end(), [&](const auto& e) { return e.get() == &self; });
+    if (at == chain.end()) return {};
+    int64_t index = at - chain.begin();
+    const int64_t step = n < 0 ? -1 : 1;
+    for (int64_t left = n < 0 ? -n : n; left > 0;) {
+        index += step;
+        if (index < 0 || index >= int64_t(chain.size())) return {};
+        if (!skipDisabled || !chain[size_t(index)]->disable) --left;
+    }
+    const auto* found = dynamic_cast<const Effect::ScriptEffect*>(chain[size_t(index)].get());
+    return found && found->kind == Effect::kKindFilter ? std::wstring(found->name) : std::wstring();
+}
 
 int effect(lua_State* state) {
     const int count = lua().lua_gettop(state);

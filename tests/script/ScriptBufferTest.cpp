@@ -27,6 +27,8 @@ struct Frame {
 struct ScriptResult {
     std::string message;
     Render::Buffer image;
+    int32_t blend = 0;
+    uint8_t fixedSize = 0;
 };
 
 // Runs an animation script over an image of an object in the frame, as a frame render does.
@@ -38,7 +40,8 @@ ScriptResult runScript(Frame& frame, const std::string& script, Render::Buffer i
     auto instance = effect->script()->runtime->createEffectInstance(*effect, object.context);
     instance->setObjectImage(std::move(image));
     instance->executeEffect(effect->script()->text);
-    return {System::toUtf8(instance->message()), instance->takeObjectImage()};
+    return {System::toUtf8(instance->message()), instance->takeObjectImage(), object.context.baseView.blend,
+            object.context.fixedSizeAnchor};
 }
 
 const char* kHelpers =
@@ -154,6 +157,46 @@ TEST(ScriptPixels, PixelBlocksRoundTripAndRefuseBadInput) {
     const auto again = ::Test::readBack(bgra->texture.Get());
     EXPECT_PIXEL_NEAR(again[0], (Float4{0.5f, 0, 0, 0.5f}), 4e-3);
     EXPECT_PIXEL_NEAR(again[3], (Float4{0, 1, 0, 1}), 4e-3);
+}
+
+TEST(ScriptLoad, LoadersAndOptions) {
+    Frame frame;
+    LogCapture log;
+    const ScriptResult run = runScript(frame, std::string("--track0:X,0,100,0\n") + kHelpers +
+        "obj.load('plane', 3, 2, 0xff0000) mes(j(obj.w, obj.h) .. '|')\n"
+        "obj.load('text', '') mes(j(obj.w, obj.h) .. '|')\n"
+        "mes(e(obj.load, 'figure', 'circle') .. '|' .. e(obj.load, 'tempbuffer', 0, 0, 50, 50) .. '|')\n"
+        "obj.load('framebuffer', -50, -50, 100, 100) mes(j(obj.w, obj.h) .. '|')\n"
+        "obj.load('framebuffer', 2, 2, 0, 3) mes(j(obj.w, obj.h) .. '|')\n"
+        "local w40, h40 = obj.load('textlayout', 'AB') setfont('', 60) local w60, h60 = obj.load('textlayout', 'AB')\n"
+        "mes(j(w40 > 0, h60 > h40) .. '|')\n"
+        "obj.clearbuffer('tempbuffer', 4, 4, 0x00ff00) obj.load('tempbuffer', 1, 1, 2, 2) mes(j(obj.w, obj.h) .. '|')\n"
+        "mes(j(obj.getoption('section_num'), obj.getoption('multi_object'), obj.getoption('camera_mode')) .. '|')\n"
+        "mes(j(obj.getoption('track_mode', 0), e(obj.getoption, 'track_mode', 'nope')) .. '|')\n"
+        "mes(j(obj.getoption('script_name'), obj.getoption('script_name', 1), obj.getoption('script_name', 2)) .. '|')\n"
+        "mes(j(obj.getoption('script_name', 5), e(obj.getoption, 'xyz'), e(obj.getoption, 'camera_param')) .. '|')\n"
+        "obj.setoption('blend', 30) obj.setoption('focus_mode', 'other') obj.setoption('nothing', 1)\n"
+        "mes(j(e(obj.setoption, 'blend', 'xyz'), e(obj.setoption, 'drawtarget', 'xyz')))\n",
+        image4x2());
+    EXPECT_EQ(run.message,
+              "3,2|3,2|figure loading is not available|tempbuffer not exist|8,8|8,8|true,true|2,2|1,false,false|"
+              "0,invalid track name|テスト,,テスト|,invalid get option name,no camera control|"
+              "invalid blend type,invalid drawtarget type");
+    EXPECT_EQ(run.blend, 23);
+    EXPECT_EQ(run.fixedSize, 0);
+    EXPECT_TRUE(log.contains("invalid framebuffer range"));
+    EXPECT_TRUE(log.contains("invalid set option name=nothing"));
+    const auto pixels = ::Test::readBack(run.image->texture.Get());
+    EXPECT_PIXEL_NEAR(pixels[3], (Float4{0, 1, 0, 1}), 1e-3);
+
+    // The text defaults start again for every run; the fixed-size focus stays set.
+    const ScriptResult next = runScript(frame, std::string(kHelpers) +
+        "local w, h = obj.load('textlayout', 'AB') setfont('', 40) local w2, h2 = obj.load('textlayout', 'AB')\n"
+        "obj.setoption('focus_mode', 'fixed_size') obj.setoption('blend', 'add') mes(j(h == h2))\n",
+        nullptr);
+    EXPECT_EQ(next.message, "true");
+    EXPECT_EQ(next.blend, 1);
+    EXPECT_EQ(next.fixedSize, 1);
 }
 
 }  // namespace
