@@ -85,6 +85,10 @@ struct TextDefaults {
 TextDefaults& textDefaults();
 void resetTextDefaults();
 
+// Drawing.
+int draw(lua_State* state);
+int drawpoly(lua_State* state);
+
 // Loading, fonts and options.
 int load(lua_State* state);
 int setfont(lua_State* state);
