@@ -85,6 +85,10 @@ struct TextDefaults {
 TextDefaults& textDefaults();
 void resetTextDefaults();
 
+// Script shaders.
+int pixelshader(lua_State* state);
+int computeshader(lua_State* state);
+
 // Drawing.
 int draw(lua_State* state);
 int drawpoly(lua_State* state);

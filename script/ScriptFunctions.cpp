@@ -108,7 +108,7 @@ const LuaReg kObjectFunctions[] = {
     {"interpolation", &F::interpolation}, {"effect", &F::effect},
     {"draw", &F::draw},        {"load", &F::load},
     {"setfont", &F::setfont},     {"drawpoly", &F::drawpoly},
-    {"pixelshader", &notImplemented}, {"computeshader", &notImplemented},
+    {"pixelshader", &F::pixelshader}, {"computeshader", &F::computeshader},
     {"setoption", &F::setoption},   {"getoption", &F::getoption},
     {"getvalue", &F::getvalue},       {"setanchor", &notImplemented},
     {"getaudio", &notImplemented},    {"copybuffer", &F::copybuffer},

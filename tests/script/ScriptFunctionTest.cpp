@@ -77,7 +77,7 @@ TEST(ScriptFunctions, GeneralFunctionsOnBothRuntimes) {
         {"obj.getinfo('script_path'):sub(-1), obj.getinfo('script_time') >= 0, obj.getinfo('clock') > 0", "\\,true,true"},
         {"e(obj.getinfo, 'fps'), e(obj.data, 'x'), e(obj.filter)", "invalid get info name,invalid data name,unsupported"},
         {"type(obj.data('block'))", "userdata"},
-        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.pixelshader)", "true,not implement."},
+        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.getpoint)", "true,not implement."},
     },
                 "--data@block:16\n");
 }
