@@ -2,6 +2,7 @@
 // What the functions given to scripts share: exceptions turned into Lua errors raised outside
 // every C++ scope, the current run, and the function groups each file registers.
 #include <d2d1.h>
+#include <d3d11.h>
 
 #include <exception>
 #include <memory>
@@ -84,6 +85,10 @@ struct TextDefaults {
 };
 TextDefaults& textDefaults();
 void resetTextDefaults();
+
+// The sampler state of a script sampler name ("clip", "clamp", "loop", "mirror", "dot"); false
+// for any other name.
+bool samplerNamed(std::string_view name, ID3D11SamplerState*& sampler);
 
 // Script shaders.
 int pixelshader(lua_State* state);

@@ -34,7 +34,7 @@ const LuaApi& lua() { return *currentLuaApi; }
 thread_local TextDefaults textDefaultsOfThread;
 
 enum class Raise { kNone, kInvalidLoadType, kTempNotExist, kFigure, kInvalidBlend, kInvalidDrawTarget,
-                   kInvalidGetOption, kInvalidTrack, kNoCamera, kNotImplemented };
+                   kInvalidGetOption, kInvalidTrack, kNoCamera, kNotImplemented, kInvalidSampler };
 
 int raise(lua_State* state, Raise kind) {
     switch (kind) {
@@ -47,6 +47,7 @@ int raise(lua_State* state, Raise kind) {
     case Raise::kInvalidTrack: return lua().luaL_error(state, "invalid track name");
     case Raise::kNoCamera: return lua().luaL_error(state, "no camera control");
     case Raise::kNotImplemented: return lua().luaL_error(state, "not implement.");
+    case Raise::kInvalidSampler: return lua().luaL_error(state, "invalid shader sampler type");
     case Raise::kNone: break;
     }
     return 0;
@@ -371,8 +372,9 @@ int setoption(lua_State* state) {
             run.getRenderVideoTarget();
             error = Raise::kNoCamera;
         } else if (name == "sampler") {
-            if (!value.empty()) error = Raise::kNotImplemented;
-            run.getRenderVideoTarget().baseView.sampler = nullptr;
+            ID3D11SamplerState* sampler = nullptr;
+            if (!value.empty() && !samplerNamed(value, sampler)) return error = Raise::kInvalidSampler, 0;
+            run.getRenderVideoTarget().baseView.sampler = sampler;
         } else if (name != "antialias" && name != "shadow") {
             System::Log::scriptW(scriptName().c_str(), L"invalid set option name=%s",
                                  System::fromUtf8(std::string(name)).c_str());

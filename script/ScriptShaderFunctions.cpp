@@ -82,17 +82,7 @@ Media::ConstantBufferCommon constantsOf(lua_State* state, int index) {
 bool samplerOf(lua_State* state, int index, ID3D11SamplerState*& sampler) {
     sampler = nullptr;
     if (lua().lua_gettop(state) < index || lua().lua_type(state, index) == Lua::kNil) return true;
-    const std::string_view name = lua().lua_tolstring(state, index, nullptr);
-    const struct {
-        const char* name;
-        int entry;
-    } samplers[] = {{"clip", 0}, {"clamp", 1}, {"loop", 2}, {"mirror", 3}, {"dot", 5}};
-    for (const auto& s : samplers)
-        if (name == s.name) {
-            sampler = Resource::ResourceService::Get().samplerStateList.get(s.entry);
-            return true;
-        }
-    return false;
+    return samplerNamed(lua().lua_tolstring(state, index, nullptr), sampler);
 }
 
 bool blendOf(lua_State* state, int index, ID3D11BlendState*& blend) {
@@ -137,6 +127,19 @@ void dropSnapshotOf(ScriptPluginInstance& run, const std::vector<Named>& written
 }
 
 }  // namespace
+
+bool samplerNamed(std::string_view name, ID3D11SamplerState*& sampler) {
+    const struct {
+        const char* name;
+        int entry;
+    } samplers[] = {{"clip", 0}, {"clamp", 1}, {"loop", 2}, {"mirror", 3}, {"dot", 5}};
+    for (const auto& s : samplers)
+        if (name == s.name) {
+            sampler = Resource::ResourceService::Get().samplerStateList.get(s.entry);
+            return true;
+        }
+    return false;
+}
 
 int pixelshader(lua_State* state) {
     const char* name = lua().luaL_checklstring(state, 1, nullptr);

@@ -176,12 +176,12 @@ TEST(ScriptLoad, LoadersAndOptions) {
         "mes(j(obj.getoption('script_name'), obj.getoption('script_name', 1), obj.getoption('script_name', 2)) .. '|')\n"
         "mes(j(obj.getoption('script_name', 5), e(obj.getoption, 'xyz'), e(obj.getoption, 'camera_param')) .. '|')\n"
         "obj.setoption('blend', 30) obj.setoption('focus_mode', 'other') obj.setoption('nothing', 1)\n"
-        "mes(j(e(obj.setoption, 'blend', 'xyz'), e(obj.setoption, 'drawtarget', 'xyz')))\n",
+        "mes(j(e(obj.setoption, 'blend', 'xyz'), e(obj.setoption, 'drawtarget', 'xyz'), e(obj.setoption, 'sampler', 'x')))\n",
         image4x2());
     EXPECT_EQ(run.message,
               "3,2|3,2|figure loading is not available|tempbuffer not exist|8,8|8,8|true,true|2,2|1,false,false|"
               "0,invalid track name|テスト,,テスト|,invalid get option name,no camera control|"
-              "invalid blend type,invalid drawtarget type");
+              "invalid blend type,invalid drawtarget type,invalid shader sampler type");
     EXPECT_EQ(run.blend, 23);
     EXPECT_EQ(run.fixedSize, 0);
     EXPECT_TRUE(log.contains("invalid framebuffer range"));
