@@ -90,6 +90,9 @@ void resetTextDefaults();
 // for any other name.
 bool samplerNamed(std::string_view name, ID3D11SamplerState*& sampler);
 
+// Parameter points.
+int getpoint(lua_State* state);
+
 // Script shaders.
 int pixelshader(lua_State* state);
 int computeshader(lua_State* state);

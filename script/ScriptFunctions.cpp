@@ -103,7 +103,7 @@ const LuaReg kGlobalFunctions[] = {
     {"debug_print", &debugPrint}, {nullptr, nullptr}};
 
 const LuaReg kObjectFunctions[] = {
-    {"getpoint", &notImplemented},    {"mes", &mes},
+    {"getpoint", &F::getpoint},    {"mes", &mes},
     {"rand", &F::rand},               {"rand1", &F::rand1},
     {"interpolation", &F::interpolation}, {"effect", &F::effect},
     {"draw", &F::draw},        {"load", &F::load},

@@ -47,6 +47,10 @@ public:
 
     Effect::ScriptEffect& getEffect() const;
     Render::RenderObject& getRenderVideoTarget() const;
+    // The movement run's movement, number item and section; throw "not movement script." elsewhere.
+    const Effect::ScriptMovement& getMovement() const;
+    const Effect::EffectItemNumber& getEffectItem() const;
+    const Render::SectionTime& getTargetSection() const;
 
     // Takes the image as the run's object image (none releases it).
     void setObjectImage(Buffer image) { objectImage_ = std::move(image); }

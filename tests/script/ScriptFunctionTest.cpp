@@ -7,6 +7,7 @@
 #include "../core/LogCapture.h"
 #include "effect/EffectService.h"
 #include "media/GpuFixture.h"
+#include "script/ScriptMovement.h"
 #include "script/ScriptPluginInstance.h"
 #include "ScriptFixture.h"
 
@@ -77,7 +78,8 @@ TEST(ScriptFunctions, GeneralFunctionsOnBothRuntimes) {
         {"obj.getinfo('script_path'):sub(-1), obj.getinfo('script_time') >= 0, obj.getinfo('clock') > 0", "\\,true,true"},
         {"e(obj.getinfo, 'fps'), e(obj.data, 'x'), e(obj.filter)", "invalid get info name,invalid data name,unsupported"},
         {"type(obj.data('block'))", "userdata"},
-        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.getpoint)", "true,not implement."},
+        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.setanchor)", "true,not implement."},
+        {"e(obj.getpoint, 'num'):find('not movement script.', 1, true) ~= nil", "true"},
     },
                 "--data@block:16\n");
 }
@@ -119,6 +121,28 @@ TEST(ScriptFunctions, ValuesOfTheObjectAndItsParameters) {
     },
                 "--track0:Speed,0,100,25\n--track@foo:Foo,0,100,7\n");
     EXPECT_TRUE(log.contains("invalid layer parameter"));
+}
+
+TEST(ScriptFunctions, MovementScriptsReadTheirItemsPoints) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,25\n");
+    ScriptTest::ScriptObject scene(effect);
+    const auto& item = *effect->getTrackItem(0);
+    for (const char* runtime : {"lua", "luaJIT"}) {
+        SCOPED_TRACE(runtime);
+        Effect::ScriptMovement movement(L"点の移動");
+        movement.setScript({L"点の移動",
+                            "local _, bad = pcall(obj.getpoint, 'nothing')\n"
+                            "local _, noParam = pcall(obj.getpoint, 'param')\n"
+                            "local _, option = pcall(obj.getpoint, 'timecontrol', 'x')\n"
+                            "local position, size = obj.getpoint('link')\n"
+                            "return obj.getpoint(0) + obj.getpoint(-3) + obj.getpoint('num') * 1000 + obj.getpoint('framerate') * 1e5\n"
+                            "  + (bad == 'invalid get point target' and 1e7 or 0) + (noParam == 'no set param' and 2e7 or 0)\n"
+                            "  + (option == 'invalid get point timecontrol option' and 4e7 or 0)\n"
+                            "  + (size + position) * 1e8 + math.floor(obj.getpoint('time') * 30 + 0.5) * 1e9\n"
+                            "  + (obj.getpoint('accelerate') and 1e12 or 0) + select('#', obj.getpoint(0, 0, 0)) * 1e13\n"},
+                           L"", nullptr, runtime);
+        EXPECT_EQ(movement.getValue(item, scene.context.section, scene.context), 50 + 1000 + 3e6 + 7e7 + 1e8 + 5e10);
+    }
 }
 
 // The blur filter on the timeline and the same filter applied by a script give the same pixels.
