@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "effects/object/OutputShaderEffect.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "render/RenderObject.h"
+#include "script/ScriptEffect.h"
 #include "script/ScriptFunctionSupport.h"
 
 namespace Plugin::ScriptFunctions {
@@ -48,7 +50,15 @@ void drawImage(ScriptPluginInstance& run, const Effect::OutputView& extra, float
     v.rx += extra.rx, v.ry += extra.ry, v.rz += extra.rz;
     if (list) copy.vertexList = std::move(list);
     Render::Buffer image = run.objectImage();
-    copy.outputVideo(image);
+    // A filter object or a scene change has no output of its own: it draws the image itself.
+    const Effect::EffectBase* first = copy.object && !copy.object->effects.empty() ? copy.object->effects[0].get() : nullptr;
+    if (first && first->kind == Effect::kKindControl && copy.baseView.target &&
+        (std::wstring_view(first->name) == L"フィルタオブジェクト" ||
+         dynamic_cast<const Effect::SceneChangeScript*>(first))) {
+        Effect::OutputShaderEffect().drawObject(copy, *copy.baseView.target, *image);
+    } else {
+        copy.outputVideo(image);
+    }
     run.drewToFrame = 1;
 }
 

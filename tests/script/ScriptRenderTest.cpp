@@ -2,7 +2,9 @@
 // object's output and read back against a CPU reference; a failing frame drops only that frame.
 #include <gtest/gtest.h>
 
+#include "../core/LogCapture.h"
 #include "media/GpuFixture.h"
+#include "render/RenderVideoWorker.h"
 #include "render/ResourceCache.h"
 #include "script/ScriptPluginInstance.h"
 #include "ScriptFixture.h"
@@ -145,6 +147,27 @@ TEST(ScriptRender, DrawIntoTheTemporaryBuffer) {
     EXPECT_EQ(message, "8,255,255,0");
     expectBlocks(pixels, {});  // the frame is untouched
     EXPECT_TRUE(imageLeft);    // nothing was drawn into the frame
+}
+
+TEST(ScriptRender, SceneChangeScriptDrawsTheFrameBeforeAtItsProgress) {
+    auto effect = ScriptTest::makeScript<Effect::SceneChangeScript>("obj.draw(0, 0, 0, 1, obj.getvalue('scenechange'))\n");
+    Frame target(effect);
+    auto& context = target.object.context;
+    {
+        LogCapture log;
+        effect->controlVideo(context);
+        EXPECT_TRUE(log.contains("no before frame buffer"));
+    }
+    auto before = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
+    before->createTexture2D(kSize, kSize);
+    auto red = ::Test::makeBuffer(kSize, kSize, std::vector<Float4>(kSize * kSize, Float4{1, 0, 0, 1}));
+    Media::Direct3DService::Get().context->CopyResource(before->texture.Get(), red->texture.Get());
+    context.preInputBuffer = before;
+    effect->controlVideo(context);
+    // Frame 150 of an object from 100 to 199: progress 50 / 99, the opacity of the drawn frame.
+    const auto pixels = ::Test::readBack(target.buffer.texture.Get());
+    for (auto [x, y] : {std::pair{1, 1}, {16, 16}, {30, 29}})
+        EXPECT_PIXEL_NEAR(pixels[y * kSize + x], (Float4{50.0f / 99, 0, 0, 1}), 0.02f);
 }
 
 }  // namespace
