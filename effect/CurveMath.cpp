@@ -43,7 +43,7 @@ double randomControlPoint(double a, double b, double c) {
     return b + 0.5 * d * (c - a) / e;
 }
 
-double randomValue(int32_t seed, int32_t j, double low, double range) {
+uint64_t mixRandom(int32_t seed, int32_t j) {
     // Unsigned 64-bit words with wrap-around; seed and index widened with their sign.
     const uint64_t s = uint64_t(int64_t(seed)), k = uint64_t(int64_t(j));
     uint64_t u = k * 97553u + s * 135829u;
@@ -55,8 +55,11 @@ double randomValue(int32_t seed, int32_t j, double low, double range) {
     u = (u << 17) ^ u ^ 0x137bd137bd137bd1ull;
     u = (u >> 19) ^ u ^ 0x37bd137bd137bd13ull;
     u = (u << 41) ^ u ^ 0x7bd137bd137bd137ull;
-    u = (u >> 47) ^ u ^ 0xbd137bd137bd137bull;
-    float r = float(u % 4294967297ull) * (1.0f / 4294967296.0f);
+    return (u >> 47) ^ u ^ 0xbd137bd137bd137bull;
+}
+
+double randomValue(int32_t seed, int32_t j, double low, double range) {
+    float r = float(mixRandom(seed, j) % 4294967297ull) * (1.0f / 4294967296.0f);
     return low + double(r) * range;
 }
 

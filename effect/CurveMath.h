@@ -23,6 +23,10 @@ Point3 interpolateCurve(double t, const Point3& p0, const Point3& p1, const Poin
 // The inner control point next to b of a curve through a, b, c.
 double randomControlPoint(double a, double b, double c);
 
+// The fixed mixing chain of a seed and an index behind every random number of the program: the
+// same pair gives the same word on every machine.
+uint64_t mixRandom(int32_t seed, int32_t j);
+
 // The random movement's value j of a seed: low + r * range with r in [0, 1].
 double randomValue(int32_t seed, int32_t j, double low, double range);
 

@@ -53,13 +53,13 @@ Resource::ResourceService& resources() { return Resource::ResourceService::Get()
 }  // namespace
 
 ComPtr<ID3DBlob> ShaderCompile::compileFromMemory(const char* sourceName, const char* text, const char* entry,
-                                                  const char* profile) {
+                                                  const char* profile, ID3DInclude* include) {
     const Compiler& compiler = Compiler::get();
     if (!compiler.compile)
         throw System::makeHResultException("D3DCompile", "Media::ShaderCompile::compileFromMemory",
                                            HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     ComPtr<ID3DBlob> code, errors;
-    HRESULT hr = compiler.compile(text, std::strlen(text), sourceName, nullptr, D3D_COMPILE_STANDARD_FILE_INCLUDE, entry,
+    HRESULT hr = compiler.compile(text, std::strlen(text), sourceName, nullptr, include, entry,
                                   profile,
                                   D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3 |
                                       D3DCOMPILE_WARNINGS_ARE_ERRORS,

@@ -4,6 +4,7 @@
 #include <d3d11.h>
 #include <d3d11shader.h>
 #include <d3dcommon.h>
+#include <d3dcompiler.h>
 #include <wrl/client.h>
 
 #include <cstdint>
@@ -27,7 +28,8 @@ class ShaderCompile {
 public:
     // HLSL to byte code; warnings count as errors.
     static Microsoft::WRL::ComPtr<ID3DBlob> compileFromMemory(const char* sourceName, const char* text,
-                                                              const char* entry, const char* profile);
+                                                              const char* entry, const char* profile,
+                                                              ID3DInclude* include = D3D_COMPILE_STANDARD_FILE_INCLUDE);
     // Reflection of byte code. Asks for the d3dcompiler_47 interface first and falls back to the
     // d3dcompiler_43 one (the only one Wine's compiler answers); the methods used are in both.
     static Microsoft::WRL::ComPtr<ID3D11ShaderReflection> getShaderReflection(const void* code, size_t size);

@@ -12,6 +12,7 @@
 
 namespace Media {
 class ResourceBuffer;
+class ImageBuffer;
 }
 
 namespace Render {
@@ -32,8 +33,14 @@ public:
     std::shared_ptr<Media::ResourceBuffer> find(const std::string& name);
     // Stores an image under a name (replacing an earlier one) and trims to the budget.
     void put(const std::string& name, std::shared_ptr<Media::ResourceBuffer> buffer, int64_t size);
-    // Drops the least recently used entries while the total exceeds the budget.
+    // Drops the least recently used entries while the total exceeds the budget; an entry larger
+    // than the whole budget goes with the same call that stored it (its caller still holds it).
     void trim();
+    // The w x h image of that name, made anew in the effect pixel format when there is none or
+    // it has another size; stored again as the most recent either way.
+    std::shared_ptr<Media::ResourceBuffer> getOrCreate(const std::string& name, uint32_t width, uint32_t height);
+    // A new image of that name made from a picture in main memory.
+    std::shared_ptr<Media::ResourceBuffer> createFromImage(const std::string& name, const Media::ImageBuffer& image);
     int64_t total() const { return total_; }
     int64_t budget() const { return budget_; }
     size_t count() const { return entries_.size(); }

@@ -16,6 +16,7 @@
 #include "render/RenderObject.h"
 #include "script/LuaBase.h"
 #include "script/ScriptEffect.h"
+#include "script/ScriptFunctionSupport.h"
 #include "script/ScriptMovement.h"
 #include "script/ScriptService.h"
 #include "script/ScriptText.h"
@@ -144,6 +145,7 @@ void LuaInstance::setPackagePaths() {
 }
 
 void LuaInstance::executeEffect(const std::string& text) {
+    ScriptFunctions::resetTextDefaults();
     api().lua_settop(state_, 0);
     setPackagePaths();
     setScriptVariables();

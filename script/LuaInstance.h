@@ -36,7 +36,6 @@ public:
     const std::string& prelude() const { return prelude_; }
     lua_State* state() const { return state_; }
     bool restricted() const { return restricted_; }
-    int64_t runStart() const { return runStart_; }
 
     // Pushes the global obj table for its life; throws "obj table not defined" without one.
     class VariableAccessSection {
@@ -66,7 +65,6 @@ private:
     bool restricted_ = false;
     const LuaApi* savedApi_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
-    int64_t runStart_ = 0;
     std::string prelude_;
     std::vector<std::string> sandboxed_;  // texts of the prelude's evaluated values, in order
 };

@@ -8,6 +8,11 @@
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "project/Object.h"
+#include "render/RenderObject.h"
+#include "render/RenderVideoWorker.h"
 #include "script/ScriptPlugin.h"
 #include "script/ScriptPluginInstance.h"
 #include "script/ScriptService.h"
@@ -75,12 +80,14 @@ void ScriptEffect::createHeaderlessResource(const wchar_t* effectName) {
 }
 
 std::unique_ptr<Plugin::ScriptPluginInstance> ScriptEffect::executeScript(Render::RenderObject& context, Buffer input,
-                                                                          const std::string& text, const char* place) {
+                                                                          const std::string& text, const char* place,
+                                                                          float sceneChangeProgress) {
     try {
         if (!resource_ || !resource_->runtime)
             throw System::makeException(place, "not found script plugin.");
         auto instance = resource_->runtime->createEffectInstance(*this, context);
         instance->setObjectImage(std::move(input));
+        instance->sceneChangeProgress = sceneChangeProgress;
         instance->executeEffect(text);
         return instance;
     } catch (const std::exception& e) {
@@ -105,6 +112,28 @@ EffectBase::Buffer ScriptFilter::filterVideo(Render::RenderObject& context, Buff
 
 void CameraScript::preInputVideo(Render::RenderObject& context) {
     runScript(context, nullptr, resource_->text, "Effect::CameraScript::preInputVideo");
+}
+
+void SceneChangeScript::controlVideo(Render::RenderObject& context) {
+    constexpr const char* kPlace = "Effect::SceneChangeScript::controlVideo";
+    context.baseView.cameraObject.reset();
+    context.baseView.groupObject.reset();
+    if (!context.preInputBuffer) {
+        System::Log::warn(kPlace, "no before frame buffer");
+        return;
+    }
+    auto* before = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(context.preInputBuffer.get());
+    if (!before) {
+        System::Log::warn(kPlace, "invalid before frame buffer");
+        return;
+    }
+    float progress = 0;
+    if (context.object) {
+        const Edit::Object& object = *context.object;
+        progress = float(std::clamp((context.time - object.start) / std::max(object.end - object.start, 1), 0.0, 1.0));
+    }
+    Buffer frame = before->texture ? Buffer(before->createResourceBuffer(true)) : nullptr;
+    executeScript(context, std::move(frame), resource_->text, kPlace, progress);
 }
 
 EffectBase::Buffer ScriptEdit::filterVideo(Render::RenderObject& context, Buffer input) {

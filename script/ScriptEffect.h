@@ -56,7 +56,8 @@ protected:
     // Runs the text through the script's runtime with the image as the object image; gives the
     // finished run (its image and message), or none when it failed, logged at `place`.
     std::unique_ptr<Plugin::ScriptPluginInstance> executeScript(Render::RenderObject& context, Buffer input,
-                                                                const std::string& text, const char* place);
+                                                                const std::string& text, const char* place,
+                                                                float sceneChangeProgress = 0);
     // The object image the run of executeScript leaves.
     Buffer runScript(Render::RenderObject& context, Buffer input, const std::string& text, const char* place);
 
@@ -124,6 +125,11 @@ public:
         filterObject = 1;
         partialFilter = 1;
     }
+    // Runs the script over a copy of the frame before the transition, with the transition's
+    // progress; the script draws the frame itself.
+    void controlVideo(Render::RenderObject& context) override;
+    // The frame is drawn where it lies: the placement built so far, with nothing added.
+    void getOutputView(OutputView&, Render::RenderObject&) override {}
 };
 
 // "スクリプト制御": a script typed into the object itself, run in a restricted state.

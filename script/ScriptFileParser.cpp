@@ -88,6 +88,9 @@ void ScriptFileParser::setScript(ScriptEntry entry, const std::wstring& folder, 
     makeScriptParams(label, runtimeName);
 }
 
-void ScriptFileParser::setScriptText(const ScriptEntry& entry) { scriptData().text = entry.text; }
+void ScriptFileParser::setScriptText(const ScriptEntry& entry) {
+    scriptData().text = entry.text;
+    scriptData().shaders.reset();
+}
 
 }  // namespace Effect

@@ -1,13 +1,20 @@
 #pragma once
 // Script files: a file becomes a list of named scripts, and a script effect or movement takes
 // its name, text and folder from one of them.
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Plugin {
 class ScriptPlugin;
 }
+namespace Media {
+class ShaderBase;
+class PixelShader;
+class ComputeShader;
+}  // namespace Media
 
 namespace Effect {
 
@@ -22,6 +29,15 @@ struct ScriptData {
     std::string text;
     std::shared_ptr<Plugin::ScriptPlugin> runtime;  // none while no script service exists
     bool legacy = false;  // written for the older runtime
+    // The shader blocks of the text by name, compiled on the first lookup; none until then.
+    std::shared_ptr<std::map<std::string, std::shared_ptr<Media::ShaderBase>, std::less<>>> shaders;
+
+    // Compiles the text's "--[[pixelshader" and "--[[computeshader" blocks into the shader map;
+    // a failure is logged and ends the scan, keeping what compiled before it.
+    void createShaderList();
+    // The shader of that name and kind, compiling the blocks on first use; null when there is none.
+    Media::PixelShader* findPixelShader(std::string_view name);
+    Media::ComputeShader* findComputeShader(std::string_view name);
 };
 
 class ScriptFileParser {

@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "effect/EffectService.h"
 #include "script/ScriptEffect.h"
+#include "script/ScriptFunctionSupport.h"
 #include "script/ScriptModuleParam.h"
 #include "script/ScriptModuleTable.h"
 #include "script/ScriptPluginInstance.h"
@@ -17,30 +18,9 @@
 namespace Plugin {
 namespace {
 
-thread_local char failure[1024];
-
-// Runs f and turns any exception into text for a Lua error; returns -1 when it failed.
-template <class F>
-int protect(F&& f) {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        std::strncpy(failure, e.what(), sizeof failure - 1);
-    } catch (...) {
-        std::strncpy(failure, "unknown exception", sizeof failure - 1);
-    }
-    failure[sizeof failure - 1] = '\0';
-    return -1;
-}
-
-// Raised outside every C++ scope, so the engine's unwinding meets no live object.
-int raiseFailure(lua_State* state) { return currentLuaApi->luaL_error(state, "%s", failure); }
-
-const std::wstring& scriptName() {
-    static const std::wstring none;
-    auto* instance = ScriptPluginInstance::current();
-    return instance && instance->scriptInformation() ? instance->scriptInformation()->name : none;
-}
+using ScriptFunctions::protect;
+using ScriptFunctions::raiseFailure;
+using ScriptFunctions::scriptName;
 
 int mes(lua_State* state) {
     const char* text = currentLuaApi->luaL_checklstring(state, 1, nullptr);
@@ -111,8 +91,33 @@ int trusted(lua_State* state) {
     return 1;
 }
 
-const LuaReg kGlobalFunctions[] = {{"mes", &mes}, {"debug_print", &debugPrint}, {nullptr, nullptr}};
-const LuaReg kObjectFunctions[] = {{"mes", &mes}, {"module", &module}, {nullptr, nullptr}};
+// Functions whose work the program does not do yet raise a Lua error the script can report.
+int notImplemented(lua_State* state) { return currentLuaApi->luaL_error(state, "not implement."); }
+
+namespace F = ScriptFunctions;
+
+const LuaReg kGlobalFunctions[] = {
+    {"OR", &F::bitOr},     {"AND", &F::bitAnd},         {"XOR", &F::bitXor},     {"SHIFT", &F::shift},
+    {"RGB", &F::rgb},      {"HSV", &F::hsv},            {"mes", &mes},           {"rand", &F::rand},
+    {"rand1", &F::rand1},  {"rotation", &F::rotation},  {"setfont", &F::setfont},
+    {"debug_print", &debugPrint}, {nullptr, nullptr}};
+
+const LuaReg kObjectFunctions[] = {
+    {"getpoint", &F::getpoint},    {"mes", &mes},
+    {"rand", &F::rand},               {"rand1", &F::rand1},
+    {"interpolation", &F::interpolation}, {"effect", &F::effect},
+    {"draw", &F::draw},        {"load", &F::load},
+    {"setfont", &F::setfont},     {"drawpoly", &F::drawpoly},
+    {"pixelshader", &F::pixelshader}, {"computeshader", &F::computeshader},
+    {"setoption", &F::setoption},   {"getoption", &F::getoption},
+    {"getvalue", &F::getvalue},       {"setanchor", &notImplemented},
+    {"getaudio", &notImplemented},    {"copybuffer", &F::copybuffer},
+    {"clearbuffer", &F::clearbuffer}, {"getpixel", &F::getpixel},
+    {"putpixel", &F::putpixel},    {"copypixel", &F::copypixel},
+    {"pixeloption", &F::pixeloption}, {"getpixeldata", &F::getpixeldata},
+    {"putpixeldata", &F::putpixeldata}, {"getinfo", &F::getinfo},
+    {"data", &F::data},               {"module", &module},
+    {"filter", &F::filter},           {nullptr, nullptr}};
 
 }  // namespace
 

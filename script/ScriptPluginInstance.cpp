@@ -48,6 +48,22 @@ Render::RenderObject& ScriptPluginInstance::getRenderVideoTarget() const {
     return *target_;
 }
 
+const Effect::ScriptMovement& ScriptPluginInstance::getMovement() const {
+    if (!movement_) throw System::makeException("Plugin::ScriptPluginInstance::getMovement", "not movement script.");
+    return *movement_;
+}
+
+const Effect::EffectItemNumber& ScriptPluginInstance::getEffectItem() const {
+    if (!movementItem_) throw System::makeException("Plugin::ScriptPluginInstance::getEffectItem", "not movement script.");
+    return *movementItem_;
+}
+
+const Render::SectionTime& ScriptPluginInstance::getTargetSection() const {
+    if (!targetSection_)
+        throw System::makeException("Plugin::ScriptPluginInstance::getTargetSection", "not movement script.");
+    return *targetSection_;
+}
+
 void ScriptPluginInstance::setObjectVariables() {
     Render::RenderObject& context = getRenderVideoTarget();
     setFieldNumber("w", objectImage_ ? double(objectImage_->width) : 0.0);

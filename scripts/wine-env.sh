@@ -3,8 +3,9 @@ kv_build=$(cd "$1" && pwd)
 export WINEPREFIX="$kv_build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG=${KELVRA2_WINEDEBUG:--all}
-# KELVRA2_DLL_OVERRIDES adds overrides of a run (xaudio2_9=d runs without XAudio2).
-export WINEDLLOVERRIDES="mscoree,mshtml=${KELVRA2_DLL_OVERRIDES:+;$KELVRA2_DLL_OVERRIDES}"
+# KELVRA2_DLL_OVERRIDES adds overrides of a run (xaudio2_9=d runs without XAudio2). The shader
+# compiler beside the programs is the project's own (Wine's cannot compile real shaders).
+export WINEDLLOVERRIDES="mscoree,mshtml=;d3dcompiler_47=n${KELVRA2_DLL_OVERRIDES:+;$KELVRA2_DLL_OVERRIDES}"
 export VKD3D_SHADER_DEBUG=none
 export LANG=ja_JP.UTF-8
 export LC_ALL=ja_JP.UTF-8

@@ -13,6 +13,10 @@
 // picture capture and the sound underruns. Without an audio device it plays silently.
 // With "histogram" it times, for a 1920x1080 R8G8B8A8 frame, the histogram window's copy on the
 // user-interface thread and its worker's four histograms with their bars.
+// With "script [FRAMES]" it times script drawing and script pixel work at 1920x1080: a custom
+// object drawing a 64x64 image 1000 times with obj.draw against 1000 timeline objects of that
+// image, an obj.pixelshader inversion against the built-in inversion (the shader's first compile
+// printed apart), and a round trip of the image through obj.getpixeldata and obj.putpixeldata.
 // With "audio OUT.wav WAV..." it makes a 48 kHz, 30 fps scene as long as the first WAV with each
 // WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
 // through the audio render worker as an export does, writes the mix as a 16-bit WAV and prints
@@ -28,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,17 +69,20 @@ namespace {
 std::atomic<int> draws{0};
 int blendEvery = 3;  // every third object adds instead of covering
 
-// A 128 x 128 picture made on the GPU, counted as one draw when it reaches the output.
+// A square picture made on the GPU (128 x 128 unless told), counted as one draw when it reaches the output.
 class SolidInput : public Effect::EffectBase {
 public:
-    SolidInput() : EffectBase(L"bench solid", Effect::kKindInput, Effect::kMediaVideo) {}
-    std::shared_ptr<EffectBase> create() const override { return std::make_shared<SolidInput>(); }
+    explicit SolidInput(uint32_t side = 128) : EffectBase(L"bench solid", Effect::kKindInput, Effect::kMediaVideo), side_(side) {}
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<SolidInput>(side_); }
     Buffer inputVideo(Render::RenderObject&) override {
-        auto image = std::make_shared<Media::ResourceBuffer>(128, 128);
+        auto image = std::make_shared<Media::ResourceBuffer>(side_, side_);
         image->clear(0.3f, 0.5f, 0.7f, 0.8f);
         ++draws;
         return image;
     }
+
+private:
+    uint32_t side_;
 };
 
 // Returns once the device has drawn a frame: one pixel of it is read back. The render calls
@@ -336,6 +344,111 @@ int audioMode(const char* outFile, int count, char** wavFiles) {
     return written && rendered == frames ? 0 : 1;
 }
 
+// A script effect made as the registry makes it.
+template <class T>
+std::shared_ptr<T> scriptTemplate(const char* text) {
+    auto templ = std::make_shared<T>(L"bench script");
+    templ->createResource();
+    templ->setScript({L"bench script", text}, System::FileName::expanded(L"%Script%"), nullptr, nullptr);
+    return templ;
+}
+
+template <class T>
+std::shared_ptr<T> scriptInstance(const std::shared_ptr<T>& templ) {
+    auto instance = std::static_pointer_cast<T>(templ->create());
+    instance->shareResource(*templ);
+    return instance;
+}
+
+// Milliseconds per frame of the scene rendered by the worker, after one warm-up frame.
+double framesOf(Render::RenderVideoWorker& worker, int frames) {
+    auto request = [&](int frame, bool last) {
+        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
+                                     [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
+                                         if (last) waitDrawn(drawn);
+                                     });
+    };
+    request(0, true);
+    worker.frameWorker.waitAll();
+    const double start = now();
+    for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
+    worker.frameWorker.waitAll();
+    return (now() - start) / frames;
+}
+
+// Milliseconds per call of a filter over a 1920x1080 image, the device's work included.
+double filterPass(Effect::EffectBase& filter, Render::RenderObject& context, int passes, double* first = nullptr) {
+    auto image = std::make_shared<Media::ResourceBuffer>(1920, 1080);
+    image->clear(0.2f, 0.4f, 0.6f, 1.0f);
+    Media::RenderBuffer probe(Media::Direct3DService::Get().pixelFormat);
+    auto once = [&] {
+        Render::Buffer out = filter.filterVideo(context, std::shared_ptr<Media::ResourceBuffer>(image->clone()));
+        if (!out) throw std::runtime_error("the filter gave no image");
+        Media::CpuAccessBuffer pixel(1, 1, DXGI_FORMAT(out->format));
+        const D3D11_BOX box{0, 0, 0, 1, 1, 1};
+        Media::Direct3DService::Get().context->CopySubresourceRegion(pixel.texture.Get(), 0, 0, 0, 0, out->texture.Get(), 0, &box);
+        Media::CpuAccessBuffer::MappedScope mapped(pixel);
+    };
+    double start = now();
+    once();
+    if (first) *first = now() - start;
+    start = now();
+    for (int i = 0; i < passes; ++i) once();
+    return (now() - start) / passes;
+}
+
+int scriptMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->width = 1920, scene->height = 1080;
+    scene->background = {0, 0, 0, 1};
+    Render::RenderVideoWorker worker;
+
+    // 1000 timeline objects of a 64x64 image against one custom object drawing it 1000 times.
+    scene->clearAllLayers();
+    for (int i = 0; i < 1000; ++i) {
+        auto object = scene->createEmptyObject(i, 0, 1000);
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(-800 + (i * 37) % 1600, 0);
+        output->y.setValue(-450 + (i * 53) % 900, 0);
+        object->effects = {std::make_shared<SolidInput>(64), output};
+    }
+    scene->refreshObjectList();
+    const double timeline = framesOf(worker, frames);
+    auto drawing = scriptTemplate<Effect::ScriptInput>(
+        "obj.load('plane', 64, 64, 0x4d80b3)\n"
+        "for i = 0, 999 do obj.draw(-800 + (i * 37) % 1600, -450 + (i * 53) % 900) end\n");
+    scene->clearAllLayers();
+    auto object = scene->createEmptyObject(0, 0, 1000);
+    object->effects = {scriptInstance(drawing), std::make_shared<Effect::VideoOutput>()};
+    scene->refreshObjectList();
+    const double scripted = framesOf(worker, frames);
+
+    // The inversion as a script shader and as the built-in effect, and the pixel-data round trip.
+    Render::RenderObject context;
+    context.scene = scene.get();
+    context.setObject(object);
+    context.targets = std::make_shared<Render::ObjectList>(Render::ObjectList{object});
+    auto inverting = scriptInstance(scriptTemplate<Effect::ScriptFilter>(
+        "--[[pixelshader@Invert:\nTexture2D<float4> src : register(t0);\n"
+        "float4 Invert(float4 p : SV_Position) : SV_Target { float4 c = src.Load(int3(p.xy, 0)); return float4(c.a - c.rgb, c.a); }\n]]\n"
+        "obj.pixelshader('Invert', 'object', 'object')\n"));
+    double compile = 0;
+    const double shader = filterPass(*inverting, context, 20, &compile);
+    auto builtin = System::Singleton<Effect::EffectService>::instance()->createEffect(L"反転");
+    builtin->findItem(L"輝度反転")->fromString("1");
+    const double invert = filterPass(*builtin, context, 20);
+    auto roundTrip = scriptInstance(scriptTemplate<Effect::ScriptFilter>(
+        "local d, w, h = obj.getpixeldata('object')\nobj.putpixeldata('object', d, w, h)\n"));
+    const double pixels = filterPass(*roundTrip, context, 10);
+
+    std::printf("bench-render script 1920x1080 frames=%d timeline-1000x64 ms/frame=%.2f obj.draw-1000x64 ms/frame=%.2f "
+                "ratio=%.2f (target <= 1.5) pixelshader-invert ms=%.2f first-with-compile ms=%.1f builtin-invert ms=%.2f "
+                "ratio=%.2f (target <= 1.2) pixeldata-roundtrip ms=%.1f (target < 50)\n",
+                frames, timeline, scripted, scripted / timeline, shader, compile, invert, shader / invert, pixels);
+    return 0;
+}
+
 // Runs a mode with the services of an opened project, from settings to the edit service.
 int withEditServices(const std::function<int()>& mode) {
     int result = 1;
@@ -374,6 +487,8 @@ int main(int argc, char** argv) {
     }
     if (argc > 3 && std::string(argv[1]) == "playback")
         return withEditServices([&] { return playbackMode(argv[2], argv[3]); });
+    if (argc > 1 && std::string(argv[1]) == "script")
+        return withEditServices([&] { return scriptMode(argc > 2 ? std::atoi(argv[2]) : 10); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
