@@ -23,7 +23,7 @@ FigureList::FigureList() : choices_(Effect::EffectItemSelect::SharedList::create
                     {L"五角形", kPathPentagon, Figure::kPlain},  {L"六角形", kPathHexagon, Figure::kPlain},
                     {L"星型", kPathStar, Figure::kPlain},        {L"ハート", kPathHeart, Figure::kPlain}};
     for (const auto& b : builtins) figures_.push_back({b.name, &paths[b.path], {}, b.kind});
-    auto files = System::File::findFiles(System::FileName::expanded(L"%Figure%\\*.svg"));
+    auto files = System::File::findFiles(L"%Figure%\\*.svg", L"%Figure%");
     for (const auto* entry : System::File::sortFileList(files))
         figures_.push_back({System::FileName::getBaseName(entry->path), nullptr, entry->path, Figure::kPlain});
     for (int32_t i = 0; i < getCount(); ++i) choices_->addItem(i, figures_[size_t(i)].name);
