@@ -13,6 +13,9 @@
 // picture capture and the sound underruns. Without an audio device it plays silently.
 // With "histogram" it times, for a 1920x1080 R8G8B8A8 frame, the histogram window's copy on the
 // user-interface thread and its worker's four histograms with their bars.
+// With "figures FRAMES" it renders twenty 400x400 figure objects on the 1920x1080 scene (built-in
+// figures filled and outlined, two SVG files) and prints the milliseconds per frame; then it loads
+// an OBJ file of 100,000 triangles through the model cache and prints the milliseconds per load.
 // With "audio OUT.wav WAV..." it makes a 48 kHz, 30 fps scene as long as the first WAV with each
 // WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
 // through the audio render worker as an export does, writes the mix as a 16-bit WAV and prints
@@ -37,6 +40,10 @@
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
 #include "effects/object/AudioEffects.h"
+#include "effects/object/InputEffects.h"
+#include "media/ModelBuffer.h"
+#include "render/ModelCache.h"
+#include "render/RenderObject.h"
 #include "effects/object/OutputEffects.h"
 #include "media/Direct2DService.h"
 #include "media/ImageBuffer.h"
@@ -336,6 +343,91 @@ int audioMode(const char* outFile, int count, char** wavFiles) {
     return written && rendered == frames ? 0 : 1;
 }
 
+// Twenty figure objects side by side, then loads of a 100,000-triangle model (see the header).
+void figureMode(Render::RenderVideoWorker& worker, Edit::Scene& scene, int frames) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"kelvra2-bench-figures\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring svgFiles[2] = {folder + L"star.svg", folder + L"logo.svg"};
+    std::ofstream(svgFiles[0].c_str()) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                          "<path d=\"M50,5 L61,39 L97,39 L68,61 L79,95 L50,74 L21,95 L32,61 L3,39 L39,39 Z\"/></svg>";
+    std::ofstream(svgFiles[1].c_str()) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                          "<circle cx=\"50\" cy=\"50\" r=\"45\" fill=\"#336699\"/>"
+                                          "<rect x=\"25\" y=\"25\" width=\"50\" height=\"50\" rx=\"8\" fill=\"#ffcc00\"/>"
+                                          "<path d=\"M30,70 Q50,20 70,70\" stroke=\"white\" stroke-width=\"6\" fill=\"none\"/></svg>";
+    scene.clearAllLayers();
+    for (int i = 0; i < 20; ++i) {
+        auto object = scene.createEmptyObject(i, 0, 1000);
+        auto figure = std::make_shared<Effect::FigureLoad>();
+        figure->size.setValue(400, 0);
+        if (i >= 18) {
+            figure->figure.setFilePath(svgFiles[i - 18]);
+        } else {
+            figure->figure.key = 1 + i % 7;
+            figure->lineWidth.setValue(i % 2 ? 4000 : 20, 0);  // filled and outlined
+        }
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(-760 + (i % 5) * 380, 0);
+        output->y.setValue(-400 + (i / 5) * 260, 0);
+        object->effects = {figure, output};
+    }
+    scene.refreshObjectList();
+    auto request = [&](int frame, bool last) {
+        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
+                                     [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
+                                         if (last) waitDrawn(drawn);
+                                     });
+    };
+    request(0, true);
+    worker.frameWorker.waitAll();
+    double start = now();
+    for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
+    worker.frameWorker.waitAll();
+    const double frameMs = (now() - start) / frames;
+    // The figures' own drawing, without the walk and the outputs.
+    Render::RenderObject context;
+    context.scene = &scene;
+    std::vector<std::shared_ptr<Effect::FigureLoad>> figures;
+    for (int layer = 0; layer < 20; ++layer)
+        for (const auto& object : scene.getLayerObjectList(layer).objects)
+            figures.push_back(std::static_pointer_cast<Effect::FigureLoad>(object->effects[0]));
+    start = now();
+    for (int f = 0; f < frames; ++f)
+        for (const auto& figure : figures) figure->inputVideo(context);
+    const double drawMs = (now() - start) / frames;
+
+    // A grid of 224 x 224 squares (100,352 triangles) with normals and texture coordinates.
+    const std::wstring model = folder + L"grid.obj";
+    {
+        std::ofstream out(model.c_str());
+        const int n = 224;
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) out << "v " << x << ' ' << y << ' ' << ((x * y) % 7) * 0.1 << "\nvt " << x / double(n) << ' ' << y / double(n) << '\n';
+        out << "vn 0 0 1\n";
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+                out << "f " << a << '/' << a << "/1 " << b << '/' << b << "/1 " << c << '/' << c << "/1 " << d << '/' << d << "/1\n";
+            }
+    }
+    Cache::ModelCache cache;
+    const int loads = 3;
+    size_t triangles = 0;
+    start = now();
+    for (int i = 0; i < loads; ++i) {
+        cache.store().clear();
+        auto loaded = cache.get(model, i % 2 == 1);
+        triangles = loaded ? loaded->meshes[0].vertices.size() / 3 : 0;
+    }
+    const double loadMs = (now() - start) / loads;
+    std::printf("bench-render figures 1920x1080 objects=20 size=400 svg=2 frames=%d ms/frame=%.2f figure-draw-ms/frame=%.2f\n",
+                frames, frameMs, drawMs);
+    std::printf("bench-render model triangles=%zu loads=%d ms/load=%.1f\n", triangles, loads, loadMs);
+    for (const auto& file : {svgFiles[0], svgFiles[1], model}) DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 // Runs a mode with the services of an opened project, from settings to the edit service.
 int withEditServices(const std::function<int()>& mode) {
     int result = 1;
@@ -377,8 +469,9 @@ int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
-    const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
-    if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);
+    const bool figuresMode = argc > 1 && std::string(argv[1]) == "figures";
+    const int frames = figuresMode ? (argc > 2 ? std::atoi(argv[2]) : 30) : argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
+    if (argc > 2 && !textMode && !figuresMode) blendEvery = std::atoi(argv[2]);
     try {
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
@@ -404,42 +497,45 @@ int main(int argc, char** argv) {
             scene->width = 1920, scene->height = 1080;
             scene->background = {0, 0, 0, 1};
             Render::RenderVideoWorker worker;
-            std::string line = "bench-render 1920x1080 frames=" + std::to_string(frames);
-            auto measure = [&] {
-                auto request = [&](int frame, bool last) {
-                    worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
-                                                 [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
-                                                     if (last) waitDrawn(drawn);
-                                                 });
+            if (figuresMode) figureMode(worker, *scene, frames);
+            else {
+                std::string line = "bench-render 1920x1080 frames=" + std::to_string(frames);
+                auto measure = [&] {
+                    auto request = [&](int frame, bool last) {
+                        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
+                                                     [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
+                                                         if (last) waitDrawn(drawn);
+                                                     });
+                    };
+                    request(0, true);  // warm-up: shaders, states, first textures
+                    worker.frameWorker.waitAll();
+                    draws = 0;
+                    double start = now();
+                    for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
+                    worker.frameWorker.waitAll();
+                    return (now() - start) / frames;
                 };
-                request(0, true);  // warm-up: shaders, states, first textures
-                worker.frameWorker.waitAll();
-                draws = 0;
-                double start = now();
-                for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
-                worker.frameWorker.waitAll();
-                return (now() - start) / frames;
-            };
-            double plain500 = 0;
-            for (int count : {1, 50, 500}) {
-                fillScene(*scene, count);
-                const double ms = measure();
-                if (count == 500) plain500 = ms;
-                char part[96];
-                std::snprintf(part, sizeof part, " objects=%d ms/frame=%.2f draws/frame=%.1f", count, ms,
-                              double(draws) / frames);
-                line += part;
+                double plain500 = 0;
+                for (int count : {1, 50, 500}) {
+                    fillScene(*scene, count);
+                    const double ms = measure();
+                    if (count == 500) plain500 = ms;
+                    char part[96];
+                    std::snprintf(part, sizeof part, " objects=%d ms/frame=%.2f draws/frame=%.1f", count, ms,
+                                  double(draws) / frames);
+                    line += part;
+                }
+                for (const char* runtime : {"luaJIT", "lua"}) {
+                    auto animation = animationTemplate(runtime);
+                    fillScene(*scene, 500, animation.get());
+                    const double ms = measure();
+                    char part[128];
+                    std::snprintf(part, sizeof part, " %s-scripts=500 ms/frame=%.2f added-ms=%.2f us/run=%.1f", runtime, ms,
+                                  ms - plain500, (ms - plain500) * 1000.0 / 500);
+                    line += part;
+                }
+                std::printf("%s\n", line.c_str());
             }
-            for (const char* runtime : {"luaJIT", "lua"}) {
-                auto animation = animationTemplate(runtime);
-                fillScene(*scene, 500, animation.get());
-                const double ms = measure();
-                char part[128];
-                std::snprintf(part, sizeof part, " %s-scripts=500 ms/frame=%.2f added-ms=%.2f us/run=%.1f", runtime, ms,
-                              ms - plain500, (ms - plain500) * 1000.0 / 500);
-                line += part;
-            }
-            std::printf("%s\n", line.c_str());
         }
         System::Singleton<Edit::EditService>::release();
         System::Singleton<Effect::EffectService>::release();
