@@ -8,6 +8,9 @@
 #include <vector>
 
 struct ID3D11SamplerState;
+namespace Render {
+class RenderObject;
+}
 
 namespace Media {
 
@@ -40,6 +43,9 @@ public:
     static bool isModelFile(const std::wstring& path);
     // Bytes of the vertex arrays, as the model cache counts them.
     uint64_t getDataSize() const;
+    // Draws the meshes one by one through the object's output: textured where the texture file
+    // can be had from the VRAM cache, else in the mesh colour. Defined beside the model cache.
+    void draw(Render::RenderObject context) const;
 
     std::vector<Mesh> meshes;
 };

@@ -4,7 +4,10 @@
 
 #include "core/FileName.h"
 #include "media/ModelBuffer.h"
+#include "media/VertexList.h"
 #include "plugin/InputService.h"
+#include "render/CacheInstance.h"
+#include "render/RenderObject.h"
 
 namespace Cache {
 namespace {
@@ -52,3 +55,37 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
 }
 
 }  // namespace Cache
+
+namespace Media {
+
+void ModelBuffer::draw(Render::RenderObject context) const {
+    auto& view = context.baseView;
+    const float sx = view.sx, sy = view.sy, sz = view.sz, alpha = view.alpha;
+    for (const auto& mesh : meshes) {
+        Render::Buffer texture;
+        if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
+        context.vertexList.reset();
+        if (texture) {
+            auto list = std::make_shared<VertexListTrianglePosUvNorm>();
+            list->vertices.reserve(mesh.vertices.size());
+            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, 1, 0});
+            context.vertexList = list;
+        } else {
+            auto list = std::make_shared<VertexListTrianglePosColorNorm>();
+            list->vertices.reserve(mesh.vertices.size());
+            const auto& c = mesh.color;
+            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], c[3]});
+            context.vertexList = list;
+        }
+        if (context.vertexList->isEmpty()) continue;
+        view.sampler = mesh.samplerState;
+        view.sx = sx * mesh.scale[0], view.sy = sy * mesh.scale[1], view.sz = sz * mesh.scale[2];
+        view.alpha = alpha * mesh.color[3];
+        context.outputVideo(texture);
+    }
+    context.vertexList.reset();
+    view.sampler = nullptr;
+    view.sx = sx, view.sy = sy, view.sz = sz, view.alpha = alpha;
+}
+
+}  // namespace Media
