@@ -1,80 +1,86 @@
 #include "media/FigureList.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "core/File.h"
 #include "core/FileName.h"
+#include "media/ComResource.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
-#include "media/ShaderSet.h"
+#include "media/SvgDocument.h"
+#include "project/Scene.h"
 
 namespace Resource {
 
 FigureList::FigureList() : choices_(Effect::EffectItemSelect::SharedList::createSharedList()) {
-    for (const wchar_t* name : {L"背景", L"円", L"四角形", L"三角形", L"五角形", L"六角形", L"星型", L"ハート"}) {
-        names_.emplace_back(name);
-        svgPaths_.emplace_back();
-    }
-    auto files = System::File::findFiles(System::FileName::expanded(L"%Figure%\\*.svg"));
-    for (const auto* entry : System::File::sortFileList(files)) {
-        names_.push_back(System::FileName::getBaseName(entry->path));
-        svgPaths_.push_back(entry->path);
-    }
-    for (int32_t i = 0; i < getCount(); ++i) choices_->addItem(i, names_[size_t(i)]);
+    const auto& paths = createFigurePaths();
+    const struct {
+        const wchar_t* name;
+        FigurePath path;
+        Figure::Kind kind;
+    } builtins[] = {{L"背景", kPathSquare, Figure::kBackground}, {L"円", kPathCircle, Figure::kCircle},
+                    {L"四角形", kPathSquare, Figure::kSquare},   {L"三角形", kPathTriangle, Figure::kPlain},
+                    {L"五角形", kPathPentagon, Figure::kPlain},  {L"六角形", kPathHexagon, Figure::kPlain},
+                    {L"星型", kPathStar, Figure::kPlain},        {L"ハート", kPathHeart, Figure::kPlain}};
+    for (const auto& b : builtins) figures_.push_back({b.name, &paths[b.path], {}, b.kind});
+    auto files = System::File::findFiles(L"%Figure%\\*.svg", L"%Figure%");
+    for (const auto* entry : System::File::sortFileList(files))
+        figures_.push_back({System::FileName::getBaseName(entry->path), nullptr, entry->path, Figure::kPlain});
+    for (int32_t i = 0; i < getCount(); ++i) choices_->addItem(i, figures_[size_t(i)].name);
 }
 
-namespace {
-
-struct MaskConstants {
-    int32_t count = 0, circle = 0;
-    float size[2] = {};
-    float vertices[10][2] = {};
-};
-
-// The vertex of a unit polygon at an angle in degrees: first at the top, clockwise on screen.
-void unitVertex(float (&v)[2], double degrees, float radius = 1) {
-    const double r = degrees * 3.141592653589793 / 180;
-    v[0] = radius * float(std::sin(r));
-    v[1] = -radius * float(std::cos(r));
-}
-
-// The outline of a built-in figure; false for the figures drawn elsewhere.
-bool builtinOutline(int32_t index, MaskConstants& c) {
-    switch (index) {
-        case 0: case 2: return true;  // the background and the square fill everything
-        case 1: c.circle = 1; return true;
-        case 3: case 4: case 5: {
-            const int32_t sides = index == 3 ? 3 : index == 4 ? 5 : 6;
-            c.count = sides;
-            for (int32_t i = 0; i < sides; ++i) unitVertex(c.vertices[i], 360.0 * i / sides);
-            return true;
-        }
-        case 6: {
-            const float inner = float(std::cos(0.4 * 3.141592653589793) / std::cos(0.2 * 3.141592653589793));
-            c.count = 10;
-            for (int32_t i = 0; i < 5; ++i) {
-                unitVertex(c.vertices[2 * i], 72.0 * i);
-                unitVertex(c.vertices[2 * i + 1], 72.0 * i + 36, inner);
-            }
-            return true;
-        }
-        default: return false;
+std::unique_ptr<Media::ResourceBuffer> Figure::createBuffer(const Edit::Scene* scene, uint32_t width, uint32_t height,
+                                                            const D2D1_COLOR_F& color, float lineWidth,
+                                                            bool roundCorners, uint32_t format) const {
+    if (kind == kBackground && scene) width = uint32_t(scene->width), height = uint32_t(scene->height);
+    if (!width || !height) return nullptr;
+    if (!path) return Media::SvgDocument::createBuffer(svgPath, width, height, color, format);
+    if (!format) format = Media::Direct3DService::Get().pixelFormat;
+    auto buffer = std::make_unique<Media::ResourceBuffer>(width, height, format);
+    if ((kind == kBackground || kind == kSquare) && (2 * lineWidth >= float(width) || 2 * lineWidth >= float(height))) {
+        // Premultiplied like every pass Direct2D draws into the buffer.
+        buffer->clear(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
+        return buffer;
     }
+    buffer->clear(0, 0, 0, 0);
+    auto surface = buffer->getSurface();
+    Media::RenderTargetDirect3D::DrawScope scope(surface);
+    Media::ComResource<ID2D1SolidColorBrush> brush;
+    brush.object = ColorBrush::create(surface.context, color);
+
+    float w = float(width), h = float(height), base = 0;
+    if (kind == kCircle) w -= 1, h -= 1, base = 0.5f;
+    const float f = path->strokeFactor;
+    const float m = f > 0 ? std::min(f * w, f * h) : 0;
+    Media::ComResource<ID2D1PathGeometry> geometry;
+    if (f > 0 && (roundCorners || m > 2 * lineWidth)) {
+        // An outline: the path shrinks by the stroke width over its factor and stays centred.
+        const float stroke = std::min(lineWidth, m), inset = stroke / f;
+        geometry.object = path->createPathGeometry(base + inset * 0.5f, base + inset * 0.5f, w - inset, h - inset);
+        ID2D1StrokeStyle* style =
+            roundCorners ? ResourceService::Get().strokeStyleList.get(StrokeStyleList::kRound) : nullptr;
+        surface.context->DrawGeometry(geometry.object, brush.object, stroke, style);
+    } else {
+        geometry.object = path->createPathGeometry(base, base, w, h);
+        surface.context->FillGeometry(geometry.object, brush.object, nullptr);
+    }
+    if (!scope.end()) return nullptr;
+    return buffer;
 }
 
-}  // namespace
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureBuffer(int32_t index, const Edit::Scene* scene,
+                                                                      uint32_t width, uint32_t height,
+                                                                      const D2D1_COLOR_F& color, float lineWidth,
+                                                                      bool roundCorners) const {
+    if (index < 0 || index >= getCount()) return nullptr;
+    return getFigure(index).createBuffer(scene, width, height, color, lineWidth, roundCorners);
+}
 
-std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int32_t index, const Edit::Scene*, int32_t width,
-                                                                    int32_t height) const {
-    MaskConstants constants;
-    if (index < 0 || index >= getCount() || width <= 0 || height <= 0 || !builtinOutline(index, constants))
-        return nullptr;
-    constants.size[0] = float(width), constants.size[1] = float(height);
-    Media::ConstantBufferCommon block;
-    block.create(&constants, sizeof constants);
-    auto mask = std::make_unique<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
-    ResourceService::Get().shaderSet->figureMask.draw(*mask, block.buffer.GetAddressOf(), nullptr);
-    return mask;
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int32_t index, const Edit::Scene* scene,
+                                                                    int32_t width, int32_t height) const {
+    if (index < 0 || index >= getCount() || width <= 0 || height <= 0) return nullptr;
+    return getFigure(index).createBuffer(scene, uint32_t(width), uint32_t(height), D2D1::ColorF(0, 0, 0, 1), 65536,
+                                         false, Media::Direct3DService::Get().maskFormat);
 }
 
 FigureList& FigureList::shared() {

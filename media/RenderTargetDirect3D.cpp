@@ -16,11 +16,16 @@ RenderTargetDirect3D::DrawScope::DrawScope(RenderTargetDirect3D& surface) : surf
     surface_->context->BeginDraw();
 }
 
-RenderTargetDirect3D::DrawScope::~DrawScope() {
+RenderTargetDirect3D::DrawScope::~DrawScope() { end(); }
+
+bool RenderTargetDirect3D::DrawScope::end() {
+    if (!surface_) return false;
     HRESULT hr = surface_->context->EndDraw();
     if (FAILED(hr)) System::Log::warn("Media::RenderTargetDirect3D::DrawScope", "EndDraw failed (0x%08x)", unsigned(hr));
     surface_->context->SetTarget(nullptr);
     multithread_->Leave();
+    surface_ = nullptr;
+    return SUCCEEDED(hr);
 }
 
 void RenderTargetDirect3D::drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fill, float x, float y, ID2D1Brush* stroke,

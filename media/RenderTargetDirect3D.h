@@ -16,6 +16,9 @@ public:
         explicit DrawScope(RenderTargetDirect3D& surface);
         // Ends drawing (a failed EndDraw is logged), leaves the context without target, unlocks.
         ~DrawScope();
+        // Ends the pass now and answers whether EndDraw succeeded: a failed pass drew nothing
+        // reliable, and its buffer is not to be handed out.
+        bool end();
         DrawScope(const DrawScope&) = delete;
         DrawScope& operator=(const DrawScope&) = delete;
 

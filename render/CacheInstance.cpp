@@ -25,7 +25,8 @@ CacheSet::CacheSet(Plugin::InputService& input)
       imageCache_(std::make_unique<ImageCache>(input)),
       audioCache_(std::make_unique<AudioCache>(input)),
       waveformCache_(std::make_unique<WaveformCache>(input, *audioCache_)),
-      vramCache_(std::make_unique<VramCache>(*imageCache_)) {
+      vramCache_(std::make_unique<VramCache>(*imageCache_)),
+      modelCache_(std::make_unique<ModelCache>(&input)) {
     Edit::UpdateSection::renderHooks().dropSceneFrames = [] {
         if (auto* caches = System::Singleton<CacheSet>::instance()) {
             caches->waveformCache().abortBuilds();  // a build may be waiting for the audio cache
@@ -41,6 +42,7 @@ CacheSet::CacheSet(Plugin::InputService& input)
 
 CacheSet::~CacheSet() {
     Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
+    modelCache_.reset();
     vramCache_.reset();
     waveformCache_.reset();
     audioCache_.reset();
@@ -52,6 +54,7 @@ void CacheSet::clearAll() {
     waveformCache_->clear();
     audioCache_->store().clear();
     vramCache_->clear();
+    modelCache_->store().clear();
     input_.clearFileCache();
     ++mediaGeneration;
 }

@@ -5,6 +5,7 @@
 
 #include "render/AudioCache.h"
 #include "render/ImageCache.h"
+#include "render/ModelCache.h"
 #include "render/VramCache.h"
 #include "render/WaveformCache.h"
 
@@ -37,6 +38,7 @@ public:
     AudioCache& audioCache() { return *audioCache_; }
     WaveformCache& waveformCache() { return *waveformCache_; }
     VramCache& vramCache() { return *vramCache_; }
+    ModelCache& modelCache() { return *modelCache_; }
 
 private:
     Plugin::InputService& input_;
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<AudioCache> audioCache_;
     std::unique_ptr<WaveformCache> waveformCache_;
     std::unique_ptr<VramCache> vramCache_;
+    std::unique_ptr<ModelCache> modelCache_;
 };
 
 // The base of effects that read media: they reach the program's cache set through it.

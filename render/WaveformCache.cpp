@@ -75,8 +75,9 @@ bool WaveformCache::mayContinue() const { return cache_.isRunning() && !abort_ &
 void WaveformCache::buildWaveform(const WaveformCacheKey& key) {
     if (!mayContinue()) return;
     auto file = input_.getInputFile(key.name, 2);
-    if (!file || !mayContinue()) return;
-    const double seconds = file->sampleRate > 0 ? double(file->audioSampleCount) / file->sampleRate : 0.0;
+    // A source without a sample rate has no seconds to summarise.
+    if (!file || file->sampleRate <= 0 || !mayContinue()) return;
+    const double seconds = double(file->audioSampleCount) / file->sampleRate;
     const int32_t blocks = int32_t(std::ceil(seconds));
     auto summary = std::make_shared<Media::WaveformBuffer>(std::max(blocks, 0));
     for (int32_t b = 0; b < blocks; ++b) {

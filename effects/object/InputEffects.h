@@ -7,6 +7,7 @@
 
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemColor.h"
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemInteger.h"
@@ -147,10 +148,24 @@ public:
     ModelLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
 };
 
+// A figure of the figure list, or an SVG file, at a size and aspect ratio, in a colour, filled or
+// as an outline.
 class FigureLoad : public BuiltinEffect<FigureLoad> {
 public:
     static constexpr wchar_t kName[] = L"図形";
-    FigureLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    FigureLoad();
+
+    Buffer inputVideo(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+
+    EffectItemFigureSelect figure{items, L"図形の種類"};
+    EffectItemNumber size{items, L"サイズ", 100, 0, 4000, 1};
+    EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
+    EffectItemNumber lineWidth{items, L"ライン幅", 4000, 0, 4000, 1};
+    EffectItemColor color{items, L"色", 0xFFFFFF};
+    EffectItemCheck roundCorners{items, L"角を丸くする", false};
 };
 
 // Another scene of the project as an object, like a video file whose frames and sound the

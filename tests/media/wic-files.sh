@@ -13,6 +13,9 @@ make)
   convert -size 8x8 xc:'rgb(200,100,50)' -quality 95 "$dir/flat.jpg"
   # Animated: a red first frame and a blue second one.
   convert -size 2x1 xc:'rgb(255,0,0)' xc:'rgb(0,0,255)' -delay 10 "$dir/anim.gif"
+  # A wipe pattern: five greys from black to white.
+  convert -size 1x1 xc:'rgb(0,0,0)' xc:'rgb(64,64,64)' xc:'rgb(128,128,128)' xc:'rgb(192,192,192)' \
+    xc:'rgb(255,255,255)' +append "$dir/wipe.png"
   ;;
 check)
   test "$(identify -format '%m %wx%h' "$dir/out.png")" = "PNG 2x1"

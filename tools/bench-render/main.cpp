@@ -17,6 +17,9 @@
 // object drawing a 64x64 image 1000 times with obj.draw against 1000 timeline objects of that
 // image, an obj.pixelshader inversion against the built-in inversion (the shader's first compile
 // printed apart), and a round trip of the image through obj.getpixeldata and obj.putpixeldata.
+// With "figures FRAMES" it renders twenty 400x400 figure objects on the 1920x1080 scene (built-in
+// figures filled and outlined, two SVG files) and prints the milliseconds per frame; then it loads
+// an OBJ file of 100,000 triangles through the model cache and prints the milliseconds per load.
 // With "audio OUT.wav WAV..." it makes a 48 kHz, 30 fps scene as long as the first WAV with each
 // WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
 // through the audio render worker as an export does, writes the mix as a 16-bit WAV and prints
@@ -42,6 +45,10 @@
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
 #include "effects/object/AudioEffects.h"
+#include "effects/object/InputEffects.h"
+#include "media/ModelBuffer.h"
+#include "render/ModelCache.h"
+#include "render/RenderObject.h"
 #include "effects/object/OutputEffects.h"
 #include "media/Direct2DService.h"
 #include "media/ImageBuffer.h"
@@ -450,6 +457,98 @@ int scriptMode(int frames) {
 }
 
 // Runs a mode with the services of an opened project, from settings to the edit service.
+// Twenty figure objects side by side, then loads of a 100,000-triangle model (see the header).
+int figureMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto sceneRef = edit.project.getOrCreateScene(1);
+    Edit::Scene& scene = *sceneRef;
+    scene.width = 1920, scene.height = 1080;
+    scene.background = {0, 0, 0, 1};
+    Render::RenderVideoWorker worker;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"kelvra2-bench-figures\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring svgFiles[2] = {folder + L"star.svg", folder + L"logo.svg"};
+    std::ofstream(svgFiles[0].c_str()) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                          "<path d=\"M50,5 L61,39 L97,39 L68,61 L79,95 L50,74 L21,95 L32,61 L3,39 L39,39 Z\"/></svg>";
+    std::ofstream(svgFiles[1].c_str()) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                          "<circle cx=\"50\" cy=\"50\" r=\"45\" fill=\"#336699\"/>"
+                                          "<rect x=\"25\" y=\"25\" width=\"50\" height=\"50\" rx=\"8\" fill=\"#ffcc00\"/>"
+                                          "<path d=\"M30,70 Q50,20 70,70\" stroke=\"white\" stroke-width=\"6\" fill=\"none\"/></svg>";
+    scene.clearAllLayers();
+    for (int i = 0; i < 20; ++i) {
+        auto object = scene.createEmptyObject(i, 0, 1000);
+        auto figure = std::make_shared<Effect::FigureLoad>();
+        figure->size.setValue(400, 0);
+        if (i >= 18) {
+            figure->figure.setFilePath(svgFiles[i - 18]);
+        } else {
+            figure->figure.key = 1 + i % 7;
+            figure->lineWidth.setValue(i % 2 ? 4000 : 20, 0);  // filled and outlined
+        }
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(-760 + (i % 5) * 380, 0);
+        output->y.setValue(-400 + (i / 5) * 260, 0);
+        object->effects = {figure, output};
+    }
+    scene.refreshObjectList();
+    auto request = [&](int frame, bool last) {
+        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
+                                     [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
+                                         if (last) waitDrawn(drawn);
+                                     });
+    };
+    request(0, true);
+    worker.frameWorker.waitAll();
+    double start = now();
+    for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
+    worker.frameWorker.waitAll();
+    const double frameMs = (now() - start) / frames;
+    // The figures' own drawing, without the walk and the outputs.
+    Render::RenderObject context;
+    context.scene = &scene;
+    std::vector<std::shared_ptr<Effect::FigureLoad>> figures;
+    for (int layer = 0; layer < 20; ++layer)
+        for (const auto& object : scene.getLayerObjectList(layer).objects)
+            figures.push_back(std::static_pointer_cast<Effect::FigureLoad>(object->effects[0]));
+    start = now();
+    for (int f = 0; f < frames; ++f)
+        for (const auto& figure : figures) figure->inputVideo(context);
+    const double drawMs = (now() - start) / frames;
+
+    // A grid of 224 x 224 squares (100,352 triangles) with normals and texture coordinates.
+    const std::wstring model = folder + L"grid.obj";
+    {
+        std::ofstream out(model.c_str());
+        const int n = 224;
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) out << "v " << x << ' ' << y << ' ' << ((x * y) % 7) * 0.1 << "\nvt " << x / double(n) << ' ' << y / double(n) << '\n';
+        out << "vn 0 0 1\n";
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+                out << "f " << a << '/' << a << "/1 " << b << '/' << b << "/1 " << c << '/' << c << "/1 " << d << '/' << d << "/1\n";
+            }
+    }
+    Cache::ModelCache cache;
+    const int loads = 3;
+    size_t triangles = 0;
+    start = now();
+    for (int i = 0; i < loads; ++i) {
+        cache.store().clear();
+        auto loaded = cache.get(model, i % 2 == 1);
+        triangles = loaded ? loaded->meshes[0].vertices.size() / 3 : 0;
+    }
+    const double loadMs = (now() - start) / loads;
+    std::printf("bench-render figures 1920x1080 objects=20 size=400 svg=2 frames=%d ms/frame=%.2f figure-draw-ms/frame=%.2f\n",
+                frames, frameMs, drawMs);
+    std::printf("bench-render model triangles=%zu loads=%d ms/load=%.1f\n", triangles, loads, loadMs);
+    for (const auto& file : {svgFiles[0], svgFiles[1], model}) DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return 0;
+}
+
 int withEditServices(const std::function<int()>& mode) {
     int result = 1;
     try {
@@ -487,6 +586,8 @@ int main(int argc, char** argv) {
     }
     if (argc > 3 && std::string(argv[1]) == "playback")
         return withEditServices([&] { return playbackMode(argv[2], argv[3]); });
+    if (argc > 1 && std::string(argv[1]) == "figures")
+        return withEditServices([&] { return figureMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     if (argc > 1 && std::string(argv[1]) == "script")
         return withEditServices([&] { return scriptMode(argc > 2 ? std::atoi(argv[2]) : 10); });
     if (argc > 3 && std::string(argv[1]) == "audio")

@@ -3,6 +3,7 @@
 #include "CpuImage.h"
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
+#include "media/FigureList.h"
 
 namespace {
 
@@ -13,21 +14,12 @@ std::shared_ptr<Effect::BokehFilter> lens() {
         Effect::EffectService::current().createEffect(Effect::BokehFilter::kName));
 }
 
-// The circle's coverage of an n x n mask, 4 x 4 samples per pixel.
+// The aperture the filter gathers with: the circle figure's n x n mask, read back.
 std::vector<float> circleMask(int n) {
-    std::vector<float> mask(size_t(n) * n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            int covered = 0;
-            for (int b = 0; b < 4; ++b)
-                for (int a = 0; a < 4; ++a) {
-                    float u = (float(i) + (float(a) + 0.5f) / 4) / float(n) * 2 - 1;
-                    float v = (float(j) + (float(b) + 0.5f) / 4) / float(n) * 2 - 1;
-                    covered += u * u + v * v <= 1;
-                }
-            mask[size_t(j) * n + i] = float(covered) / 16;
-        }
-    return mask;
+    auto mask = Resource::FigureList::shared().createFigureMask(1, nullptr, n, n);
+    std::vector<float> coverage;
+    for (const auto& p : readBack(mask->texture.Get())) coverage.push_back(p[3] / 255);
+    return coverage;
 }
 
 TEST(BokehFilter, CircleGatherInTheLightDomain) {
@@ -95,7 +87,7 @@ TEST(BokehFilter, ZeroRangeAndShapesWithoutMaskGiveTheClampedImage) {
     filter->range.setValue(0, 0);
     EXPECT_PIXEL_NEAR(download(filter->filterVideo(context, upload(bright)))(2, 2), clamped, 3e-3);
     filter->range.setValue(5, 0);
-    for (int shape : {-1, 9999, 7}) {  // outside the list, and the heart, which has no mask yet
+    for (int shape : {-1, 9999}) {  // outside the list
         SCOPED_TRACE(shape);
         filter->shape.value = shape;
         auto result = download(filter->filterVideo(context, upload(bright)));

@@ -1,0 +1,262 @@
+#include "media/ModelLoaderObj.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "core/Exception.h"
+#include "core/FileName.h"
+#include "core/Log.h"
+#include "core/Singleton.h"
+#include "core/Text.h"
+#include "media/ResourceService.h"
+
+namespace Media {
+namespace {
+
+constexpr const char* kPlace = "Media::ModelLoaderObj::loadFromFile";
+
+// Calls line(keyword, arguments) for every non-empty line of the file; false when it cannot be read.
+template <class Line>
+bool readLines(const std::wstring& path, Line&& line) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in) return false;
+    std::string text;
+    while (std::getline(in, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::string_view rest(text);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        if (rest.empty()) continue;
+        size_t end = 0;
+        while (end < rest.size() && uint8_t(rest[end]) > 0x20) ++end;
+        std::string_view keyword = rest.substr(0, end), arguments = rest.substr(end);
+        if (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
+        line(keyword, arguments);
+    }
+    return true;
+}
+
+float toFloat(std::string_view text) { return std::stof(std::string(text)); }
+int32_t toInt(std::string_view text) { return std::stoi(std::string(text)); }
+
+// UTF-8 when the bytes are valid UTF-8, else the system code page.
+std::wstring fileNameText(const std::string& bytes) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0) > 0 ||
+        bytes.empty())
+        return System::fromUtf8(bytes);
+    return System::fromAnsi(bytes);
+}
+
+[[noreturn]] void throwIndex(const char* message, int32_t index) {
+    throw System::makeFormatException(kPlace, message, L"%d", index);
+}
+
+// A 1-based index, or one counting back from the last of count elements, as 0-based; -1 for 0.
+int32_t resolveIndex(int32_t index, size_t count) { return index > 0 ? index - 1 : index < 0 ? int32_t(count) + index : -1; }
+
+}  // namespace
+
+std::vector<std::string_view> ModelLoaderObj::splitTokens(std::string_view arguments) {
+    std::vector<std::string_view> tokens;
+    for (;;) {
+        while (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
+        size_t end = 0;
+        while (end < arguments.size() && uint8_t(arguments[end]) > 0x20) ++end;
+        if (!end) return tokens;
+        tokens.push_back(arguments.substr(0, end));
+        arguments.remove_prefix(end);
+    }
+}
+
+std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& path, bool adjustCoordinates,
+                                                          const ModelBuffer::TextureCheck& textureCheck) {
+    const std::wstring file = System::FileName::expanded(path);
+    folder_ = System::FileName::getDirectoryName(file);
+    if (!folder_.empty() && folder_.back() != L'\\') folder_ += L'\\';
+    adjustCoordinates_ = adjustCoordinates;
+    if (!readLines(file, [this](std::string_view keyword, std::string_view arguments) { parseLine(keyword, arguments); }))
+        throw System::makeException(kPlace, "obj file read failed");
+    auto model = buildModel(textureCheck);
+    if (model->meshes.empty()) throw System::makeException(kPlace, "no model object");
+    return model;
+}
+
+void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view arguments) {
+    if (keyword == "v" || keyword == "vn") {
+        auto t = splitTokens(arguments);
+        if (t.size() < 3) return;
+        (keyword == "v" ? positions_ : normals_).push_back({toFloat(t[0]), -toFloat(t[1]), toFloat(t[2])});
+    } else if (keyword == "vt") {
+        auto t = splitTokens(arguments);
+        if (t.size() >= 2) textureCoordinates_.push_back({toFloat(t[0]), toFloat(t[1])});
+    } else if (keyword == "f") {
+        if (!currentGroup_) currentGroup_ = &groups_.emplace_back();
+        auto t = splitTokens(arguments);
+        std::vector<FaceVertex> face;
+        for (auto token : t) face.push_back(parseFaceVertex(token));
+        for (size_t k = 1; k + 1 < face.size(); ++k)
+            currentGroup_->vertices.insert(currentGroup_->vertices.end(), {face[0], face[k], face[k + 1]});
+    } else if (keyword == "g") {
+        if (splitTokens(arguments).empty()) return;
+        if (!currentGroup_ || !currentGroup_->vertices.empty()) currentGroup_ = &groups_.emplace_back();
+    } else if (keyword == "usemtl") {
+        auto t = splitTokens(arguments);
+        if (t.empty()) return;
+        if (!currentGroup_ || !currentGroup_->vertices.empty()) currentGroup_ = &groups_.emplace_back();
+        currentGroup_->material = std::string(t[0]);
+    } else if (keyword == "mtllib") {
+        parseMaterial(arguments);
+    }
+}
+
+ModelLoaderObj::FaceVertex ModelLoaderObj::parseFaceVertex(std::string_view token) const {
+    std::string_view parts[3];
+    for (auto& part : parts) {
+        size_t end = 0;
+        while (end < token.size() && token[end] != '/' && uint8_t(token[end]) >= 0x20) ++end;
+        part = token.substr(0, end);
+        token.remove_prefix(end);
+        if (!token.empty() && token.front() == '/') token.remove_prefix(1);
+    }
+    FaceVertex v;
+    v.vertex = resolveIndex(toInt(parts[0]), positions_.size());
+    if (!parts[1].empty()) v.texture = resolveIndex(toInt(parts[1]), textureCoordinates_.size());
+    if (!parts[2].empty()) {
+        v.normal = resolveIndex(toInt(parts[2]), normals_.size());
+        if (v.normal < 0) throwIndex("invalid normal index", v.normal);
+    }
+    return v;
+}
+
+void ModelLoaderObj::parseMaterial(std::string_view arguments) {
+    std::wstring path = System::FileName::expanded(folder_ + fileNameText(std::string(arguments)));
+    if (!readLines(path, [this](std::string_view k, std::string_view a) { parseMaterialLine(k, a); }))
+        throw System::makeException("Media::ModelLoaderObj::parseMaterial", "mtllib file read failed");
+}
+
+void ModelLoaderObj::parseMaterialLine(std::string_view keyword, std::string_view arguments) {
+    if (keyword == "newmtl") {
+        auto t = splitTokens(arguments);
+        if (t.empty()) throw System::makeException("Media::ModelLoaderObj::parseMaterialNew", "invalid newmtl params");
+        currentMaterial_ = &materials_[std::string(t[0])];
+    } else if (keyword == "Kd") {
+        auto t = splitTokens(arguments);
+        if (t.size() < 3) throw System::makeException("Media::ModelLoaderObj::parseMaterialK", "invalid Kd params");
+        auto& m = getCurrentMaterial();
+        m.red = toFloat(t[0]), m.green = toFloat(t[1]), m.blue = toFloat(t[2]);
+    } else if (keyword == "d") {
+        getCurrentMaterial().alpha = toFloat(arguments);
+    } else if (keyword == "Tr") {
+        getCurrentMaterial().alpha = 1 - toFloat(arguments);
+    } else if (keyword == "map_Kd") {
+        auto& m = getCurrentMaterial();
+        while (!arguments.empty() && arguments.front() == '-') arguments = parseMaterialMapOption(arguments);
+        m.map = std::string(arguments);
+    }
+}
+
+std::string_view ModelLoaderObj::parseMaterialMapOption(std::string_view text) {
+    text.remove_prefix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    size_t end = 0;
+    while (end < text.size() && uint8_t(text[end]) > 0x20) ++end;
+    const std::string_view name = text.substr(0, end);
+    text.remove_prefix(end);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (name != "o" && name != "s" && name != "t")
+        throw System::makeException("Media::ModelLoaderObj::parseMaterialMapOption", "invalid map option");
+    for (int i = 0; i < 3; ++i) {
+        std::string_view rest = text;
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        size_t n = 0;
+        while (n < rest.size() && uint8_t(rest[n]) > 0x20) ++n;
+        try {
+            if (!n) break;
+            toFloat(rest.substr(0, n));
+        } catch (const std::exception&) {
+            break;
+        }
+        text = rest.substr(n);
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    return text;
+}
+
+ModelLoaderObj::Material& ModelLoaderObj::getCurrentMaterial() {
+    if (!currentMaterial_) throw System::makeException("Media::ModelLoaderObj::getCurrentMaterial", "invalid material");
+    return *currentMaterial_;
+}
+
+std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::TextureCheck& textureCheck) const {
+    auto model = std::make_shared<ModelBuffer>();
+    model->meshes.reserve(groups_.size());
+    auto* resources = System::Singleton<Resource::ResourceService>::instance();
+    for (const auto& group : groups_) {
+        auto& mesh = model->meshes.emplace_back();
+        if (resources) mesh.samplerState = resources->samplerStateList.get(2);
+        if (!group.material.empty()) {
+            const Material& m = materials_.at(group.material);
+            mesh.color = {m.red, m.green, m.blue, m.alpha};
+            if (!m.map.empty()) {
+                const std::wstring texture = folder_ + fileNameText(m.map);
+                const bool exists = GetFileAttributesW(texture.c_str()) != INVALID_FILE_ATTRIBUTES;
+                if (exists && (!textureCheck || textureCheck(texture))) mesh.texturePath = texture;
+                if (mesh.texturePath.empty())
+                    System::Log::warnW(kPlace, L"map file not available : %s", texture.c_str());
+            }
+        }
+        const auto& faces = group.vertices;
+        mesh.vertices.reserve(faces.size());
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const size_t at = adjustCoordinates_ ? faces.size() - 1 - i : i;
+            const FaceVertex& f = faces[at];
+            if (f.vertex < 0 || size_t(f.vertex) >= positions_.size()) throwIndex("invalid vertex index", f.vertex);
+            if (f.texture >= 0 && size_t(f.texture) >= textureCoordinates_.size())
+                throwIndex("invalid texture index", f.texture);
+            if (f.normal >= 0 && size_t(f.normal) >= normals_.size()) throwIndex("invalid normal index", f.normal);
+            const auto& p = positions_[size_t(f.vertex)];
+            const std::array<float, 2> uv = f.texture >= 0 ? textureCoordinates_[size_t(f.texture)] : std::array<float, 2>{};
+            std::array<float, 3> n{};
+            if (f.normal >= 0) {
+                n = normals_[size_t(f.normal)];
+            } else {
+                // No normal given: the face's own, from its three corners as read.
+                const size_t first = at - at % 3;
+                const auto& a = positions_[size_t(faces[first].vertex)];
+                const auto& b = positions_[size_t(faces[first + 1].vertex)];
+                const auto& c = positions_[size_t(faces[first + 2].vertex)];
+                const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+                const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+                n = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (length > 0) n = {n[0] / length, n[1] / length, n[2] / length};
+            }
+            if (adjustCoordinates_)
+                mesh.vertices.push_back({p[0], p[1], -p[2], uv[0], 1 - uv[1], n[0], n[1], -n[2]});
+            else
+                mesh.vertices.push_back({p[0], p[1], p[2], uv[0], uv[1], n[0], n[1], n[2]});
+        }
+    }
+    return model;
+}
+
+std::shared_ptr<ModelBuffer> ModelBuffer::loadFromFile(const std::wstring& path, bool adjustCoordinates,
+                                                       const TextureCheck& textureCheck) {
+    if (!isModelFile(path)) return nullptr;
+    try {
+        return ModelLoaderObj().loadFromFile(path, adjustCoordinates, textureCheck);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool ModelBuffer::isModelFile(const std::wstring& path) { return System::FileName::getExtension(path) == L"obj"; }
+
+uint64_t ModelBuffer::getDataSize() const {
+    uint64_t size = 0;
+    for (const auto& mesh : meshes) size += mesh.vertices.size() * sizeof(Vertex);
+    return size;
+}
+
+}  // namespace Media

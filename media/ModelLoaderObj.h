@@ -1,0 +1,60 @@
+#pragma once
+// The reader of Wavefront OBJ files and their MTL material libraries, alive for one load.
+// Faces without normal indices get face normals; negative indices count back from the last
+// element defined before the face, as OBJ defines them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "media/ModelBuffer.h"
+
+namespace Media {
+
+class ModelLoaderObj {
+public:
+    struct FaceVertex {
+        int32_t vertex = -1, texture = -1, normal = -1;  // 0-based; normal -1: a face normal
+    };
+    struct FaceGroup {
+        std::string material;
+        std::vector<FaceVertex> vertices;
+    };
+    struct Material {
+        std::string map;
+        float red = 0.5f, green = 0.5f, blue = 0.5f, alpha = 1.0f;
+    };
+
+    // The model, or throws with the reader's message.
+    std::shared_ptr<ModelBuffer> loadFromFile(const std::wstring& path, bool adjustCoordinates,
+                                              const ModelBuffer::TextureCheck& textureCheck);
+
+    // Tokens of an argument text: runs of bytes above 0x20 split at spaces, ending at the first
+    // empty token (so a tab ends the list).
+    static std::vector<std::string_view> splitTokens(std::string_view arguments);
+    // Consumes one texture option at a '-' and answers the rest of the text.
+    static std::string_view parseMaterialMapOption(std::string_view text);
+
+private:
+    void parseLine(std::string_view keyword, std::string_view arguments);
+    FaceVertex parseFaceVertex(std::string_view token) const;
+    void parseMaterial(std::string_view arguments);
+    void parseMaterialLine(std::string_view keyword, std::string_view arguments);
+    Material& getCurrentMaterial();
+    std::shared_ptr<ModelBuffer> buildModel(const ModelBuffer::TextureCheck& textureCheck) const;
+
+    std::wstring folder_;
+    std::vector<std::array<float, 3>> positions_;
+    std::vector<std::array<float, 2>> textureCoordinates_;
+    std::vector<std::array<float, 3>> normals_;
+    std::vector<FaceGroup> groups_;
+    std::unordered_map<std::string, Material> materials_;
+    FaceGroup* currentGroup_ = nullptr;
+    Material* currentMaterial_ = nullptr;
+    bool adjustCoordinates_ = false;
+};
+
+}  // namespace Media

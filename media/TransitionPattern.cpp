@@ -1,0 +1,138 @@
+#include "media/TransitionPattern.h"
+
+#include <algorithm>
+
+#include "core/Exception.h"
+#include "core/File.h"
+#include "core/FileName.h"
+#include "core/Log.h"
+#include "media/BlurRoutine.h"
+#include "media/ClipMaskRoutine.h"
+#include "media/ComResource.h"
+#include "media/FigurePath.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
+#include "media/ResourceService.h"
+#include "media/StyleResource.h"
+
+namespace Resource {
+namespace {
+
+// The clipping filters draw the clock and edge wipes; they are installed with the effects.
+Media::ClipMaskRoutine& clipMaskRoutine(const char* filter) {
+    auto* routine = Media::ClipMaskRoutine::installed();
+    if (!routine) throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found", filter);
+    return *routine;
+}
+
+}  // namespace
+
+void TransitionList::load() {
+    const auto& paths = createFigurePaths();
+    transitions.clear();
+    transitions.reserve(6);
+    transitions.emplace_back(L"ワイプ(円)", &paths[kPathCircle], 1.41421354f, Transition::kFigure);
+    transitions.emplace_back(L"ワイプ(四角)", &paths[kPathDiamond], 2.0f, Transition::kFigure);
+    transitions.emplace_back(L"ワイプ(時計)", &paths[kPathSquare], 1.0f, Transition::kClock);
+    transitions.emplace_back(L"ワイプ(横)", &paths[kPathSquare], 1.0f, Transition::kHorizontal);
+    transitions.emplace_back(L"ワイプ(縦)", &paths[kPathSquare], 1.0f, Transition::kVertical);
+    transitions.emplace_back(L"ワイプ(星型)", &paths[kPathStar], 3.0f, Transition::kFigure);
+    transitions.emplace_back(L"ワイプ(ハート)", &paths[kPathHeart], 2.2f, Transition::kFigure);
+    auto files = System::File::findFiles(L"%Transition%\\*.png", L"%Transition%");
+    for (const auto* entry : System::File::sortFileList(files)) {
+        const std::wstring& path = entry->path;
+        const size_t slash = path.rfind(L'\\');
+        std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
+        transitions.emplace_back(std::move(name), path);
+    }
+    names.clear();
+    for (size_t i = 0; i < transitions.size(); ++i) names[int32_t(i)] = transitions[i].name;
+}
+
+TransitionList& TransitionList::shared() {
+    static TransitionList list = [] {
+        TransitionList made;
+        made.load();
+        return made;
+    }();
+    return list;
+}
+
+std::shared_ptr<Media::ResourceBuffer> Transition::createMaskBuffer(int32_t width, int32_t height, float progress,
+                                                                    int32_t blur, bool fit) const {
+    if (width <= 0 || height <= 0) return nullptr;
+    if (!figure) return createImageMask(width, height, progress, blur, fit);
+    if (mode == kFigure) return createFigureMask(width, height, progress, blur, fit);
+    auto mask = std::make_unique<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
+    mask->clear(0, 0, 0, 1);
+    if (mode == kClock)
+        clipMaskRoutine("Effect::AngleClipFilter").angleMask(*mask, 90, (1 - progress) * -360, 0, 0, blur, false);
+    else if (mode == kHorizontal)
+        clipMaskRoutine("Effect::LineClipFilter").lineMask(*mask, -90, 0, (progress - 0.5f) * float(width), 0, blur);
+    else
+        clipMaskRoutine("Effect::LineClipFilter").lineMask(*mask, 0, 0, 0, (progress - 0.5f) * float(height), blur);
+    return mask;
+}
+
+std::shared_ptr<Media::ResourceBuffer> Transition::createFigureMask(int32_t width, int32_t height, float progress,
+                                                                    int32_t blur, bool fit) const {
+    auto mask = std::make_shared<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
+    mask->clear(0, 0, 0, 0);
+    {
+        auto surface = mask->getSurface();
+        Media::RenderTargetDirect3D::DrawScope scope(surface);
+        Media::ComResource<ID2D1SolidColorBrush> white;
+        white.object = ColorBrush::create(surface.context, D2D1::ColorF(1, 1, 1, 1));
+        float boxWidth, boxHeight;
+        if (fit) {
+            boxWidth = boxHeight = progress * float(std::max(width, height)) * scale;
+        } else {
+            boxWidth = progress * scale * float(width);
+            boxHeight = progress * scale * float(height);
+        }
+        Media::ComResource<ID2D1PathGeometry> geometry;
+        geometry.object = figure->createPathGeometry((float(width) - boxWidth) / 2, (float(height) - boxHeight) / 2,
+                                                     boxWidth, boxHeight);
+        surface.context->FillGeometry(geometry.object, white.object, nullptr);
+        if (!scope.end()) return nullptr;
+    }
+    if (blur > 0) {
+        auto* routine = Media::BlurRoutine::installed();
+        if (!routine) throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found",
+                                                  "Effect::BokashiFilter");
+        return routine->blur(std::move(mask), blur, 0.0f, Media::FixedClamp);
+    }
+    return mask;
+}
+
+std::shared_ptr<Media::ResourceBuffer> Transition::createImageMask(int32_t width, int32_t height, float progress,
+                                                                   int32_t blur, bool fit) const {
+    std::shared_ptr<Media::ImageBuffer> image;
+    try {
+        image = Media::ImageService::Get().loadFromFile(file);
+    } catch (const std::exception&) {
+        return nullptr;  // logged where the error was made
+    }
+    if (!image || !image->width || !image->height) return nullptr;
+    Media::ResourceBuffer source(*image);
+    auto mask = std::make_unique<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
+    struct {
+        float limitMin, limitMax, scale[2];
+    } constants{};
+    const float h = float(blur + 16) / 384, l = 1 - (2 * h + 1) * progress + h;
+    constants.limitMin = l - h, constants.limitMax = l + h;
+    constants.scale[0] = constants.scale[1] = 1;
+    if (fit) {
+        const float m = float(height) * float(image->width) / (float(width) * float(image->height));
+        if (m >= 1) constants.scale[0] = 1 / m; else constants.scale[1] = m;
+    }
+    auto& resources = ResourceService::Get();
+    resources.shaderSet->setConstants16(&constants);
+    source.Direct3D->bindPixelSampler0(resources.samplerStateList.get(1));
+    resources.shaderSet->lumaMask.draw(*mask, source, resources.shaderSet->constants16.buffer.GetAddressOf(), nullptr);
+    return mask;
+}
+
+}  // namespace Resource

@@ -1,0 +1,91 @@
+#include "render/ModelCache.h"
+
+#include <algorithm>
+
+#include "core/FileName.h"
+#include "media/ModelBuffer.h"
+#include "media/VertexList.h"
+#include "plugin/InputService.h"
+#include "render/CacheInstance.h"
+#include "render/RenderObject.h"
+
+namespace Cache {
+namespace {
+constexpr uint64_t kMegabyte = 1048576;
+}
+
+ModelCache::ModelCache(Plugin::InputService* input) : input_(input), cache_(loadSettings(), kQueueBound) {}
+
+ModelCache::~ModelCache() { cache_.stop(); }
+
+uint64_t ModelCache::loadSettings() {
+    config_.add("ModelCacheSize", &cacheSize_, 64);
+    config_.loadUser();
+    return uint64_t(std::max<int64_t>(cacheSize_, 0)) * kMegabyte;
+}
+
+void ModelCache::setCacheSize(int megabytes) {
+    cacheSize_ = megabytes;
+    cache_.setLimit(uint64_t(std::max(megabytes, 0)) * kMegabyte);
+}
+
+ModelCacheKey ModelCache::makeKey(const std::wstring& path, bool adjustCoordinates) {
+    return {adjustCoordinates ? L"*" + path : path, 0};
+}
+
+std::shared_ptr<Media::ModelBuffer> ModelCache::get(const std::wstring& path, bool adjustCoordinates) {
+    const auto key = makeKey(path, adjustCoordinates);
+    return cache_.get(key, [this, key] { loadModel(key); });
+}
+
+void ModelCache::preLoad(const std::wstring& path, bool adjustCoordinates) {
+    const auto key = makeKey(path, adjustCoordinates);
+    cache_.preLoad(key, [this, key] { loadModel(key); });
+}
+
+void ModelCache::loadModel(const ModelCacheKey& key) {
+    const bool adjust = !key.name.empty() && key.name.front() == L'*';
+    Media::ModelBuffer::TextureCheck textureCheck;
+    if (input_)
+        textureCheck = [input = input_](const std::wstring& path) {
+            return input->videoMap().count(System::FileName::getExtension(path)) != 0;
+        };
+    auto model = Media::ModelBuffer::loadFromFile(adjust ? key.name.substr(1) : key.name, adjust, textureCheck);
+    if (model) cache_.put(key, model, model->getDataSize() / 32 * 32);
+}
+
+}  // namespace Cache
+
+namespace Media {
+
+void ModelBuffer::draw(Render::RenderObject context) const {
+    auto& view = context.baseView;
+    const float sx = view.sx, sy = view.sy, sz = view.sz, alpha = view.alpha;
+    for (const auto& mesh : meshes) {
+        Render::Buffer texture;
+        if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
+        context.vertexList.reset();
+        if (texture) {
+            auto list = std::make_shared<VertexListTrianglePosUvNorm>();
+            list->vertices.reserve(mesh.vertices.size());
+            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, 1, 0});
+            context.vertexList = list;
+        } else {
+            auto list = std::make_shared<VertexListTrianglePosColorNorm>();
+            list->vertices.reserve(mesh.vertices.size());
+            const auto& c = mesh.color;
+            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], c[3]});
+            context.vertexList = list;
+        }
+        if (context.vertexList->isEmpty()) continue;
+        view.sampler = mesh.samplerState;
+        view.sx = sx * mesh.scale[0], view.sy = sy * mesh.scale[1], view.sz = sz * mesh.scale[2];
+        view.alpha = alpha * mesh.color[3];
+        context.outputVideo(texture);
+    }
+    context.vertexList.reset();
+    view.sampler = nullptr;
+    view.sx = sx, view.sy = sy, view.sz = sz, view.alpha = alpha;
+}
+
+}  // namespace Media

@@ -1,0 +1,179 @@
+// OBJ and MTL files written to a temporary folder, read through the model loader and the model
+// cache: fans, groups, materials, map options, adjusted coordinates, and every error giving no model.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/Text.h"
+#include "media/ModelBuffer.h"
+#include "render/ModelCache.h"
+
+namespace {
+
+using Media::ModelBuffer;
+
+class ModelFiles {
+public:
+    ModelFiles() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"kelvra2-model-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    std::wstring write(const std::wstring& name, const std::string& text) const {
+        std::ofstream((folder + name).c_str(), std::ios::binary) << text;
+        return folder + name;
+    }
+    std::wstring folder;
+};
+
+const char* const kQuad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\n";
+
+}  // namespace
+
+TEST(ModelLoader, FansGroupsAndMaterials) {
+    ModelFiles files;
+    files.write(L"tex.png", "not read here");
+    files.write(L"m.mtl",
+                "newmtl red\nKd 1 0 0\nd 0.5\n"
+                "newmtl blue\nKd 0 0 1\nTr 0.25\ndisp bump.png\n"
+                "newmtl textured\nmap_Kd -s 1 2 3 -o 0.5 tex.png\n"
+                "newmtl lost\nKd 0 1 0\nmap_Kd missing.png\n");
+    struct Case {
+        const char* what;
+        std::string obj;
+        std::vector<size_t> meshVertices;  // per mesh
+        std::vector<std::array<float, 4>> colors;
+    } cases[] = {
+        {"a four-vertex face is a fan of two", std::string(kQuad) + "f 1//1 2//1 3//1 4//1\n", {6}, {{0.5f, 0.5f, 0.5f, 1}}},
+        {"five vertices give three triangles", std::string(kQuad) + "v 0 2 0\nf 1//1 2//1 3//1 4//1 5//1\n", {9}, {{0.5f, 0.5f, 0.5f, 1}}},
+        {"two g lines leave one group; usemtl after faces starts another; materials before mtllib",
+         std::string(kQuad) + "g a\ng b\nusemtl red\nf 1//1 2//1 3//1\nusemtl blue\nf 1//1 3//1 4//1\nmtllib m.mtl\n",
+         {3, 3}, {{1, 0, 0, 0.5f}, {0, 0, 1, 0.75f}}},
+        {"a g line after faces drops the material", "mtllib m.mtl\n" + std::string(kQuad) +
+             "usemtl red\nf 1//1 2//1 3//1\ng next\nf 1//1 3//1 4//1\n",
+         {3, 3}, {{1, 0, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 1}}},
+        {"a missing texture keeps the colour", "mtllib m.mtl\n" + std::string(kQuad) + "usemtl lost\nf 1//1 2//1 3//1\n",
+         {3}, {{0, 1, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = ModelBuffer::loadFromFile(files.write(L"a.obj", c.obj), false);
+        ASSERT_TRUE(model);
+        ASSERT_EQ(model->meshes.size(), c.meshVertices.size());
+        for (size_t i = 0; i < c.meshVertices.size(); ++i) {
+            EXPECT_EQ(model->meshes[i].vertices.size(), c.meshVertices[i]);
+            EXPECT_EQ(model->meshes[i].color, c.colors[i]);
+            EXPECT_EQ(model->meshes[i].scale, (std::array<float, 3>{100, 100, 100}));
+            EXPECT_TRUE(model->meshes[i].texturePath.empty());
+        }
+    }
+    // The fan around the first vertex, y turned down: (1, 2, 3) then (1, 3, 4).
+    auto fan = ModelBuffer::loadFromFile(files.write(L"b.obj", std::string(kQuad) + "f 1//1 2//1 3//1 4//1\n"), false);
+    ASSERT_TRUE(fan);
+    const float expected[6][2] = {{0, 0}, {1, 0}, {1, -1}, {0, 0}, {1, -1}, {0, -1}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(fan->meshes[0].vertices[i].x, expected[i][0]);
+        EXPECT_EQ(fan->meshes[0].vertices[i].y, expected[i][1]);
+    }
+    // A map with options names the file after them.
+    auto textured = ModelBuffer::loadFromFile(
+        files.write(L"c.obj", "mtllib m.mtl\n" + std::string(kQuad) + "usemtl textured\nf 1//1 2//1 3//1\n"), false);
+    ASSERT_TRUE(textured);
+    EXPECT_EQ(textured->meshes[0].texturePath, files.folder + L"tex.png");
+    EXPECT_EQ(ModelBuffer::loadFromFile(files.folder + L"c.obj", false, [](const std::wstring&) { return false; })
+                  ->meshes[0].texturePath, L"");
+}
+
+TEST(ModelLoader, AdjustedCoordinatesRelativeIndicesAndFaceNormals) {
+    ModelFiles files;
+    const std::string obj = "v 1 2 3\nv 4 5 6\nv 7 8 9\nvt 0.25 0.125\nvn 0 0 1\nf 1/1/1 2//1 3/1/1\n";
+    auto plain = ModelBuffer::loadFromFile(files.write(L"t.obj", obj), false);
+    auto adjusted = ModelBuffer::loadFromFile(files.folder + L"t.obj", true);
+    ASSERT_TRUE(plain && adjusted);
+    const auto& p = plain->meshes[0].vertices;
+    const auto& a = adjusted->meshes[0].vertices;
+    ASSERT_EQ(a.size(), 3u);
+    for (int i = 0; i < 3; ++i) {  // (A, B, C) stored as (C, B, A) with z and v mirrored
+        EXPECT_EQ(a[i].x, p[2 - i].x);
+        EXPECT_EQ(a[i].y, p[2 - i].y);
+        EXPECT_EQ(a[i].z, -p[2 - i].z);
+        EXPECT_EQ(a[i].v, 1 - p[2 - i].v);
+        EXPECT_EQ(a[i].nz, -p[2 - i].nz);
+    }
+    EXPECT_EQ(p[0].y, -2);
+    EXPECT_EQ(p[1].u, 0);  // vertex//normal takes (0, 0)
+    EXPECT_EQ(p[0].v, 0.125f);
+
+    // Relative indices count back from the last element before the face.
+    auto relative = ModelBuffer::loadFromFile(files.write(L"r.obj", "v 9 9 9\n" + std::string(kQuad) + "f -4//-1 -3//-1 -2//-1\n"), false);
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->meshes[0].vertices[0].x, 0);
+    EXPECT_EQ(relative->meshes[0].vertices[2].y, -1);
+
+    // Faces without normal indices get their face normal: (0,0,0), (1,0,0), (0,1,0) turned y-down faces -z.
+    auto faceNormal = ModelBuffer::loadFromFile(files.write(L"n.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1 2 3\nf 1/1 2/1 3/1\n"), false);
+    ASSERT_TRUE(faceNormal);
+    for (const auto& v : faceNormal->meshes[0].vertices) {
+        EXPECT_EQ(v.nx, 0);
+        EXPECT_EQ(v.ny, 0);
+        EXPECT_EQ(v.nz, -1);
+    }
+}
+
+TEST(ModelLoader, BadFilesGiveNoModel) {
+    ModelFiles files;
+    files.write(L"bad.mtl", "newmtl x\nmap_Kd -bm 2 t.png\n");
+    files.write(L"noname.mtl", "newmtl\n");
+    files.write(L"kd.mtl", "newmtl x\nKd 1 0\n");
+    files.write(L"nomat.mtl", "Kd 1 0 0\n");
+    files.write(L"d.mtl", "newmtl x\nd half\n");
+    const std::string quad = kQuad;
+    const struct {
+        const char* what;
+        std::string obj;
+    } cases[] = {
+        {"vertex lines only", quad},
+        {"vertex index 0", quad + "f 0//1 1//1 2//1\n"},
+        {"vertex index past the end", quad + "f 1//1 2//1 9//1\n"},
+        {"normal index 0", quad + "f 1//0 2//1 3//1\n"},
+        {"normal index past the end", quad + "f 1//1 2//2 3//1\n"},
+        {"texture index past the end", quad + "f 1/4/1 2//1 3//1\n"},
+        {"relative index before the first", quad + "f -9//1 2//1 3//1\n"},
+        {"a face vertex that is no number", quad + "f a//1 2//1 3//1\n"},
+        {"an undefined material", quad + "usemtl nowhere\nf 1//1 2//1 3//1\n"},
+        {"a missing library", "mtllib none.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+        {"an unknown map option", "mtllib bad.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+        {"newmtl without a name", "mtllib noname.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+        {"Kd with two values", "mtllib kd.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+        {"Kd before any newmtl", "mtllib nomat.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+        {"d without a number", "mtllib d.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"bad.obj", c.obj), false));
+    }
+    EXPECT_FALSE(ModelBuffer::loadFromFile(files.folder + L"missing.obj", false));
+    EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"good.txt", quad + "f 1//1 2//1 3//1\n"), false));
+    EXPECT_TRUE(ModelBuffer::isModelFile(L"C:\\a\\B.OBJ"));
+    EXPECT_FALSE(ModelBuffer::isModelFile(L"C:\\a\\b.objx"));
+}
+
+TEST(ModelCache, OneEntryPerFileAndAdjustFlag) {
+    ModelFiles files;
+    const auto path = files.write(L"cached.obj", std::string(kQuad) + "f 1//1 2//1 3//1 4//1\n");
+    Cache::ModelCache cache;
+    EXPECT_EQ(Cache::ModelCache::makeKey(path, true).name, L"*" + path);
+    EXPECT_EQ(Cache::ModelCache::makeKey(path, false).name, path);
+    auto plain = cache.get(path, false);
+    auto adjusted = cache.get(path, true);
+    ASSERT_TRUE(plain && adjusted);
+    EXPECT_NE(plain, adjusted);
+    EXPECT_EQ(cache.get(path, false), plain);
+    EXPECT_EQ(cache.get(path, true), adjusted);
+    EXPECT_EQ(adjusted->meshes[0].vertices[0].z, -0.0f);
+    EXPECT_EQ(plain->getDataSize(), 6u * 32);
+    EXPECT_FALSE(cache.get(files.folder + L"none.obj", false));
+}

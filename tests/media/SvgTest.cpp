@@ -1,0 +1,106 @@
+// SVG files drawn as figures: recolouring of one-colour drawings, width and height against the
+// viewBox, paths with arcs and transforms, and files that are missing, not SVG or hostile.
+#include <fstream>
+
+#include "GpuFixture.h"
+#include "media/SvgDocument.h"
+
+using namespace Test;
+
+namespace {
+
+std::wstring writeSvg(const wchar_t* name, const std::string& body) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"kelvra2-svg-" + name;
+    std::ofstream(path.c_str(), std::ios::binary) << body;
+    return path;
+}
+
+std::string svg(const std::string& attributes, const std::string& content) {
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + content + "</svg>\n";
+}
+
+const D2D1_COLOR_F kGreen{0, 1, 0, 1};
+
+}  // namespace
+
+TEST(Svg, RecolouringSizeAndShapes) {
+    struct Case {
+        const char* what;
+        std::string file;
+        uint32_t width, height;
+        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
+    } cases[] = {
+        {"no fill: white root fill, recoloured; width and height become the buffer's, the box centred",
+         svg("width=\"10\" height=\"10\" viewBox=\"0 0 10 10\"", "<rect x=\"0\" y=\"0\" width=\"5\" height=\"10\"/>"), 20, 10,
+         {{{7, 5}, {0, 1, 0, 1}}, {{2, 5}, {}}, {{12, 5}, {}}, {{17, 5}, {}}}},
+        {"one red at two opacities: recoloured, opacity kept",
+         svg("viewBox=\"0 0 4 2\"", "<rect width=\"2\" height=\"2\" fill=\"red\"/><rect x=\"2\" width=\"2\" height=\"2\" fill=\"#f00\" fill-opacity=\"0.5\"/>"),
+         8, 4, {{{1, 1}, {0, 1, 0, 1}}, {{6, 2}, {0, 0.5f, 0, 0.5f}}}},
+        {"red and blue: drawn in their own colours",
+         svg("viewBox=\"0 0 4 2\"", "<rect width=\"2\" height=\"2\" style=\"fill: rgb(255,0,0)\"/><rect x=\"2\" width=\"2\" height=\"2\" fill=\"#0000ff\"/>"),
+         8, 4, {{{1, 1}, {1, 0, 0, 1}}, {{6, 2}, {0, 0, 1, 1}}}},
+        {"black, red, black: not one colour",
+         svg("viewBox=\"0 0 6 2\"", "<rect width=\"2\" height=\"2\" fill=\"black\"/><rect x=\"2\" width=\"2\" height=\"2\" fill=\"red\"/><rect x=\"4\" width=\"2\" height=\"2\" fill=\"#000\"/>"),
+         6, 2, {{{0, 1}, {0, 0, 0, 1}}, {{3, 1}, {1, 0, 0, 1}}, {{5, 1}, {0, 0, 0, 1}}}},
+        {"a gradient fill is neither compared nor recoloured (nor drawn here)",
+         svg("viewBox=\"0 0 4 2\"", "<defs><linearGradient id=\"g\"/></defs><rect width=\"2\" height=\"2\" fill=\"url(#g)\"/><rect x=\"2\" width=\"2\" height=\"2\" fill=\"red\"/>"),
+         4, 2, {{{3, 1}, {0, 1, 0, 1}}}},
+        {"a path with an arc in a moved group: the upper half disc",
+         svg("viewBox=\"0 0 20 20\"", "<g transform=\"translate(5 5)\"><path d=\"M0,5 A5,5 0 0 1 10,5 z\" fill=\"blue\"/></g>"),
+         20, 20, {{{10, 7}, {0, 1, 0, 1}}, {{10, 13}, {}}, {{5, 4}, {}}}},
+        {"a circle and a stroked line without viewBox or size: user units are pixels",
+         svg("", "<circle cx=\"5\" cy=\"5\" r=\"4\" fill=\"white\"/><line x1=\"10\" y1=\"0\" x2=\"10\" y2=\"10\" stroke=\"white\" stroke-width=\"4\"/>"),
+         16, 10, {{{5, 5}, {0, 1, 0, 1}}, {{10, 5}, {1, 1, 1, 1}}, {{14, 5}, {}}, {{1, 9}, {}}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"case" + std::to_wstring(n++) + L".svg").c_str(), c.file);
+        EXPECT_TRUE(Media::SvgDocument::canLoadFile(path));
+        auto buffer = Media::SvgDocument::createBuffer(path, c.width, c.height, kGreen);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(buffer->width, c.width);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [at, expected] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * c.width + at[0]], expected, 0.02f);
+        }
+        DeleteFileW(path.c_str());
+    }
+}
+
+TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "<g>";
+    for (int i = 0; i < 200; ++i) deep += "</g>";
+    std::string many;
+    for (int i = 0; i < 30000; ++i) many += "<rect width=\"1\" height=\"1\"/>";
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"not svg", "just some text"},
+        {"another root", "<html><body/></html>"},
+        {"broken xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect></svg>"},
+        {"a document type with entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&b;</text></svg>"},
+        {"an external entity", "<?xml version=\"1.0\"?><!DOCTYPE svg SYSTEM \"file:///C:/windows/win.ini\"><svg/>"},
+        {"nesting past the bound", svg("", deep)},
+        {"more elements than the bound", svg("", many)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"bad" + std::to_wstring(n++) + L".svg").c_str(), c.body);
+        EXPECT_FALSE(Media::SvgDocument::canLoadFile(path));
+        EXPECT_FALSE(Media::SvgDocument::createBuffer(path, 8, 8, kGreen));
+        DeleteFileW(path.c_str());
+    }
+    EXPECT_FALSE(Media::SvgDocument::canLoadFile(L"C:\\nowhere\\missing.svg"));
+    EXPECT_FALSE(Media::SvgDocument::createBuffer(L"C:\\nowhere\\missing.svg", 8, 8, kGreen));
+    EXPECT_TRUE(Media::SvgDocument::isSvgFile(L"C:\\a\\Shape.SVG"));
+    EXPECT_FALSE(Media::SvgDocument::isSvgFile(L"C:\\a\\shape.svgz"));
+}
