@@ -61,3 +61,8 @@ foreach(pair "DirectionalBlur;LineBlur" "GlowRay;LineBlur" "BorderAlphaBlurX;Bor
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
 endforeach()
+
+# The processing, clipping, resize and mask filters' shaders.
+foreach(name MaskShape)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
