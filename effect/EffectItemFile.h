@@ -146,6 +146,13 @@ public:
     const wchar_t* getFilePath() const override { return path.c_str(); }
     void setFilePath(const std::wstring& newPath) override;
 
+    // The picture for the context's time: a still image file through the video-memory cache. None
+    // when the item names nothing or the file cannot be read. Video and scene pictures are not
+    // read yet (they give none), so `loop` has no effect on a still image.
+    std::shared_ptr<Media::ResourceBuffer> loadImage(Render::RenderObject& context, bool loop) const;
+    // Starts loading the picture that loadImage will ask for.
+    void preload(Render::RenderObject& context, bool loop) const;
+
     std::wstring filter;  // the input service's image and video filters
     std::wstring path;
     int32_t scene = -1;
