@@ -9,6 +9,8 @@
 
 #include "common/BmpFile.h"
 #include "core/Text.h"
+#include "effects/filter/ClipFilters.h"
+#include "effects/filter/TransformFilters.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/ImageBuffer.h"
@@ -318,6 +320,32 @@ TEST_F(ImageLoadTest, ItemsEventsAndPanelState) {
     auto info = effect.getSequenceInfo();
     EXPECT_EQ(info.firstNumber, 2);
     EXPECT_EQ(info.count, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A clipping filter through the render walk: the kept part of the picture stays where it was, and
+// cutting everything away ends the object's chain, so nothing of it is drawn.
+TEST_F(ImageLoadTest, ClippingKeepsThePartInPlaceAndAnOverCutDrawsNothing) {
+    const Rgb colour{200, 100, 50};
+    std::vector<Rgb> pixels(size_t(8) * 6, colour);
+    const std::wstring path = file(L"clipped.bmp");
+    writeBmp(path, 8, 6, pixels);
+    addImage(path, false);
+    auto clip = std::make_shared<Effect::ClipFilter>();
+    clip->left.setValue(4, 0);
+    lastObject->effects.push_back(clip);
+    // The 8 x 6 picture covers columns 28 to 35 of the 64 x 48 frame; the left half is cut.
+    auto frame = render(0);
+    EXPECT_NEAR(at(frame, 30, 24)[3], 0, 1e-3);
+    EXPECT_PIXEL_NEAR(at(frame, 33, 24), toFloat(colour), 2e-3);
+    EXPECT_PIXEL_NEAR(at(frame, 35, 24), toFloat(colour), 2e-3);
+    clip->right.setValue(4, 0);
+    lastObject->effects.push_back(std::make_shared<Effect::ResizeFilter>());
+    frame = render(0);
+    for (int x = 26; x < 38; ++x) EXPECT_NEAR(at(frame, x, 24)[3], 0, 1e-3) << x;
 }
 
 }  // namespace
