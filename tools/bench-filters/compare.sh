@@ -54,8 +54,9 @@ other() {  # name, pattern of the bench line, ffmpeg filter
   reference=$(ffmpeg_ms ",$3")
   awk -v n="$1" -v ms="$ms" -v ref="$reference" -v base="$base" 'BEGIN {
     r = (ref - base) / 1000
-    if (r <= 0) r = 0.001
-    printf "compare filter=%s kelvra2_ms=%.2f ffmpeg_ms=%.2f ratio=%.2f\n", n, ms, r, ms / r }'
+    # A filter cheaper than the run-to-run noise of the format conversion gives no ratio.
+    if (r <= 0) printf "compare filter=%s kelvra2_ms=%.2f ffmpeg_ms=below_noise ratio=n/a\n", n, ms
+    else printf "compare filter=%s kelvra2_ms=%.2f ffmpeg_ms=%.2f ratio=%.2f\n", n, ms, r, ms / r }'
 }
 other resize_half "resize size=1920x1080 zoom=50" "scale=960:540:flags=area"
 other resize_double "resize size=1920x1080 zoom=200" "scale=3840:2160:flags=bilinear"
