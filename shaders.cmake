@@ -61,3 +61,16 @@ foreach(pair "DirectionalBlur;LineBlur" "GlowRay;LineBlur" "BorderAlphaBlurX;Bor
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
 endforeach()
+
+# The processing, clipping, resize and mask filters' shaders.
+foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
+foreach(name MosaicCells MosaicTiles)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/MosaicLayout.hlsli")
+endforeach()
+add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/ImageComposite.h" APPEND
+                   DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")
+add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/ShrinkSupersample.h" APPEND
+                   DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")

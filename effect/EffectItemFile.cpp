@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "media/FigureList.h"
 #include "project/EditService.h"
+#include "render/CacheInstance.h"
 
 namespace Effect {
 namespace {
@@ -177,6 +178,15 @@ void EffectItemMediaFile::setFilePath(const std::wstring& newPath) {
     path = System::FileName::expanded(newPath);
     scene = -1;
     frameCount = 0;
+}
+
+std::shared_ptr<Media::ResourceBuffer> EffectItemMediaFile::loadImage(Render::RenderObject&, bool) const {
+    if (path.empty()) return nullptr;
+    return Cache::CacheInstance::caches().vramCache().getImageFile(path);
+}
+
+void EffectItemMediaFile::preload(Render::RenderObject&, bool) const {
+    if (!path.empty()) Cache::CacheInstance::caches().vramCache().preloadImageFile(path);
 }
 
 }  // namespace Effect

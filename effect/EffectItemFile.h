@@ -4,6 +4,13 @@
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemSelect.h"
 
+namespace Media {
+class ResourceBuffer;
+}
+namespace Render {
+class RenderObject;
+}
+
 namespace Effect {
 
 class EffectItemFile : public EffectItem {
@@ -105,6 +112,15 @@ public:
     // Refers to a scene of the project (or none when it has no such scene).
     void setScene(int32_t id);
 
+    // The mask of a render as a picture whose brightness is the mask: a figure filled white at
+    // width x height, an image file or a buffer a script stored ("*name") at their own sizes; none
+    // when the source is missing or unreadable. Scene frames come with the scene input. The
+    // picture may be shared with a cache: read it, never draw into it.
+    std::shared_ptr<Media::ResourceBuffer> getMaskImage(Render::RenderObject& context, int32_t width,
+                                                        int32_t height) const;
+    // Starts reading the image file ahead of the frame.
+    void preload() const;
+
     std::shared_ptr<SharedList> list;
     int32_t key = -1;
     int32_t scene = -1;
@@ -129,6 +145,13 @@ public:
     void fromString(std::string_view text) override;
     const wchar_t* getFilePath() const override { return path.c_str(); }
     void setFilePath(const std::wstring& newPath) override;
+
+    // The picture for the context's time: a still image file through the video-memory cache. None
+    // when the item names nothing or the file cannot be read. Video and scene pictures are not
+    // read yet (they give none), so `loop` has no effect on a still image.
+    std::shared_ptr<Media::ResourceBuffer> loadImage(Render::RenderObject& context, bool loop) const;
+    // Starts loading the picture that loadImage will ask for.
+    void preload(Render::RenderObject& context, bool loop) const;
 
     std::wstring filter;  // the input service's image and video filters
     std::wstring path;

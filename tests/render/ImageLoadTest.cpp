@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/BmpFile.h"
 #include "core/Text.h"
+#include "effects/filter/ClipFilters.h"
+#include "effects/filter/TransformFilters.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/ImageBuffer.h"
@@ -23,36 +26,8 @@
 namespace {
 
 using Test::Float4;
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-// A 24-bit bottom-up BMP; pixels are given top row first.
-void writeBmp(const std::wstring& path, int width, int height, const std::vector<Rgb>& pixels) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> data(size_t(54 + stride * height), 0);
-    auto put16 = [&](size_t at, uint32_t v) { data[at] = uint8_t(v), data[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](size_t at, uint32_t v) { put16(at, v), put16(at + 2, v >> 16); };
-    data[0] = 'B', data[1] = 'M';
-    put32(2, uint32_t(data.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    put16(26, 1);
-    put16(28, 24);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& p = pixels[size_t((height - 1 - y) * width + x)];
-            uint8_t* q = &data[size_t(54 + y * stride + x * 3)];
-            q[0] = p.b, q[1] = p.g, q[2] = p.r;
-        }
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
-}
+using Test::Rgb;
+using Test::writeBmp;
 
 Float4 toFloat(Rgb c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1}; }
 
@@ -345,6 +320,32 @@ TEST_F(ImageLoadTest, ItemsEventsAndPanelState) {
     auto info = effect.getSequenceInfo();
     EXPECT_EQ(info.firstNumber, 2);
     EXPECT_EQ(info.count, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A clipping filter through the render walk: the kept part of the picture stays where it was, and
+// cutting everything away ends the object's chain, so nothing of it is drawn.
+TEST_F(ImageLoadTest, ClippingKeepsThePartInPlaceAndAnOverCutDrawsNothing) {
+    const Rgb colour{200, 100, 50};
+    std::vector<Rgb> pixels(size_t(8) * 6, colour);
+    const std::wstring path = file(L"clipped.bmp");
+    writeBmp(path, 8, 6, pixels);
+    addImage(path, false);
+    auto clip = std::make_shared<Effect::ClipFilter>();
+    clip->left.setValue(4, 0);
+    lastObject->effects.push_back(clip);
+    // The 8 x 6 picture covers columns 28 to 35 of the 64 x 48 frame; the left half is cut.
+    auto frame = render(0);
+    EXPECT_NEAR(at(frame, 30, 24)[3], 0, 1e-3);
+    EXPECT_PIXEL_NEAR(at(frame, 33, 24), toFloat(colour), 2e-3);
+    EXPECT_PIXEL_NEAR(at(frame, 35, 24), toFloat(colour), 2e-3);
+    clip->right.setValue(4, 0);
+    lastObject->effects.push_back(std::make_shared<Effect::ResizeFilter>());
+    frame = render(0);
+    for (int x = 26; x < 38; ++x) EXPECT_NEAR(at(frame, x, 24)[3], 0, 1e-3) << x;
 }
 
 }  // namespace

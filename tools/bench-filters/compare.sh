@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs kelvra2-bench-filters and times ffmpeg's box blur (radius "範囲" / 2 twice: the same support
 # as "ぼかし") and Gaussian blur (sigma "範囲" / 2.5) on a 1920x1080 picture in the same run, less
-# the same command without the filter. Prints one line per radius with the ratios.
+# the same command without the filter. Prints one line per radius with the ratios, then one each
+# for "リサイズ" (scale, area down and bilinear up), "モザイク" (pixelize) and "シャープ" (unsharp).
 # compare.sh [BUILD_DIR] [FRAMES]
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,3 +46,19 @@ for range in 5 50 99 100 250; do
         r, f, ms, b, g, ms / b, ms / g }'
   done
 done
+
+# Filters of one picture each against the ffmpeg filter doing the same work.
+other() {  # name, pattern of the bench line, ffmpeg filter
+  local ms reference
+  ms=$(echo "$bench" | sed -n "s/.*filter=$2 .*ms=\([0-9.]*\).*/\1/p")
+  reference=$(ffmpeg_ms ",$3")
+  awk -v n="$1" -v ms="$ms" -v ref="$reference" -v base="$base" 'BEGIN {
+    r = (ref - base) / 1000
+    # A filter cheaper than the run-to-run noise of the format conversion gives no ratio.
+    if (r <= 0) printf "compare filter=%s kelvra2_ms=%.2f ffmpeg_ms=below_noise ratio=n/a\n", n, ms
+    else printf "compare filter=%s kelvra2_ms=%.2f ffmpeg_ms=%.2f ratio=%.2f\n", n, ms, r, ms / r }'
+}
+other resize_half "resize size=1920x1080 zoom=50" "scale=960:540:flags=area"
+other resize_double "resize size=1920x1080 zoom=200" "scale=3840:2160:flags=bilinear"
+other mosaic "mosaic" "pixelize=width=12:height=12"
+other sharpen "sharpen" "unsharp=11:11:0.5:11:11:0.5"

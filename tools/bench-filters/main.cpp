@@ -1,6 +1,7 @@
-// Measures the blur filters on a 1920x1080 picture through the same filter call a render makes:
-// "ぼかし" at several "範囲" with and without "サイズ固定", both sides of the switch to the compute
-// passes. Prints one line per case; times by wall clock with a one-pixel read-back per run.
+// Measures filters on a 1920x1080 picture through the same filter call a render makes: "ぼかし" at
+// several "範囲" with and without "サイズ固定", both sides of the switch to the compute passes, then
+// "リサイズ" to half and double size, "モザイク" and "シャープ". Prints one line per case; times by
+// wall clock with a one-pixel read-back per run.
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
@@ -16,6 +17,8 @@
 #include "core/Text.h"
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
+#include "effects/filter/ProcessFilters.h"
+#include "effects/filter/TransformFilters.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
@@ -117,6 +120,23 @@ int main(int argc, char** argv) {
                             h, ms);
                 std::fflush(stdout);
             }
+            // Other filters at their usual settings; each run filters a fresh copy of the picture.
+            auto timeFilter = [&](Effect::EffectBase& effect) {
+                return measure([&] {
+                    auto result = effect.filterVideo(context, Effect::EffectBase::Buffer(source.clone()));
+                    drain(*result);
+                });
+            };
+            auto& registry = Effect::EffectService::current();
+            auto resize = std::dynamic_pointer_cast<Effect::ResizeFilter>(registry.createEffect(Effect::ResizeFilter::kName));
+            for (double zoom : {50.0, 200.0}) {
+                resize->zoom.setValue(zoom, 0);
+                std::printf("bench-filters filter=resize size=%ux%u zoom=%g ms=%.3f\n", w, h, zoom, timeFilter(*resize));
+            }
+            auto mosaic = std::dynamic_pointer_cast<Effect::MosaicFilter>(registry.createEffect(Effect::MosaicFilter::kName));
+            std::printf("bench-filters filter=mosaic size=%ux%u cell=%d ms=%.3f\n", w, h, 12, timeFilter(*mosaic));
+            auto sharpen = std::dynamic_pointer_cast<Effect::ShapeFilter>(registry.createEffect(Effect::ShapeFilter::kName));
+            std::printf("bench-filters filter=sharpen size=%ux%u range=%d ms=%.3f\n", w, h, 5, timeFilter(*sharpen));
         }
         System::Singleton<Effect::EffectService>::release();
         System::Singleton<Plugin::FilterPluginService>::release();

@@ -1,10 +1,12 @@
-// Every blur and light filter keeps its items when its section is written and read back, as a
+// Every filter keeps its items when its section is written and read back, as a
 // project save and reload does.
 #include <gtest/gtest.h>
 
 #include "core/Text.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
+#include "effect/EffectItemFile.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectSection.h"
@@ -17,14 +19,19 @@ void changeItems(Effect::EffectBase& effect) {
     for (Effect::EffectItem* item : effect.items) {
         if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) number->setValue(number->valueAt(0) + 3, 0);
         else if (auto* check = dynamic_cast<Effect::EffectItemCheck*>(item)) check->value = !check->value;
-        else if (auto* select = dynamic_cast<Effect::EffectItemSelect*>(item)) select->value = 2;
+        else if (auto* select = dynamic_cast<Effect::EffectItemSelect*>(item)) select->value = 1;  // every list has two entries
         else if (auto* colour = dynamic_cast<Effect::EffectItemColor*>(item)) colour->red = 10, colour->none = 0;
+        else if (auto* integer = dynamic_cast<Effect::EffectItemInteger*>(item)) integer->value += 5;
+        else if (auto* mask = dynamic_cast<Effect::EffectItemMaskSelect*>(item)) mask->fromString("四角形");
+        else if (auto* media = dynamic_cast<Effect::EffectItemMediaFile*>(item)) media->setFilePath(L"C:\\media\\p.png");
     }
 }
 
 TEST(FilterItems, SurviveASaveAndReload) {
     for (const wchar_t* name : {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"レンズブラー", L"モーションブラー",
-                                L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ"}) {
+                                L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ",
+                                L"画像合成", L"シャープ", L"ノイズ除去", L"インターレース解除", L"ノイズ", L"モザイク",
+                                L"クリッピング", L"リサイズ", L"マスク"}) {
         SCOPED_TRACE(System::toUtf8(name));
         auto& registry = Effect::EffectService::current();
         auto effect = registry.createEffect(name);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The blur and light filters through the whole export path of kelvra2-export: a project with one
-# object per filter exports every frame, and "ぼかし" with "サイズ固定" over a picture equals
-# ImageMagick's convolution with the same box kernels, edges repeated, within one level.
+# The filters through the whole export path of kelvra2-export: a project with one object per
+# filter exports every frame, "ぼかし" with "サイズ固定" over a picture equals ImageMagick's
+# convolution with the same box kernels, edges repeated, and a picture halved by "リサイズ" equals
+# ImageMagick's box halving, each within one level.
 # filters_export.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -33,6 +34,8 @@ export_project() {  # name, expected frames
     -of csv=p=0 "$out/$1.avi")" "$2"
 }
 
+convert -size 40x40 xc:black -fill white -draw "circle 20,20 20,4" -depth 8 PNG24:"$out/mask.png"
+
 # Every filter on its own layer, with items away from their defaults.
 {
   header all 96 64
@@ -48,6 +51,15 @@ export_project() {  # name, expected frames
   object 9 "effect.name=拡散光" "拡散=5"
   object 10 "effect.name=ライト" "拡散=4" "比率=20.0"
   object 11 "effect.name=色ずれ" "ずれ幅=3.0" "色ずれの種類=赤青B"
+  object 12 "effect.name=画像合成" "X=4.0" "拡大率=50.00" "合成モード=前方から合成" "画像=C:\\kelvra2-test\\picture.png"
+  object 13 "effect.name=シャープ" "強さ=120.0" "範囲=3"
+  object 14 "effect.name=ノイズ除去" "しきい値=40"
+  object 15 "effect.name=インターレース解除" "解除方法=二重化"
+  object 16 "effect.name=ノイズ" "変化速度=20.0" "ノイズの種類=Type3"
+  object 17 "effect.name=モザイク" "サイズ=5" "タイル風=1"
+  object 18 "effect.name=クリッピング" "上=4" "左=6"
+  object 19 "effect.name=リサイズ" "X=150.000" "補間なし=1"
+  object 20 "effect.name=マスク" "サイズ=30" "ぼかし=4" "マスクの種類=C:\\kelvra2-test\\mask.png"
 } >"$out/all.kvp2"
 export_project all 6
 
@@ -68,6 +80,19 @@ expect "bokashi pixels more than one level from ImageMagick" \
   "$(compare -metric AE -fuzz 0.4% "$out/bokashi.png" "$out/reference.png" null: 2>&1)" "0"
 # The blur is not a no-op: the picture itself differs.
 [ "$(compare -metric AE "$out/picture.png" "$out/reference.png" null: 2>&1)" != "0" ] || fail "reference equals the picture"
+
+# "リサイズ" 拡大率 50 of the picture in a scene of half its size: ImageMagick's box halving.
+{
+  header resize 24 16
+  printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" \
+    "ファイル=C:\\kelvra2-test\\picture.png" "[0.1]" "effect.name=リサイズ" "拡大率=50.000" \
+    "[0.2]" "effect.name=標準描画"
+} >"$out/resize.kvp2"
+export_project resize 1
+ffmpeg -v error -y -i "$out/resize.avi" -vframes 1 "$out/resize.png"
+convert "$out/picture.png" -scale 50% -depth 8 PNG24:"$out/halved.png"
+expect "resize pixels more than one level from ImageMagick" \
+  "$(compare -metric AE -fuzz 0.4% "$out/resize.png" "$out/halved.png" null: 2>&1)" "0"
 
 [ "$failures" -eq 0 ] && echo "filter export checks passed"
 exit $((failures > 0))

@@ -1,0 +1,141 @@
+// "画像合成": the five modes pixel for pixel, tiles aligned on the object's centre plus the offset,
+// the picture once, the supersampling of a shrunk picture, and when "ループ再生" is shown.
+#include <windows.h>
+
+#include "CpuImage.h"
+#include "common/BmpFile.h"
+#include "effect/EffectService.h"
+#include "effects/filter/ProcessFilters.h"
+#include "plugin/InputService.h"
+#include "render/CacheInstance.h"
+
+namespace {
+
+using namespace Test;
+using Effect::ImageComposite;
+
+struct ImageCompositeTest : ::testing::Test {
+    void SetUp() override {
+        input->updateExtTypeList();
+        filter = std::dynamic_pointer_cast<ImageComposite>(
+            Effect::EffectService::current().createEffect(ImageComposite::kName));
+        ASSERT_TRUE(filter);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = temp;
+    }
+    void TearDown() override {
+        for (const auto& f : written) DeleteFileW(f.c_str());
+    }
+    // A picture file and its pixels as the composite reads them (opaque, 8 bits per channel).
+    Image picture(const std::wstring& name, int w, int h, const std::function<Rgb(int, int)>& colour) {
+        std::vector<Rgb> pixels;
+        Image image(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                pixels.push_back(colour(x, y));
+                image(x, y) = {pixels.back().r / 255.0f, pixels.back().g / 255.0f, pixels.back().b / 255.0f, 1};
+            }
+        written.push_back(folder + name);
+        writeBmp(written.back(), w, h, pixels);
+        filter->picture.setFilePath(written.back());
+        return image;
+    }
+    Image run(const Image& object) { return download(filter->filterVideo(context, upload(object))); }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    Render::RenderObject context;
+    std::shared_ptr<ImageComposite> filter;
+    std::wstring folder;
+    std::vector<std::wstring> written;
+};
+
+Rgb varied(int x, int y) { return {uint8_t(x * 15), uint8_t(255 - y * 20), uint8_t((x * y * 7) % 256)}; }
+
+TEST_F(ImageCompositeTest, TheFiveModesPixelForPixel) {
+    const Image object = download(upload(pattern(16, 12)));
+    const Image p = picture(L"kelvra2_composite_modes.bmp", 16, 12, varied);
+    filter->tile.value = 0;
+    for (int type = 0; type < 5; ++type) {
+        SCOPED_TRACE(testing::Message() << "mode " << type);
+        filter->mode.value = type;
+        Image expected(16, 12);
+        for (size_t i = 0; i < expected.px.size(); ++i) {
+            const Float4 o = object.px[i], q = p.px[i];
+            const float Y = 0.299f * q[0] + 0.587f * q[1] + 0.114f * q[2];
+            Float4& e = expected.px[i];
+            for (int c = 0; c < 4; ++c) {
+                switch (type) {
+                    case 0: e[c] = q[c]; break;
+                    case 1: e[c] = q[c] * (1 - o[3]) + o[c]; break;
+                    case 2: e[c] = q[c] * o[3]; break;
+                    case 3: e[c] = c < 3 ? o[c] * Y : Y; break;
+                    default: e[c] = o[c] * Y; break;
+                }
+            }
+        }
+        EXPECT_LT(maxDifference(run(object), expected), 4e-3f);
+    }
+}
+
+// A 4 x 4 picture tiles the object with a tile centre at the object's centre + (X, Y); without
+// "ループ画像" it is drawn once and the rest of the object stays as it was.
+TEST_F(ImageCompositeTest, TilesAlignOnTheCentrePlusTheOffsetOrThePictureComesOnce) {
+    const Image object = download(upload(filled(16, 12, {0.2f, 0.4f, 0.6f, 1})));
+    const Image p = picture(L"kelvra2_composite_tile.bmp", 4, 4, [](int x, int y) { return Rgb{uint8_t(x * 60), uint8_t(y * 60), 200}; });
+    filter->mode.value = 0;
+    filter->x.setValue(1, 0);
+    filter->y.setValue(-2, 0);
+    Image expected(16, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) expected(x, y) = p.at(((x - 7) % 4 + 4) % 4, ((y - 2) % 4 + 4) % 4);
+    EXPECT_LT(maxDifference(run(object), expected), 4e-3f);
+
+    filter->tile.value = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            expected(x, y) = x >= 7 && x < 11 && y >= 2 && y < 6 ? p.at(x - 7, y - 2) : object.at(x, y);
+    EXPECT_LT(maxDifference(run(object), expected), 4e-3f);
+}
+
+// At 50 % a one-pixel checkerboard averages to grey through the 2 x 2 taps of each pixel.
+TEST_F(ImageCompositeTest, AShrunkPictureIsSupersampled) {
+    picture(L"kelvra2_composite_checker.bmp", 32, 24, [](int x, int y) {
+        uint8_t v = (x + y) % 2 ? 255 : 0;
+        return Rgb{v, v, v};
+    });
+    filter->mode.value = 0;
+    filter->zoom.setValue(50, 0);
+    Image result = run(filled(16, 12, {1, 0, 0, 1}));
+    EXPECT_LT(maxDifference(result, filled(16, 12, {0.5f, 0.5f, 0.5f, 1})), 4e-3f);
+}
+
+TEST_F(ImageCompositeTest, NothingToDrawLeavesTheObjectAndLoopPlaybackShowsForMovingPictures) {
+    const Image object = download(upload(pattern(8, 6)));
+    auto unchanged = [&] { return maxDifference(run(object), object); };
+    EXPECT_EQ(unchanged(), 0);  // no picture
+    picture(L"kelvra2_composite_zero.bmp", 4, 4, varied);
+    filter->zoom.setValue(0, 0);
+    EXPECT_EQ(unchanged(), 0);
+    filter->zoom.setValue(100, 0);
+    filter->picture.setFilePath(folder + L"kelvra2_composite_missing.bmp");
+    EXPECT_EQ(unchanged(), 0);
+
+    struct Case {
+        const wchar_t* path;
+        bool shown;
+    } cases[] = {{L"C:\\a\\still.bmp", false}, {L"C:\\a\\still.png", false}, {L"C:\\a\\clip.avi", true}};
+    for (const Case& c : cases) {
+        filter->picture.setFilePath(c.path);
+        filter->updateItemState();
+        EXPECT_EQ(filter->loop.hide, c.shown ? 0 : 1) << System::toUtf8(c.path);
+    }
+    filter->picture.path.clear();
+    filter->updateItemState();
+    EXPECT_EQ(filter->loop.hide, 1);
+    EXPECT_TRUE(filter->isSupportedFile(L"C:\\a\\b.png"));
+    EXPECT_FALSE(filter->isSupportedFile(L"C:\\a\\b.txt"));
+}
+
+}  // namespace
