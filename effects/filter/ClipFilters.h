@@ -1,7 +1,13 @@
 #pragma once
 // Clipping filters and the partial filter.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
+#include <memory>
+
+#include "effect/AnchorEffectBase.h"
 #include "effect/BuiltinEffect.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemNumber.h"
+#include "effects/filter/FilterPass.h"
 
 namespace Effect {
 
@@ -17,16 +23,80 @@ public:
     ClipFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"クリッピング") { filterObject = 1; }
 };
 
-class LineClipFilter : public BuiltinEffect<LineClipFilter> {
+// Cuts along a line, or keeps or removes a band around it, in place with a soft border.
+class LineClipFilter : public GpuFilter<LineClipFilter>, public AnchorEffectBase {
 public:
     static constexpr wchar_t kName[] = L"斜めクリッピング";
-    LineClipFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"クリッピング") { filterObject = 1; }
+    LineClipFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
+        filterObject = 1;
+        positionGroup = &position;
+    }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+
+    // Multiplies `buffer` by the line's (width 0) or band's mask; the centre is relative to the
+    // buffer's middle. Wipe masks of the graphics resources are drawn by this too.
+    void drawMask(Media::ResourceBuffer& buffer, float angle, int32_t width, float cx, float cy, int32_t blur);
+
+    struct CommonResource {
+        CommonResource();
+        struct Constants {
+            float offset[2];
+            float direction[2];
+            float length;
+            float range;
+            float pad[2];
+        };
+        FilterPass::ConstantBlock<Constants> constants;
+        Media::PixelShader line, band;
+    };
+    std::shared_ptr<CommonResource> resource;
+
+    EffectItemNumber centerX{items, L"中心X", 0, -5000, 5000, 0.1};
+    EffectItemNumber centerY{items, L"中心Y", 0, -5000, 5000, 0.1};
+    EffectItemNumberGroup position{items, L"Group", {&centerX, &centerY}};
+    EffectItemNumber angle{items, L"角度", 0, -3600, 3600, 0.01};
+    EffectItemNumber blur{items, L"ぼかし", 1, 0, 2000, 1};
+    EffectItemNumber width{items, L"幅", 0, -2000, 2000, 1};
 };
 
-class AngleClipFilter : public BuiltinEffect<AngleClipFilter> {
+// Removes a fan-shaped sector around a point, in place with soft edges.
+class AngleClipFilter : public GpuFilter<AngleClipFilter>, public AnchorEffectBase {
 public:
     static constexpr wchar_t kName[] = L"扇クリッピング";
-    AngleClipFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"クリッピング") { filterObject = 1; }
+    AngleClipFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
+        filterObject = 1;
+        positionGroup = &position;
+    }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+
+    // Removes the sector of `range` degrees from `base` (clockwise on screen) around the centre,
+    // relative to the buffer's middle; `centred` puts the base direction in the sector's middle.
+    void drawMask(Media::ResourceBuffer& buffer, float base, float range, float cx, float cy, int32_t blur,
+                  bool centred);
+
+    struct CommonResource {
+        CommonResource();
+        struct Constants {
+            float offset[2];
+            float directionS[2];
+            float directionE[2];
+            float directionL[2];
+            float range;
+            float limit;
+            float pad[2];
+        };
+        FilterPass::ConstantBlock<Constants> constants;
+        Media::PixelShader narrow, wide;
+    };
+    std::shared_ptr<CommonResource> resource;
+
+    EffectItemNumber centerX{items, L"中心X", 0, -5000, 5000, 0.1};
+    EffectItemNumber centerY{items, L"中心Y", 0, -5000, 5000, 0.1};
+    EffectItemNumberGroup position{items, L"Group", {&centerX, &centerY}};
+    EffectItemNumber baseAngle{items, L"基準角", 0, -3600, 3600, 0.01};
+    EffectItemNumber rangeAngle{items, L"範囲角", 90, -360, 360, 0.01};
+    EffectItemNumber blur{items, L"ぼかし", 1, 0, 2000, 1};
+    EffectItemCheck centred{items, L"基準角を中央にする", false};
 };
 
 class MaskFilter : public BuiltinEffect<MaskFilter> {
