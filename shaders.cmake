@@ -72,7 +72,7 @@ foreach(pair "LineClipLine;LineClip" "LineClipBand;LineClip" "AngleClipNarrow;An
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
 endforeach()
-foreach(name Ripple RasterH RasterV RasterHRandom RasterVRandom Polar)
+foreach(name Ripple RasterH RasterV RasterHRandom RasterVRandom Polar ImageLoopTile)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
 endforeach()
 foreach(name RasterH RasterV RasterHRandom RasterVRandom)
