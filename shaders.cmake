@@ -79,3 +79,7 @@ foreach(name RasterH RasterV RasterHRandom RasterVRandom)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/RasterPass.hlsli")
 endforeach()
+# The processing, clipping, resize and mask filters' shaders.
+foreach(name MaskShape)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()

@@ -4,6 +4,13 @@
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemSelect.h"
 
+namespace Media {
+class ResourceBuffer;
+}
+namespace Render {
+class RenderObject;
+}
+
 namespace Effect {
 
 class EffectItemFile : public EffectItem {
@@ -104,6 +111,15 @@ public:
     void setFilePath(const std::wstring& newPath) override;
     // Refers to a scene of the project (or none when it has no such scene).
     void setScene(int32_t id);
+
+    // The mask of a render as a picture whose brightness is the mask: a figure filled white at
+    // width x height, an image file or a buffer a script stored ("*name") at their own sizes; none
+    // when the source is missing or unreadable. Scene frames come with the scene input. The
+    // picture may be shared with a cache: read it, never draw into it.
+    std::shared_ptr<Media::ResourceBuffer> getMaskImage(Render::RenderObject& context, int32_t width,
+                                                        int32_t height) const;
+    // Starts reading the image file ahead of the frame.
+    void preload() const;
 
     std::shared_ptr<SharedList> list;
     int32_t key = -1;

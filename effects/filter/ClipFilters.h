@@ -6,6 +6,7 @@
 #include "effect/AnchorEffectBase.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
 #include "effects/filter/FilterPass.h"
 
@@ -99,10 +100,46 @@ public:
     EffectItemCheck centred{items, L"基準角を中央にする", false};
 };
 
-class MaskFilter : public BuiltinEffect<MaskFilter> {
+// Keeps the object only inside (or, inverted, outside) a figure, image, scene frame or script
+// buffer placed on it; the buffer keeps its size.
+class MaskFilter : public GpuFilter<MaskFilter>, public AnchorEffectBase {
 public:
     static constexpr wchar_t kName[] = L"マスク";
-    MaskFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"クリッピング") { filterObject = 1; }
+    MaskFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
+        filterObject = 1;
+        positionGroup = &group;
+        mask.key = 1;  // the circle
+    }
+    void preInputVideo(Render::RenderObject& context) override;
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    bool hasReferenceScene(const Edit::Scene* scene) const override;
+    bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
+    bool isSupportedFile(const std::wstring& path) const override;
+
+    struct CommonResource {
+        CommonResource();
+        struct Constants {
+            float offset[2];
+            float inverseMaskSize[2];
+            float angleS, angleC;
+            float pad[2];
+        };
+        FilterPass::ConstantBlock<Constants> constants;
+        Media::PixelShader shader;
+    };
+    std::shared_ptr<CommonResource> resource;
+
+    EffectItemNumber x{items, L"X", 0, -5000, 5000, 0.1};
+    EffectItemNumber y{items, L"Y", 0, -5000, 5000, 0.1};
+    EffectItemNumberGroup group{items, L"Group", {&x, &y}};
+    EffectItemNumber rotation{items, L"回転", 0, -3600, 3600, 0.01};
+    EffectItemNumber size{items, L"サイズ", 100, 0, 4000, 1};
+    EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
+    EffectItemNumber blurSize{items, L"ぼかし", 0, 0, 1000, 1};
+    EffectItemMaskSelect mask{items, L"マスクの種類", &fitSceneLength};
+    EffectItemCheck fitSceneLength{items, L"シーンの長さを合わせる", false};
+    EffectItemCheck invert{items, L"マスクの反転", false};
+    EffectItemCheck fitObject{items, L"元のサイズに合わせる", false};
 };
 
 }  // namespace Effect

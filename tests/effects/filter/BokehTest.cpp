@@ -17,16 +17,7 @@ std::shared_ptr<Effect::BokehFilter> lens() {
 std::vector<float> circleMask(int n) {
     std::vector<float> mask(size_t(n) * n);
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            int covered = 0;
-            for (int b = 0; b < 4; ++b)
-                for (int a = 0; a < 4; ++a) {
-                    float u = (float(i) + (float(a) + 0.5f) / 4) / float(n) * 2 - 1;
-                    float v = (float(j) + (float(b) + 0.5f) / 4) / float(n) * 2 - 1;
-                    covered += u * u + v * v <= 1;
-                }
-            mask[size_t(j) * n + i] = float(covered) / 16;
-        }
+        for (int i = 0; i < n; ++i) mask[size_t(j) * n + i] = circleCoverage(i, j, n);
     return mask;
 }
 

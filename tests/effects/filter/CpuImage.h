@@ -47,6 +47,19 @@ inline Image filled(int w, int h, Float4 colour) {
     return image;
 }
 
+// The circle figure's coverage of pixel (i, j) of an n x n mask, 4 x 4 samples per pixel; 0 outside.
+inline float circleCoverage(int i, int j, int n) {
+    if (i < 0 || j < 0 || i >= n || j >= n) return 0;
+    int covered = 0;
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a) {
+            float u = (float(i) + (float(a) + 0.5f) / 4) / float(n) * 2 - 1;
+            float v = (float(j) + (float(b) + 0.5f) / 4) / float(n) * 2 - 1;
+            covered += u * u + v * v <= 1;
+        }
+    return float(covered) / 16;
+}
+
 // One box pass of radius r along x (axis 0) or y (axis 1); mode 0 grows by 2r, 1 reads transparency
 // outside, 2 repeats the edge.
 inline Image boxPass(const Image& s, int r, int axis, int mode) {

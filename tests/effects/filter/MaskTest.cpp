@@ -1,0 +1,157 @@
+// "マスク": the mask's shape, placement, size, aspect, blur and sources, read back against the
+// object's pixels multiplied on the CPU.
+#include <windows.h>
+
+#include "CpuImage.h"
+#include "common/BmpFile.h"
+#include "effect/EffectService.h"
+#include "effects/filter/ClipFilters.h"
+#include "plugin/InputService.h"
+#include "render/CacheInstance.h"
+
+namespace {
+
+using namespace Test;
+using Effect::MaskFilter;
+
+const Float4 kColour{0.4f, 0.6f, 0.8f, 1};
+
+// A BMP of one grey level.
+void writeGreyBmp(const std::wstring& path, int width, int height, uint8_t level) {
+    writeBmp(path, width, height, std::vector<Rgb>(size_t(width) * height, Rgb{level, level, level}));
+}
+
+struct MaskTest : ::testing::Test {
+    void SetUp() override {
+        input->updateExtTypeList();
+        filter = std::dynamic_pointer_cast<MaskFilter>(Effect::EffectService::current().createEffect(MaskFilter::kName));
+        ASSERT_TRUE(filter);
+    }
+    Image run(int w, int h) { return download(filter->filterVideo(context, upload(filled(w, h, kColour)))); }
+    // The alpha the mask left at a pixel (the object was opaque).
+    static float alpha(const Image& image, int x, int y) { return image.at(x, y)[3]; }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    Render::RenderObject context;
+    std::shared_ptr<MaskFilter> filter;
+};
+
+// Defaults: a circle 100 across on the object's centre; inverted, a hole of the same circle.
+// Pixel x of a 120 x 100 object samples texel x - 10 of the mask exactly.
+TEST_F(MaskTest, DefaultCircleAndItsInversionMatchTheDisc) {
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted ? "inverted" : "plain");
+        filter->invert.value = inverted;
+        Image result = run(120, 100);
+        Image expected(120, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) {
+                float m = circleCoverage(x - 10, y, 100);
+                if (inverted) m = 1 - m;
+                for (int c = 0; c < 4; ++c) expected(x, y)[c] = kColour[c] * m;
+            }
+        EXPECT_LT(maxDifference(result, expected), 3e-3f);
+    }
+}
+
+// Sizes and aspects that leave no mask: everything goes, or (inverted) everything stays.
+TEST_F(MaskTest, EmptyMaskClearsOrKeepsTheWholeObject) {
+    struct Case {
+        double size, aspect;
+        bool fit;
+    } cases[] = {{0, 0, false}, {0.4, 0, false}, {100, 100, false}, {100, -100, false}, {0, 0, true}};
+    for (const Case& c : cases)
+        for (bool inverted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "size " << c.size << " aspect " << c.aspect << " inverted " << inverted);
+            filter->size.setValue(c.size, 0);
+            filter->aspect.setValue(c.aspect, 0);
+            filter->fitObject.value = c.fit;
+            filter->invert.value = inverted;
+            Image result = run(40, 30);
+            EXPECT_LT(maxDifference(result, filled(40, 30, inverted ? kColour : Float4{})), 1e-3f);
+        }
+    // ±100 with "元のサイズに合わせる" is a mask over the whole object.
+    filter->size.setValue(100, 0);
+    filter->aspect.setValue(100, 0);
+    filter->invert.value = false;
+    filter->fitObject.value = true;
+    EXPECT_NEAR(alpha(run(40, 30), 20, 15), 1, 1e-3);
+}
+
+// Where the mask reaches along the axes from the centre (cx, cy) of a w x h object: inside at
+// `in` pixels, outside at `out` pixels, horizontally and vertically.
+struct Reach {
+    int inX, outX, inY, outY;
+};
+void expectReach(const Image& image, Reach r) {
+    const int cx = image.w / 2, cy = image.h / 2;
+    for (int sign : {-1, 1}) {
+        EXPECT_NEAR(image.at(cx + sign * r.inX, cy)[3], 1, 1e-3) << "x in " << sign;
+        EXPECT_NEAR(image.at(cx + sign * r.outX, cy)[3], 0, 1e-3) << "x out " << sign;
+        EXPECT_NEAR(image.at(cx, cy + sign * r.inY)[3], 1, 1e-3) << "y in " << sign;
+        EXPECT_NEAR(image.at(cx, cy + sign * r.outY)[3], 0, 1e-3) << "y out " << sign;
+    }
+}
+
+TEST_F(MaskTest, AspectPositionRotationAndFitting) {
+    filter->aspect.setValue(50, 0);  // half as wide
+    expectReach(run(160, 160), {20, 30, 45, 55});
+    filter->aspect.setValue(-50, 0);  // half as high
+    expectReach(run(160, 160), {45, 55, 20, 30});
+    filter->rotation.setValue(90, 0);  // the low mask turned upright
+    expectReach(run(160, 160), {20, 30, 45, 55});
+    filter->rotation.setValue(0, 0);
+    filter->aspect.setValue(0, 0);
+    filter->x.setValue(30, 0);
+    filter->y.setValue(-10, 0);
+    Image moved = run(160, 160);
+    EXPECT_NEAR(alpha(moved, 80 + 30 + 45, 80 - 10), 1, 1e-3);
+    EXPECT_NEAR(alpha(moved, 80 + 30 - 55, 80 - 10), 0, 1e-3);
+    // Fitting the object stretches the circle over it, whatever size and aspect say.
+    filter->x.setValue(0, 0);
+    filter->y.setValue(0, 0);
+    filter->size.setValue(10, 0);
+    filter->aspect.setValue(80, 0);
+    filter->fitObject.value = 1;
+    expectReach(run(200, 100), {80, 101, 40, 51});
+    EXPECT_NEAR(alpha(run(200, 100), 3, 3), 0, 1e-3);
+}
+
+// "ぼかし" 20 grows the 100-pixel circle to a 140-pixel mask drawn 140 wide: the soft edge reaches
+// beyond the sharp circle, and the centre stays whole.
+TEST_F(MaskTest, BlurGrowsTheMask) {
+    filter->blurSize.setValue(20, 0);
+    Image result = run(200, 200);
+    EXPECT_NEAR(alpha(result, 100, 100), 1, 1e-3);
+    EXPECT_GT(alpha(result, 100 + 55, 100), 0.05f);
+    EXPECT_LT(alpha(result, 100 + 55, 100), 0.5f);
+    EXPECT_GT(alpha(result, 100 + 45, 100), 0.5f);
+    EXPECT_NEAR(alpha(result, 100 + 71, 100), 0, 1e-3);
+}
+
+// A white 400 x 200 picture with "サイズ" 100 is drawn 100 x 50; grey masks by its brightness; a
+// missing file leaves the object whole.
+TEST_F(MaskTest, ImageMasksKeepTheirProportionsAndMissingFilesChangeNothing) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring white = std::wstring(temp) + L"kelvra2_mask_white.bmp";
+    const std::wstring grey = std::wstring(temp) + L"kelvra2_mask_grey.bmp";
+    writeGreyBmp(white, 400, 200, 255);
+    writeGreyBmp(grey, 40, 40, 128);
+    filter->mask.setFilePath(white);
+    EXPECT_TRUE(filter->isSupportedFile(white));
+    EXPECT_FALSE(filter->isSupportedFile(L"C:\\mask.txt"));
+    filter->preInputVideo(context);
+    expectReach(run(160, 160), {45, 55, 20, 30});
+
+    filter->mask.setFilePath(grey);
+    EXPECT_NEAR(alpha(run(160, 160), 80, 80), 128.0f / 255, 3e-3);
+
+    filter->mask.setFilePath(std::wstring(temp) + L"kelvra2_mask_missing.bmp");
+    EXPECT_LT(maxDifference(run(50, 40), filled(50, 40, kColour)), 1e-3f);
+    DeleteFileW(white.c_str());
+    DeleteFileW(grey.c_str());
+}
+
+}  // namespace
