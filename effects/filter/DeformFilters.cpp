@@ -22,8 +22,13 @@ namespace {
 constexpr int kLinearBorder = 0;
 constexpr int kMirrorUBorderV = 4;
 
-// The resource set's smooth noise texture (256 x 256, one float channel).
-ID3D11ShaderResourceView* smoothNoiseView() { return nullptr; }
+// The resource set's smooth noise texture (256 x 256, one float channel), made on first use.
+ID3D11ShaderResourceView* smoothNoiseView() {
+    const auto& noise = Resource::ResourceService::Get().noiseTexture.get();
+    if (!noise) return nullptr;
+    if (!noise->shaderResourceView) noise->createShaderResourceView();
+    return noise->shaderResourceView.Get();
+}
 
 }  // namespace
 

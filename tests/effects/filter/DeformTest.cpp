@@ -5,6 +5,7 @@
 #include "CpuImage.h"
 #include "effect/EffectService.h"
 #include "effects/filter/TransformFilters.h"
+#include "media/LookupTexture.h"
 #include "project/Scene.h"
 
 namespace {
@@ -130,7 +131,28 @@ TEST(Ripple, WavesAgainstTheFormula) {
     }
 }
 
-Image rasterReference(const Image& s, int a, int length, float cycles, double seconds, bool vertical, bool frame) {
+// The random raster's sine: nine noise-weighted terms of a row position.
+float randomWave(float q, float cycle, int length) {
+    static const std::vector<float> noise = Resource::computeNoiseValues();
+    struct Term {
+        float scale, m, weight;
+        int c, layout, fixed;
+    } terms[] = {{1, 1, 16, 1, 0, 1}, {1, 0.5f, 8, 7, 1, 7}, {1, 0.25f, 4, 13, 2, 0},
+                 {2, 1, 8, 2, 0, 2},  {2, 0.5f, 4, 8, 1, 8}, {2, 0.25f, 2, 14, 2, 0},
+                 {4, 1, 4, 3, 0, 3},  {4, 0.5f, 2, 9, 1, 9}, {4, 0.25f, 1, 15, 2, 0}};
+    float sum = 0;
+    for (const Term& t : terms) {
+        const float phase = t.scale * (q + t.m * cycle);
+        const int i = (int(phase * (1 / float(length))) + t.c) % 256;
+        const int x = t.layout == 1 ? t.fixed : i, y = t.layout == 0 ? t.fixed : i;
+        const float n = i < 0 ? 0 : noise[size_t(y) * 256 + size_t(x)];
+        sum += std::sin(phase * (6.2831855f / float(length))) * n * (t.weight / 49);
+    }
+    return sum;
+}
+
+Image rasterReference(const Image& s, int a, int length, float cycles, double seconds, bool vertical, bool frame,
+                      bool random = false) {
     const int across = vertical ? s.w : s.h;
     const float cycle = float(seconds) * (cycles * float(length)) +
                         float((unsigned(across) / unsigned(length) + 1) * unsigned(length)) - float(across) * 0.5f;
@@ -141,7 +163,8 @@ Image rasterReference(const Image& s, int a, int length, float cycles, double se
         for (int x = 0; x < d.w; ++x) {
             const int along = vertical ? y : x, row = vertical ? x : y;
             const int shifted = along + offset - a;
-            const float p = std::sin((float(row - 1) + cycle) * k), q = std::sin((float(row + 1) + cycle) * k);
+            const float p = random ? randomWave(float(row - 1), cycle, length) : std::sin((float(row - 1) + cycle) * k);
+            const float q = random ? randomWave(float(row + 1), cycle, length) : std::sin((float(row + 1) + cycle) * k);
             const int from = shifted + int(std::min(p, q) * float(a) + 0.5f);
             const int to = shifted + int(std::max(p, q) * float(a) + 0.5f);
             Float4 sum{};
@@ -193,6 +216,22 @@ TEST(Raster, RowsAndColumnsAgainstTheFormula) {
         auto result = download(filter->filterVideo(timed.context, upload(source)));
         EXPECT_LT(mismatchShare(result, rasterReference(source, c.a, c.length, c.cycles, c.seconds, c.vertical, c.frame), 2e-3f),
                   0.01f);
+    }
+}
+
+TEST(Raster, RandomAmplitudeFollowsTheNoiseAndRepeats) {
+    const Image source = pattern(40, 30);
+    auto filter = instance<Effect::RasterFilter>();
+    filter->amplitude.setValue(12, 0), filter->wavelength.setValue(10, 0), filter->cycle.setValue(2, 0);
+    filter->randomAmplitude.value = 1;
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        filter->vertical.value = vertical;
+        Timed timed(0.4);
+        const Image first = download(filter->filterVideo(timed.context, upload(source)));
+        EXPECT_EQ(maxDifference(download(filter->filterVideo(timed.context, upload(source))), first), 0);
+        EXPECT_LT(mismatchShare(first, rasterReference(source, 12, 10, 2, 0.4, vertical, false, true), 2e-3f), 0.02f);
+        EXPECT_GT(mismatchShare(first, rasterReference(source, 12, 10, 2, 0.4, vertical, false), 2e-3f), 0.1f);
     }
 }
 
