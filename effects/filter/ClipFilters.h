@@ -12,10 +12,49 @@
 
 namespace Effect {
 
-class PartEffect : public BuiltinEffect<PartEffect> {
+// A control object that runs its own filters and those of the filter objects below it over a copy
+// of the frame drawn so far, and puts the result back only inside (or outside) a mask shape.
+class PartEffect : public GpuFilter<PartEffect>, public AnchorEffectBase {
 public:
     static constexpr wchar_t kName[] = L"部分フィルタ";
-    PartEffect() : BuiltinEffect(kKindControl, kMediaVideo, L"画面効果") { partialFilter = 1; }
+    PartEffect() : GpuFilter(kKindControl, kMediaVideo, L"画面効果") {
+        partialFilter = 1;
+        positionGroup = &group;
+        mask.key = 1;  // the circle
+    }
+    void preInputVideo(Render::RenderObject& context) override;
+    // A neutral placement: the filters start from the frame as it lies.
+    void getOutputView(OutputView& view, Render::RenderObject& context) override;
+    void controlVideo(Render::RenderObject& context) override;
+    bool hasReferenceScene(const Edit::Scene* scene) const override;
+    bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
+    bool isSupportedFile(const std::wstring& path) const override;
+
+    struct CommonResource {
+        CommonResource();
+        struct Constants {
+            int32_t offset[2];
+            float offsetMask[2];
+            float inverseMaskSize[2];
+            float angleS, angleC;
+        };
+        FilterPass::ConstantBlock<Constants> constants;
+        Media::PixelShader shader;  // the filtered picture and the mask's weight, for dual-source blending
+    };
+    std::shared_ptr<CommonResource> resource;
+
+    EffectItemNumber x{items, L"X", 0, -5000, 5000, 1};
+    EffectItemNumber y{items, L"Y", 0, -5000, 5000, 1};
+    EffectItemNumberGroup group{items, L"Group", {&x, &y}};
+    EffectItemNumber rotation{items, L"回転", 0, -3600, 3600, 0.01};
+    EffectItemNumber size{items, L"サイズ", 100, 0, 4000, 1};
+    EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
+    EffectItemNumber blurSize{items, L"ぼかし", 0, 0, 1000, 1};
+    EffectItemMaskSelect mask{items, L"マスクの種類", &fitSceneLength};
+    EffectItemCheck fitSceneLength{items, L"シーンの長さを合わせる", false};
+    EffectItemCheck invert{items, L"マスクの反転", false};
+
+    int32_t drawnWidth = 0, drawnHeight = 0;  // the mask size last drawn, for the anchors
 };
 
 class ClipFilter : public BuiltinEffect<ClipFilter> {

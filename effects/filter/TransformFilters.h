@@ -6,8 +6,10 @@
 #include "effect/AnchorEffectBase.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemFile.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
 #include "effects/filter/FilterPass.h"
 
 namespace Effect {
@@ -98,10 +100,61 @@ public:
     EffectItemNumber swirl{items, L"渦巻", 0, -8, 8, 0.001};
 };
 
-class DisplacementFilter : public BuiltinEffect<DisplacementFilter> {
+// Moves, scales or turns the picture by a map image placed like a mask; stretched areas average
+// the input over their footprint. The size stays.
+class DisplacementFilter : public GpuFilter<DisplacementFilter>, public AnchorEffectBase {
 public:
     static constexpr wchar_t kName[] = L"ディスプレイスメントマップ";
-    DisplacementFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"変形") { filterObject = 1; }
+    DisplacementFilter() : GpuFilter(kKindFilter, kMediaVideo, L"変形") {
+        filterObject = 1;
+        positionGroup = &group;
+        map.key = 1;  // the circle
+        method.notify = 1;
+        updateItemState();
+    }
+    void preInputVideo(Render::RenderObject& context) override;
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    bool hasReferenceScene(const Edit::Scene* scene) const override;
+    bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
+    bool onItemEvent(ItemEvent& event) override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    // Shows the deformation items of the chosen method only.
+    void updateItemState() override;
+
+    struct CommonResource {
+        CommonResource();
+        struct Constants {
+            float offset[2];
+            float len[2];
+            float inverseMaskSize[2];
+            float angleS, angleC;
+            int32_t type;
+            float pad[3];
+        };
+        FilterPass::ConstantBlock<Constants> constants;
+        Media::PixelShader displace, rotate;
+    };
+    std::shared_ptr<CommonResource> resource;
+
+    EffectItemNumber x{items, L"X", 0, -5000, 5000, 0.1};
+    EffectItemNumber y{items, L"Y", 0, -5000, 5000, 0.1};
+    EffectItemNumberGroup group{items, L"Group", {&x, &y}};
+    EffectItemNumber rotation{items, L"回転", 0, -3600, 3600, 0.01};
+    EffectItemNumber size{items, L"サイズ", 200, 0, 4000, 1};
+    EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.001};
+    EffectItemNumber blurSize{items, L"ぼかし", 5, 0, 1000, 1};
+    EffectItemNumber moveX{items, L"変形X", 0, -5000, 5000, 0.01};
+    EffectItemNumber moveY{items, L"変形Y", 0, -5000, 5000, 0.01};
+    EffectItemNumber zoom{items, L"拡大変形", 0, -5000, 5000, 0.01};
+    EffectItemNumber zoomAspect{items, L"拡大縦横", 0, -100, 100, 0.001};
+    EffectItemNumber turn{items, L"回転変形", 0, -5000, 5000, 0.01};
+    EffectItemSelect method{items, L"変形方法", 0, methods()};
+    EffectItemMaskSelect map{items, L"マップの種類", &fitSceneLength};
+    EffectItemCheck fitSceneLength{items, L"シーンの長さを合わせる", false};
+    EffectItemCheck fitObject{items, L"元のサイズに合わせる", false};
+
+private:
+    static std::shared_ptr<EffectItemSelect::SharedList> methods();
 };
 
 class ResizeFilter : public BuiltinEffect<ResizeFilter> {

@@ -2,27 +2,13 @@
 // back from the frame, their numbering as a later filter sees it, and the shake against its hash.
 #include <cmath>
 
-#include "CpuImage.h"
-#include "effect/EffectService.h"
+#include "FrameScene.h"
 #include "effects/filter/PlacementFilters.h"
 #include "effects/object/OutputEffects.h"
-#include "project/EditService.h"
-#include "project/Scene.h"
-#include "render/RenderVideoWorker.h"
 
 namespace {
 
 using namespace Test;
-
-// An input giving a fixed picture.
-class PictureInput : public Effect::EffectBase {
-public:
-    explicit PictureInput(Image picture)
-        : EffectBase(L"test picture", Effect::kKindInput, Effect::kMediaVideo), picture(std::move(picture)) {}
-    std::shared_ptr<EffectBase> create() const override { return nullptr; }
-    Buffer inputVideo(Render::RenderObject&) override { return upload(picture); }
-    Image picture;
-};
 
 // A filter recording the piece index and count it runs with, and the size of what it gets.
 class PieceRecorder : public Effect::EffectBase {
@@ -43,46 +29,18 @@ public:
 
 template <class T>
 std::shared_ptr<T> instance() {
-    return std::dynamic_pointer_cast<T>(Effect::EffectService::current().createEffect(T::kName));
+    return registryInstance<T>();
 }
 
-struct PlacementTest : ::testing::Test {
-    void SetUp() override {
-        System::Singleton<Edit::EditService>::acquire();
-        edit = System::Singleton<Edit::EditService>::instance();
-        scene = edit->project.getOrCreateScene(7);
-        scene->width = 64, scene->height = 48;
-        scene->background = {0, 0, 0, 0};
-        worker = std::make_unique<Render::RenderVideoWorker>();
-    }
-    void TearDown() override {
-        worker.reset();
-        edit->project.scenes.erase(7);
-        System::Singleton<Edit::EditService>::release();
-    }
-
+struct PlacementTest : FrameScene {
     // One object on layer 0: the picture, the flat output, then the given filters.
     std::shared_ptr<Edit::Object> setObject(const Image& picture, std::vector<std::shared_ptr<Effect::EffectBase>> filters) {
         if (current) scene->removeObjectNow(current);
-        auto object = scene->createEmptyObject(0, 0, 99);
-        object->effects = {std::make_shared<PictureInput>(picture), instance<Effect::SimpleOutput>()};
-        for (auto& f : filters) object->effects.push_back(std::move(f));
-        scene->refreshObjectList();
-        return current = object;
+        std::vector<std::shared_ptr<Effect::EffectBase>> effects = {std::make_shared<PictureInput>(picture),
+                                                                    instance<Effect::SimpleOutput>()};
+        for (auto& f : filters) effects.push_back(std::move(f));
+        return current = addObject(0, std::move(effects));
     }
-    Image render() {
-        Image frame(scene->width, scene->height);
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, 0,
-                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          frame.px = readBack(buffer.texture.Get());
-                                      });
-        worker->frameWorker.waitAll();
-        return frame;
-    }
-
-    Edit::EditService* edit = nullptr;
-    std::shared_ptr<Edit::Scene> scene;
-    std::unique_ptr<Render::RenderVideoWorker> worker;
     std::shared_ptr<Edit::Object> current;
 };
 
