@@ -69,5 +69,23 @@ expect "bokashi pixels more than one level from ImageMagick" \
 # The blur is not a no-op: the picture itself differs.
 [ "$(compare -metric AE "$out/picture.png" "$out/reference.png" null: 2>&1)" != "0" ] || fail "reference equals the picture"
 
+# The clipping, deforming and placement filters, and a partial filter over the picture with a
+# filter object below it.
+{
+  header deform 96 64
+  object 0 "effect.name=斜めクリッピング" "角度=30.00" "ぼかし=4" "幅=20"
+  object 1 "effect.name=扇クリッピング" "基準角=20.00" "範囲角=120.00" "基準角を中央にする=1"
+  object 2 "effect.name=波紋" "幅=10.0" "高さ=5.0" "波紋数=3" "波紋間隔=1"
+  object 3 "effect.name=ラスター" "横幅=6" "高さ=10" "ランダム振幅=1"
+  object 4 "effect.name=極座標変換" "渦巻=1.000"
+  object 5 "effect.name=ディスプレイスメントマップ" "サイズ=40" "変形X=8.00"
+  object 6 "effect.name=画像ループ" "横回数=2" "縦回数=2" "個別オブジェクト=1"
+  object 7 "effect.name=オブジェクト分割" "横分割数=3" "縦分割数=2"
+  object 8 "effect.name=振動" "周期=2" "複雑に振動=1"
+  printf '%s\r\n' "[9]" "layer=9" "frame=0,5" "[9.0]" "effect.name=部分フィルタ" "サイズ=40" \
+    "[9.1]" "effect.name=反転" "左右反転=1" "[10]" "layer=10" "frame=0,5" "[10.0]" "effect.name=ぼかし" "範囲=3"
+} >"$out/deform.kvp2"
+export_project deform 6
+
 [ "$failures" -eq 0 ] && echo "filter export checks passed"
 exit $((failures > 0))
