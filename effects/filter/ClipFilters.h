@@ -26,6 +26,8 @@ public:
     // A neutral placement: the filters start from the frame as it lies.
     void getOutputView(OutputView& view, Render::RenderObject& context) override;
     void controlVideo(Render::RenderObject& context) override;
+    // The outline of the mask as last drawn, with a cross at its centre; none for the whole frame.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
     bool hasReferenceScene(const Edit::Scene* scene) const override;
     bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
     bool isSupportedFile(const std::wstring& path) const override;

@@ -4,6 +4,7 @@
 
 #include "core/FileName.h"
 #include "core/Singleton.h"
+#include "effect/AnchorList.h"
 #include "effects/filter/ClipFilters.h"
 #include "effects/filter/MaskPlacement.h"
 #include "effects/filter/PartialFilter.h"
@@ -86,6 +87,28 @@ void PartEffect::controlVideo(Render::RenderObject& context) {
     d3d.context->PSSetConstantBuffers(0, 1, c.constants.upload());
     d3d.bindPixelSampler0(sampler(0));
     c.shader.draw(*frame, *picture, *placed.mask, blend(inverted ? kOverOutsideMask : kOverByMask));
+}
+
+void PartEffect::drawAnchor(Render::RenderObject& context, int32_t, int32_t) {
+    if (!context.anchorList || !context.object || (mask.scene < 0 && mask.key == 0)) return;
+    Anchor::EffectRef self;
+    for (const auto& effect : context.object->effects)
+        if (effect.get() == this) self = effect;
+    OutputView view = context.baseView;
+    view.resetPlacement();
+    view.x = value(x, context), view.y = value(y, context), view.rz = value(rotation, context);
+    const Matrix worldView = view.getWorldViewMatrix();
+    const bool focused = context.scene && context.scene->focus == context.object;
+    const bool moving = x.values.size() > 1 || y.values.size() > 1;
+    const uint32_t flags = Anchor::kObjectAnchor | (focused && !moving ? 0 : Anchor::kHoverOnly);
+    const float w = float(drawnWidth) / 2, h = float(drawnHeight) / 2;
+    if (auto* item = context.anchorList->addPolygon(
+            context.object, self, Anchor::kCurrentValueId,
+            {{{-w, -h, 0, 1}, {w, -h, 0, 1}, {w, h, 0, 1}, {-w, h, 0, 1}}}, worldView, flags)) {
+        item->matrix = view.getGroupCameraMatrix();
+        item->start = item->current = {view.x, view.y, 0, 1};
+    }
+    context.anchorList->addProjectedCross(context.object, self, {0, 0, 0, 1}, worldView, flags);
 }
 
 bool PartEffect::hasReferenceScene(const Edit::Scene* scene) const {

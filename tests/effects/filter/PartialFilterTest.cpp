@@ -2,9 +2,11 @@
 // circle (or outside it), the whole-frame figure, size 0, and the filter objects below it,
 // against the flipped picture mixed by a CPU disc.
 #include "FrameScene.h"
+#include "effect/AnchorList.h"
 #include "effects/filter/ClipFilters.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "media/RenderBuffer.h"
 
 namespace {
 
@@ -46,9 +48,10 @@ struct PartialFilterTest : FrameScene {
         part->size.setValue(30, 0);
         auto flip = registryInstance<Effect::BasicInvert>();
         flip->flipHorizontal.value = 1;
-        addObject(1, {part, flip});
+        partObject = addObject(1, {part, flip});
     }
     Image picture;
+    std::shared_ptr<Edit::Object> partObject;
     std::shared_ptr<Effect::PartEffect> part;
 };
 
@@ -77,6 +80,31 @@ TEST_F(PartialFilterTest, FiltersInsideTheMaskOnly) {
     }
     EXPECT_EQ(part->drawnWidth, 30);
     EXPECT_EQ(part->drawnHeight, 30);
+}
+
+TEST_F(PartialFilterTest, AnchorsOutlineTheDrawnMask) {
+    part->x.setValue(5, 0);
+    part->aspect.setValue(50, 0);  // 30 x 30 narrowed to 15 x 30
+    render();
+    EXPECT_EQ(part->drawnWidth, 15);
+    EXPECT_EQ(part->drawnHeight, 30);
+    Anchor::AnchorList anchors;
+    Render::RenderObject context;
+    context.scene = scene.get();
+    context.anchorList = &anchors;
+    context.setObject(partObject);
+    Media::RenderBuffer frame(Media::Direct3DService::Get().pixelFormat);
+    frame.createTexture2D(64, 48);
+    context.baseView.target = &frame;
+    part->drawAnchor(context, 0, 0);
+    ASSERT_FALSE(anchors.items.empty());
+    const Anchor::AnchorItem& outline = anchors.items[0];
+    EXPECT_EQ(outline.type, Anchor::kPolygon);
+    EXPECT_EQ(outline.start[0], 5);
+    part->mask.key = 0;  // the whole frame: nothing to outline
+    anchors.clear();
+    part->drawAnchor(context, 0, 0);
+    EXPECT_TRUE(anchors.empty());
 }
 
 TEST_F(PartialFilterTest, FilterObjectsBelowJoinUntilAnOrdinaryObject) {
