@@ -285,10 +285,24 @@ void RenderBuffer::copyToRGBA(void* destination) {
 
 void RenderBuffer::copyScaled(RenderBuffer& source) {
     if (!texture || !source.texture) return;
-    auto& resources = Resource::ResourceService::Get();
-    Direct3D->bindPixelSampler0(resources.samplerStateList.get(1));  // linear, clamped
-    shaderSet().sampleCopy.draw(*this, source.createShaderResourceView(), nullptr);
-    Direct3D->bindPixelSampler0(resources.samplerStateList.get(0));
+    if (source.width == width && source.height == height) {
+        Direct3D->context->CopyResource(texture.Get(), source.texture.Get());
+        return;
+    }
+    // Separable passes: linear up, area average down, and no pass along an unchanged axis.
+    auto& set = shaderSet();
+    const float fx = float(width) / float(source.width), fy = float(height) / float(source.height);
+    PixelShader& horizontal = fx > 1 ? set.resizeLinearX : set.resizeAreaX;
+    PixelShader& vertical = fy > 1 ? set.resizeLinearY : set.resizeAreaY;
+    if (source.width == width) {
+        vertical.drawScaled(*this, source, fy, source.height);
+    } else if (source.height != height) {
+        ResourceBuffer columns(width, source.height);
+        horizontal.drawScaled(columns, source, fx, source.width);
+        vertical.drawScaled(*this, columns, fy, source.height);
+    } else {
+        horizontal.drawScaled(*this, source, fx, source.width);
+    }
 }
 
 }  // namespace Media

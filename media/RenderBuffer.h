@@ -75,7 +75,8 @@ public:
     // Draws this frame into target in target's 8-bit format (opaque for BGRX, optionally
     // unpremultiplied for RGBA and BGRA, copied otherwise).
     void drawConverted(RenderBuffer& target, bool unpremultiply);
-    // Draws the source stretched over this whole buffer with linear filtering.
+    // Copies the source scaled to this buffer's size by the separable scaling passes (linear
+    // up-scaling, area-averaging down-scaling); an equal size is a plain copy.
     void copyScaled(RenderBuffer& source);
 
     Direct3DService* Direct3D;

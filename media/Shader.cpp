@@ -219,6 +219,30 @@ void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source, ID3D11Buffe
     run(target, source.createShaderResourceView(), nullptr, constants, nullptr, nullptr);
 }
 
+template <class Target, class Source>
+void PixelShader::runScaled(Target& target, Source& source, float scale, uint32_t sourceSize) {
+    const struct {
+        float ratio;
+        int32_t limit;
+        int32_t pad[2];
+    } constants{1 / scale, int32_t(sourceSize) - 1, {}};
+    auto& set = *Resource::ResourceService::Get().shaderSet;
+    set.setConstants16(&constants);
+    run(target, viewOf(source), nullptr, set.constants16.buffer.GetAddressOf(), nullptr, nullptr);
+}
+void PixelShader::drawScaled(ResourceBuffer& target, ResourceBuffer& source, float scale, uint32_t sourceSize) {
+    runScaled(target, source, scale, sourceSize);
+}
+void PixelShader::drawScaled(ResourceBuffer& target, RenderBuffer& source, float scale, uint32_t sourceSize) {
+    runScaled(target, source, scale, sourceSize);
+}
+void PixelShader::drawScaled(RenderBuffer& target, ResourceBuffer& source, float scale, uint32_t sourceSize) {
+    runScaled(target, source, scale, sourceSize);
+}
+void PixelShader::drawScaled(RenderBuffer& target, RenderBuffer& source, float scale, uint32_t sourceSize) {
+    runScaled(target, source, scale, sourceSize);
+}
+
 // ---- compute shaders
 
 void ComputeShader::loadFromMemory(const void* code, size_t size) {

@@ -55,6 +55,13 @@ public:
     void draw(ResourceBuffer& target, ID3D11ShaderResourceView* view, const float* blendFactor, ID3D11BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source, ID3D11Buffer* const* constants);
 
+    // One pass of a scaling shader of the shader set over the whole target: ratio 1 / scale and the
+    // source's last index along the pass axis go to the set's shared 16-byte constants.
+    void drawScaled(ResourceBuffer& target, ResourceBuffer& source, float scale, uint32_t sourceSize);
+    void drawScaled(ResourceBuffer& target, RenderBuffer& source, float scale, uint32_t sourceSize);
+    void drawScaled(RenderBuffer& target, ResourceBuffer& source, float scale, uint32_t sourceSize);
+    void drawScaled(RenderBuffer& target, RenderBuffer& source, float scale, uint32_t sourceSize);
+
     static void drawFullScreen(PixelShader* shader, ID3D11BlendState* blend, const float* factor);
     static void drawFullScreenTex(PixelShader* shader, ID3D11BlendState* blend, const float* factor);
 
@@ -63,6 +70,8 @@ public:
 
 private:
     void selectDrawFunction(const void* code, size_t size);
+    template <class Target, class Source>
+    void runScaled(Target& target, Source& source, float scale, uint32_t sourceSize);
     template <class Target>
     void run(Target& target, ID3D11ShaderResourceView* view0, ID3D11ShaderResourceView* view1,
              ID3D11Buffer* const* constants, ID3D11BlendState* blend, const float* factor);

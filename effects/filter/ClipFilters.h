@@ -59,10 +59,25 @@ public:
     int32_t drawnWidth = 0, drawnHeight = 0;  // the mask size last drawn, for the anchors
 };
 
+// Cuts pixels off the four edges; the kept part stays where it was unless it is re-centred. On a
+// filter object's frame the cut edges take the scene's background colour instead. The focused
+// object shows one draggable anchor on each edge.
 class ClipFilter : public BuiltinEffect<ClipFilter> {
 public:
     static constexpr wchar_t kName[] = L"クリッピング";
     ClipFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"クリッピング") { filterObject = 1; }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
+
+    // The anchor flags of the edges.
+    enum Edge : uint32_t { kLeft = 32, kRight = 64, kTop = 128, kBottom = 256 };
+
+    EffectItemNumber top{items, L"上", 0, 0, 4000, 1};
+    EffectItemNumber bottom{items, L"下", 0, 0, 4000, 1};
+    EffectItemNumber left{items, L"左", 0, 0, 4000, 1};
+    EffectItemNumber right{items, L"右", 0, 0, 4000, 1};
+    EffectItemCheck recentre{items, L"中心の位置を変更", false};
 };
 
 // Cuts along a line, or keeps or removes a band around it, in place with a soft border.

@@ -157,10 +157,19 @@ private:
     static std::shared_ptr<EffectItemSelect::SharedList> methods();
 };
 
+// Scales the object's picture by percentages or to a size in pixels: separable linear and
+// area-averaging passes, or nearest pixels. The placement stays as it is.
 class ResizeFilter : public BuiltinEffect<ResizeFilter> {
 public:
     static constexpr wchar_t kName[] = L"リサイズ";
     ResizeFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"変形") {}
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+
+    EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
+    EffectItemNumber x{items, L"X", 100, 0, 10000, 0.001};
+    EffectItemNumber y{items, L"Y", 100, 0, 10000, 0.001};
+    EffectItemCheck nearest{items, L"補間なし", false};
+    EffectItemCheck pixelSize{items, L"ピクセル数でサイズ指定", false};
 };
 
 }  // namespace Effect

@@ -82,6 +82,20 @@ TEST_F(PartialFilterTest, FiltersInsideTheMaskOnly) {
     EXPECT_EQ(part->drawnHeight, 30);
 }
 
+TEST_F(PartialFilterTest, AClippingLaterInTheChainStaysAligned) {
+    // 10 pixels cut from the left of the flipped frame: the clipping's centre correction keeps the
+    // rest where it was, so the circle shows the flipped picture in place.
+    auto clip = registryInstance<Effect::ClipFilter>();
+    clip->left.setValue(10, 0);
+    partObject->effects.push_back(clip);
+    EXPECT_LT(maxDifference(render(), throughDisc(flipped(picture, true, false), picture, 30, false)), 3e-3f);
+    clip->left.setValue(40, 0);  // now the cut reaches into the circle: transparent there
+    Image mirror = flipped(picture, true, false);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 40; ++x) mirror(x, y) = {0, 0, 0, 0};
+    EXPECT_LT(maxDifference(render(), throughDisc(mirror, picture, 30, false)), 3e-3f);
+}
+
 TEST_F(PartialFilterTest, AnchorsOutlineTheDrawnMask) {
     part->x.setValue(5, 0);
     part->aspect.setValue(50, 0);  // 30 x 30 narrowed to 15 x 30
