@@ -87,5 +87,27 @@ expect "bokashi pixels more than one level from ImageMagick" \
 } >"$out/deform.kvp2"
 export_project deform 6
 
+# "ディスプレイスメントマップ" with solid maps made by ImageMagick over the whole picture: red reads
+# 4 pixels to the right, grey and transparent maps move nothing (edge pixels, whose corners read
+# past the map, left out). Grey 128 is 0.502, a shift of 0.016 pixels: a few levels at sharp edges.
+convert -size 16x16 xc:red PNG32:"$out/map-red.png"
+convert -size 16x16 xc:"rgb(128,128,128)" PNG32:"$out/map-grey.png"
+convert -size 16x16 xc:none PNG32:"$out/map-none.png"
+for map in red:4:0.4 grey:0:2 none:0:0.4; do
+  IFS=: read -r name shift fuzz <<<"$map"
+  {
+    header "displace-$name" 48 32
+    printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" \
+      "ファイル=C:\\kelvra2-test\\picture.png" "[0.1]" "effect.name=ディスプレイスメントマップ" "ぼかし=0" \
+      "変形X=4.00" "マップの種類=C:\\kelvra2-test\\map-$name.png" "元のサイズに合わせる=1" "[0.2]" "effect.name=標準描画"
+  } >"$out/displace-$name.kvp2"
+  export_project "displace-$name" 1
+  ffmpeg -v error -y -i "$out/displace-$name.avi" -vframes 1 "$out/displace-$name.png"
+  convert "$out/displace-$name.png" -crop 36x26+2+2 +repage PNG24:"$out/displace-$name-got.png"
+  convert "$out/picture.png" -crop 36x26+$((2 + shift))+2 +repage PNG24:"$out/displace-$name-want.png"
+  expect "displace-$name pixels more than one level from the shifted picture" \
+    "$(compare -metric AE -fuzz "$fuzz%" "$out/displace-$name-got.png" "$out/displace-$name-want.png" null: 2>&1)" "0"
+done
+
 [ "$failures" -eq 0 ] && echo "filter export checks passed"
 exit $((failures > 0))
