@@ -62,6 +62,23 @@ foreach(pair "DirectionalBlur;LineBlur" "GlowRay;LineBlur" "BorderAlphaBlurX;Bor
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
 endforeach()
 
+# The clipping, deforming and partial filters' shaders, beside their code.
+foreach(name LineClipLine LineClipBand AngleClipNarrow AngleClipWide)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
+foreach(pair "LineClipLine;LineClip" "LineClipBand;LineClip" "AngleClipNarrow;AngleClip" "AngleClipWide;AngleClip")
+  list(GET pair 0 name)
+  list(GET pair 1 include)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
+endforeach()
+foreach(name Ripple RasterH RasterV RasterHRandom RasterVRandom Polar ImageLoopTile)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
+foreach(name RasterH RasterV RasterHRandom RasterVRandom)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/RasterPass.hlsli")
+endforeach()
 # The processing, clipping, resize and mask filters' shaders.
 foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
@@ -74,3 +91,9 @@ add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/ImageComposite.h
                    DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")
 add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/ShrinkSupersample.h" APPEND
                    DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")
+kelvra2_add_shader(kelvra2lib effects/filter/PartialFilter.hlsl ps_5_0 main)
+foreach(name DisplacementMove DisplacementRotate)
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/DisplacementMap.hlsli")
+endforeach()

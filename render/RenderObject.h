@@ -94,6 +94,7 @@ public:
     uint8_t expandedColor = 0;    // an extended-colour filter follows an effect of the object
     uint8_t reRender = 0;
     uint8_t subRender = 0;        // a sub-frame rendered ahead for a motion blur
+    uint8_t drawnInPieces = 0;    // tiles or pieces were drawn as objects: the outline is a polygon
     // The audio walk's part: gains the filters and the output multiply, the frame's output
     // samples, the layer's volume pair, the enclosing group audio control.
     float leftGain = 1.0f;

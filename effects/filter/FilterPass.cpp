@@ -6,8 +6,15 @@
 #include "media/Direct3DService.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
+#include "project/Scene.h"
 
 namespace Effect::FilterPass {
+
+double objectSeconds(const Render::RenderObject& context) {
+    const Edit::Scene* scene = context.scene;
+    if (!scene || !context.object || scene->videoRate <= 0) return 0;
+    return (context.time - context.object->start) * scene->videoScale / scene->videoRate;
+}
 
 bool deviceReady() {
     return System::Singleton<Media::Direct3DService>::instance() &&

@@ -28,6 +28,9 @@ inline float value(const EffectItemNumber& item, const Render::RenderObject& con
     return float(item.getValue(context));
 }
 
+// Seconds from the current object's first frame to the context's time, at the scene's rate.
+double objectSeconds(const Render::RenderObject& context);
+
 // Whether the GPU device exists; programs without one (model tools) build class resources lazily.
 bool deviceReady();
 

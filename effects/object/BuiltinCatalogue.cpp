@@ -8,6 +8,7 @@
 #include "effects/filter/LightFilters.h"
 #include "effects/filter/PlacementFilters.h"
 #include "effects/filter/RegistryBlur.h"
+#include "effects/filter/RegistryClipMask.h"
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/TransformFilters.h"
 #include "effects/object/AudioEffects.h"
@@ -24,6 +25,7 @@ namespace Effect {
 
 void EffectService::registerBuiltinEffects() {
     RegistryBlur::install();
+    RegistryClipMask::install();
     registerEffect<MovieLoad>();
     registerEffect<ImageLoad>();
     registerEffect<AudioLoad>();

@@ -62,3 +62,34 @@ other resize_half "resize size=1920x1080 zoom=50" "scale=960:540:flags=area"
 other resize_double "resize size=1920x1080 zoom=200" "scale=3840:2160:flags=bilinear"
 other mosaic "mosaic" "pixelize=width=12:height=12"
 other sharpen "sharpen" "unsharp=11:11:0.5:11:11:0.5"
+# "ディスプレイスメントマップ" against ffmpeg's displace with x and y maps of the same size, and
+# "部分フィルタ" holding "ぼかし" 範囲 10 in a circle 800 across against split, boxblur and
+# maskedmerge with a circle mask; each less the command without the filters.
+# Microseconds per frame of an ffmpeg graph over the picture and extra inputs (one -i each).
+graph_ms() {
+  local graph=$1 start end
+  shift
+  local inputs=(-loop 1 -i "$work/picture.png")
+  for extra in "$@"; do inputs+=(-loop 1 -i "$extra"); done
+  start=$(date +%s%N)
+  ffmpeg -v error "${inputs[@]}" -frames:v "$frames" -filter_complex "$graph" -f null -
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000 / frames))
+}
+ffmpeg -v error -f lavfi -i "color=gray:size=1920x1080" -vf "geq=lum='128+20*X/W':cb=128:cr=128" -frames:v 1 "$work/xmap.png"
+ffmpeg -v error -f lavfi -i "color=gray:size=1920x1080" -vf "geq=lum='128+10*Y/H':cb=128:cr=128" -frames:v 1 "$work/ymap.png"
+ffmpeg -v error -f lavfi -i "color=black:size=1920x1080" -vf "format=gray,geq=lum='255*lte(hypot(X-W/2,Y-H/2),400)'" \
+  -frames:v 1 "$work/circle.png"
+plain=$(graph_ms "[0]format=$format")
+displace=$(graph_ms "[0]format=$format[a];[1]format=$format[x];[2]format=$format[y];[a][x][y]displace" \
+  "$work/xmap.png" "$work/ymap.png")
+partial=$(graph_ms "[0]format=$format,split[a][b];[b]boxblur=5:2:5:2:5:2[c];[1]format=$format[m];[a][c][m]maskedmerge" \
+  "$work/circle.png")
+for pair in "displacement $displace $plain" "partial $partial $plain"; do
+  set -- $pair
+  ms=$(echo "$bench" | sed -n "s/.*filter=$1 .*ms=\([0-9.]*\).*/\1/p")
+  awk -v name="$1" -v ms="$ms" -v f="$2" -v base="$3" 'BEGIN {
+    r = (f - base) / 1000; if (r <= 0) r = 0.001
+    printf "compare filter=%s ms=%.2f ffmpeg_ms=%.2f ratio=%.2f\n", name, ms, r, ms / r }'
+done
+echo "$bench" | grep -E "filter=(ripple|raster|polar) " | sed 's/^bench-filters/compare/'

@@ -1,7 +1,8 @@
 // Measures filters on a 1920x1080 picture through the same filter call a render makes: "ぼかし" at
 // several "範囲" with and without "サイズ固定", both sides of the switch to the compute passes, then
-// "リサイズ" to half and double size, "モザイク" and "シャープ". Prints one line per case; times by
-// wall clock with a one-pixel read-back per run.
+// "リサイズ" to half and double size, "モザイク" and "シャープ"; "ディスプレイスメントマップ" with a map
+// of the same size, "部分フィルタ" holding "ぼかし" in a circle over a frame, and "波紋", "ラスター"
+// and "極座標変換". Prints one line per case; times by wall clock with a one-pixel read-back per run.
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
@@ -18,15 +19,19 @@
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
 #include "effects/filter/ProcessFilters.h"
+#include "effects/filter/ClipFilters.h"
 #include "effects/filter/TransformFilters.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/PluginHandle.h"
+#include "project/Object.h"
 #include "render/RenderObject.h"
+#include "render/ResourceCache.h"
 
 namespace {
 
@@ -38,12 +43,18 @@ double now() {
 }
 
 // Copies one pixel of the result to a staging texture and maps it, which waits for the GPU.
-void drain(Media::ResourceBuffer& result) {
+void drain(ID3D11Texture2D* texture, uint32_t format) {
     auto& d3d = Media::Direct3DService::Get();
-    Media::CpuAccessBuffer staging(1, 1, DXGI_FORMAT(result.format));
+    Media::CpuAccessBuffer staging(1, 1, DXGI_FORMAT(format));
     D3D11_BOX box{0, 0, 0, 1, 1, 1};
-    d3d.context->CopySubresourceRegion(staging.texture.Get(), 0, 0, 0, 0, result.texture.Get(), 0, &box);
+    d3d.context->CopySubresourceRegion(staging.texture.Get(), 0, 0, 0, 0, texture, 0, &box);
     Media::CpuAccessBuffer::MappedScope mapped(staging);
+}
+void drain(Media::ResourceBuffer& result) { drain(result.texture.Get(), result.format); }
+
+template <class T>
+std::shared_ptr<T> make() {
+    return std::dynamic_pointer_cast<T>(Effect::EffectService::current().createEffect(T::kName));
 }
 
 }  // namespace
@@ -137,6 +148,65 @@ int main(int argc, char** argv) {
             std::printf("bench-filters filter=mosaic size=%ux%u cell=%d ms=%.3f\n", w, h, 12, timeFilter(*mosaic));
             auto sharpen = std::dynamic_pointer_cast<Effect::ShapeFilter>(registry.createEffect(Effect::ShapeFilter::kName));
             std::printf("bench-filters filter=sharpen size=%ux%u range=%d ms=%.3f\n", w, h, 5, timeFilter(*sharpen));
+
+            // "ディスプレイスメントマップ" moving by a map of the frame's size, read from a script buffer.
+            // A smooth map (red across, green down), as a displacement map usually is.
+            auto mapImage = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, w, h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    uint8_t* p = mapImage->data.pointer + (size_t(y) * w + x) * 4;
+                    p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = 0, p[3] = 255;
+                }
+            Render::ResourceCache cache(1 << 30);
+            cache.put("map", std::make_shared<Media::ResourceBuffer>(*mapImage), int64_t(w) * h);
+            context.resourceCache = &cache;
+            auto displacement = make<Effect::DisplacementFilter>();
+            displacement->map.key = -1;
+            displacement->map.path = L"*map";
+            displacement->size.setValue(1920, 0);
+            displacement->blurSize.setValue(0, 0);
+            displacement->fitObject.value = 1;
+            displacement->moveX.setValue(20, 0);
+            displacement->moveY.setValue(10, 0);
+            auto filterCase = [&](const char* name, Effect::EffectBase& effect) {
+                const double ms = measure([&] {
+                    auto result = effect.filterVideo(context, Effect::EffectBase::Buffer(source.clone()));
+                    drain(*result);
+                });
+                std::printf("bench-filters filter=%s size=%ux%u ms=%.3f\n", name, w, h, ms);
+                std::fflush(stdout);
+            };
+            filterCase("displacement", *displacement);
+
+            // "部分フィルタ" holding "ぼかし" 範囲 10 in a circle 800 across, over a frame holding the picture.
+            Media::RenderBuffer frame(Media::Direct3DService::Get().pixelFormat);
+            frame.createTexture2D(w, h);
+            frame.createRenderTargetView();
+            auto part = make<Effect::PartEffect>();
+            part->size.setValue(800, 0);
+            auto blur10 = make<Effect::BokashiFilter>();
+            blur10->range.setValue(10, 0);
+            auto object = std::make_shared<Edit::Object>();
+            object->effects = {part, blur10};
+            Render::RenderObject partContext;
+            partContext.setObject(object);
+            const double partMs = measure([&] {
+                auto& set = *Resource::ResourceService::Get().shaderSet;
+                set.copy.draw(frame, source);
+                partContext.baseView.target = &frame;
+                part->controlVideo(partContext);
+                drain(frame.texture.Get(), frame.format);
+            });
+            std::printf("bench-filters filter=partial size=%ux%u circle=800 range=10 ms=%.3f\n", w, h, partMs);
+
+            auto ripple = make<Effect::RippleFilter>();
+            filterCase("ripple", *ripple);
+            auto raster = make<Effect::RasterFilter>();
+            raster->amplitude.setValue(20, 0);
+            filterCase("raster", *raster);
+            auto polar = make<Effect::PolarFilter>();
+            polar->zoom.setValue(100, 0);
+            filterCase("polar", *polar);
         }
         System::Singleton<Effect::EffectService>::release();
         System::Singleton<Plugin::FilterPluginService>::release();

@@ -31,7 +31,9 @@ TEST(FilterItems, SurviveASaveAndReload) {
     for (const wchar_t* name : {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"レンズブラー", L"モーションブラー",
                                 L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ",
                                 L"画像合成", L"シャープ", L"ノイズ除去", L"インターレース解除", L"ノイズ", L"モザイク",
-                                L"クリッピング", L"リサイズ", L"マスク"}) {
+                                L"クリッピング", L"リサイズ", L"マスク",
+                                L"部分フィルタ", L"斜めクリッピング", L"扇クリッピング", L"波紋", L"ラスター", L"極座標変換",
+                                L"ディスプレイスメントマップ", L"画像ループ", L"オブジェクト分割", L"振動"}) {
         SCOPED_TRACE(System::toUtf8(name));
         auto& registry = Effect::EffectService::current();
         auto effect = registry.createEffect(name);

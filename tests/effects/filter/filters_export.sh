@@ -93,6 +93,45 @@ ffmpeg -v error -y -i "$out/resize.avi" -vframes 1 "$out/resize.png"
 convert "$out/picture.png" -scale 50% -depth 8 PNG24:"$out/halved.png"
 expect "resize pixels more than one level from ImageMagick" \
   "$(compare -metric AE -fuzz 0.4% "$out/resize.png" "$out/halved.png" null: 2>&1)" "0"
+# The clipping, deforming and placement filters, and a partial filter over the picture with a
+# filter object below it.
+{
+  header deform 96 64
+  object 0 "effect.name=斜めクリッピング" "角度=30.00" "ぼかし=4" "幅=20"
+  object 1 "effect.name=扇クリッピング" "基準角=20.00" "範囲角=120.00" "基準角を中央にする=1"
+  object 2 "effect.name=波紋" "幅=10.0" "高さ=5.0" "波紋数=3" "波紋間隔=1"
+  object 3 "effect.name=ラスター" "横幅=6" "高さ=10" "ランダム振幅=1"
+  object 4 "effect.name=極座標変換" "渦巻=1.000"
+  object 5 "effect.name=ディスプレイスメントマップ" "サイズ=40" "変形X=8.00"
+  object 6 "effect.name=画像ループ" "横回数=2" "縦回数=2" "個別オブジェクト=1"
+  object 7 "effect.name=オブジェクト分割" "横分割数=3" "縦分割数=2"
+  object 8 "effect.name=振動" "周期=2" "複雑に振動=1"
+  printf '%s\r\n' "[9]" "layer=9" "frame=0,5" "[9.0]" "effect.name=部分フィルタ" "サイズ=40" \
+    "[9.1]" "effect.name=反転" "左右反転=1" "[10]" "layer=10" "frame=0,5" "[10.0]" "effect.name=ぼかし" "範囲=3"
+} >"$out/deform.kvp2"
+export_project deform 6
+
+# "ディスプレイスメントマップ" with solid maps made by ImageMagick over the whole picture: red reads
+# 4 pixels to the right, grey and transparent maps move nothing (edge pixels, whose corners read
+# past the map, left out). Grey 128 is 0.502, a shift of 0.016 pixels: a few levels at sharp edges.
+convert -size 16x16 xc:red PNG32:"$out/map-red.png"
+convert -size 16x16 xc:"rgb(128,128,128)" PNG32:"$out/map-grey.png"
+convert -size 16x16 xc:none PNG32:"$out/map-none.png"
+for map in red:4:0.4 grey:0:2 none:0:0.4; do
+  IFS=: read -r name shift fuzz <<<"$map"
+  {
+    header "displace-$name" 48 32
+    printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" \
+      "ファイル=C:\\kelvra2-test\\picture.png" "[0.1]" "effect.name=ディスプレイスメントマップ" "ぼかし=0" \
+      "変形X=4.00" "マップの種類=C:\\kelvra2-test\\map-$name.png" "元のサイズに合わせる=1" "[0.2]" "effect.name=標準描画"
+  } >"$out/displace-$name.kvp2"
+  export_project "displace-$name" 1
+  ffmpeg -v error -y -i "$out/displace-$name.avi" -vframes 1 "$out/displace-$name.png"
+  convert "$out/displace-$name.png" -crop 36x26+2+2 +repage PNG24:"$out/displace-$name-got.png"
+  convert "$out/picture.png" -crop 36x26+$((2 + shift))+2 +repage PNG24:"$out/displace-$name-want.png"
+  expect "displace-$name pixels more than one level from the shifted picture" \
+    "$(compare -metric AE -fuzz "$fuzz%" "$out/displace-$name-got.png" "$out/displace-$name-want.png" null: 2>&1)" "0"
+done
 
 [ "$failures" -eq 0 ] && echo "filter export checks passed"
 exit $((failures > 0))

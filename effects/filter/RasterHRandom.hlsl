@@ -1,0 +1,2 @@
+#define RASTER_RANDOM
+#include "RasterPass.hlsli"

@@ -1,0 +1,2 @@
+#define RASTER_VERTICAL
+#include "RasterPass.hlsli"

@@ -1,0 +1,3 @@
+#define RASTER_VERTICAL
+#define RASTER_RANDOM
+#include "RasterPass.hlsli"
