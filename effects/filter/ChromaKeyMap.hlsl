@@ -10,7 +10,10 @@ float4 main(float4 position : SV_Position) : SV_Target {
         return 0;
     float3 yuv = toYuv(p.rgb / p.a);
     float s = sqrt(yuv.y * yuv.y + yuv.z * yuv.z);
-    float h = atan2(yuv.z, yuv.y) / 3.14159265 - keyH;
+    // A colourless pixel has the hue 0, as on the processor; the device's atan2(0, 0) may be NaN.
+    float h = -keyH;
+    if (s > 0)
+        h += atan2(yuv.z, yuv.y) / 3.14159265;
     // The hue distance the short way round the seam.
     float dh = abs(h);
     if (dh >= 1)

@@ -2,6 +2,7 @@
 // CPU references of the colour and key filters: the luminance and colour differences and back.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "CpuImage.h"
 
@@ -15,6 +16,14 @@ inline Yuv3 yuvOf(float r, float g, float b) {
 }
 inline Yuv3 rgbOf(const Yuv3& q) {
     return {q[0] + 1.402f * q[2], q[0] - 0.344f * q[1] - 0.714f * q[2], q[0] + 1.772f * q[1]};
+}
+// A value as the 16-bit float effect format stores it (nearest of 11 significant bits).
+inline float halfOf(float x) {
+    if (x == 0) return 0;
+    int e = 0;
+    std::frexp(x, &e);
+    const float scale = std::ldexp(1.0f, 11 - std::max(e, -13));
+    return std::nearbyint(x * scale) / scale;
 }
 inline float saturated(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
