@@ -24,7 +24,9 @@ void changeItems(Effect::EffectBase& effect) {
 
 TEST(FilterItems, SurviveASaveAndReload) {
     for (const wchar_t* name : {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"レンズブラー", L"モーションブラー",
-                                L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ"}) {
+                                L"グロー", L"発光", L"閃光", L"拡散光", L"ライト", L"色ずれ", L"色調補正", L"単色化",
+                                L"グラデーション", L"特定色域変換", L"拡張色設定", L"クロマキー", L"カラーキー",
+                                L"ルミナンスキー", L"エッジ抽出", L"縁取り", L"枠線", L"ドロップシャドウ", L"凸エッジ"}) {
         SCOPED_TRACE(System::toUtf8(name));
         auto& registry = Effect::EffectService::current();
         auto effect = registry.createEffect(name);
@@ -38,6 +40,22 @@ TEST(FilterItems, SurviveASaveAndReload) {
         ASSERT_EQ(reloaded->items.size(), effect->items.size());
         for (size_t i = 0; i < effect->items.size(); ++i)
             EXPECT_TRUE(reloaded->items[i]->equals(*effect->items[i])) << System::toUtf8(effect->items[i]->name);
+    }
+}
+
+TEST(FilterItems, UnsetColoursAreEmptyText) {
+    auto& registry = Effect::EffectService::current();
+    for (auto [name, label] : {std::pair{L"グラデーション", L"終了色"}, {L"特定色域変換", L"変換前の色"},
+                               {L"クロマキー", L"基準色"}, {L"カラーキー", L"基準色"}}) {
+        SCOPED_TRACE(System::toUtf8(label));
+        auto effect = registry.createEffect(name);
+        auto* colour = dynamic_cast<Effect::EffectItemColor*>(effect->findItem(label));
+        ASSERT_TRUE(colour);
+        EXPECT_TRUE(colour->none);
+        EXPECT_EQ(colour->toString(), "");
+        colour->fromString("00ff00");
+        colour->fromString("");
+        EXPECT_TRUE(colour->none);
     }
 }
 
