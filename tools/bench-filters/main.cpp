@@ -1,6 +1,7 @@
 // Measures the blur filters on a 1920x1080 picture through the same filter call a render makes:
 // "ぼかし" at several "範囲" with and without "サイズ固定", both sides of the switch to the compute
-// passes. Prints one line per case; times by wall clock with a one-pixel read-back per run.
+// passes; "色調補正" with a hue turn, "クロマキー" with "境界補正" 0 and 1 and "縁取り" at its largest
+// near-border size. Prints one line per case; times by wall clock with a one-pixel read-back per run.
 #include <objbase.h>
 #include <windows.h>
 
@@ -13,6 +14,9 @@
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
+#include "effects/filter/ColorFilters.h"
+#include "effects/filter/DecorationFilters.h"
+#include "effects/filter/KeyFilters.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
@@ -43,6 +47,9 @@ void drain(Media::ResourceBuffer& result) {
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // An optional second argument names the one group to run: "bokashi", "color", "key" or "border".
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const char* group) { return only.empty() || only == group; };
     try {
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
             });
             std::printf("bench-filters new_buffer_ms=%.3f two_passes_radius1_ms=%.3f\n", alloc, pass);
             for (const Case& c : cases) {
+                if (!wanted("bokashi")) break;
                 filter->range.setValue(c.range, 0);
                 filter->fixedSize.value = c.fixed;
                 auto once = [&] {
@@ -96,6 +104,39 @@ int main(int argc, char** argv) {
                             c.range, int(c.fixed), 2 * c.range >= 200 ? "compute" : "pixel", ms);
                 std::fflush(stdout);
             }
+            auto& registry = Effect::EffectService::current();
+            // One filter call on a copy of the picture, as a render makes it.
+            auto timeFilter = [&](Effect::EffectBase& effect) {
+                return measure([&] {
+                    auto result = effect.filterVideo(context, Effect::EffectBase::Buffer(source.clone()));
+                    drain(*result);
+                });
+            };
+            if (wanted("color")) {
+            auto correction = std::dynamic_pointer_cast<Effect::ColorFilter>(registry.createEffect(Effect::ColorFilter::kName));
+            correction->hue.setValue(30, 0);
+            correction->contrast.setValue(110, 0);
+            std::printf("bench-filters filter=color_correction size=%ux%u hue=30 contrast=110 ms=%.3f\n", w, h,
+                        timeFilter(*correction));
+            }
+            if (wanted("key")) {
+            auto key = std::dynamic_pointer_cast<Effect::ChromaKeyFilter>(registry.createEffect(Effect::ChromaKeyFilter::kName));
+            key->keyColor.none = 0, key->keyColor.red = 0, key->keyColor.green = 255, key->keyColor.blue = 0;
+            for (int border : {0, 1}) {
+                key->border.setValue(border, 0);
+                std::printf("bench-filters filter=chroma_key size=%ux%u border=%d ms=%.3f\n", w, h, border,
+                            timeFilter(*key));
+            }
+            }
+            if (wanted("border")) {
+            // One run: the near border gathers 81 x 81 texels per pixel.
+            auto outline = std::dynamic_pointer_cast<Effect::BorderFilter>(registry.createEffect(Effect::BorderFilter::kName));
+            outline->size.setValue(40, 0);
+            const double start = now();
+            drain(*outline->filterVideo(context, Effect::EffectBase::Buffer(source.clone())));
+            std::printf("bench-filters filter=border size=%ux%u border_size=40 ms=%.3f\n", w, h, now() - start);
+            }
+            std::fflush(stdout);
         }
         System::Singleton<Effect::EffectService>::release();
         System::Singleton<Resource::ResourceService>::release();
