@@ -5,6 +5,7 @@
 #include "CpuColor.h"
 #include "effect/EffectService.h"
 #include "effects/filter/DecorationFilters.h"
+#include "project/Scene.h"
 
 namespace {
 
@@ -220,6 +221,22 @@ TEST(BevelFilter, LightDirectionAndLimits) {
               4e-3f);
     auto thin = upload(filled(1, 5, {0.5f, 0.5f, 0.5f, 1}));
     EXPECT_EQ(filter->filterVideo(context, thin), thin);
+}
+
+TEST(PatternFilters, SceneReferencesAndTimes) {
+    auto border = instance<Effect::BorderFilter>();
+    auto frame = instance<Effect::FrameLineFilter>();
+    Edit::Scene scene(3, 0), other(4, 1);
+    scene.videoRate = 60, scene.videoScale = 2;
+    EXPECT_FALSE(border->hasReferenceScene(&scene));  // names nothing
+    border->pattern.scene = 3;
+    frame->pattern.scene = 4;
+    EXPECT_TRUE(border->hasReferenceScene(&scene));
+    EXPECT_FALSE(border->hasReferenceScene(&other));
+    EXPECT_TRUE(frame->hasReferenceScene(&other));
+    double time = 0;
+    EXPECT_TRUE(frame->getReferenceSceneTime(&scene, 45, time));
+    EXPECT_DOUBLE_EQ(time, 1.5);
 }
 
 }  // namespace
