@@ -21,6 +21,10 @@ float4 main(float4 position : SV_Position) : SV_Target {
     float sum = 0;
 #if NEAR
     int2 first = int2(position.xy) + int2(offset);
+    // The image is drawn over the border afterwards: where it is opaque the border never shows,
+    // so its sum is skipped (the most of an opaque picture).
+    if (texture0.Load(int3(first, 0)).a >= 1)
+        return 0;
     for (int dy = -range; dy <= range; ++dy)
         for (int dx = -range; dx <= range; ++dx) {
             float weight = 1 - min((sqrt(float(dx * dx + dy * dy)) - 1) * inverseRange, 1);

@@ -132,9 +132,17 @@ int main(int argc, char** argv) {
             // One run: the near border gathers 81 x 81 texels per pixel.
             auto outline = std::dynamic_pointer_cast<Effect::BorderFilter>(registry.createEffect(Effect::BorderFilter::kName));
             outline->size.setValue(40, 0);
-            const double start = now();
-            drain(*outline->filterVideo(context, Effect::EffectBase::Buffer(source.clone())));
-            std::printf("bench-filters filter=border size=%ux%u border_size=40 ms=%.3f\n", w, h, now() - start);
+            // Translucent everywhere (the costliest), then the same picture opaque, where only the
+            // rim outside the picture sums.
+            for (int opaque : {0, 1}) {
+                if (opaque)
+                    for (uint32_t i = 3; i < image->data.size; i += 4) image->data.pointer[i] = 255;
+                Media::ResourceBuffer picture(*image);
+                const double start = now();
+                drain(*outline->filterVideo(context, Effect::EffectBase::Buffer(picture.clone())));
+                std::printf("bench-filters filter=border size=%ux%u border_size=40 opaque=%d ms=%.3f\n", w, h, opaque,
+                            now() - start);
+            }
             }
             std::fflush(stdout);
         }
