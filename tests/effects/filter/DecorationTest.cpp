@@ -51,6 +51,59 @@ Image borderReference(const Image& s, int size, int softness, Float4 colour) {
     return out;
 }
 
+// The wide border: the alpha sums sample the picture shrunk by m (box means, edges repeated)
+// with linear filtering and a transparent border.
+Image wideBorderReference(const Image& s, int size, int softness, Float4 colour) {
+    const int m = size / 40 + 1, o = (size + size / 40 + 1) / m;
+    const int sw = (s.w + m - 1) / m, sh = (s.h + m - 1) / m;
+    Image rows(sw, s.h), shrunk(sw, sh);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < sw; ++x)
+            for (int i = 0; i < m; ++i) rows(x, y)[3] += s.at(std::min(x * m + i, s.w - 1), y)[3] / float(m);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            for (int i = 0; i < m; ++i) shrunk(x, y)[3] += rows.at(x, std::min(y * m + i, s.h - 1))[3] / float(m);
+    auto sample = [&](float u, float v) {
+        const float x = u * float(sw) - 0.5f, y = v * float(sh) - 0.5f;
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const float fx = x - float(x0), fy = y - float(y0);
+        return (shrunk.at(x0, y0)[3] * (1 - fx) + shrunk.at(x0 + 1, y0)[3] * fx) * (1 - fy) +
+               (shrunk.at(x0, y0 + 1)[3] * (1 - fx) + shrunk.at(x0 + 1, y0 + 1)[3] * fx) * fy;
+    };
+    const float span = float((m - 1) * 2 + size);
+    const float stepX = span / float(s.w) / float(o), stepY = span / float(s.h) / float(o);
+    const float offX = -float(size) / float(s.w) - float(o) * stepX, offY = -float(size) / float(s.h) - float(o) * stepY;
+    const float limit = std::pow(float(o) * float(softness) / 100 + 1, 2.0f);
+    Image out(s.w + 2 * size, s.h + 2 * size);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) {
+            float sum = 0;
+            for (int j = -o; j <= o; ++j)
+                for (int i = -o; i <= o; ++i) {
+                    const float weight = 1 - std::min((std::sqrt(float(i * i + j * j)) - 0.5f) / float(o), 1.0f);
+                    sum += sample((x + 0.5f) / float(s.w) + offX + float(i + o) * stepX,
+                                  (y + 0.5f) / float(s.h) + offY + float(j + o) * stepY) * weight;
+                }
+            const float t = saturated(sum / limit), k = t * t * (3 - 2 * t);
+            out(x, y) = over(s.at(x - size, y - size), {colour[0] * k, colour[1] * k, colour[2] * k, colour[3] * k});
+        }
+    return out;
+}
+
+TEST(BorderFilter, WideBorderAgainstTheReference) {
+    auto filter = instance<Effect::BorderFilter>();
+    Render::RenderObject context;
+    const Image source = shape(30, 21);
+    for (int softness : {0, 30}) {
+        SCOPED_TRACE(softness);
+        filter->size.setValue(45, 0);
+        filter->blur.setValue(softness, 0);
+        Image result = download(filter->filterVideo(context, upload(source)));
+        Image expected = wideBorderReference(source, 45, softness, {1, 1, 1, 1});
+        EXPECT_LT(maxDifference(result, expected), 5e-3f);
+    }
+}
+
 TEST(BorderFilter, NearBorderSizesAndTheWideSwitch) {
     auto filter = instance<Effect::BorderFilter>();
     Render::RenderObject context;
