@@ -97,3 +97,15 @@ foreach(name DisplacementMove DisplacementRotate)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/DisplacementMap.hlsli")
 endforeach()
+# The colour, key and decoration filters' shaders.
+set(KELVRA2_COLOR_FILTER_SHADERS ColorCorrection Monochrome Gradation ColorChange ColorChangeErode ChromaKeyMap
+    ChromaKeyCombine ChromaKeyCombineErode ColorKeyMask ColorKeyErode LuminanceKey EdgeColor EdgeLuminance EdgeAlpha
+    BorderNear BorderNearPattern BorderWide BorderWidePattern FrameLine FrameLinePattern Bevel)
+foreach(name ${KELVRA2_COLOR_FILTER_SHADERS})
+  kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+  foreach(include ColorSpace ChromaKeyConstants ChromaKeyCombine ColorChange ColorKeyConstants Erosion Edge Border
+                  FrameLine)
+    add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                       DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
+  endforeach()
+endforeach()

@@ -61,6 +61,7 @@ void RenderObject::renderVideo() {
 }
 
 void RenderObject::checkExpandedColor() {
+    expandedColor = 0;  // a context copied from another object's keeps no flag of that object's
     if (!targets) return;
     for (const auto& target : *targets)
         for (const auto& effect : target->effects)

@@ -18,7 +18,7 @@ TEST(EffectDefine, SavedDefaultsReachTheNextInstance) {
     edited->r.setValue(10, 0);
     edited->b.hide = 1;
     define.saveDefaultEffectFile(*edited, nullptr);
-    EXPECT_EQ(readBytes(path), "[Effect.0]\r\neffect.name=拡張色設定\r\nR=10\r\nG=255\r\nB=255\r\nB.hide=1\r\n");
+    EXPECT_EQ(readBytes(path), "[Effect.0]\r\neffect.name=拡張色設定\r\nR=10\r\nG=255\r\nB=255\r\nB.hide=1\r\nGroup=1\r\n");
 
     // Another effect's instance is not saved under this definition.
     define.saveDefaultEffectFile(*fresh->createEffect(L"単色化"), nullptr);

@@ -2,7 +2,9 @@
 # Runs kelvra2-bench-filters and times ffmpeg's box blur (radius "範囲" / 2 twice: the same support
 # as "ぼかし") and Gaussian blur (sigma "範囲" / 2.5) on a 1920x1080 picture in the same run, less
 # the same command without the filter. Prints one line per radius with the ratios, then one each
-# for "リサイズ" (scale, area down and bilinear up), "モザイク" (pixelize) and "シャープ" (unsharp).
+# for "リサイズ" (scale, area down and bilinear up), "モザイク" (pixelize) and "シャープ" (unsharp);
+# then "色調補正" with a hue turn against ffmpeg's hue with eq and "クロマキー" against chromakey, on
+# the picture in YUV with alpha, less the same command without the filters.
 # compare.sh [BUILD_DIR] [FRAMES]
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -93,3 +95,18 @@ for pair in "displacement $displace $plain" "partial $partial $plain"; do
     printf "compare filter=%s ms=%.2f ffmpeg_ms=%.2f ratio=%.2f\n", name, ms, r, ms / r }'
 done
 echo "$bench" | grep -E "filter=(ripple|raster|polar) " | sed 's/^bench-filters/compare/'
+# The colour correction and the chroma key against ffmpeg's filters of the same work.
+format=yuva444p
+base=$(ffmpeg_ms "")
+hue=$(ffmpeg_ms ",hue=h=30,eq=contrast=1.1")
+chroma=$(ffmpeg_ms ",chromakey=color=0x00ff00:similarity=0.1:blend=0.05")
+for what in "color_correction .*hue=30 $hue hue_eq" "chroma_key .*border=0 $chroma chromakey" "chroma_key .*border=1 $chroma chromakey"; do
+  set -- $what
+  ms=$(echo "$bench" | sed -n "s/.*filter=$1 $2 .*ms=\([0-9.]*\).*/\1/p")
+  awk -v name="$1" -v which="$2" -v ms="$ms" -v other="$3" -v base="$base" -v label="$4" 'BEGIN {
+    o = (other - base) / 1000
+    if (o <= 0) o = 0.001
+    sub(/^\.\*/, "", which)
+    printf "compare filter=%s %s ms=%.2f %s_ms=%.2f ratio=%.2f\n", name, which, ms, label, o, ms / o }'
+done
+echo "$bench" | grep "filter=border"

@@ -2,7 +2,9 @@
 // several "範囲" with and without "サイズ固定", both sides of the switch to the compute passes, then
 // "リサイズ" to half and double size, "モザイク" and "シャープ"; "ディスプレイスメントマップ" with a map
 // of the same size, "部分フィルタ" holding "ぼかし" in a circle over a frame, and "波紋", "ラスター"
-// and "極座標変換". Prints one line per case; times by wall clock with a one-pixel read-back per run.
+// and "極座標変換"; "色調補正" with a hue turn, "クロマキー" with "境界補正" 0 and 1 and "縁取り" at its
+// largest near-border size. Prints one line per case; times by wall clock with a one-pixel read-back
+// per run.
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
@@ -21,6 +23,9 @@
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/ClipFilters.h"
 #include "effects/filter/TransformFilters.h"
+#include "effects/filter/ColorFilters.h"
+#include "effects/filter/DecorationFilters.h"
+#include "effects/filter/KeyFilters.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
@@ -62,6 +67,12 @@ std::shared_ptr<T> make() {
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // An optional second argument names the one group to run ("bokashi", "color", "key" or
+    // "border") or a filter plug-in file to time beside the built-in filters.
+    const std::string second = argc > 2 ? argv[2] : "";
+    const bool groupNamed = second == "bokashi" || second == "color" || second == "key" || second == "border";
+    const std::string only = groupNamed ? second : "";
+    auto wanted = [&](const char* group) { return only.empty() || only == group; };
     try {
         System::FileName::initializeVariableList();
         System::Singleton<Setting::SettingService>::acquire();
@@ -69,7 +80,7 @@ int main(int argc, char** argv) {
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();
         System::Singleton<Resource::ResourceService>::acquire();
-        const std::wstring pluginPath = argc > 2 ? System::fromAnsi(argv[2]) : std::wstring();
+        const std::wstring pluginPath = argc > 2 && !groupNamed ? System::fromAnsi(argv[2]) : std::wstring();
         System::Singleton<Plugin::LogHandleList>::acquire();
         System::Singleton<Plugin::ConfigHandleList>::acquire();
         System::Singleton<Plugin::FilterPluginService>::acquire();
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
             });
             std::printf("bench-filters new_buffer_ms=%.3f two_passes_radius1_ms=%.3f\n", alloc, pass);
             for (const Case& c : cases) {
+                if (!wanted("bokashi")) break;
                 filter->range.setValue(c.range, 0);
                 filter->fixedSize.value = c.fixed;
                 auto once = [&] {
@@ -207,6 +219,39 @@ int main(int argc, char** argv) {
             auto polar = make<Effect::PolarFilter>();
             polar->zoom.setValue(100, 0);
             filterCase("polar", *polar);
+            if (wanted("color")) {
+            auto correction = std::dynamic_pointer_cast<Effect::ColorFilter>(registry.createEffect(Effect::ColorFilter::kName));
+            correction->hue.setValue(30, 0);
+            correction->contrast.setValue(110, 0);
+            std::printf("bench-filters filter=color_correction size=%ux%u hue=30 contrast=110 ms=%.3f\n", w, h,
+                        timeFilter(*correction));
+            }
+            if (wanted("key")) {
+            auto key = std::dynamic_pointer_cast<Effect::ChromaKeyFilter>(registry.createEffect(Effect::ChromaKeyFilter::kName));
+            key->keyColor.none = 0, key->keyColor.red = 0, key->keyColor.green = 255, key->keyColor.blue = 0;
+            for (int border : {0, 1}) {
+                key->border.setValue(border, 0);
+                std::printf("bench-filters filter=chroma_key size=%ux%u border=%d ms=%.3f\n", w, h, border,
+                            timeFilter(*key));
+            }
+            }
+            if (wanted("border")) {
+            // One run: the near border gathers 81 x 81 texels per pixel.
+            auto outline = std::dynamic_pointer_cast<Effect::BorderFilter>(registry.createEffect(Effect::BorderFilter::kName));
+            outline->size.setValue(40, 0);
+            // Translucent everywhere (the costliest), then the same picture opaque, where only the
+            // rim outside the picture sums.
+            for (int opaque : {0, 1}) {
+                if (opaque)
+                    for (uint32_t i = 3; i < image->data.size; i += 4) image->data.pointer[i] = 255;
+                Media::ResourceBuffer picture(*image);
+                const double start = now();
+                drain(*outline->filterVideo(context, Effect::EffectBase::Buffer(picture.clone())));
+                std::printf("bench-filters filter=border size=%ux%u border_size=40 opaque=%d ms=%.3f\n", w, h, opaque,
+                            now() - start);
+            }
+            }
+            std::fflush(stdout);
         }
         System::Singleton<Effect::EffectService>::release();
         System::Singleton<Plugin::FilterPluginService>::release();

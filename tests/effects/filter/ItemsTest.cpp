@@ -33,7 +33,10 @@ TEST(FilterItems, SurviveASaveAndReload) {
                                 L"画像合成", L"シャープ", L"ノイズ除去", L"インターレース解除", L"ノイズ", L"モザイク",
                                 L"クリッピング", L"リサイズ", L"マスク",
                                 L"部分フィルタ", L"斜めクリッピング", L"扇クリッピング", L"波紋", L"ラスター", L"極座標変換",
-                                L"ディスプレイスメントマップ", L"画像ループ", L"オブジェクト分割", L"振動"}) {
+                                L"ディスプレイスメントマップ", L"画像ループ", L"オブジェクト分割", L"振動",
+                                L"色調補正", L"単色化",
+                                L"グラデーション", L"特定色域変換", L"拡張色設定", L"クロマキー", L"カラーキー",
+                                L"ルミナンスキー", L"エッジ抽出", L"縁取り", L"枠線", L"ドロップシャドウ", L"凸エッジ"}) {
         SCOPED_TRACE(System::toUtf8(name));
         auto& registry = Effect::EffectService::current();
         auto effect = registry.createEffect(name);
@@ -47,6 +50,22 @@ TEST(FilterItems, SurviveASaveAndReload) {
         ASSERT_EQ(reloaded->items.size(), effect->items.size());
         for (size_t i = 0; i < effect->items.size(); ++i)
             EXPECT_TRUE(reloaded->items[i]->equals(*effect->items[i])) << System::toUtf8(effect->items[i]->name);
+    }
+}
+
+TEST(FilterItems, UnsetColoursAreEmptyText) {
+    auto& registry = Effect::EffectService::current();
+    for (auto [name, label] : {std::pair{L"グラデーション", L"終了色"}, {L"特定色域変換", L"変換前の色"},
+                               {L"クロマキー", L"基準色"}, {L"カラーキー", L"基準色"}}) {
+        SCOPED_TRACE(System::toUtf8(label));
+        auto effect = registry.createEffect(name);
+        auto* colour = dynamic_cast<Effect::EffectItemColor*>(effect->findItem(label));
+        ASSERT_TRUE(colour);
+        EXPECT_TRUE(colour->none);
+        EXPECT_EQ(colour->toString(), "");
+        colour->fromString("00ff00");
+        colour->fromString("");
+        EXPECT_TRUE(colour->none);
     }
 }
 

@@ -1,0 +1,4 @@
+// One of the border passes.
+#define NEAR 1
+#define PATTERN 0
+#include "Border.hlsli"

@@ -1,0 +1,3 @@
+// Chroma key combine pass without erosion.
+#define ERODE 0
+#include "ChromaKeyCombine.hlsli"

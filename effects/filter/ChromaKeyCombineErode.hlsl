@@ -1,0 +1,3 @@
+// Chroma key combine pass with erosion.
+#define ERODE 1
+#include "ChromaKeyCombine.hlsli"

@@ -1,0 +1,3 @@
+// Colour-range conversion with erosion.
+#define ERODE 1
+#include "ColorChange.hlsli"

@@ -1,0 +1,3 @@
+// Edges of the alpha.
+#define WHAT 2
+#include "Edge.hlsli"

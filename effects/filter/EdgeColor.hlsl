@@ -1,0 +1,3 @@
+// Edges of the colour.
+#define WHAT 0
+#include "Edge.hlsli"

@@ -1,0 +1,3 @@
+// Edges of the luminance.
+#define WHAT 1
+#include "Edge.hlsli"

@@ -1,0 +1,3 @@
+// The frame line with a pattern.
+#define PATTERN 1
+#include "FrameLine.hlsli"
