@@ -13,11 +13,13 @@
 #include "core/ModalRecord.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectService.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/ControlEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
+#include "project/Object.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
 #include "window/WindowService.h"
@@ -450,4 +452,205 @@ TEST_F(RenderFrameTest, AFailingObjectIsLeftOutReportedOnceAndEndsNothing) {
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
     EXPECT_NE(boxes.find("cannot draw this"), std::string::npos) << boxes;
     EXPECT_EQ(boxes.find("バックアップ"), std::string::npos) << boxes;
+}
+
+// ---- group and time control
+
+// The columns of the first row of a colour at row y, as [first, last]; {-1, -1} when absent.
+std::pair<int, int> span(const std::vector<Float4>& pixels, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 64; ++x)
+        if (pixels[size_t(y) * 64 + x][3] > 0.5f) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+TEST_F(RenderFrameTest, AGroupPlacesItsMembersAsOneAndNestedGroupsCombine) {
+    auto outer = std::make_shared<Effect::GroupControl>();
+    auto outerObject = addObject(0, {outer});
+    addSolid(2, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);  // columns 30..33 alone
+
+    // Defaults change nothing: identity, the projection centred at (0, 0), flat.
+    auto pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 33}));
+    EXPECT_EQ(outer->groupMatrix, Effect::identityMatrix());
+    EXPECT_EQ(outer->groupViewMatrix, Effect::OutputView{}.getProjectionMatrix(64, 48));
+    EXPECT_TRUE(outer->isFlat);
+
+    // Its position moves and its scale grows every member; a group inside adds its own move.
+    outer->x.setValue(10, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{40, 43}));
+    EXPECT_TRUE(outer->isFlat);  // X and Y keep the group flat
+    outer->x.setValue(0, 0);
+    outer->zoom.setValue(200, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{28, 35}));
+    EXPECT_FALSE(outer->isFlat);
+
+    auto inner = std::make_shared<Effect::GroupControl>();
+    addObject(1, {inner});
+    outer->zoom.setValue(100, 0);
+    outer->x.setValue(10, 0);
+    inner->x.setValue(5, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{45, 48}));
+    EXPECT_EQ(inner->parentLayer, 0);
+    EXPECT_EQ(inner->groupViewMatrix, outer->groupViewMatrix);  // the outer group's projection
+    EXPECT_TRUE(inner->isFlat);
+    outer->rotationY.setValue(30, 0);
+    render();
+    EXPECT_FALSE(inner->isFlat);  // flat only if both are
+
+    // An inner group out of group control, and a member out of it, ignore what encloses them.
+    outer->rotationY.setValue(0, 0);
+    scene->getLayerObjectList(1).lowerBoundObject(0)->groupControl = 0;
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{35, 38}));
+    scene->getLayerObjectList(2).lowerBoundObject(0)->groupControl = 0;
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 33}));
+
+    // "対象レイヤー数" 1 covers only the next layer.
+    scene->getLayerObjectList(2).lowerBoundObject(0)->groupControl = 1;
+    scene->clearAllLayers();
+    addObject(0, {outer});
+    outer->layerRange.value = 1;
+    addSolid(1, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    addSolid(2, {0, 1, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 2);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 22), (std::pair<int, int>{40, 43}));  // row 22: the red one alone, moved
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{0, 1, 0, 1}), 1e-3);  // the green one in place
+    EXPECT_PIXEL_NEAR(at(pixels, 36, 24), (Float4{0, 0, 0, 0}), 1e-3);
+    (void)outerObject;
+}
+
+TEST(GroupControlTest, LocalMatrixTurnsZYXThenScalesThenMoves) {
+    Render::RenderObject context;
+    struct Case {
+        float x, y, z, rx, ry, rz, zoom;
+        bool flat;
+    } cases[] = {{0, 0, 0, 0, 0, 0, 100, true},     {12, -7, 0, 0, 0, 0, 100, true},  {0, 0, 3, 0, 0, 0, 100, false},
+                 {0, 0, 0, 10, 0, 0, 100, false},   {0, 0, 0, 0, 20, 0, 100, false},  {0, 0, 0, 0, 0, 30, 100, false},
+                 {5, 6, 7, 10, 20, 30, 150, false}, {0, 0, 0, 0, 0, 0, 50, false}};
+    for (const Case& c : cases) {
+        Effect::GroupControl group;
+        group.x.setValue(c.x, 0), group.y.setValue(c.y, 0), group.z.setValue(c.z, 0);
+        group.rotationX.setValue(c.rx, 0), group.rotationY.setValue(c.ry, 0), group.rotationZ.setValue(c.rz, 0);
+        group.zoom.setValue(c.zoom, 0);
+        const float s = c.zoom * 0.01f;
+        Effect::Matrix expected = Effect::multiplyMatrix(Effect::rotationZMatrix(c.rz), Effect::rotationYMatrix(c.ry));
+        expected = Effect::multiplyMatrix(expected, Effect::rotationXMatrix(c.rx));
+        expected = Effect::multiplyMatrix(expected, Effect::scalingMatrix(s, s, s));
+        expected = Effect::multiplyMatrix(expected, Effect::translationMatrix(c.x, c.y, c.z));
+        EXPECT_EQ(group.getLocalMatrix(context), expected) << c.rx << " " << c.ry << " " << c.rz << " " << c.zoom;
+        EXPECT_EQ(group.isFlatGroup(context), c.flat) << c.x << " " << c.z << " " << c.zoom;
+    }
+    // A point at (1, 0, 0) turned a quarter about Z lands on (0, 1, 0), then moves by X.
+    Effect::GroupControl quarter;
+    quarter.rotationZ.setValue(90, 0);
+    quarter.x.setValue(10, 0);
+    Effect::Vector4 p = Effect::transformPoint({1, 0, 0, 1}, quarter.getLocalMatrix(context));
+    EXPECT_NEAR(p[0], 10, 1e-5);
+    EXPECT_NEAR(p[1], 1, 1e-5);
+}
+
+TEST(GroupControlTest, AudioGainsFromVolumeBalanceAndTheEnclosingGroup) {
+    Render::RenderObject context;
+    struct Case {
+        float volume, balance, left, right;
+    } cases[] = {{100, 0, 1, 1}, {50, 0, 0.5f, 0.5f}, {100, 100, 0, 1}, {100, -100, 1, 0}, {200, 50, 1, 2}};
+    for (const Case& c : cases) {
+        Effect::GroupAudioControl group;
+        group.volume.setValue(c.volume, 0);
+        group.balance.setValue(c.balance, 0);
+        group.controlAudio(context);
+        EXPECT_FLOAT_EQ(group.leftGain, c.left) << c.volume << " " << c.balance;
+        EXPECT_FLOAT_EQ(group.rightGain, c.right) << c.volume << " " << c.balance;
+    }
+    auto outer = std::make_shared<Effect::GroupAudioControl>();
+    outer->leftGain = 0.5f, outer->rightGain = 0.25f;
+    auto outerObject = std::make_shared<Edit::Object>();
+    outerObject->effects = {outer};
+    context.groupAudioObject = outerObject;
+    Effect::GroupAudioControl inner;
+    inner.volume.setValue(50, 0);
+    inner.controlAudio(context);
+    EXPECT_FLOAT_EQ(inner.leftGain, 0.25f);
+    EXPECT_FLOAT_EQ(inner.rightGain, 0.125f);
+}
+
+TEST_F(RenderFrameTest, ATimeControlRendersTheLayersBelowAtTheFrameItsPositionSelects) {
+    auto solid = std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1});
+    std::vector<int32_t> frames;
+    solid->preInput = [&](Render::RenderObject& context) { frames.push_back(context.frame); };
+    // A new time control takes the registered template's values, as an object made from the menu does.
+    auto control = std::make_shared<Effect::TimeControl>();
+    control->setItemData(*Effect::EffectService::current().findEffect(Effect::TimeControl::kName).templateEffect);
+    auto controlObject = addObject(0, {control}, 10, 110);  // n = 100
+    controlObject->controlsLayers = 1;
+    addObject(1, {solid, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    auto seen = [&](int32_t frame) {
+        frames.clear();
+        render(frame);
+        return frames.empty() ? -1 : frames.back();
+    };
+    EXPECT_EQ(seen(47), 47);  // defaults: normal speed
+    control->repeat.value = 2;
+    EXPECT_EQ(seen(70), 29);  // (60 x 2) mod 101
+    control->repeat.value = 1;
+    control->frameSkip.value = 5;
+    for (int32_t f = 20; f <= 24; ++f) EXPECT_EQ(seen(f), 20) << f;
+    EXPECT_EQ(seen(25), 25);
+
+    // Held at 50 on a 201-frame object: frozen half-way.
+    auto held = std::make_shared<Effect::TimeControl>();
+    held->position.setValue(50, 0);
+    scene->clearAllLayers();
+    controlObject = addObject(0, {held}, 10, 210);
+    controlObject->controlsLayers = 1;
+    addObject(1, {solid, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    for (int32_t f : {10, 57, 210}) EXPECT_EQ(seen(f), 110) << f;
+
+    // A one-frame object always renders its own frame.
+    held->position.setValue(100, 0);
+    controlObject->end = 10;
+    scene->refreshObjectList();
+    EXPECT_EQ(seen(10), 10);
+
+    // Its range ends it, on layer 0 too: "対象レイヤー数" 1 reaches layer 1, not layer 2.
+    auto second = std::make_shared<SolidInput>(4, 4, Float4{0, 1, 0, 1});
+    std::vector<int32_t> secondFrames;
+    second->preInput = [&](Render::RenderObject& context) { secondFrames.push_back(context.frame); };
+    controlObject->end = 210;
+    held->position.setValue(50, 0);
+    held->layerRange.value = 1;
+    addObject(2, {second, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    EXPECT_EQ(seen(57), 110);
+    EXPECT_EQ(secondFrames, (std::vector<int32_t>{57}));
+    // A time control that governs no layers (not made as a layer control) ends on its own layer 0.
+    controlObject->controlsLayers = 0;
+    secondFrames.clear();
+    EXPECT_EQ(seen(57), 57);
+    EXPECT_EQ(secondFrames, (std::vector<int32_t>{57}));
+}
+
+TEST(TimeControlTest, TheSoundFollowsTheFractionalTimeWithoutDroppedFrames) {
+    Edit::Scene scene(1, 0);
+    scene.videoRate = 30, scene.videoScale = 1, scene.audioRate = 48000;
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 0, object->end = 2;  // n = 2
+    Effect::TimeControl control;
+    control.position.setValue(25, 0);  // frame 0.5
+    control.frameSkip.value = 5;
+    Render::RenderObject context;
+    context.scene = &scene;
+    context.frame = 1;
+    context.setObject(object);
+    control.preInputAudio(context);
+    EXPECT_EQ(context.frame, 0);
+    EXPECT_DOUBLE_EQ(context.time, 0.5);
+    EXPECT_EQ(context.frameSamplePosition, 800);
 }
