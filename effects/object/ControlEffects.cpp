@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include "core/Log.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectService.h"
 #include "effects/object/OutputEffects.h"
+#include "media/AudioBuffer.h"
+#include "media/Direct3DService.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "render/RenderObject.h"
@@ -135,6 +140,91 @@ void TimeControl::preInputAudio(Render::RenderObject& context) {
             std::llround(double(scene->audioRate) * t * double(scene->videoScale) / double(scene->videoRate));
 }
 
+// ---- filter object
+
 void FilterObject::onRegister(EffectDefine& define) { define.hidden = 1; }
+
+void FilterObject::preInputVideo(Render::RenderObject& context) {
+    context.collectTargetObjects(kMediaVideo);
+    context.filterObjectMode = 1;
+    context.preInputTargetObjects();
+    context.filterObjectMode = 0;
+}
+
+void FilterObject::preInputAudio(Render::RenderObject& context) {
+    context.collectTargetObjects(kMediaAudio);
+    context.filterObjectMode = 1;
+    context.preInputTargetAudio();
+    context.filterObjectMode = 0;
+}
+
+void FilterObject::controlVideo(Render::RenderObject& context) {
+    context.filterObjectMode = 1;
+    context.baseView.cameraObject.reset();
+    context.baseView.groupObject.reset();
+    context.checkExpandedColor();
+    Media::RenderBuffer* frame = context.baseView.target;
+    if (!frame || !frame->texture) return;
+    Buffer image = context.filterTargetObjects(frame->createResourceBuffer(true), nullptr);
+    if (image && image->width == frame->width && image->height == frame->height) {
+        OutputView neutral;
+        drawToRenderBuffer(neutral, *frame, *image, false);
+        return;
+    }
+    System::Log::warn("Effect::FilterObject::controlVideo", image ? "different frame buffer size" : "no filter frame buffer");
+    const System::RGBA bg = context.scene ? context.scene->background : System::RGBA{};
+    const float color[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
+    if (!frame->renderTargetView) frame->createRenderTargetView();
+    frame->Direct3D->context->ClearRenderTargetView(frame->renderTargetView.Get(), color);
+}
+
+void FilterObject::controlAudio(Render::RenderObject& context) {
+    context.filterObjectMode = 1;
+    context.groupAudioObject.reset();
+    Media::AudioBuffer* mixed = context.audioOutput;
+    if (!mixed) return;
+    Audio audio = context.filterTargetAudio(mixed->clone());
+    if (!audio || audio->sampleNum != mixed->sampleNum || audio->channels != mixed->channels) {
+        System::Log::warn("Effect::FilterObject::controlAudio",
+                          audio ? "different audio buffer size" : "no filter audio buffer");
+        return;
+    }
+    mixed->clear();
+    mixed->mixFrom(*audio, context.leftGain, context.rightGain);
+}
+
+void FilterObject::drawAnchor(Render::RenderObject& context, int32_t, int32_t) {
+    const Media::RenderBuffer* frame = context.baseView.target;
+    if (frame) context.drawFilterAnchors(kMediaVideo, int32_t(frame->width), int32_t(frame->height));
+}
+
+void FilterObject::getOutputView(OutputView& view, Render::RenderObject& context) {
+    view = OutputView{};
+    view.target = context.baseView.target;
+}
+
+// ---- offscreen drawing
+
+EffectBase::Buffer TempDraw::filterVideo(Render::RenderObject& context, Buffer input) {
+    if (context.composed || !input) return input;
+    Media::RenderBuffer* frame = context.baseView.target;
+    if (!frame || !context.targets || context.targets->empty()) return input;
+    context.drawOutputAnchor(int32_t(input->width), int32_t(input->height));
+
+    auto image = std::make_shared<Media::ResourceBuffer>(frame->width, frame->height);
+    image->clear(0, 0, 0, 0);
+    // Drawn as the object itself: its own output and section time give the placement.
+    const std::shared_ptr<Edit::Object> kept = context.object;
+    const Render::SectionTime keptSection = context.section;
+    context.setObject(context.targets->front());
+    drawObjectToBuffer(context, *image, *input);
+    context.object = kept;
+    context.section = keptSection;
+
+    context.composed = 1;
+    context.notRectangle = 1;
+    context.baseView.resetPlacement();  // opacity and blend stay for the output's copy
+    return image;
+}
 
 }  // namespace Effect

@@ -6,6 +6,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/MoveEffect.h"
 #include "effect/OutputView.h"
+#include "effects/object/OutputShaderEffect.h"
 
 namespace Effect {
 
@@ -97,18 +98,33 @@ public:
     EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0};
 };
 
-class TempDraw : public BuiltinEffect<TempDraw> {
+// Draws the object with its full placement into a transparent frame-sized image, so that the
+// filters after it work in frame space; the output then copies that image one-to-one.
+class TempDraw : public BuiltinEffect<TempDraw>, public OutputShaderEffect {
 public:
     static constexpr wchar_t kName[] = L"オフスクリーン描画";
     TempDraw() : BuiltinEffect(kKindFilter, kMediaVideo) {}
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
 };
 
-class FilterObject : public BuiltinEffect<FilterObject> {
+// An object without a picture or sound of its own: its filters, and those of the filter objects
+// directly below it, work on the frame and the sound composed so far.
+class FilterObject : public BuiltinEffect<FilterObject>, public OutputShaderEffect {
 public:
     static constexpr wchar_t kName[] = L"フィルタオブジェクト";
     FilterObject() : BuiltinEffect(kKindControl, kMediaBoth) { filterObject = 1; }
     // Kept out of every effect menu.
     void onRegister(EffectDefine& define) override;
+
+    void preInputVideo(Render::RenderObject& context) override;
+    void preInputAudio(Render::RenderObject& context) override;
+    // Filters a copy of the frame and writes it back; a missing or resized result clears the frame.
+    void controlVideo(Render::RenderObject& context) override;
+    // Filters a copy of the sound mixed so far and puts it back with the filters' gains.
+    void controlAudio(Render::RenderObject& context) override;
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
+    // A neutral placement over the whole frame.
+    void getOutputView(OutputView& view, Render::RenderObject& context) override;
 };
 
 }  // namespace Effect

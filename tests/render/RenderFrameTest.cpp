@@ -654,3 +654,92 @@ TEST(TimeControlTest, TheSoundFollowsTheFractionalTimeWithoutDroppedFrames) {
     EXPECT_DOUBLE_EQ(context.time, 0.5);
     EXPECT_EQ(context.frameSamplePosition, 800);
 }
+
+// ---- filter object and offscreen drawing
+
+// A filter that records the size it was given and passes the image on, or gives another of `resize`.
+class SizeFilter : public Effect::EffectBase {
+public:
+    SizeFilter() : EffectBase(L"test size filter", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer input) override {
+        sizes.push_back({int(input->width), int(input->height)});
+        if (resize.first == 0) return input;
+        auto other = std::make_shared<Media::ResourceBuffer>(uint32_t(resize.first), uint32_t(resize.second));
+        other->clear(0, 0, 1, 1);
+        return other;
+    }
+    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> resize{0, 0};
+};
+
+TEST_F(RenderFrameTest, AFilterObjectFiltersTheFrameComposedAbove) {
+    auto output = std::make_shared<Effect::VideoOutput>();
+    output->x.setValue(-10, 0);
+    addSolid(0, {1, 0, 0, 1}, output, 4, 4);  // columns 20..23
+    const auto before = render();
+
+    // Without filters the frame is copied onto itself unchanged.
+    addObject(1, {std::make_shared<Effect::FilterObject>()});
+    EXPECT_EQ(render(), before);
+
+    // Its filters and those of the filter objects below see the whole frame.
+    auto own = std::make_shared<SizeFilter>(), below = std::make_shared<SizeFilter>();
+    scene->clearAllLayers();
+    addSolid(0, {1, 0, 0, 1}, output, 4, 4);
+    addObject(1, {std::make_shared<Effect::FilterObject>(), own});
+    addObject(2, {below});
+    auto pixels = render();
+    EXPECT_EQ(own->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(below->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(pixels, before);
+    // An object drawn after the filter object is not filtered.
+    addSolid(3, {0, 1, 0, 1}, std::make_shared<Effect::VideoOutput>(), 2, 2);
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 1e-3);
+    EXPECT_EQ(below->sizes.size(), 2u);
+
+    // A result of another size clears the frame to the background, with a warning.
+    scene->background = {0.0f, 0.0f, 1.0f, 1.0f};
+    below->resize = {8, 8};
+    LogCapture log;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 21, 24), (Float4{0, 0, 1, 1}), 1e-3);  // the red object is gone
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 1e-3);  // drawn after
+    EXPECT_TRUE(log.containsAcrossLines("different frame buffer size"));
+}
+
+TEST_F(RenderFrameTest, OffscreenDrawingComposesTheObjectInFrameSpaceOnce) {
+    auto output = std::make_shared<Effect::VideoOutput>();
+    output->x.setValue(10, 0);
+    output->zoom.setValue(200, 0);
+    auto after = std::make_shared<SizeFilter>();
+    auto object = addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}), output,
+                                std::make_shared<Effect::TempDraw>(), std::make_shared<Effect::TempDraw>(), after});
+    const auto plain = [&] {
+        auto o = std::make_shared<Effect::VideoOutput>();
+        o->x.setValue(10, 0);
+        o->zoom.setValue(200, 0);
+        return o;
+    };
+    auto pixels = render();
+    // The filters after it get the frame-sized picture, the second offscreen drawing passes it on.
+    EXPECT_EQ(after->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{38, 45}));  // placed and scaled once
+    scene->clearAllLayers();
+    addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}), plain()});
+    EXPECT_EQ(render(), pixels);
+
+    // A basic move after it moves the frame-sized picture, in frame pixels, not the object in it.
+    auto move = std::make_shared<Effect::BasicMove>();
+    move->x.setValue(5, 0);
+    scene->clearAllLayers();
+    auto turned = plain();
+    turned->rotationZ.setValue(90, 0);
+    object->effects = {std::make_shared<SolidInput>(8, 2, Float4{1, 0, 0, 1}), turned,
+                       std::make_shared<Effect::TempDraw>(), move};
+    addObject(0, object->effects);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{45, 48}));  // 2 x 8 turned to 4 wide, moved 10 + 5
+    EXPECT_EQ(span(pixels, 17), (std::pair<int, int>{45, 48}));
+}
