@@ -175,22 +175,35 @@ public:
     EffectItemCheck loop{items, L"ループ再生", false};
 };
 
+// The frame composed so far as the object's picture.
 class FrameLoad : public BuiltinEffect<FrameLoad> {
 public:
     static constexpr wchar_t kName[] = L"フレームバッファ";
     FrameLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    // A copy of the frame (alpha kept, or drawn opaque); the frame itself is cleared on request.
+    Buffer inputVideo(Render::RenderObject& context) override;
+
+    EffectItemCheck keepAlpha{items, L"アルファチャンネルを維持", true};
+    EffectItemCheck clearFrame{items, L"フレームバッファをクリア", false};
 };
 
+// The sound mixed so far as the object's sound.
 class AudioBufferLoad : public BuiltinEffect<AudioBufferLoad> {
 public:
     static constexpr wchar_t kName[] = L"オーディオバッファ";
     AudioBufferLoad() : BuiltinEffect(kKindInput, kMediaAudio) {}
+    // A copy of the mix; cleared on request, so the object's sound replaces it.
+    Audio inputAudio(Render::RenderObject& context) override;
+
+    EffectItemCheck clearBuffer{items, L"オーディオバッファをクリア", true};
 };
 
+// The finished picture of the object drawn just before, taken out of the worker's slot.
 class BeforeObjectLoad : public BuiltinEffect<BeforeObjectLoad> {
 public:
     static constexpr wchar_t kName[] = L"直前オブジェクト";
     BeforeObjectLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    Buffer inputVideo(Render::RenderObject& context) override;
 };
 
 class WaveImageInput : public BuiltinEffect<WaveImageInput> {

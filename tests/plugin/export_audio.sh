@@ -78,8 +78,12 @@ audio_object() {
 # lies only there, on every frame.
 { header timeaudio; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=時間制御(オブジェクト)" "位置=100"
   audio_object 1 1 59 59 a48.wav; } >"$out/timeaudio.kvp2"
+# An audio buffer object plays the mix above it at half volume in its place.
+{ header audiobuffer; audio_object 0 0 0 59 a48.wav
+  printf '%s\r\n' "[1]" "layer=1" "frame=0,59" "[1.0]" "effect.name=オーディオバッファ" "[1.1]" \
+    "effect.name=音声再生" "音量=50"; } >"$out/audiobuffer.kvp2"
 
-for name in plain mix speed fade movie scene groupaudio filteraudio timeaudio; do
+for name in plain mix speed fade movie scene groupaudio filteraudio timeaudio audiobuffer; do
   line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
     "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
   echo "$name: $line"
@@ -117,6 +121,7 @@ expect_near "groupaudio left RMS" "$(stat "$out/groupaudio.wav" 0 1 1 'RMS     a
 expect_near "groupaudio right RMS" "$(stat "$out/groupaudio.wav" 0 1 2 'RMS     amplitude')" 0.177 0.01
 expect_near "filteraudio left RMS" "$(stat "$out/filteraudio.wav" 0 1 1 'RMS     amplitude')" 0.177 0.01
 expect_near "filteraudio right RMS" "$(stat "$out/filteraudio.wav" 1 1 2 'RMS     amplitude')" 0.177 0.01
+expect_near "audiobuffer left RMS" "$(stat "$out/audiobuffer.wav" 0 1 1 'RMS     amplitude')" 0.177 0.01
 # Each frame plays the object's first frame of sound, at frame 59: never silent.
 expect_near "timeaudio 0s RMS" "$(stat "$out/timeaudio.wav" 0 1 1 'RMS     amplitude')" 0.354 0.02
 

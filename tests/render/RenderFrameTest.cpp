@@ -16,6 +16,7 @@
 #include "effect/EffectService.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/ControlEffects.h"
+#include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
@@ -742,4 +743,56 @@ TEST_F(RenderFrameTest, OffscreenDrawingComposesTheObjectInFrameSpaceOnce) {
     pixels = render();
     EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{45, 48}));  // 2 x 8 turned to 4 wide, moved 10 + 5
     EXPECT_EQ(span(pixels, 17), (std::pair<int, int>{45, 48}));
+}
+
+// ---- buffer and previous-object inputs
+
+TEST_F(RenderFrameTest, TheFrameBufferInputCopiesTheFrameWithOrWithoutAlphaAndMayClearIt) {
+    auto first = std::make_shared<Effect::FrameLoad>();
+    auto firstSize = std::make_shared<SizeFilter>();
+    addObject(0, {first, std::make_shared<Effect::VideoOutput>(), firstSize});
+    addSolid(1, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    auto frame = std::make_shared<Effect::FrameLoad>();
+    auto move = std::make_shared<Effect::BasicMove>();
+    move->x.setValue(10, 0);
+    addObject(2, {frame, std::make_shared<Effect::VideoOutput>(), move});
+    auto pixels = render();
+    EXPECT_EQ(firstSize->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));  // the bare frame, first
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{1, 0, 0, 1}), 1e-3);  // kept below
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);  // and its moved copy
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 0, 0, 0}), 1e-3);   // alpha kept: transparent
+
+    frame->clearFrame.value = 1;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{0, 0, 0, 0}), 1e-3);  // only the copy remains
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);
+
+    frame->keepAlpha.value = 0;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 15, 5), (Float4{0, 0, 0, 1}), 1e-3);  // drawn opaque
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);
+}
+
+TEST_F(RenderFrameTest, PreviousObjectInputsChainTheFinishedPictures) {
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    auto second = std::make_shared<Effect::VideoOutput>(), third = std::make_shared<Effect::VideoOutput>();
+    second->x.setValue(10, 0);
+    third->x.setValue(10, 0);
+    addObject(1, {std::make_shared<Effect::BeforeObjectLoad>(), second});
+    addObject(2, {std::make_shared<Effect::BeforeObjectLoad>(), third});
+    auto pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 43}));  // 30..33, 40..43 and 40..43 again
+    EXPECT_PIXEL_NEAR(at(pixels, 36, 24), (Float4{0, 0, 0, 0}), 1e-3);
+    EXPECT_EQ(worker->previousObjectBuffer, nullptr);  // the frame's end lets the last one go
+
+    // A taker whose filter ends its chain leaves the slot empty: the next one gets nothing.
+    scene->clearAllLayers();
+    auto ends = std::make_shared<RecordingFilter>(), seen = std::make_shared<RecordingFilter>();
+    ends->endChain = true;
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    addObject(1, {std::make_shared<Effect::BeforeObjectLoad>(), std::make_shared<Effect::VideoOutput>(), ends});
+    addObject(2, {std::make_shared<Effect::BeforeObjectLoad>(), std::make_shared<Effect::VideoOutput>(), seen});
+    render();
+    EXPECT_EQ(ends->seen, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(seen->seen.empty());
 }
