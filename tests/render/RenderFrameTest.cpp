@@ -18,6 +18,7 @@
 #include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/TransitionEffects.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
 #include "project/Object.h"
@@ -795,4 +796,61 @@ TEST_F(RenderFrameTest, PreviousObjectInputsChainTheFinishedPictures) {
     render();
     EXPECT_EQ(ends->seen, (std::vector<int32_t>{1}));
     EXPECT_TRUE(seen->seen.empty());
+}
+
+// ---- fade and wipe
+
+TEST_F(RenderFrameTest, AFadeScalesOpacityByTheSmallerPhaseFactor) {
+    scene->videoRate = 10, scene->videoScale = 1;  // a frame is 0.1 s
+    auto fade = std::make_shared<Effect::FadeFilter>();
+    fade->fadeIn.setValue(1.0, 0);
+    fade->fadeOut.setValue(0.5, 0);
+    auto object = addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}),
+                                std::make_shared<Effect::VideoOutput>(), fade}, 0, 20);
+    struct Case {
+        int32_t start, end, frame;
+        double in, out;
+        float alpha;
+    } cases[] = {
+        {0, 20, 0, 1, 0.5, 0},    {0, 20, 5, 1, 0.5, 0.5f},   {0, 20, 12, 1, 0.5, 1},  {0, 20, 18, 1, 0.5, 0.4f},
+        {0, 20, 20, 1, 0.5, 0},   {0, 20, 0, 0, 0, 1},         {0, 20, 20, 1, 0, 1},    {10, 30, 15, 1, 0.5, 0.5f},
+        {0, 6, 3, 1, 0.5, 0.3f},  {0, 6, 5, 1, 0.5, 0.2f},  // shorter than both phases: never full
+    };
+    for (const Case& c : cases) {
+        object->start = c.start, object->end = c.end;
+        scene->refreshObjectList();
+        fade->fadeIn.setValue(c.in, 0);
+        fade->fadeOut.setValue(c.out, 0);
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " at " + std::to_string(c.frame));
+        auto pixels = render(c.frame);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{c.alpha, 0, 0, c.alpha}), 2e-3);
+    }
+}
+
+TEST(WipeFilterTest, ProgressPerPhaseAndTheSmallerOneChoosesTheInversion) {
+    Edit::Scene scene(1, 0);
+    scene.videoRate = 10, scene.videoScale = 1;
+    auto object = std::make_shared<Edit::Object>();
+    Effect::WipeFilter wipe;
+    wipe.wipeIn.setValue(1.0, 0);
+    wipe.wipeOut.setValue(0.5, 0);
+    wipe.invertOut.value = 1;
+    struct Case {
+        int32_t end;
+        double time;
+        float progress;
+        bool inverted;
+    } cases[] = {{20, 0, 0, false}, {20, 5, 0.5f, false}, {20, 12, 1, false},
+                 {20, 18, 0.4f, true}, {20, 20, 0, true}, {6, 5, 0.2f, true}};  // out smaller while in runs
+    for (const Case& c : cases) {
+        object->start = 0, object->end = c.end;
+        Render::RenderObject context;
+        context.scene = &scene;
+        context.frame = int32_t(c.time), context.time = c.time;
+        context.setObject(object);
+        Effect::WipeFilter::Progress p = wipe.getProgress(context);
+        EXPECT_NEAR(p.value, c.progress, 1e-6) << c.end << " at " << c.time;
+        EXPECT_EQ(p.inverted, c.inverted) << c.end << " at " << c.time;
+    }
 }
