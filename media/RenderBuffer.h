@@ -45,6 +45,8 @@ public:
 
     void createTexture2D(uint32_t width, uint32_t height);
     void createRenderTargetView();
+    // Fills the whole frame with one premultiplied colour, making its render-target view first.
+    void clear(float r, float g, float b, float a);
     ID3D11ShaderResourceView* createShaderResourceView();
     ID3D11UnorderedAccessView* createUnorderedAccessView();
     void releaseViews();

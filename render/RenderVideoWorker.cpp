@@ -284,6 +284,7 @@ void RenderVideoWorker::queueControlTask(RenderObject& context, const std::share
         }
     });
     context.targets.reset();
+    context.preInputBuffer.reset();  // the before picture of a scene change is its task's alone
 }
 
 void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,

@@ -2,7 +2,6 @@
 #include "effects/object/InputEffects.h"
 
 #include "media/AudioBuffer.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderObject.h"
@@ -14,11 +13,7 @@ EffectBase::Buffer FrameLoad::inputVideo(Render::RenderObject& context) {
     Media::RenderBuffer* frame = context.baseView.target;
     if (!frame || !frame->texture) return nullptr;
     Buffer copy = frame->createResourceBuffer(keepAlpha.value != 0);
-    if (clearFrame.value) {
-        if (!frame->renderTargetView) frame->createRenderTargetView();
-        const float transparent[4] = {0, 0, 0, 0};
-        frame->Direct3D->context->ClearRenderTargetView(frame->renderTargetView.Get(), transparent);
-    }
+    if (clearFrame.value) frame->clear(0, 0, 0, 0);
     return copy;
 }
 

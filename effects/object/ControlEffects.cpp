@@ -173,9 +173,7 @@ void FilterObject::controlVideo(Render::RenderObject& context) {
     }
     System::Log::warn("Effect::FilterObject::controlVideo", image ? "different frame buffer size" : "no filter frame buffer");
     const System::RGBA bg = context.scene ? context.scene->background : System::RGBA{};
-    const float color[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
-    if (!frame->renderTargetView) frame->createRenderTargetView();
-    frame->Direct3D->context->ClearRenderTargetView(frame->renderTargetView.Get(), color);
+    frame->clear(bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a);
 }
 
 void FilterObject::controlAudio(Render::RenderObject& context) {

@@ -1,10 +1,19 @@
 #include "effects/object/TransitionEffects.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/Log.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "media/ResourceService.h"
+#include "media/ShaderSet.h"
+#include "media/ShaderStateList.h"
 #include "project/Object.h"
 #include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "render/RenderObject.h"
+#include "render/RenderVideoWorker.h"
 
 namespace Effect {
 namespace {
@@ -64,6 +73,188 @@ EffectBase::Buffer WipeFilter::filterVideo(Render::RenderObject& context, Buffer
     // Without the pattern the index names, the object stays as it is.
     if (!pattern.list || !pattern.list->hasKey(pattern.value)) return input;
     return input;
+}
+
+}  // namespace Effect
+
+// ---- scene change
+
+namespace Effect {
+namespace {
+
+using Params = SceneChange::SceneChangeParams;
+using Define = SceneChange::SceneChangeDefine;
+
+constexpr int kBlendOver = 0;         // premultiplied source over the frame
+constexpr int kBlendByFactor = 20;    // source x factor + frame x (1 - factor)
+constexpr uint32_t kPatternFlags = 17;
+
+Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
+Resource::ShaderSet& shaders() { return *resources().shaderSet; }
+ID3D11BlendState* blendState(int position) { return resources().blendStateList.get(position); }
+
+// source x f + frame x (1 - f), colour and alpha alike.
+void mixInto(Media::RenderBuffer& frame, Media::ResourceBuffer& source, float f) {
+    const float factor[4] = {f, f, f, f};
+    shaders().copy.draw(frame, source, factor, blendState(kBlendByFactor));
+}
+
+// The source drawn over the frame so that frame pixel (x, y) shows source (x + dx, y + dy);
+// outside the source the frame shows through.
+void drawOffset(Media::RenderBuffer& frame, Media::ResourceBuffer& source, int32_t dx, int32_t dy) {
+    const int32_t offset[4] = {dx, dy, 0, 0};
+    shaders().setConstants16(offset);
+    shaders().copyOffset.draw(frame, source, shaders().constants16.buffer.GetAddressOf(), blendState(kBlendOver));
+}
+
+std::unique_ptr<Media::ResourceBuffer> copyOf(Media::RenderBuffer& frame) { return frame.createResourceBuffer(true); }
+
+void crossFade(Params& p, const Define&) { mixInto(*p.after, *p.before, 1 - p.progress); }
+
+// Into the colour over the first half, out of it over the second.
+void dipTo(Params& p, float c) {
+    const float x = 2 * p.progress;
+    if (x < 1) {
+        p.after->clear(c, c, c, 1);
+        mixInto(*p.after, *p.before, 1 - x);
+    } else {
+        p.before->clear(c, c, c, 1);
+        mixInto(*p.after, *p.before, 1 - (x - 1));
+    }
+}
+void dipToBlack(Params& p, const Define&) { dipTo(p, 0); }
+void dipToWhite(Params& p, const Define&) { dipTo(p, 1); }
+
+void slide(Params& p, const Define&) {
+    const float q = p.invert ? 1 - p.progress : p.progress;
+    const float w = float(p.after->width), h = float(p.after->height);
+    const float theta = float(p.angle) * 0.017453292f;
+    const float c = std::cos(theta), s = std::sin(theta);
+    float dx, dy;
+    if (std::fabs(h * c) > std::fabs(w * s)) {
+        dx = c <= 0 ? -w : w;
+        dy = w * s / std::fabs(c);
+    } else {
+        dx = h * c / std::fabs(s);
+        dy = s <= 0 ? -h : h;
+    }
+    std::unique_ptr<Media::ResourceBuffer> frameCopy;
+    Media::ResourceBuffer* source = p.before;
+    if (p.invert) {
+        frameCopy = copyOf(*p.after);
+        shaders().copy.draw(*p.after, *p.before);
+        source = frameCopy.get();
+    }
+    drawOffset(*p.after, *source, nearestInt(dx * q), nearestInt(dy * q));
+}
+
+void push(Params& p, const Define&) {
+    const float w = float(p.after->width), h = float(p.after->height);
+    float a = p.vertical ? 0 : w, b = p.vertical ? -h : 0;
+    if (p.invert) a = -a, b = -b;
+    auto frameCopy = copyOf(*p.after);
+    p.after->clear(0, 0, 0, 0);
+    const float q = p.progress;
+    drawOffset(*p.after, *p.before, nearestInt(a * q), nearestInt(b * q));
+    drawOffset(*p.after, *frameCopy, nearestInt(a * (q - 1)), nearestInt(b * (q - 1)));
+}
+
+const std::shared_ptr<EffectItemSelect::SharedList>& sceneChangeList() {
+    static const auto list = [] {
+        auto made = EffectItemSelect::SharedList::createSharedList();
+        const auto& table = SceneChange::transitions();
+        for (size_t i = 0; i < table.size(); ++i) made->addItem(int32_t(i), table[i].name);
+        made->rebuildIndex();
+        return made;
+    }();
+    return list;
+}
+
+}  // namespace
+
+const std::vector<SceneChange::SceneChangeDefine>& SceneChange::transitions() {
+    // Entries without a function are transitions this program does not draw yet.
+    static const std::vector<SceneChangeDefine> table = {
+        {L"クロスフェード", crossFade, 0}, {L"暗転", dipToBlack, 0},     {L"ホワイトアウト", dipToWhite, 0},
+        {L"スライス", nullptr, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
+        {L"押し出し", push, 0x21},        {L"スワップ", nullptr, 0x21},  {L"縮小回転", nullptr, 1},
+        {L"回転", nullptr, 0x21},         {L"キューブ回転", nullptr, 0x21}, {L"放射ブラー", nullptr, 0},
+        {L"ぼかし", nullptr, 0},
+    };
+    return table;
+}
+
+SceneChange::SceneChange()
+    : BuiltinEffect(kKindControl, kMediaVideo, L"シーンチェンジ"), kind(items, L"種類", 0, sceneChangeList()) {
+    objectMedia = kMediaNone;
+    filterObject = 1;
+    partialFilter = 1;
+    kind.notify = 1;
+}
+
+void SceneChange::preInputVideo(Render::RenderObject& context) {
+    if (!context.videoWorker || !context.scene || !context.object) return;
+    context.preInputBuffer = context.videoWorker->renderSceneResource(*context.scene, context.object->start - 1,
+                                                                      context.time, context.object->layer - 1);
+}
+
+void SceneChange::controlVideo(Render::RenderObject& context) {
+    constexpr const char* kPlace = "Effect::SceneChange::controlVideo";
+    context.baseView.cameraObject.reset();
+    context.baseView.groupObject.reset();
+    if (!context.preInputBuffer) {
+        System::Log::warn(kPlace, "no before frame buffer");
+        return;
+    }
+    auto* rendered = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(context.preInputBuffer.get());
+    Media::RenderBuffer* frame = context.baseView.target;
+    if (!rendered || !rendered->texture || !frame || !frame->texture) {
+        System::Log::warn(kPlace, "invalid before frame buffer");
+        return;
+    }
+    std::unique_ptr<Media::ResourceBuffer> before = rendered->createResourceBuffer(true);
+    SceneChangeParams params;
+    params.effect = this;
+    params.before = before.get();
+    params.after = frame;
+    const Edit::Object& object = *context.object;
+    params.progress =
+        std::clamp(float((context.time - object.start) / std::max(object.end - object.start, 1)), 0.0f, 1.0f);
+    params.angle = nearestInt(angle.getValue(context));
+    params.divisions = nearestInt(divisions.getValue(context));
+    params.blur = nearestInt(blur.getValue(context));
+    params.vertical = vertical.value, params.invert = invert.value, params.keepAspect = keepAspect.value;
+
+    const auto& table = transitions();
+    if (kind.value >= 0 && size_t(kind.value) < table.size()) {
+        const SceneChangeDefine& define = table[size_t(kind.value)];
+        if (define.function)
+            define.function(params, define);
+        else
+            System::Log::warn(kPlace, "no scene change func");
+    } else {
+        wipe(params, kind.value - int32_t(table.size()));
+    }
+}
+
+void SceneChange::wipe(SceneChangeParams&, int32_t) {
+    // No transition patterns are registered in the resource service yet: no mask can be made.
+    System::Log::warn("Effect::SceneChange::wipe", "no scene change mask");
+}
+
+bool SceneChange::onItemEvent(ItemEvent& event) {
+    if (event.type != ItemEvent::kItemEdited) return false;
+    if (auto* section = event.section)
+        section->panelRebuild = section->timeControlWindow = section->colorWindow = section->textWindow = 1;
+    return true;
+}
+
+void SceneChange::updateItemState() {
+    const auto& table = transitions();
+    const uint32_t flags =
+        kind.value >= 0 && size_t(kind.value) < table.size() ? table[size_t(kind.value)].itemFlags : kPatternFlags;
+    EffectItem* shown[] = {&invert, &angle, &divisions, &blur, &keepAspect, &vertical};
+    for (int bit = 0; bit < 6; ++bit) shown[bit]->hide = (flags >> bit) & 1 ? 0 : 1;
 }
 
 }  // namespace Effect

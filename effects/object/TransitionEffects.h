@@ -5,6 +5,9 @@
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
+#include "effects/object/OutputShaderEffect.h"
+
+#include <vector>
 
 namespace Effect {
 
@@ -49,10 +52,45 @@ public:
     EffectItemCheck invertOut{items, L"反転(アウト)", false};
 };
 
-class SceneChange : public BuiltinEffect<SceneChange> {
+// Blends from the picture just before the object's start into what the layers above show now,
+// over the object's length: the before picture is rendered ahead on the object thread, and the
+// chosen transition overwrites the frame composed so far.
+class SceneChange : public BuiltinEffect<SceneChange>, public OutputShaderEffect {
 public:
     static constexpr wchar_t kName[] = L"シーンチェンジ";
-    SceneChange() : BuiltinEffect(kKindControl, kMediaVideo, L"シーンチェンジ") { objectMedia = kMediaNone; filterObject = 1; partialFilter = 1; }
+    SceneChange();
+
+    struct SceneChangeParams {
+        SceneChange* effect = nullptr;
+        Media::ResourceBuffer* before = nullptr;  // a copy of the before picture
+        Media::RenderBuffer* after = nullptr;     // the frame, overwritten with the transition
+        float progress = 0;
+        int32_t angle = 0, divisions = 0, blur = 0;
+        uint8_t vertical = 0, invert = 0, keepAspect = 0;
+    };
+    struct SceneChangeDefine {
+        const wchar_t* name;
+        void (*function)(SceneChangeParams& params, const SceneChangeDefine& define);
+        uint32_t itemFlags;  // bits: 0 反転, 1 角度, 2 分割数, 3 ぼかし, 4 縦横比固定, 5 縦方向
+    };
+    // The built-in transitions, indexed by the "種類" value.
+    static const std::vector<SceneChangeDefine>& transitions();
+
+    // Queues the render of the before picture: the layers above at the frame before the start.
+    void preInputVideo(Render::RenderObject& context) override;
+    void controlVideo(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    void updateItemState() override;
+    // The pattern transition of pattern index `index`.
+    static void wipe(SceneChangeParams& params, int32_t index);
+
+    EffectItemSelect kind;
+    EffectItemNumber angle{items, L"角度", 0, 0, 360, 1};
+    EffectItemNumber divisions{items, L"分割数", 5, 2, 1000, 1};
+    EffectItemNumber blur{items, L"ぼかし", 2, 0, 100, 1};
+    EffectItemCheck vertical{items, L"縦方向", false};
+    EffectItemCheck invert{items, L"反転", false};
+    EffectItemCheck keepAspect{items, L"縦横比固定", true};
 };
 
 }  // namespace Effect

@@ -854,3 +854,110 @@ TEST(WipeFilterTest, ProgressPerPhaseAndTheSmallerOneChoosesTheInversion) {
         EXPECT_EQ(p.inverted, c.inverted) << c.end << " at " << c.time;
     }
 }
+
+// ---- scene change
+
+struct SceneChangeTest : RenderFrameTest {
+    void SetUp() override {
+        RenderFrameTest::SetUp();
+        // Red until frame 9, green from frame 10; the scene change runs over frames 10..20.
+        addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+                  0, 9);
+        addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+                  10, 30);
+        addObject(1, {change}, 10, 20);
+    }
+    std::shared_ptr<Effect::SceneChange> change = std::make_shared<Effect::SceneChange>();
+};
+
+TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
+    const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    for (int32_t kind : {0, 1, 2, 5, 6}) {
+        change->kind.value = kind;
+        for (bool invert : {false, true}) {
+            change->invert.value = invert;
+            SCOPED_TRACE(std::to_string(kind) + (invert ? " inverted" : ""));
+            auto pixels = render(10);
+            EXPECT_PIXEL_NEAR(at(pixels, 5, 5), red, 2e-3);
+            EXPECT_PIXEL_NEAR(at(pixels, 60, 40), red, 2e-3);
+            pixels = render(20);
+            EXPECT_PIXEL_NEAR(at(pixels, 5, 5), green, 2e-3);
+            EXPECT_PIXEL_NEAR(at(pixels, 60, 40), green, 2e-3);
+        }
+    }
+}
+
+TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
+    struct Case {
+        int32_t kind, frame;
+        bool vertical;
+        Float4 topLeft, bottomRight;
+    } cases[] = {
+        {0, 15, false, {0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}},  // cross-fade: half each
+        {1, 12, false, {0.6f, 0, 0, 1}, {0.6f, 0, 0, 1}},        // into black: x = 0.4
+        {1, 17, false, {0, 0.4f, 0, 1}, {0, 0.4f, 0, 1}},        // out of black: x = 1.4
+        {2, 12, false, {1, 0.4f, 0.4f, 1}, {1, 0.4f, 0.4f, 1}},  // into white
+        {5, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // slid half out to the right
+        {6, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // pushed: before left, after right
+        {6, 15, true, {0, 1, 0, 1}, {1, 0, 0, 1}},               // pushed up: after on top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.frame));
+        change->kind.value = c.kind;
+        change->vertical.value = c.vertical;
+        auto pixels = render(c.frame);
+        EXPECT_PIXEL_NEAR(at(pixels, 5, 5), c.topLeft, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 60, 40), c.bottomRight, 3e-3);
+    }
+    // Slide and push at the split: the columns on either side of the middle.
+    change->kind.value = 5;
+    change->vertical.value = 0;
+    auto pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 3e-3);
+}
+
+TEST_F(SceneChangeTest, MissingPicturesAndTransitionsLeaveTheFrameWithAWarning) {
+    LogCapture log;
+    change->kind.value = 3;  // not drawn by this program yet
+    auto pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
+    EXPECT_TRUE(log.containsAcrossLines("no scene change func"));
+    change->kind.value = 13 + 500;  // no such pattern
+    pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
+    EXPECT_TRUE(log.containsAcrossLines("no scene change mask"));
+
+    // On the top layer the before picture is the scene with no layers: the background.
+    scene->clearAllLayers();
+    addObject(0, {change}, 10, 20);
+    addObject(1, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+              0, 30);
+    change->kind.value = 0;
+    pixels = render(10);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);  // nothing above: the green is drawn after
+    // A one-frame scene change shows its before picture.
+    scene->clearAllLayers();
+    addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+              10, 30);
+    addObject(1, {change}, 10, 10);
+    pixels = render(10);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 0, 0, 0}), 2e-3);
+}
+
+TEST(SceneChangeItems, TheChosenKindShowsItsItems) {
+    Effect::SceneChange change;
+    struct Case {
+        int32_t kind;
+        uint8_t invert, angle, divisions, blur, keepAspect, vertical;
+    } cases[] = {{0, 0, 0, 0, 0, 0, 0}, {3, 1, 0, 1, 0, 0, 1}, {5, 1, 1, 0, 0, 0, 0}, {13, 1, 0, 0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        change.kind.value = c.kind;
+        change.updateItemState();
+        EXPECT_EQ(std::vector<int>({!change.invert.hide, !change.angle.hide, !change.divisions.hide,
+                                    !change.blur.hide, !change.keepAspect.hide, !change.vertical.hide}),
+                  std::vector<int>({c.invert, c.angle, c.divisions, c.blur, c.keepAspect, c.vertical}))
+            << c.kind;
+    }
+    EXPECT_EQ(change.kind.list->getLabel(12), L"ぼかし");
+}
