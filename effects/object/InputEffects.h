@@ -168,6 +168,10 @@ public:
     std::wstring getDisplayName() const override;
     // The shown scene's length and rate; false without a scene or with an empty one.
     bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
+    bool hasReferenceScene(const Edit::Scene* shown) const override;
+    // Where in the object a frame of the shown scene plays, in seconds from its start: only for
+    // a play range at a fixed forward speed.
+    bool getReferenceSceneTime(const Edit::Scene* shown, int32_t frame, double& time) override;
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};

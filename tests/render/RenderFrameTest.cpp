@@ -961,3 +961,30 @@ TEST(SceneChangeItems, TheChosenKindShowsItsItems) {
     }
     EXPECT_EQ(change.kind.list->getLabel(12), L"ぼかし");
 }
+
+// ---- scene input
+
+TEST(SceneLoadTest, TheScenePreviewFindsWhereAFrameOfTheShownScenePlays) {
+    Edit::Scene shown(3, 0), other(4, 1);
+    shown.videoRate = 30, shown.videoScale = 1;
+    Effect::SceneLoad load;
+    load.scene.value = 3;
+    load.position.setMovement(Effect::EffectService::movieRange());
+    load.position.resizeValues(2);
+    load.position.setValue(0, 0);
+    load.position.setValue(10, 1);
+    load.speed.setValue(200, 0);
+    EXPECT_TRUE(load.hasReferenceScene(&shown));
+    EXPECT_FALSE(load.hasReferenceScene(&other));
+    double time = -1;
+    ASSERT_TRUE(load.getReferenceSceneTime(&shown, 150, time));  // 5 s into the scene at double speed
+    EXPECT_DOUBLE_EQ(time, 2.5);
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 301, time));  // past the play range
+    load.speed.setValue(-100, 0);
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 150, time));  // backwards
+    load.speed.setValue(100, 0);
+    load.position.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 150, time));  // not a play range
+    load.scene.value = 0;
+    EXPECT_FALSE(load.hasReferenceScene(&shown));
+}
