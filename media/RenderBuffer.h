@@ -62,6 +62,8 @@ public:
     void clearSideBuffers();
 
     std::unique_ptr<ResourceBuffer> createResourceBuffer(bool copy);
+    // The frame into an image of its size made earlier (resolved when multisampled).
+    void copyTo(ResourceBuffer& buffer) { fillCopy(buffer, true); }
     // The frame as it is now, for a draw that blends with what lies below; none without a
     // texture. The copy is kept and overwritten by the next call: a new frame-sized texture for
     // every blended object cost more than all the drawing of a frame of many objects.

@@ -212,10 +212,13 @@ void SceneChange::controlVideo(Render::RenderObject& context) {
         System::Log::warn(kPlace, "invalid before frame buffer");
         return;
     }
-    std::unique_ptr<Media::ResourceBuffer> before = rendered->createResourceBuffer(true);
+    // The copy is kept from frame to frame: a new frame-sized texture per frame costs more than the copy.
+    if (!beforeCopy_ || beforeCopy_->width != rendered->width || beforeCopy_->height != rendered->height)
+        beforeCopy_ = std::make_unique<Media::ResourceBuffer>(rendered->width, rendered->height);
+    rendered->copyTo(*beforeCopy_);
     SceneChangeParams params;
     params.effect = this;
-    params.before = before.get();
+    params.before = beforeCopy_.get();
     params.after = frame;
     const Edit::Object& object = *context.object;
     params.progress =

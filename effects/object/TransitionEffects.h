@@ -7,6 +7,7 @@
 #include "effect/EffectItemSelect.h"
 #include "effects/object/OutputShaderEffect.h"
 
+#include <memory>
 #include <vector>
 
 namespace Effect {
@@ -91,6 +92,9 @@ public:
     EffectItemCheck vertical{items, L"縦方向", false};
     EffectItemCheck invert{items, L"反転", false};
     EffectItemCheck keepAspect{items, L"縦横比固定", true};
+
+private:
+    std::unique_ptr<Media::ResourceBuffer> beforeCopy_;  // object thread
 };
 
 }  // namespace Effect
