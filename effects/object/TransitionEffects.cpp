@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "effects/object/SceneChangeSlice.h"
+#include "media/Shader.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
@@ -148,6 +150,26 @@ void slide(Params& p, const Define&) {
     drawOffset(*p.after, *source, nearestInt(dx * q), nearestInt(dy * q));
 }
 
+void slice(Params& p, const Define&) {
+    const float q = p.invert ? 1 - p.progress : p.progress;
+    const int32_t w = int32_t(p.after->width), h = int32_t(p.after->height);
+    const int32_t n = std::clamp(p.divisions, 1, std::max(h / 2, 1));
+    const int32_t d = int32_t(float(w) * q);
+    const uint32_t constants[4] = {uint32_t(p.vertical ? 0 : d), uint32_t(p.vertical ? d : 0), uint32_t(n), 0};
+    std::unique_ptr<Media::ResourceBuffer> frameCopy;
+    Media::ResourceBuffer* source = p.before;
+    if (p.invert) {
+        frameCopy = copyOf(*p.after);
+        shaders().copy.draw(*p.after, *p.before);
+        source = frameCopy.get();
+    }
+    if (!p.effect->resource) p.effect->createResource();  // an instance made outside the registry
+    auto& resource = *p.effect->resource;
+    resource.load();
+    shaders().setConstants16(constants);
+    resource.slice->draw(*p.after, *source, shaders().constants16.buffer.GetAddressOf(), blendState(kBlendOver));
+}
+
 void push(Params& p, const Define&) {
     const float w = float(p.after->width), h = float(p.after->height);
     float a = p.vertical ? 0 : w, b = p.vertical ? -h : 0;
@@ -176,7 +198,7 @@ const std::vector<SceneChange::SceneChangeDefine>& SceneChange::transitions() {
     // Entries without a function are transitions this program does not draw yet.
     static const std::vector<SceneChangeDefine> table = {
         {L"クロスフェード", crossFade, 0}, {L"暗転", dipToBlack, 0},     {L"ホワイトアウト", dipToWhite, 0},
-        {L"スライス", nullptr, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
+        {L"スライス", slice, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
         {L"押し出し", push, 0x21},        {L"スワップ", nullptr, 0x21},  {L"縮小回転", nullptr, 1},
         {L"回転", nullptr, 0x21},         {L"キューブ回転", nullptr, 0x21}, {L"放射ブラー", nullptr, 0},
         {L"ぼかし", nullptr, 0},
@@ -190,6 +212,18 @@ SceneChange::SceneChange()
     filterObject = 1;
     partialFilter = 1;
     kind.notify = 1;
+}
+
+void SceneChange::CommonResource::load() {
+    if (slice) return;
+    slice = std::make_unique<Media::PixelShader>();
+    slice->loadFromMemory(kShaderSceneChangeSlice, sizeof kShaderSceneChangeSlice);
+}
+
+void SceneChange::createResource() { resource = std::make_shared<CommonResource>(); }
+
+void SceneChange::shareResource(const EffectBase& templ) {
+    resource = dynamic_cast<const SceneChange&>(templ).resource;
 }
 
 void SceneChange::preInputVideo(Render::RenderObject& context) {

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace Media {
+class PixelShader;
+}
+
 namespace Effect {
 
 // Seconds since the object's first frame and seconds left to its last frame at the context's time.
@@ -92,6 +96,15 @@ public:
     EffectItemCheck vertical{items, L"縦方向", false};
     EffectItemCheck invert{items, L"反転", false};
     EffectItemCheck keepAspect{items, L"縦横比固定", true};
+
+    // The class's own passes, shared from the registry's template.
+    struct CommonResource {
+        std::unique_ptr<Media::PixelShader> slice;
+        void load();
+    };
+    void createResource() override;
+    void shareResource(const EffectBase& templ) override;
+    std::shared_ptr<CommonResource> resource;
 
 private:
     std::unique_ptr<Media::ResourceBuffer> beforeCopy_;  // object thread

@@ -872,7 +872,7 @@ struct SceneChangeTest : RenderFrameTest {
 
 TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
     const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
-    for (int32_t kind : {0, 1, 2, 5, 6}) {
+    for (int32_t kind : {0, 1, 2, 3, 5, 6}) {
         change->kind.value = kind;
         for (bool invert : {false, true}) {
             change->invert.value = invert;
@@ -900,6 +900,9 @@ TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
         {5, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // slid half out to the right
         {6, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // pushed: before left, after right
         {6, 15, true, {0, 1, 0, 1}, {1, 0, 0, 1}},               // pushed up: after on top
+        // Slices, 5 strips of 9.6 rows: the even ones slide half the width to the right, baring
+        // the after picture on their left.
+        {3, 15, false, {0, 1, 0, 1}, {1, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.frame));
@@ -915,11 +918,17 @@ TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
     auto pixels = render(15);
     EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{1, 0, 0, 1}), 3e-3);
     EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 3e-3);
+    // Slices alternate: the second strip (rows 10..19) slid left, baring the after picture on the right.
+    change->kind.value = 3;
+    pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 15), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 60, 15), (Float4{0, 1, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 3e-3);
 }
 
 TEST_F(SceneChangeTest, MissingPicturesAndTransitionsLeaveTheFrameWithAWarning) {
     LogCapture log;
-    change->kind.value = 3;  // not drawn by this program yet
+    change->kind.value = 4;  // not drawn by this program yet
     auto pixels = render(15);
     EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
     EXPECT_TRUE(log.containsAcrossLines("no scene change func"));
