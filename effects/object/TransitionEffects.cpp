@@ -111,6 +111,15 @@ void drawOffset(Media::RenderBuffer& frame, Media::ResourceBuffer& source, int32
 
 std::unique_ptr<Media::ResourceBuffer> copyOf(Media::RenderBuffer& frame) { return frame.createResourceBuffer(true); }
 
+// What moves: the before picture over the after one, or, inverted, the after picture (kept in
+// frameCopy) over the before one, which first replaces the frame.
+Media::ResourceBuffer* movingSource(Params& p, std::unique_ptr<Media::ResourceBuffer>& frameCopy) {
+    if (!p.invert) return p.before;
+    frameCopy = copyOf(*p.after);
+    shaders().copy.draw(*p.after, *p.before);
+    return frameCopy.get();
+}
+
 void crossFade(Params& p, const Define&) { mixInto(*p.after, *p.before, 1 - p.progress); }
 
 // Into the colour over the first half, out of it over the second.
@@ -141,12 +150,7 @@ void slide(Params& p, const Define&) {
         dy = s <= 0 ? -h : h;
     }
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
-    Media::ResourceBuffer* source = p.before;
-    if (p.invert) {
-        frameCopy = copyOf(*p.after);
-        shaders().copy.draw(*p.after, *p.before);
-        source = frameCopy.get();
-    }
+    Media::ResourceBuffer* source = movingSource(p, frameCopy);
     drawOffset(*p.after, *source, nearestInt(dx * q), nearestInt(dy * q));
 }
 
@@ -157,12 +161,7 @@ void slice(Params& p, const Define&) {
     const int32_t d = int32_t(float(w) * q);
     const uint32_t constants[4] = {uint32_t(p.vertical ? 0 : d), uint32_t(p.vertical ? d : 0), uint32_t(n), 0};
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
-    Media::ResourceBuffer* source = p.before;
-    if (p.invert) {
-        frameCopy = copyOf(*p.after);
-        shaders().copy.draw(*p.after, *p.before);
-        source = frameCopy.get();
-    }
+    Media::ResourceBuffer* source = movingSource(p, frameCopy);
     if (!p.effect->resource) p.effect->createResource();  // an instance made outside the registry
     auto& resource = *p.effect->resource;
     resource.load();
