@@ -180,6 +180,72 @@ void push(Params& p, const Define&) {
     drawOffset(*p.after, *frameCopy, nearestInt(a * (q - 1)), nearestInt(b * (q - 1)));
 }
 
+// A picture drawn flat or turned through the scene change's own object drawing.
+void drawView(Params& p, Media::ResourceBuffer& source, const OutputView& view, bool over) {
+    p.effect->drawToRenderBuffer(view, *p.after, source, over);
+}
+
+void swap(Params& p, const Define&) {
+    const float phi = 180.0f * p.progress * 0.017453292f;
+    const float s = p.invert ? std::sin(phi) : -std::sin(phi), c = std::cos(phi);
+    const float length = float(p.vertical ? p.after->height : p.after->width);
+    const float ex = p.vertical ? 0 : s, ey = p.vertical ? -s : 0;
+    auto frameCopy = copyOf(*p.after);
+    p.after->clear(0, 0, 0, 0);
+    OutputView afterView, beforeView;
+    afterView.x = -ex * length * 0.33f, afterView.y = -ey * length * 0.33f, afterView.z = (1 + c) * 1024 * 0.5f;
+    beforeView.x = ex * length * 0.33f, beforeView.y = ey * length * 0.33f, beforeView.z = (1 - c) * 1024 * 0.5f;
+    // The nearer picture is drawn last.
+    if (p.progress < 0.5f) {
+        drawView(p, *frameCopy, afterView, false);
+        drawView(p, *p.before, beforeView, false);
+    } else {
+        drawView(p, *p.before, beforeView, false);
+        drawView(p, *frameCopy, afterView, false);
+    }
+}
+
+void shrinkTurn(Params& p, const Define&) {
+    const float q = p.invert ? 1 - p.progress : p.progress;
+    std::unique_ptr<Media::ResourceBuffer> frameCopy;
+    Media::ResourceBuffer* source = movingSource(p, frameCopy);
+    OutputView view;
+    view.z = q * q * 1024 * 8;
+    view.rz = q * 360;
+    view.alpha = 1 - q * q;
+    drawView(p, *source, view, true);
+}
+
+void turn(Params& p, const Define&) {
+    auto frameCopy = copyOf(*p.after);
+    p.after->clear(0, 0, 0, 0);
+    const float a = (p.invert ? -p.progress : p.progress) * 180;
+    const bool first = p.progress < 0.5f;
+    OutputView view;
+    (p.vertical ? view.rx : view.ry) = first ? a : a + 180;
+    drawView(p, first ? *p.before : *frameCopy, view, true);
+}
+
+void cubeTurn(Params& p, const Define&) {
+    auto frameCopy = copyOf(*p.after);
+    p.after->clear(0, 0, 0, 0);
+    const float length = float(p.vertical ? p.after->height : p.after->width);
+    const float d = p.invert ? -90.0f : 90.0f;
+    auto face = [&](Media::ResourceBuffer& source, float degrees) {
+        OutputView view;
+        view.z = view.cz = length / 2;  // turning about an axis half the side behind the screen
+        (p.vertical ? view.rx : view.ry) = degrees;
+        drawView(p, source, view, true);
+    };
+    if (p.progress < 0.5f) {
+        face(*frameCopy, (p.progress - 1) * d);
+        face(*p.before, p.progress * d);
+    } else {
+        face(*p.before, p.progress * d);
+        face(*frameCopy, (p.progress - 1) * d);
+    }
+}
+
 const std::shared_ptr<EffectItemSelect::SharedList>& sceneChangeList() {
     static const auto list = [] {
         auto made = EffectItemSelect::SharedList::createSharedList();
@@ -198,8 +264,8 @@ const std::vector<SceneChange::SceneChangeDefine>& SceneChange::transitions() {
     static const std::vector<SceneChangeDefine> table = {
         {L"クロスフェード", crossFade, 0}, {L"暗転", dipToBlack, 0},     {L"ホワイトアウト", dipToWhite, 0},
         {L"スライス", slice, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
-        {L"押し出し", push, 0x21},        {L"スワップ", nullptr, 0x21},  {L"縮小回転", nullptr, 1},
-        {L"回転", nullptr, 0x21},         {L"キューブ回転", nullptr, 0x21}, {L"放射ブラー", nullptr, 0},
+        {L"押し出し", push, 0x21},        {L"スワップ", swap, 0x21},     {L"縮小回転", shrinkTurn, 1},
+        {L"回転", turn, 0x21},            {L"キューブ回転", cubeTurn, 0x21}, {L"放射ブラー", nullptr, 0},
         {L"ぼかし", nullptr, 0},
     };
     return table;

@@ -872,7 +872,7 @@ struct SceneChangeTest : RenderFrameTest {
 
 TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
     const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
-    for (int32_t kind : {0, 1, 2, 3, 5, 6}) {
+    for (int32_t kind : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
         change->kind.value = kind;
         for (bool invert : {false, true}) {
             change->invert.value = invert;
@@ -924,6 +924,12 @@ TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
     EXPECT_PIXEL_NEAR(at(pixels, 5, 15), (Float4{1, 0, 0, 1}), 3e-3);
     EXPECT_PIXEL_NEAR(at(pixels, 60, 15), (Float4{0, 1, 0, 1}), 3e-3);
     EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 3e-3);
+    // A turning card, a fifth of the way: the before picture turned 36 degrees, narrower than the frame.
+    change->kind.value = 9;
+    pixels = render(12);
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 0, 24), (Float4{0, 0, 0, 0}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 63, 24), (Float4{0, 0, 0, 0}), 3e-3);
 }
 
 TEST_F(SceneChangeTest, MissingPicturesAndTransitionsLeaveTheFrameWithAWarning) {
