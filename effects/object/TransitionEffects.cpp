@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "effects/filter/RegistryBlur.h"
 #include "effects/object/SceneChangeSlice.h"
 #include "media/Shader.h"
 #include "media/RenderBuffer.h"
@@ -246,6 +247,25 @@ void cubeTurn(Params& p, const Define&) {
     }
 }
 
+// Blurred hardest at the middle: the before picture in the first half, the after one in the second.
+float blurStrength(const Params& p) { return 1 - std::fabs(2 * p.progress - 1); }
+
+void radialBlurThrough(Params& p, const Define&) {
+    auto frameCopy = p.progress < 0.5f ? nullptr : copyOf(*p.after);
+    Media::ResourceBuffer& source = frameCopy ? *frameCopy : *p.before;
+    float centreX = 0, centreY = 0;
+    RegistryBlur blurs;  // the registered "放射ブラー" does the blurring
+    auto result = blurs.radialBlur(source, centreX, centreY, blurStrength(p) * 80, 0, 0, true);
+    if (result) shaders().copy.draw(*p.after, *result);
+}
+
+void blurThrough(Params& p, const Define&) {
+    std::shared_ptr<Media::ResourceBuffer> source = p.progress < 0.5f ? p.before->clone() : copyOf(*p.after);
+    RegistryBlur blurs;  // the registered "ぼかし" does the blurring
+    auto result = blurs.blur(std::move(source), nearestInt(blurStrength(p) * 400), 0, Media::FixedClamp);
+    if (result) shaders().copy.draw(*p.after, *result);
+}
+
 const std::shared_ptr<EffectItemSelect::SharedList>& sceneChangeList() {
     static const auto list = [] {
         auto made = EffectItemSelect::SharedList::createSharedList();
@@ -265,8 +285,8 @@ const std::vector<SceneChange::SceneChangeDefine>& SceneChange::transitions() {
         {L"クロスフェード", crossFade, 0}, {L"暗転", dipToBlack, 0},     {L"ホワイトアウト", dipToWhite, 0},
         {L"スライス", slice, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
         {L"押し出し", push, 0x21},        {L"スワップ", swap, 0x21},     {L"縮小回転", shrinkTurn, 1},
-        {L"回転", turn, 0x21},            {L"キューブ回転", cubeTurn, 0x21}, {L"放射ブラー", nullptr, 0},
-        {L"ぼかし", nullptr, 0},
+        {L"回転", turn, 0x21},            {L"キューブ回転", cubeTurn, 0x21}, {L"放射ブラー", radialBlurThrough, 0},
+        {L"ぼかし", blurThrough, 0},
     };
     return table;
 }

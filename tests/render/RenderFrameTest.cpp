@@ -872,7 +872,7 @@ struct SceneChangeTest : RenderFrameTest {
 
 TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
     const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
-    for (int32_t kind : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+    for (int32_t kind : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12}) {
         change->kind.value = kind;
         for (bool invert : {false, true}) {
             change->invert.value = invert;
