@@ -1,10 +1,12 @@
 #pragma once
 // Shared graphics resources: stroke styles, the text formats of the user interface, the GDI fonts
-// of native controls, state lists and built-in shaders. Direct2D, DirectWrite and Direct3D
-// objects are made on first use; only the GDI fonts exist from construction on.
+// of native controls, state lists, built-in shaders and the generated lookup textures. Direct2D,
+// DirectWrite and Direct3D objects are made on first use; only the GDI fonts exist from
+// construction on.
 #include <array>
 #include <memory>
 
+#include "media/LookupTexture.h"
 #include "media/ShaderSet.h"
 #include "media/ShaderStateList.h"
 #include "media/StyleResource.h"
@@ -33,6 +35,12 @@ public:
     Shader::RasterizerStateList rasterizerStateList;
     std::unique_ptr<ShaderSet> shaderSet;
     GdiFontList gdiFontList;
+    GeneratedTexture randomTexture;
+    GeneratedTexture noiseTexture;
+
+    // Generators of the two lookup textures (R32_FLOAT, 256 x 256); out gets the filled buffer.
+    static void createRandomTexture(std::shared_ptr<Media::ResourceBuffer>& out);
+    static void createNoiseTexture(std::shared_ptr<Media::ResourceBuffer>& out);
 };
 
 // Mix-ins giving controls the service's text formats and stroke styles.
