@@ -30,7 +30,7 @@ foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertA
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
 endforeach()
 # The scene change's own passes.
-foreach(name SceneChangeSlice)
+foreach(name SceneChangeSlice SceneChangeRandomLine)
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
 endforeach()
 

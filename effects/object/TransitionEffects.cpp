@@ -5,7 +5,9 @@
 
 #include "core/Log.h"
 #include "effects/filter/RegistryBlur.h"
+#include "effects/object/SceneChangeRandomLine.h"
 #include "effects/object/SceneChangeSlice.h"
+#include "media/Direct3DService.h"
 #include "media/Shader.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -155,6 +157,27 @@ void slide(Params& p, const Define&) {
     drawOffset(*p.after, *source, nearestInt(dx * q), nearestInt(dy * q));
 }
 
+SceneChange::CommonResource& classResource(Params& p) {
+    if (!p.effect->resource) p.effect->createResource();  // an instance made outside the registry
+    p.effect->resource->load();
+    return *p.effect->resource;
+}
+
+void randomLines(Params& p, const Define&) {
+    const int32_t h = int32_t(p.after->height);
+    const int32_t n = std::clamp(p.divisions, 1, std::max(h / 2, 1));
+    struct {
+        float ratio;
+        uint32_t divideX, divideY, unused;
+    } constants{p.progress, uint32_t(p.vertical ? n : 0), uint32_t(p.vertical ? 0 : n), 0};
+    auto& resource = classResource(p);
+    const auto& random = Resource::ResourceService::Get().randomTexture.get();
+    if (!random) return;
+    shaders().setConstants16(&constants);
+    Media::Direct3DService::Get().context->PSSetConstantBuffers(0, 1, shaders().constants16.buffer.GetAddressOf());
+    resource.randomLine->draw(*p.after, *p.before, *random, blendState(kBlendOver));
+}
+
 void slice(Params& p, const Define&) {
     const float q = p.invert ? 1 - p.progress : p.progress;
     const int32_t w = int32_t(p.after->width), h = int32_t(p.after->height);
@@ -163,9 +186,7 @@ void slice(Params& p, const Define&) {
     const uint32_t constants[4] = {uint32_t(p.vertical ? 0 : d), uint32_t(p.vertical ? d : 0), uint32_t(n), 0};
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
     Media::ResourceBuffer* source = movingSource(p, frameCopy);
-    if (!p.effect->resource) p.effect->createResource();  // an instance made outside the registry
-    auto& resource = *p.effect->resource;
-    resource.load();
+    auto& resource = classResource(p);
     shaders().setConstants16(constants);
     resource.slice->draw(*p.after, *source, shaders().constants16.buffer.GetAddressOf(), blendState(kBlendOver));
 }
@@ -283,7 +304,7 @@ const std::vector<SceneChange::SceneChangeDefine>& SceneChange::transitions() {
     // Entries without a function are transitions this program does not draw yet.
     static const std::vector<SceneChangeDefine> table = {
         {L"クロスフェード", crossFade, 0}, {L"暗転", dipToBlack, 0},     {L"ホワイトアウト", dipToWhite, 0},
-        {L"スライス", slice, 0x25},     {L"ランダムライン", nullptr, 0x24}, {L"スライド", slide, 3},
+        {L"スライス", slice, 0x25},     {L"ランダムライン", randomLines, 0x24}, {L"スライド", slide, 3},
         {L"押し出し", push, 0x21},        {L"スワップ", swap, 0x21},     {L"縮小回転", shrinkTurn, 1},
         {L"回転", turn, 0x21},            {L"キューブ回転", cubeTurn, 0x21}, {L"放射ブラー", radialBlurThrough, 0},
         {L"ぼかし", blurThrough, 0},
@@ -303,6 +324,8 @@ void SceneChange::CommonResource::load() {
     if (slice) return;
     slice = std::make_unique<Media::PixelShader>();
     slice->loadFromMemory(kShaderSceneChangeSlice, sizeof kShaderSceneChangeSlice);
+    randomLine = std::make_unique<Media::PixelShader>();
+    randomLine->loadFromMemory(kShaderSceneChangeRandomLine, sizeof kShaderSceneChangeRandomLine);
 }
 
 void SceneChange::createResource() { resource = std::make_shared<CommonResource>(); }

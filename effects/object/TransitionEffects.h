@@ -99,7 +99,7 @@ public:
 
     // The class's own passes, shared from the registry's template.
     struct CommonResource {
-        std::unique_ptr<Media::PixelShader> slice;
+        std::unique_ptr<Media::PixelShader> slice, randomLine;
         void load();
     };
     void createResource() override;

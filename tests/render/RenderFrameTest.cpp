@@ -20,6 +20,7 @@
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TransitionEffects.h"
 #include "media/GpuFixture.h"
+#include "media/LookupTexture.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
@@ -872,7 +873,7 @@ struct SceneChangeTest : RenderFrameTest {
 
 TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
     const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
-    for (int32_t kind : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
         change->kind.value = kind;
         for (bool invert : {false, true}) {
             change->invert.value = invert;
@@ -932,14 +933,25 @@ TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
     EXPECT_PIXEL_NEAR(at(pixels, 63, 24), (Float4{0, 0, 0, 0}), 3e-3);
 }
 
+TEST_F(SceneChangeTest, RandomLinesShowTheAfterPictureLineByLineInTheTexturesOrder) {
+    change->kind.value = 4;
+    change->divisions.setValue(24, 0);  // 24 lines of 2 rows
+    const std::vector<float> random = Resource::computeRandomValues();
+    for (int32_t frame : {12, 15, 18}) {
+        const float progress = float(frame - 10) / 10;
+        auto pixels = render(frame);
+        for (int line = 0; line < 24; ++line) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + " line " + std::to_string(line));
+            const bool after = random[size_t(line)] < progress;
+            EXPECT_PIXEL_NEAR(at(pixels, 7, line * 2), (after ? Float4{0, 1, 0, 1} : Float4{1, 0, 0, 1}), 2e-3);
+        }
+    }
+}
+
 TEST_F(SceneChangeTest, MissingPicturesAndTransitionsLeaveTheFrameWithAWarning) {
     LogCapture log;
-    change->kind.value = 4;  // not drawn by this program yet
-    auto pixels = render(15);
-    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
-    EXPECT_TRUE(log.containsAcrossLines("no scene change func"));
     change->kind.value = 13 + 500;  // no such pattern
-    pixels = render(15);
+    auto pixels = render(15);
     EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
     EXPECT_TRUE(log.containsAcrossLines("no scene change mask"));
 
