@@ -29,6 +29,10 @@ endforeach()
 foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha)
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
 endforeach()
+# The scene change's own passes.
+foreach(name SceneChangeSlice SceneChangeRandomLine)
+  kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
+endforeach()
 
 # The filters' own shaders, beside their code.
 set(KELVRA2_FILTER_PIXEL_SHADERS BlurExpandX BlurExpandY BlurFixedX BlurFixedY BlurClampX BlurClampY

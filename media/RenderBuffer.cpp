@@ -58,6 +58,13 @@ void RenderBuffer::createRenderTargetView() {
           "Direct3D.device->CreateRenderTargetView", "Media::RenderBuffer::createRenderTargetView");
 }
 
+void RenderBuffer::clear(float r, float g, float b, float a) {
+    if (!texture) return;
+    if (!renderTargetView) createRenderTargetView();
+    const float color[4] = {r, g, b, a};
+    Direct3D->context->ClearRenderTargetView(renderTargetView.Get(), color);
+}
+
 ID3D11ShaderResourceView* RenderBuffer::createShaderResourceView() {
     if (shaderResourceView) return shaderResourceView.Get();
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};

@@ -45,6 +45,8 @@ public:
 
     void createTexture2D(uint32_t width, uint32_t height);
     void createRenderTargetView();
+    // Fills the whole frame with one premultiplied colour, making its render-target view first.
+    void clear(float r, float g, float b, float a);
     ID3D11ShaderResourceView* createShaderResourceView();
     ID3D11UnorderedAccessView* createUnorderedAccessView();
     void releaseViews();
@@ -60,6 +62,8 @@ public:
     void clearSideBuffers();
 
     std::unique_ptr<ResourceBuffer> createResourceBuffer(bool copy);
+    // The frame into an image of its size made earlier (resolved when multisampled).
+    void copyTo(ResourceBuffer& buffer) { fillCopy(buffer, true); }
     // The frame as it is now, for a draw that blends with what lies below; none without a
     // texture. The copy is kept and overwritten by the next call: a new frame-sized texture for
     // every blended object cost more than all the drawing of a frame of many objects.

@@ -204,6 +204,8 @@ void RenderAudioWorker::renderSection(Edit::Scene& scene, int32_t frame, Media::
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
             if (isNamed(first, Effect::GroupAudioControl::kName)) {
+                if (auto* control = dynamic_cast<Effect::GroupAudioControl*>(&first))
+                    control->parentLayer = context.groupAudioObject ? context.groupAudioObject->layer : -1;
                 queueControlTask(context, object);
                 context.groupAudioObject = object;
                 groupStack.push_back({object, rangeEnd(*object)});

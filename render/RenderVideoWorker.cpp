@@ -284,6 +284,7 @@ void RenderVideoWorker::queueControlTask(RenderObject& context, const std::share
         }
     });
     context.targets.reset();
+    context.preInputBuffer.reset();  // the before picture of a scene change is its task's alone
 }
 
 void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuffer& target, ResourceCache& cache,
@@ -327,16 +328,17 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         int32_t end;
     };
     std::vector<GroupEntry> groupStack;
-    int32_t timeControlEnd = 0;
+    int32_t timeControlEnd = -1;
     std::shared_ptr<Edit::Object> cameraObject;  // the camera control in force
 
     const int32_t last = std::min(scene.lastLayer, maxLayer);
     for (int32_t i = 0; i <= last; ++i) {
-        if (timeControlEnd != 0 && timeControlEnd < i && context.timeControlObject) {
+        // The object itself marks a time control in force: its end may be layer 0.
+        if (context.timeControlObject && timeControlEnd < i) {
             context.timeControlObject.reset();
             context.frame = context.baseFrame;
             context.time = double(context.baseFrame);
-            timeControlEnd = 0;
+            timeControlEnd = -1;
         }
         if (nested) {
             context.frame = context.baseFrame;

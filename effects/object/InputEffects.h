@@ -183,6 +183,10 @@ public:
     std::wstring getDisplayName() const override;
     // The shown scene's length and rate; false without a scene or with an empty one.
     bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
+    bool hasReferenceScene(const Edit::Scene* shown) const override;
+    // Where in the object a frame of the shown scene plays, in seconds from its start: only for
+    // a play range at a fixed forward speed.
+    bool getReferenceSceneTime(const Edit::Scene* shown, int32_t frame, double& time) override;
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -190,22 +194,35 @@ public:
     EffectItemCheck loop{items, L"ループ再生", false};
 };
 
+// The frame composed so far as the object's picture.
 class FrameLoad : public BuiltinEffect<FrameLoad> {
 public:
     static constexpr wchar_t kName[] = L"フレームバッファ";
     FrameLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    // A copy of the frame (alpha kept, or drawn opaque); the frame itself is cleared on request.
+    Buffer inputVideo(Render::RenderObject& context) override;
+
+    EffectItemCheck keepAlpha{items, L"アルファチャンネルを維持", true};
+    EffectItemCheck clearFrame{items, L"フレームバッファをクリア", false};
 };
 
+// The sound mixed so far as the object's sound.
 class AudioBufferLoad : public BuiltinEffect<AudioBufferLoad> {
 public:
     static constexpr wchar_t kName[] = L"オーディオバッファ";
     AudioBufferLoad() : BuiltinEffect(kKindInput, kMediaAudio) {}
+    // A copy of the mix; cleared on request, so the object's sound replaces it.
+    Audio inputAudio(Render::RenderObject& context) override;
+
+    EffectItemCheck clearBuffer{items, L"オーディオバッファをクリア", true};
 };
 
+// The finished picture of the object drawn just before, taken out of the worker's slot.
 class BeforeObjectLoad : public BuiltinEffect<BeforeObjectLoad> {
 public:
     static constexpr wchar_t kName[] = L"直前オブジェクト";
     BeforeObjectLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    Buffer inputVideo(Render::RenderObject& context) override;
 };
 
 class WaveImageInput : public BuiltinEffect<WaveImageInput> {

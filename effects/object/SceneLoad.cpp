@@ -1,4 +1,5 @@
 #include "core/Singleton.h"
+#include "effect/EffectService.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
@@ -65,6 +66,23 @@ bool SceneLoad::onItemEvent(ItemEvent& event) {
         default:
             return false;
     }
+}
+
+bool SceneLoad::hasReferenceScene(const Edit::Scene* shown) const {
+    return shown && scene.value != 0 && scene.value == shown->id;
+}
+
+bool SceneLoad::getReferenceSceneTime(const Edit::Scene* shown, int32_t frame, double& time) {
+    if (!shown || shown->videoRate <= 0) return false;
+    const bool fixedSpeed = !speed.movement || speed.movement == EffectService::noMove();
+    if (position.movement != EffectService::movieRange() || !fixedSpeed) return false;
+    const double f = speed.valueAt(0) * 0.01;
+    if (!(f > 0)) return false;
+    const double start = position.valueAt(0), end = position.valueAt(1);
+    const double s = double(frame) * shown->videoScale / shown->videoRate;
+    if (s < start || s > end) return false;
+    time = (s - start) / f;
+    return true;
 }
 
 std::wstring SceneLoad::getDisplayName() const {

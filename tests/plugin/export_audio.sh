@@ -66,7 +66,24 @@ audio_object() {
   printf '%s\r\n' "[2]" "layer=1" "scene=1" "frame=0,59" "[2.0]" "effect.name=シーン" "シーン=1" "[2.1]" \
     "effect.name=映像再生"; } >"$out/scene.kvp2"
 
-for name in plain mix speed fade movie scene; do
+# A group audio control at half volume, balance 100, over the layer below it.
+{ header groupaudio; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=グループ制御(音声)" "音量=50" \
+    "左右=100"
+  audio_object 1 1 0 59 a48.wav; } >"$out/groupaudio.kvp2"
+# A filter object halves everything mixed above it.
+{ header filteraudio; audio_object 0 0 0 59 a48.wav
+  printf '%s\r\n' "[1]" "layer=1" "frame=0,59" "[1.0]" "effect.name=フィルタオブジェクト" "[1.1]" \
+    "effect.name=音量調整" "音量=50"; } >"$out/filteraudio.kvp2"
+# A time control held at its last frame plays the one-frame object of the layer below, which
+# lies only there, on every frame.
+{ header timeaudio; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=時間制御(オブジェクト)" "位置=100"
+  audio_object 1 1 59 59 a48.wav; } >"$out/timeaudio.kvp2"
+# An audio buffer object plays the mix above it at half volume in its place.
+{ header audiobuffer; audio_object 0 0 0 59 a48.wav
+  printf '%s\r\n' "[1]" "layer=1" "frame=0,59" "[1.0]" "effect.name=オーディオバッファ" "[1.1]" \
+    "effect.name=音声再生" "音量=50"; } >"$out/audiobuffer.kvp2"
+
+for name in plain mix speed fade movie scene groupaudio filteraudio timeaudio audiobuffer; do
   line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
     "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
   echo "$name: $line"
@@ -98,6 +115,15 @@ for frame in 0 45; do
   ffmpeg -v error -y -i "$out/clip.avi" -vf "select=eq(n\,$frame)" -vframes 1 "$out/clip_$frame.png"
   expect "movie frame $frame pixels differing" "$(compare -metric AE -fuzz 1% "$out/movie_$frame.png" "$out/clip_$frame.png" null: 2>&1)" "0"
 done
+
+# Group audio: left silent, right at half the 660 Hz tone; the filter object halves both.
+expect_near "groupaudio left RMS" "$(stat "$out/groupaudio.wav" 0 1 1 'RMS     amplitude')" 0 0.0001
+expect_near "groupaudio right RMS" "$(stat "$out/groupaudio.wav" 0 1 2 'RMS     amplitude')" 0.177 0.01
+expect_near "filteraudio left RMS" "$(stat "$out/filteraudio.wav" 0 1 1 'RMS     amplitude')" 0.177 0.01
+expect_near "filteraudio right RMS" "$(stat "$out/filteraudio.wav" 1 1 2 'RMS     amplitude')" 0.177 0.01
+expect_near "audiobuffer left RMS" "$(stat "$out/audiobuffer.wav" 0 1 1 'RMS     amplitude')" 0.177 0.01
+# Each frame plays the object's first frame of sound, at frame 59: never silent.
+expect_near "timeaudio 0s RMS" "$(stat "$out/timeaudio.wav" 0 1 1 'RMS     amplitude')" 0.354 0.02
 
 [ "$failures" -eq 0 ] && echo "export audio checks passed"
 exit $((failures > 0))

@@ -70,7 +70,10 @@ head -c 65536 /dev/urandom >"$out/garbage.kvp2"
 printf '\xff\xfe[\x00p\x00r\x00o\x00j\x00e\x00c\x00t\x00]\x00\r\x00\n\x00' >"$out/utf16.kvp2"
 write_project "$out/ok.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
 mkdir -p "$out/a_folder.avi"
-write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)" 振動)
+# An output whose drawing is not built yet.
+write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" \
+  $(printf '%s\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
+    "[0.1]" "effect.name=パーティクル出力")
 
 start values "$out/values.kvp2" "$out/values.avi"
 for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done

@@ -13,11 +13,16 @@
 #include "core/ModalRecord.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectService.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/ControlEffects.h"
+#include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/TransitionEffects.h"
 #include "media/GpuFixture.h"
+#include "media/LookupTexture.h"
 #include "project/EditService.h"
+#include "project/Object.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
 #include "window/WindowService.h"
@@ -450,4 +455,563 @@ TEST_F(RenderFrameTest, AFailingObjectIsLeftOutReportedOnceAndEndsNothing) {
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
     EXPECT_NE(boxes.find("cannot draw this"), std::string::npos) << boxes;
     EXPECT_EQ(boxes.find("バックアップ"), std::string::npos) << boxes;
+}
+
+// ---- group and time control
+
+// The columns of the first row of a colour at row y, as [first, last]; {-1, -1} when absent.
+std::pair<int, int> span(const std::vector<Float4>& pixels, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 64; ++x)
+        if (pixels[size_t(y) * 64 + x][3] > 0.5f) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+TEST_F(RenderFrameTest, AGroupPlacesItsMembersAsOneAndNestedGroupsCombine) {
+    auto outer = std::make_shared<Effect::GroupControl>();
+    auto outerObject = addObject(0, {outer});
+    addSolid(2, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);  // columns 30..33 alone
+
+    // Defaults change nothing: identity, the projection centred at (0, 0), flat.
+    auto pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 33}));
+    EXPECT_EQ(outer->groupMatrix, Effect::identityMatrix());
+    EXPECT_EQ(outer->groupViewMatrix, Effect::OutputView{}.getProjectionMatrix(64, 48));
+    EXPECT_TRUE(outer->isFlat);
+
+    // Its position moves and its scale grows every member; a group inside adds its own move.
+    outer->x.setValue(10, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{40, 43}));
+    EXPECT_TRUE(outer->isFlat);  // X and Y keep the group flat
+    outer->x.setValue(0, 0);
+    outer->zoom.setValue(200, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{28, 35}));
+    EXPECT_FALSE(outer->isFlat);
+
+    auto inner = std::make_shared<Effect::GroupControl>();
+    addObject(1, {inner});
+    outer->zoom.setValue(100, 0);
+    outer->x.setValue(10, 0);
+    inner->x.setValue(5, 0);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{45, 48}));
+    EXPECT_EQ(inner->parentLayer, 0);
+    EXPECT_EQ(inner->groupViewMatrix, outer->groupViewMatrix);  // the outer group's projection
+    EXPECT_TRUE(inner->isFlat);
+    outer->rotationY.setValue(30, 0);
+    render();
+    EXPECT_FALSE(inner->isFlat);  // flat only if both are
+
+    // An inner group out of group control, and a member out of it, ignore what encloses them.
+    outer->rotationY.setValue(0, 0);
+    scene->getLayerObjectList(1).lowerBoundObject(0)->groupControl = 0;
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{35, 38}));
+    scene->getLayerObjectList(2).lowerBoundObject(0)->groupControl = 0;
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 33}));
+
+    // "対象レイヤー数" 1 covers only the next layer.
+    scene->getLayerObjectList(2).lowerBoundObject(0)->groupControl = 1;
+    scene->clearAllLayers();
+    addObject(0, {outer});
+    outer->layerRange.value = 1;
+    addSolid(1, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    addSolid(2, {0, 1, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 2);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 22), (std::pair<int, int>{40, 43}));  // row 22: the red one alone, moved
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{0, 1, 0, 1}), 1e-3);  // the green one in place
+    EXPECT_PIXEL_NEAR(at(pixels, 36, 24), (Float4{0, 0, 0, 0}), 1e-3);
+    (void)outerObject;
+}
+
+TEST(GroupControlTest, LocalMatrixTurnsZYXThenScalesThenMoves) {
+    Render::RenderObject context;
+    struct Case {
+        float x, y, z, rx, ry, rz, zoom;
+        bool flat;
+    } cases[] = {{0, 0, 0, 0, 0, 0, 100, true},     {12, -7, 0, 0, 0, 0, 100, true},  {0, 0, 3, 0, 0, 0, 100, false},
+                 {0, 0, 0, 10, 0, 0, 100, false},   {0, 0, 0, 0, 20, 0, 100, false},  {0, 0, 0, 0, 0, 30, 100, false},
+                 {5, 6, 7, 10, 20, 30, 150, false}, {0, 0, 0, 0, 0, 0, 50, false}};
+    for (const Case& c : cases) {
+        Effect::GroupControl group;
+        group.x.setValue(c.x, 0), group.y.setValue(c.y, 0), group.z.setValue(c.z, 0);
+        group.rotationX.setValue(c.rx, 0), group.rotationY.setValue(c.ry, 0), group.rotationZ.setValue(c.rz, 0);
+        group.zoom.setValue(c.zoom, 0);
+        const float s = c.zoom * 0.01f;
+        Effect::Matrix expected = Effect::multiplyMatrix(Effect::rotationZMatrix(c.rz), Effect::rotationYMatrix(c.ry));
+        expected = Effect::multiplyMatrix(expected, Effect::rotationXMatrix(c.rx));
+        expected = Effect::multiplyMatrix(expected, Effect::scalingMatrix(s, s, s));
+        expected = Effect::multiplyMatrix(expected, Effect::translationMatrix(c.x, c.y, c.z));
+        EXPECT_EQ(group.getLocalMatrix(context), expected) << c.rx << " " << c.ry << " " << c.rz << " " << c.zoom;
+        EXPECT_EQ(group.isFlatGroup(context), c.flat) << c.x << " " << c.z << " " << c.zoom;
+    }
+    // A point at (1, 0, 0) turned a quarter about Z lands on (0, 1, 0), then moves by X.
+    Effect::GroupControl quarter;
+    quarter.rotationZ.setValue(90, 0);
+    quarter.x.setValue(10, 0);
+    Effect::Vector4 p = Effect::transformPoint({1, 0, 0, 1}, quarter.getLocalMatrix(context));
+    EXPECT_NEAR(p[0], 10, 1e-5);
+    EXPECT_NEAR(p[1], 1, 1e-5);
+}
+
+TEST(GroupControlTest, AudioGainsFromVolumeBalanceAndTheEnclosingGroup) {
+    Render::RenderObject context;
+    struct Case {
+        float volume, balance, left, right;
+    } cases[] = {{100, 0, 1, 1}, {50, 0, 0.5f, 0.5f}, {100, 100, 0, 1}, {100, -100, 1, 0}, {200, 50, 1, 2}};
+    for (const Case& c : cases) {
+        Effect::GroupAudioControl group;
+        group.volume.setValue(c.volume, 0);
+        group.balance.setValue(c.balance, 0);
+        group.controlAudio(context);
+        EXPECT_FLOAT_EQ(group.leftGain, c.left) << c.volume << " " << c.balance;
+        EXPECT_FLOAT_EQ(group.rightGain, c.right) << c.volume << " " << c.balance;
+    }
+    auto outer = std::make_shared<Effect::GroupAudioControl>();
+    outer->leftGain = 0.5f, outer->rightGain = 0.25f;
+    auto outerObject = std::make_shared<Edit::Object>();
+    outerObject->effects = {outer};
+    context.groupAudioObject = outerObject;
+    Effect::GroupAudioControl inner;
+    inner.volume.setValue(50, 0);
+    inner.controlAudio(context);
+    EXPECT_FLOAT_EQ(inner.leftGain, 0.25f);
+    EXPECT_FLOAT_EQ(inner.rightGain, 0.125f);
+}
+
+TEST_F(RenderFrameTest, ATimeControlRendersTheLayersBelowAtTheFrameItsPositionSelects) {
+    auto solid = std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1});
+    std::vector<int32_t> frames;
+    solid->preInput = [&](Render::RenderObject& context) { frames.push_back(context.frame); };
+    // A new time control takes the registered template's values, as an object made from the menu does.
+    auto control = std::make_shared<Effect::TimeControl>();
+    control->setItemData(*Effect::EffectService::current().findEffect(Effect::TimeControl::kName).templateEffect);
+    auto controlObject = addObject(0, {control}, 10, 110);  // n = 100
+    controlObject->controlsLayers = 1;
+    addObject(1, {solid, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    auto seen = [&](int32_t frame) {
+        frames.clear();
+        render(frame);
+        return frames.empty() ? -1 : frames.back();
+    };
+    EXPECT_EQ(seen(47), 47);  // defaults: normal speed
+    control->repeat.value = 2;
+    EXPECT_EQ(seen(70), 29);  // (60 x 2) mod 101
+    control->repeat.value = 1;
+    control->frameSkip.value = 5;
+    for (int32_t f = 20; f <= 24; ++f) EXPECT_EQ(seen(f), 20) << f;
+    EXPECT_EQ(seen(25), 25);
+
+    // Held at 50 on a 201-frame object: frozen half-way.
+    auto held = std::make_shared<Effect::TimeControl>();
+    held->position.setValue(50, 0);
+    scene->clearAllLayers();
+    controlObject = addObject(0, {held}, 10, 210);
+    controlObject->controlsLayers = 1;
+    addObject(1, {solid, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    for (int32_t f : {10, 57, 210}) EXPECT_EQ(seen(f), 110) << f;
+
+    // A one-frame object always renders its own frame.
+    held->position.setValue(100, 0);
+    controlObject->end = 10;
+    scene->refreshObjectList();
+    EXPECT_EQ(seen(10), 10);
+
+    // Its range ends it, on layer 0 too: "対象レイヤー数" 1 reaches layer 1, not layer 2.
+    auto second = std::make_shared<SolidInput>(4, 4, Float4{0, 1, 0, 1});
+    std::vector<int32_t> secondFrames;
+    second->preInput = [&](Render::RenderObject& context) { secondFrames.push_back(context.frame); };
+    controlObject->end = 210;
+    held->position.setValue(50, 0);
+    held->layerRange.value = 1;
+    addObject(2, {second, std::make_shared<Effect::VideoOutput>()}, 0, 400);
+    EXPECT_EQ(seen(57), 110);
+    EXPECT_EQ(secondFrames, (std::vector<int32_t>{57}));
+    // A time control that governs no layers (not made as a layer control) ends on its own layer 0.
+    controlObject->controlsLayers = 0;
+    secondFrames.clear();
+    EXPECT_EQ(seen(57), 57);
+    EXPECT_EQ(secondFrames, (std::vector<int32_t>{57}));
+}
+
+TEST(TimeControlTest, TheSoundFollowsTheFractionalTimeWithoutDroppedFrames) {
+    Edit::Scene scene(1, 0);
+    scene.videoRate = 30, scene.videoScale = 1, scene.audioRate = 48000;
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 0, object->end = 2;  // n = 2
+    Effect::TimeControl control;
+    control.position.setValue(25, 0);  // frame 0.5
+    control.frameSkip.value = 5;
+    Render::RenderObject context;
+    context.scene = &scene;
+    context.frame = 1;
+    context.setObject(object);
+    control.preInputAudio(context);
+    EXPECT_EQ(context.frame, 0);
+    EXPECT_DOUBLE_EQ(context.time, 0.5);
+    EXPECT_EQ(context.frameSamplePosition, 800);
+}
+
+// ---- filter object and offscreen drawing
+
+// A filter that records the size it was given and passes the image on, or gives another of `resize`.
+class SizeFilter : public Effect::EffectBase {
+public:
+    SizeFilter() : EffectBase(L"test size filter", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer input) override {
+        sizes.push_back({int(input->width), int(input->height)});
+        if (resize.first == 0) return input;
+        auto other = std::make_shared<Media::ResourceBuffer>(uint32_t(resize.first), uint32_t(resize.second));
+        other->clear(0, 0, 1, 1);
+        return other;
+    }
+    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> resize{0, 0};
+};
+
+TEST_F(RenderFrameTest, AFilterObjectFiltersTheFrameComposedAbove) {
+    auto output = std::make_shared<Effect::VideoOutput>();
+    output->x.setValue(-10, 0);
+    addSolid(0, {1, 0, 0, 1}, output, 4, 4);  // columns 20..23
+    const auto before = render();
+
+    // Without filters the frame is copied onto itself unchanged.
+    addObject(1, {std::make_shared<Effect::FilterObject>()});
+    EXPECT_EQ(render(), before);
+
+    // Its filters and those of the filter objects below see the whole frame.
+    auto own = std::make_shared<SizeFilter>(), below = std::make_shared<SizeFilter>();
+    scene->clearAllLayers();
+    addSolid(0, {1, 0, 0, 1}, output, 4, 4);
+    addObject(1, {std::make_shared<Effect::FilterObject>(), own});
+    addObject(2, {below});
+    auto pixels = render();
+    EXPECT_EQ(own->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(below->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(pixels, before);
+    // An object drawn after the filter object is not filtered.
+    addSolid(3, {0, 1, 0, 1}, std::make_shared<Effect::VideoOutput>(), 2, 2);
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 1e-3);
+    EXPECT_EQ(below->sizes.size(), 2u);
+
+    // A result of another size clears the frame to the background, with a warning.
+    scene->background = {0.0f, 0.0f, 1.0f, 1.0f};
+    below->resize = {8, 8};
+    LogCapture log;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 21, 24), (Float4{0, 0, 1, 1}), 1e-3);  // the red object is gone
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 1e-3);  // drawn after
+    EXPECT_TRUE(log.containsAcrossLines("different frame buffer size"));
+}
+
+TEST_F(RenderFrameTest, OffscreenDrawingComposesTheObjectInFrameSpaceOnce) {
+    auto output = std::make_shared<Effect::VideoOutput>();
+    output->x.setValue(10, 0);
+    output->zoom.setValue(200, 0);
+    auto after = std::make_shared<SizeFilter>();
+    auto object = addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}), output,
+                                std::make_shared<Effect::TempDraw>(), std::make_shared<Effect::TempDraw>(), after});
+    const auto plain = [&] {
+        auto o = std::make_shared<Effect::VideoOutput>();
+        o->x.setValue(10, 0);
+        o->zoom.setValue(200, 0);
+        return o;
+    };
+    auto pixels = render();
+    // The filters after it get the frame-sized picture, the second offscreen drawing passes it on.
+    EXPECT_EQ(after->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{38, 45}));  // placed and scaled once
+    scene->clearAllLayers();
+    addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}), plain()});
+    EXPECT_EQ(render(), pixels);
+
+    // A basic move after it moves the frame-sized picture, in frame pixels, not the object in it.
+    auto move = std::make_shared<Effect::BasicMove>();
+    move->x.setValue(5, 0);
+    scene->clearAllLayers();
+    auto turned = plain();
+    turned->rotationZ.setValue(90, 0);
+    object->effects = {std::make_shared<SolidInput>(8, 2, Float4{1, 0, 0, 1}), turned,
+                       std::make_shared<Effect::TempDraw>(), move};
+    addObject(0, object->effects);
+    pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{45, 48}));  // 2 x 8 turned to 4 wide, moved 10 + 5
+    EXPECT_EQ(span(pixels, 17), (std::pair<int, int>{45, 48}));
+}
+
+// ---- buffer and previous-object inputs
+
+TEST_F(RenderFrameTest, TheFrameBufferInputCopiesTheFrameWithOrWithoutAlphaAndMayClearIt) {
+    auto first = std::make_shared<Effect::FrameLoad>();
+    auto firstSize = std::make_shared<SizeFilter>();
+    addObject(0, {first, std::make_shared<Effect::VideoOutput>(), firstSize});
+    addSolid(1, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    auto frame = std::make_shared<Effect::FrameLoad>();
+    auto move = std::make_shared<Effect::BasicMove>();
+    move->x.setValue(10, 0);
+    addObject(2, {frame, std::make_shared<Effect::VideoOutput>(), move});
+    auto pixels = render();
+    EXPECT_EQ(firstSize->sizes, (std::vector<std::pair<int, int>>{{64, 48}}));  // the bare frame, first
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{1, 0, 0, 1}), 1e-3);  // kept below
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);  // and its moved copy
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 0, 0, 0}), 1e-3);   // alpha kept: transparent
+
+    frame->clearFrame.value = 1;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{0, 0, 0, 0}), 1e-3);  // only the copy remains
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);
+
+    frame->keepAlpha.value = 0;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 15, 5), (Float4{0, 0, 0, 1}), 1e-3);  // drawn opaque
+    EXPECT_PIXEL_NEAR(at(pixels, 41, 24), (Float4{1, 0, 0, 1}), 1e-3);
+}
+
+TEST_F(RenderFrameTest, PreviousObjectInputsChainTheFinishedPictures) {
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    auto second = std::make_shared<Effect::VideoOutput>(), third = std::make_shared<Effect::VideoOutput>();
+    second->x.setValue(10, 0);
+    third->x.setValue(10, 0);
+    addObject(1, {std::make_shared<Effect::BeforeObjectLoad>(), second});
+    addObject(2, {std::make_shared<Effect::BeforeObjectLoad>(), third});
+    auto pixels = render();
+    EXPECT_EQ(span(pixels, 24), (std::pair<int, int>{30, 43}));  // 30..33, 40..43 and 40..43 again
+    EXPECT_PIXEL_NEAR(at(pixels, 36, 24), (Float4{0, 0, 0, 0}), 1e-3);
+    EXPECT_EQ(worker->previousObjectBuffer, nullptr);  // the frame's end lets the last one go
+
+    // A taker whose filter ends its chain leaves the slot empty: the next one gets nothing.
+    scene->clearAllLayers();
+    auto ends = std::make_shared<RecordingFilter>(), seen = std::make_shared<RecordingFilter>();
+    ends->endChain = true;
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>(), 4, 4);
+    addObject(1, {std::make_shared<Effect::BeforeObjectLoad>(), std::make_shared<Effect::VideoOutput>(), ends});
+    addObject(2, {std::make_shared<Effect::BeforeObjectLoad>(), std::make_shared<Effect::VideoOutput>(), seen});
+    render();
+    EXPECT_EQ(ends->seen, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(seen->seen.empty());
+}
+
+// ---- fade and wipe
+
+TEST_F(RenderFrameTest, AFadeScalesOpacityByTheSmallerPhaseFactor) {
+    scene->videoRate = 10, scene->videoScale = 1;  // a frame is 0.1 s
+    auto fade = std::make_shared<Effect::FadeFilter>();
+    fade->fadeIn.setValue(1.0, 0);
+    fade->fadeOut.setValue(0.5, 0);
+    auto object = addObject(0, {std::make_shared<SolidInput>(4, 4, Float4{1, 0, 0, 1}),
+                                std::make_shared<Effect::VideoOutput>(), fade}, 0, 20);
+    struct Case {
+        int32_t start, end, frame;
+        double in, out;
+        float alpha;
+    } cases[] = {
+        {0, 20, 0, 1, 0.5, 0},    {0, 20, 5, 1, 0.5, 0.5f},   {0, 20, 12, 1, 0.5, 1},  {0, 20, 18, 1, 0.5, 0.4f},
+        {0, 20, 20, 1, 0.5, 0},   {0, 20, 0, 0, 0, 1},         {0, 20, 20, 1, 0, 1},    {10, 30, 15, 1, 0.5, 0.5f},
+        {0, 6, 3, 1, 0.5, 0.3f},  {0, 6, 5, 1, 0.5, 0.2f},  // shorter than both phases: never full
+    };
+    for (const Case& c : cases) {
+        object->start = c.start, object->end = c.end;
+        scene->refreshObjectList();
+        fade->fadeIn.setValue(c.in, 0);
+        fade->fadeOut.setValue(c.out, 0);
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " at " + std::to_string(c.frame));
+        auto pixels = render(c.frame);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{c.alpha, 0, 0, c.alpha}), 2e-3);
+    }
+}
+
+TEST(WipeFilterTest, ProgressPerPhaseAndTheSmallerOneChoosesTheInversion) {
+    Edit::Scene scene(1, 0);
+    scene.videoRate = 10, scene.videoScale = 1;
+    auto object = std::make_shared<Edit::Object>();
+    Effect::WipeFilter wipe;
+    wipe.wipeIn.setValue(1.0, 0);
+    wipe.wipeOut.setValue(0.5, 0);
+    wipe.invertOut.value = 1;
+    struct Case {
+        int32_t end;
+        double time;
+        float progress;
+        bool inverted;
+    } cases[] = {{20, 0, 0, false}, {20, 5, 0.5f, false}, {20, 12, 1, false},
+                 {20, 18, 0.4f, true}, {20, 20, 0, true}, {6, 5, 0.2f, true}};  // out smaller while in runs
+    for (const Case& c : cases) {
+        object->start = 0, object->end = c.end;
+        Render::RenderObject context;
+        context.scene = &scene;
+        context.frame = int32_t(c.time), context.time = c.time;
+        context.setObject(object);
+        Effect::WipeFilter::Progress p = wipe.getProgress(context);
+        EXPECT_NEAR(p.value, c.progress, 1e-6) << c.end << " at " << c.time;
+        EXPECT_EQ(p.inverted, c.inverted) << c.end << " at " << c.time;
+    }
+}
+
+// ---- scene change
+
+struct SceneChangeTest : RenderFrameTest {
+    void SetUp() override {
+        RenderFrameTest::SetUp();
+        // Red until frame 9, green from frame 10; the scene change runs over frames 10..20.
+        addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+                  0, 9);
+        addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+                  10, 30);
+        addObject(1, {change}, 10, 20);
+    }
+    std::shared_ptr<Effect::SceneChange> change = std::make_shared<Effect::SceneChange>();
+};
+
+TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
+    const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+        change->kind.value = kind;
+        for (bool invert : {false, true}) {
+            change->invert.value = invert;
+            SCOPED_TRACE(std::to_string(kind) + (invert ? " inverted" : ""));
+            auto pixels = render(10);
+            EXPECT_PIXEL_NEAR(at(pixels, 5, 5), red, 2e-3);
+            EXPECT_PIXEL_NEAR(at(pixels, 60, 40), red, 2e-3);
+            pixels = render(20);
+            EXPECT_PIXEL_NEAR(at(pixels, 5, 5), green, 2e-3);
+            EXPECT_PIXEL_NEAR(at(pixels, 60, 40), green, 2e-3);
+        }
+    }
+}
+
+TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
+    struct Case {
+        int32_t kind, frame;
+        bool vertical;
+        Float4 topLeft, bottomRight;
+    } cases[] = {
+        {0, 15, false, {0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}},  // cross-fade: half each
+        {1, 12, false, {0.6f, 0, 0, 1}, {0.6f, 0, 0, 1}},        // into black: x = 0.4
+        {1, 17, false, {0, 0.4f, 0, 1}, {0, 0.4f, 0, 1}},        // out of black: x = 1.4
+        {2, 12, false, {1, 0.4f, 0.4f, 1}, {1, 0.4f, 0.4f, 1}},  // into white
+        {5, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // slid half out to the right
+        {6, 15, false, {1, 0, 0, 1}, {0, 1, 0, 1}},              // pushed: before left, after right
+        {6, 15, true, {0, 1, 0, 1}, {1, 0, 0, 1}},               // pushed up: after on top
+        // Slices, 5 strips of 9.6 rows: the even ones slide half the width to the right, baring
+        // the after picture on their left.
+        {3, 15, false, {0, 1, 0, 1}, {1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.frame));
+        change->kind.value = c.kind;
+        change->vertical.value = c.vertical;
+        auto pixels = render(c.frame);
+        EXPECT_PIXEL_NEAR(at(pixels, 5, 5), c.topLeft, 3e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 60, 40), c.bottomRight, 3e-3);
+    }
+    // Slide and push at the split: the columns on either side of the middle.
+    change->kind.value = 5;
+    change->vertical.value = 0;
+    auto pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 31, 24), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0, 1, 0, 1}), 3e-3);
+    // Slices alternate: the second strip (rows 10..19) slid left, baring the after picture on the right.
+    change->kind.value = 3;
+    pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 15), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 60, 15), (Float4{0, 1, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 3e-3);
+    // A turning card, a fifth of the way: the before picture turned 36 degrees, narrower than the frame.
+    change->kind.value = 9;
+    pixels = render(12);
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{1, 0, 0, 1}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 0, 24), (Float4{0, 0, 0, 0}), 3e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 63, 24), (Float4{0, 0, 0, 0}), 3e-3);
+}
+
+TEST_F(SceneChangeTest, RandomLinesShowTheAfterPictureLineByLineInTheTexturesOrder) {
+    change->kind.value = 4;
+    change->divisions.setValue(24, 0);  // 24 lines of 2 rows
+    const std::vector<float> random = Resource::computeRandomValues();
+    for (int32_t frame : {12, 15, 18}) {
+        const float progress = float(frame - 10) / 10;
+        auto pixels = render(frame);
+        for (int line = 0; line < 24; ++line) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + " line " + std::to_string(line));
+            const bool after = random[size_t(line)] < progress;
+            EXPECT_PIXEL_NEAR(at(pixels, 7, line * 2), (after ? Float4{0, 1, 0, 1} : Float4{1, 0, 0, 1}), 2e-3);
+        }
+    }
+}
+
+TEST_F(SceneChangeTest, MissingPicturesAndTransitionsLeaveTheFrameWithAWarning) {
+    LogCapture log;
+    change->kind.value = 13 + 500;  // no such pattern
+    auto pixels = render(15);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);
+    EXPECT_TRUE(log.containsAcrossLines("no scene change mask"));
+
+    // On the top layer the before picture is the scene with no layers: the background.
+    scene->clearAllLayers();
+    addObject(0, {change}, 10, 20);
+    addObject(1, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+              0, 30);
+    change->kind.value = 0;
+    pixels = render(10);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 1, 0, 1}), 2e-3);  // nothing above: the green is drawn after
+    // A one-frame scene change shows its before picture.
+    scene->clearAllLayers();
+    addObject(0, {std::make_shared<SolidInput>(64, 48, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()},
+              10, 30);
+    addObject(1, {change}, 10, 10);
+    pixels = render(10);
+    EXPECT_PIXEL_NEAR(at(pixels, 5, 5), (Float4{0, 0, 0, 0}), 2e-3);
+}
+
+TEST(SceneChangeItems, TheChosenKindShowsItsItems) {
+    Effect::SceneChange change;
+    struct Case {
+        int32_t kind;
+        uint8_t invert, angle, divisions, blur, keepAspect, vertical;
+    } cases[] = {{0, 0, 0, 0, 0, 0, 0}, {3, 1, 0, 1, 0, 0, 1}, {5, 1, 1, 0, 0, 0, 0}, {13, 1, 0, 0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        change.kind.value = c.kind;
+        change.updateItemState();
+        EXPECT_EQ(std::vector<int>({!change.invert.hide, !change.angle.hide, !change.divisions.hide,
+                                    !change.blur.hide, !change.keepAspect.hide, !change.vertical.hide}),
+                  std::vector<int>({c.invert, c.angle, c.divisions, c.blur, c.keepAspect, c.vertical}))
+            << c.kind;
+    }
+    EXPECT_EQ(change.kind.list->getLabel(12), L"ぼかし");
+}
+
+// ---- scene input
+
+TEST(SceneLoadTest, TheScenePreviewFindsWhereAFrameOfTheShownScenePlays) {
+    Edit::Scene shown(3, 0), other(4, 1);
+    shown.videoRate = 30, shown.videoScale = 1;
+    Effect::SceneLoad load;
+    load.scene.value = 3;
+    load.position.setMovement(Effect::EffectService::movieRange());
+    load.position.resizeValues(2);
+    load.position.setValue(0, 0);
+    load.position.setValue(10, 1);
+    load.speed.setValue(200, 0);
+    EXPECT_TRUE(load.hasReferenceScene(&shown));
+    EXPECT_FALSE(load.hasReferenceScene(&other));
+    double time = -1;
+    ASSERT_TRUE(load.getReferenceSceneTime(&shown, 150, time));  // 5 s into the scene at double speed
+    EXPECT_DOUBLE_EQ(time, 2.5);
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 301, time));  // past the play range
+    load.speed.setValue(-100, 0);
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 150, time));  // backwards
+    load.speed.setValue(100, 0);
+    load.position.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    EXPECT_FALSE(load.getReferenceSceneTime(&shown, 150, time));  // not a play range
+    load.scene.value = 0;
+    EXPECT_FALSE(load.hasReferenceScene(&shown));
 }

@@ -24,6 +24,9 @@
 // WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
 // through the audio render worker as an export does, writes the mix as a 16-bit WAV and prints
 // the seconds.
+// With "transition [FRAMES]" it renders the 50-object scene with a cross-fade scene change below
+// its layers and prints the milliseconds per frame outside and inside the transition (the before
+// picture is a second walk of the layers above) and their ratio.
 #include <objbase.h>
 #include <windows.h>
 
@@ -50,6 +53,7 @@
 #include "render/ModelCache.h"
 #include "render/RenderObject.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/TransitionEffects.h"
 #include "media/Direct2DService.h"
 #include "media/ImageBuffer.h"
 #include "media/Direct3DService.h"
@@ -367,21 +371,23 @@ std::shared_ptr<T> scriptInstance(const std::shared_ptr<T>& templ) {
     return instance;
 }
 
-// Milliseconds per frame of the scene rendered by the worker, after one warm-up frame.
-double framesOf(Render::RenderVideoWorker& worker, int frames) {
+// Milliseconds per frame of frames [first, first + count) of scene 1 until the last is drawn.
+double msPerFrame(Render::RenderVideoWorker& worker, int first, int count) {
     auto request = [&](int frame, bool last) {
         worker.requestRenderingFrame(Render::RenderTaskType::OneShot, 1, frame,
                                      [last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList&) {
                                          if (last) waitDrawn(drawn);
                                      });
     };
-    request(0, true);
+    request(first, true);  // warm-up: shaders, states, first textures
     worker.frameWorker.waitAll();
     const double start = now();
-    for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
+    for (int f = 0; f < count; ++f) request(first + f, f == count - 1);
     worker.frameWorker.waitAll();
-    return (now() - start) / frames;
+    return (now() - start) / count;
 }
+
+double framesOf(Render::RenderVideoWorker& worker, int frames) { return msPerFrame(worker, 0, frames); }
 
 // Milliseconds per call of a filter over a 1920x1080 image, the device's work included.
 double filterPass(Effect::EffectBase& filter, Render::RenderObject& context, int passes, double* first = nullptr) {
@@ -457,6 +463,24 @@ int scriptMode(int frames) {
 }
 
 // Runs a mode with the services of an opened project, from settings to the edit service.
+int transitionMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->width = 1920, scene->height = 1080;
+    scene->background = {0, 0, 0, 1};
+    fillScene(*scene, 50);
+    auto change = std::make_shared<Effect::SceneChange>();  // kind 0: cross-fade
+    scene->createEmptyObject(50, 500, 500 + frames - 1)->effects = {change};
+    scene->refreshObjectList();
+    Render::RenderVideoWorker worker;
+    const double outside = msPerFrame(worker, 0, frames);
+    const double inside = msPerFrame(worker, 500, frames);
+    std::printf("bench-render transition 1920x1080 objects=50 frames=%d outside ms/frame=%.2f "
+                "cross-fade ms/frame=%.2f ratio=%.2f\n",
+                frames, outside, inside, inside / outside);
+    return 0;
+}
+
 // Twenty figure objects side by side, then loads of a 100,000-triangle model (see the header).
 int figureMode(int frames) {
     auto& edit = *System::Singleton<Edit::EditService>::instance();
@@ -590,6 +614,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return figureMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     if (argc > 1 && std::string(argv[1]) == "script")
         return withEditServices([&] { return scriptMode(argc > 2 ? std::atoi(argv[2]) : 10); });
+    if (argc > 1 && std::string(argv[1]) == "transition")
+        return withEditServices([&] { return transitionMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
