@@ -5,6 +5,7 @@
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/OutputView.h"
+#include "effects/object/CameraControl.h"
 
 namespace Effect {
 
@@ -26,12 +27,6 @@ public:
     // The gains the group gives the objects it governs; its control task sets them.
     float leftGain = 1.0f;
     float rightGain = 1.0f;
-};
-
-class CameraControl : public BuiltinEffect<CameraControl>, public CameraMatrixSource {
-public:
-    static constexpr wchar_t kName[] = L"カメラ制御";
-    CameraControl() : BuiltinEffect(kKindControl, kMediaVideo, L"オブジェクト制御") { objectMedia = kMediaCamera; }
 };
 
 class TimeControl : public BuiltinEffect<TimeControl> {
