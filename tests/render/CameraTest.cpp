@@ -359,3 +359,46 @@ TEST_F(CameraTest, ClippingObjectsMaskTheFollowingLayersOverTheBackdrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light casting shadows darkens the surface behind a nearer quad along the light's direction only.
+TEST_F(CameraTest, AQuadShadowsTheSurfaceBehindItFromTheLight) {
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->brightness.setValue(100, 0);
+    light->longitude.setValue(45, 0);  // towards +X and the viewer: the shadow falls 10 units to the left
+    light->shadowRange.value = 1000;
+    addCamera(0, {light});
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, kWidth, kHeight, 0, 0, 0);
+    addSolid(2, {0.5f, 0.5f, 0.5f, 1}, 8, 8, 0, 0, -10);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const float shadowed = at(pixels, 21, 24)[0], lit = at(pixels, 50, 24)[0];
+    EXPECT_GT(lit, 0.2f);
+    EXPECT_LT(shadowed, lit * 0.5f) << lit;  // variance shadows are soft at a quad's size
+    EXPECT_NEAR(at(pixels, 21, 24)[3], 1, 1e-3);  // the lighting keeps the alpha
+
+    light->castShadow.value = false;
+    pixels = render();
+    EXPECT_NEAR(at(pixels, 21, 24)[0], lit, 2e-2);
+}
+
+// 深度ぼけ blurs by distance from the focus: a surface at the camera's target keeps its edges, a
+// surface twice as far away has them softened; the background takes colours from surfaces only.
+TEST_F(CameraTest, DepthBlurSoftensSurfacesAwayFromTheFocus) {
+    auto camera = addCamera(0);
+    addSolid(1, {1, 0, 0, 1}, 16, 16, -16, 0, 0);      // at the focus: columns 8..23
+    addSolid(2, {0, 1, 0, 1}, 32, 32, 32, 0, 1024);    // twice as far: 16 x 16, columns 40..55
+    auto sharp = render();
+    camera->depthBlur.setValue(2, 0);
+    auto blurred = render();
+    ASSERT_FALSE(blurred.empty());
+    EXPECT_PIXEL_NEAR(at(blurred, 8, 24), at(sharp, 8, 24), 1e-3);
+    EXPECT_PIXEL_NEAR(at(blurred, 7, 24), at(sharp, 7, 24), 1e-3);
+    EXPECT_PIXEL_NEAR(at(sharp, 40, 24), (Float4{0, 1, 0, 1}), 1e-2);
+    EXPECT_LT(at(blurred, 40, 24)[1], 0.9f);  // the far edge mixes with the background
+    EXPECT_GT(at(blurred, 38, 24)[1], 0.01f);  // and spreads over it
+    EXPECT_PIXEL_NEAR(at(blurred, 48, 24), (Float4{0, 1, 0, 1}), 1e-2);
+}
+
+}  // namespace
