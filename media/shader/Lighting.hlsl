@@ -93,7 +93,8 @@ float3 lightTerm(LightSource light, float3 n, float3 v, float a) {
     float nh = saturate(dot(n, h));
     float nv = saturate(dot(n, v));
     float dd = nh * nh * (a - 1) + 1;
-    float d = a / (dd * dd);
+    // A perfectly smooth surface (shine 1) facing the half vector would give 0 / 0.
+    float d = a / max(dd * dd, 1e-12);
     float vis = 0.5 / (nl * sqrt(nv * nv * (1 - a) + a) + nv * sqrt(nl * nl * (1 - a) + a) + 0.00001);
     return light.col.rgb * nl * (d * vis * f + (1 - f));
 }

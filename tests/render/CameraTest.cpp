@@ -289,6 +289,17 @@ TEST_F(CameraTest, AmbientAndParallelLightsScaleTheDrawnColours) {
     const double factor = (1 / a) * (0.5 / (2 + 0.00001)) * f + (1 - f);
     const Float4 lit{float(0.4 * factor), float(0.2 * factor), float(0.1 * factor), 1};
     EXPECT_PIXEL_NEAR(at(pixels, 32, 24), lit, 3e-2);
+
+    // 光沢度 0 on the object: roughness 1, so D = 1, Vis = 1/4 and the factor is 0.01 + 0.96.
+    auto material = std::make_shared<Effect::MaterialSetting>();
+    material->gloss.setValue(0, 0);
+    scene->getLayerObjectList(1).objects.front()->effects.push_back(material);
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0.4f * 0.97f, 0.2f * 0.97f, 0.1f * 0.97f, 1}), 1e-2);
+    // 光沢度 100 aims the whole highlight at one direction: the pixel stays a number.
+    material->gloss.setValue(100, 0);
+    pixels = render();
+    EXPECT_FALSE(std::isnan(at(pixels, 32, 24)[0]));
 }
 
 TEST_F(CameraTest, TheTargetFollowsALayerOrTheCameraAndFallsBack) {
@@ -399,6 +410,25 @@ TEST_F(CameraTest, DepthBlurSoftensSurfacesAwayFromTheFocus) {
     EXPECT_LT(at(blurred, 40, 24)[1], 0.9f);  // the far edge mixes with the background
     EXPECT_GT(at(blurred, 38, 24)[1], 0.01f);  // and spreads over it
     EXPECT_PIXEL_NEAR(at(blurred, 48, 24), (Float4{0, 1, 0, 1}), 1e-2);
+}
+
+}  // namespace
+
+namespace {
+
+// The option filter under a camera: a picture turned away disappears when its back is hidden.
+TEST_F(CameraTest, OptionsHideBackFaces) {
+    const Float4 white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    auto option = std::make_shared<Effect::CameraOption>();
+    addCamera(0);
+    auto object = addSolid(1, white, 16, 16, 0, 0, 0, 0, {option});
+    auto& output = static_cast<Effect::VideoOutput&>(*object->effects[1]);
+    output.rotationY.setValue(180, 0);
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), white, 1e-2);
+    option->hideBack.value = true;
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), black, 1e-2);
+    output.rotationY.setValue(0, 0);
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), white, 1e-2);
 }
 
 }  // namespace
