@@ -33,7 +33,7 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
 endforeach()
 
 # The basic effects' own shaders, beside their code.
-foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha)
+foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha BloomRow BloomColumn)
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
 endforeach()
 

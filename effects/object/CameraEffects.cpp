@@ -5,8 +5,13 @@
 #include <cstring>
 
 #include "core/GlobalTables.h"
+#include "effects/object/BloomColumn.h"
+#include "effects/object/BloomRow.h"
 #include "effects/object/CameraControl.h"
 #include "media/RenderBuffer.h"
+#include "media/ResourceService.h"
+#include "media/Shader.h"
+#include "media/ShaderSet.h"
 #include "project/UpdateSection.h"
 #include "render/RenderObject.h"
 
@@ -67,6 +72,58 @@ CameraLightSource CameraLightAmbient::makeRecord(const Render::RenderObject& con
 }
 
 void CameraLightAmbient::preInputVideo(Render::RenderObject& context) { appendLight(context, makeRecord(context)); }
+
+struct CameraLightBloom::CommonResource {
+    CommonResource() {
+        row.loadFromMemory(kShaderBloomRow, sizeof kShaderBloomRow);
+        column.loadFromMemory(kShaderBloomColumn, sizeof kShaderBloomColumn);
+        constants.create(nullptr, 16);
+    }
+    Media::PixelShader row, column;
+    Media::ConstantBufferCommon constants;
+};
+
+void CameraLightBloom::createResource() { resource = std::make_shared<CommonResource>(); }
+
+void CameraLightBloom::shareResource(const EffectBase& templ) {
+    resource = static_cast<const CameraLightBloom&>(templ).resource;
+}
+
+void CameraLightBloom::controlVideo(Render::RenderObject& context) {
+    Media::RenderBuffer* frame = context.baseView.target;
+    const float s = float(strength.getValue(context)) * 0.01f;
+    const int32_t d = nearestInt(spread.getValue(context));
+    if (s <= 0 || d <= 0 || !frame || !frame->texture) return;
+    if (!resource) createResource();
+    auto& res = Resource::ResourceService::Get();
+    auto& shaders = *res.shaderSet;
+    auto* dc = Media::Direct3DService::Get().context.Get();
+
+    Media::ResourceBuffer a(frame->width, frame->height), b(frame->width, frame->height);
+    const float highlight[4] = {1, 1, 1, 0};  // threshold, ratio, limit
+    shaders.setConstants16(highlight);
+    shaders.lumaThreshold.draw(a, *frame, shaders.constants16.buffer.GetAddressOf());
+    const float k = float(d) * s / 800.0f;
+    const float factor[4] = {k, k, k, k};
+    auto blur = [&](int32_t r) {
+        if (r <= 0) return;
+        struct {
+            int32_t range;
+            float divive;
+            float unused[2];
+        } block{r, 1.0f / float(2 * r + 1), {}};
+        dc->UpdateSubresource(resource->constants.buffer.Get(), 0, nullptr, &block, 0, 0);
+        dc->PSSetConstantBuffers(0, 1, resource->constants.buffer.GetAddressOf());
+        resource->row.draw(b, a, nullptr);
+        dc->PSSetConstantBuffers(0, 1, resource->constants.buffer.GetAddressOf());
+        resource->column.draw(a, b, nullptr);
+    };
+    auto add = [&] { shaders.copy.draw(*frame, a, factor, res.blendStateList.get(14)); };
+    blur(d / 16), blur(d / 16), add();
+    blur(d / 8), add();
+    blur(d / 4), add();
+    blur(d / 2), add();
+}
 
 EffectBase::Buffer MaterialSetting::filterVideo(Render::RenderObject& context, Buffer input) {
     context.baseView.gloss = float(gloss.getValue(context)) * 0.01f;

@@ -4,6 +4,7 @@
 // of the lit frame in the camera's finishing passes; the material and option filters set fields
 // of the object's output view that the camera drawing reads.
 #include <array>
+#include <memory>
 
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
@@ -57,6 +58,16 @@ class CameraLightBloom : public BuiltinEffect<CameraLightBloom> {
 public:
     static constexpr wchar_t kName[] = L"ライトブルーム(カメラ制御)";
     CameraLightBloom() : BuiltinEffect(kKindFilter, kMediaCamera, L"カメラ制御") {}
+
+    // After the camera's finishing passes: the parts of the lit frame brighter than 1, blurred
+    // wider and wider, added four times.
+    void controlVideo(Render::RenderObject& context) override;
+    void createResource() override;
+    void shareResource(const EffectBase& templ) override;
+
+    // The row and column box passes and their block {range, divive}.
+    struct CommonResource;
+    std::shared_ptr<CommonResource> resource;
 
     EffectItemNumber strength{items, L"強さ", 100, 0, 500, 0.1};
     EffectItemNumber spread{items, L"拡散", 400, 0, 2000, 1};

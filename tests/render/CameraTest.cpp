@@ -432,3 +432,31 @@ TEST_F(CameraTest, OptionsHideBackFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bloom glows only around pixels lit above 1; strength 0 leaves the frame as it is.
+TEST_F(CameraTest, BloomGlowsAroundOverBrightPixelsOnly) {
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->castShadow.value = false;
+    auto bloom = std::make_shared<Effect::CameraLightBloom>();
+    bloom->spread.setValue(32, 0);
+    addCamera(0, {light, bloom});
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, 8, 8, 0, 0, 0);
+    light->brightness.setValue(50, 0);  // the grey stays below 1
+    auto dim = render();
+    ASSERT_FALSE(dim.empty());
+    EXPECT_PIXEL_NEAR(at(dim, 40, 24), (Float4{0, 0, 0, 1}), 1e-3);
+
+    light->brightness.setValue(200, 0);
+    bloom->strength.setValue(0, 0);
+    auto plain = render();
+    EXPECT_GT(at(plain, 32, 24)[0], 1.0f);
+    EXPECT_PIXEL_NEAR(at(plain, 40, 24), (Float4{0, 0, 0, 1}), 1e-3);
+    bloom->strength.setValue(100, 0);
+    auto glow = render();
+    EXPECT_GT(at(glow, 40, 24)[0], 0.002f);
+    EXPECT_GT(at(glow, 32, 24)[0], at(plain, 32, 24)[0]);
+}
+
+}  // namespace
