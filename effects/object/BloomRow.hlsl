@@ -1,14 +1,6 @@
-// The light bloom's row pass: the mean of 2 x range + 1 texels along the row; outside reads as 0.
-Texture2D<float4> texture0 : register(t0);
-cbuffer constant0 : register(b0) {
-    int range;
-    float divive;
-};
+// The light bloom's row pass.
+#include "BloomPass.hlsli"
 
 float4 main(float4 position : SV_Position) : SV_Target {
-    int2 p = int2(position.xy);
-    float4 sum = 0;
-    [loop] for (int i = -range; i <= range; ++i)
-        sum += texture0.Load(int3(p.x + i, p.y, 0));
-    return sum * divive;
+    return boxMean(position, int2(1, 0));
 }
