@@ -83,18 +83,12 @@ struct CameraLightBloom::CommonResource {
     Media::ConstantBufferCommon constants;
 };
 
-void CameraLightBloom::createResource() { resource = std::make_shared<CommonResource>(); }
-
-void CameraLightBloom::shareResource(const EffectBase& templ) {
-    resource = static_cast<const CameraLightBloom&>(templ).resource;
-}
-
 void CameraLightBloom::controlVideo(Render::RenderObject& context) {
     Media::RenderBuffer* frame = context.baseView.target;
     const float s = float(strength.getValue(context)) * 0.01f;
     const int32_t d = nearestInt(spread.getValue(context));
     if (s <= 0 || d <= 0 || !frame || !frame->texture) return;
-    if (!resource) createResource();
+    if (!resource) resource = std::make_shared<CommonResource>();
     auto& res = Resource::ResourceService::Get();
     auto& shaders = *res.shaderSet;
     auto* dc = Media::Direct3DService::Get().context.Get();

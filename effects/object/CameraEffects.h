@@ -62,10 +62,9 @@ public:
     // After the camera's finishing passes: the parts of the lit frame brighter than 1, blurred
     // wider and wider, added four times.
     void controlVideo(Render::RenderObject& context) override;
-    void createResource() override;
-    void shareResource(const EffectBase& templ) override;
 
-    // The row and column box passes and their block {range, divive}.
+    // The row and column box passes and their block {range, divive}, made at the first bloom (the
+    // effect is registered before the device exists).
     struct CommonResource;
     std::shared_ptr<CommonResource> resource;
 
