@@ -1,6 +1,7 @@
 #include "app/ServiceLists.h"
 
 #include "app/Application.h"
+#include "app/ToolDialogWiring.h"
 
 #include "core/EventService.h"
 #include "core/Log.h"
@@ -120,6 +121,7 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
         [&] { explorers.clear(); });
     stack.acquire<Component::LogComponent>("Component::LogComponent");
     stack.acquire<Component::SystemInfoComponent>("Component::SystemInfoComponent");
+    stack.push("Dialog::ToolDialogs", registerToolDialogs, unregisterToolDialogs);
     stack.acquire<Menu::MainMenu>("Menu::MainMenu");
 }
 

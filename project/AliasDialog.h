@@ -1,8 +1,9 @@
 #pragma once
-// The alias dialog: the name of a new alias and its menu label, captioned "エイリアスを作成 - "
-// and the subject. Until the dialog framework builds its window the name is asked as a line of
-// text; unattended runs answer "name" or "name<TAB>label" through the recorded seam of Dialog.
+// The alias dialog: the name of a new alias and its menu label (folders joined by single
+// backslashes), captioned "エイリアスを作成 - " and the subject. Declared here for the edit
+// commands; built on the name and label-folder dialog (ui/tools/dialogs/AliasDialog.cpp).
 #include <string>
+#include <vector>
 
 namespace Dialog {
 
@@ -16,6 +17,7 @@ public:
 
     std::wstring name;
     std::wstring label;
+    std::vector<std::wstring> labels;  // choices of the label field
 
 private:
     std::wstring subject_;

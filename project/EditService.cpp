@@ -369,6 +369,7 @@ bool EditService::createProject(int32_t width, int32_t height, int32_t videoRate
                                 int32_t audioRate, const System::RGBA& background) {
     Dialog::SceneDialog dialog;
     dialog.values = {Scene::getDefaultName(0), width, height, videoRate, videoScale, audioRate, background, L"", 0, 0, 1};
+    dialog.withName = false;  // a new project's first scene keeps its default name
     if (!dialog.show(L"プロジェクトを新規作成")) return false;
     clearProject();
     System::Log::info("Edit::EditService::createProject", "create project file");

@@ -1,9 +1,9 @@
 #pragma once
-// The create-preset dialog: name, folder, scope ("all": the effect and every effect after it)
-// and the items each effect's preset includes, captioned "プリセットを作成 - " and the effect.
-// Until the dialog framework builds its window it is asked as one line
-// "name<TAB>folder<TAB>all|self<TAB>excluded item..." (unattended runs answer the same line
-// through the recorded seam of Dialog). Shown again, it starts from what was entered before.
+// The create-preset dialog: name, label (folder), scope (the effect alone, or with the filter
+// effects after it) and, as checked rows, the items each effect's preset records; captioned
+// "プリセットを作成 - " and the effect. The rows edit the targets' include marks directly.
+// Declared here for the preset manager; built as a dialog of the window framework
+// (ui/tools/dialogs/EffectPresetDialog.cpp). Shown again, it starts from what was entered.
 #include <string>
 #include <vector>
 

@@ -1,7 +1,8 @@
 #pragma once
-// The length dialog: a frame count (0 to 2000000000, shown in seconds too) and an optional
-// check box. Until the dialog framework builds its window it is asked as a line of text
-// "frames[,check]"; unattended runs answer it through the recorded seam of Dialog.
+// The length dialog: a length or time typed in seconds or in frames, the two fields following
+// each other, and an optional check box; the frame count (0 to 2000000000) is what it returns.
+// Declared here for the edit commands; built as a dialog of the window framework
+// (ui/tools/dialogs/FrameLengthDialog.cpp).
 #include <cstdint>
 #include <string>
 

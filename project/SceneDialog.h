@@ -1,8 +1,9 @@
 #pragma once
 // The scene dialog (name, size, frame rate, audio rate, background and output settings) and
-// the one-line text dialog. Until the dialog framework builds its window, the scene dialog
-// asks to accept the prefilled values; the text dialog is a dialog of the window framework
-// (window/InputStringDialog.cpp). Unattended runs answer both through the recorded seam.
+// the one-line text dialog, declared here for the model's callers and built as dialogs of the
+// window framework (ui/tools/dialogs/SceneDialog.cpp, window/InputStringDialog.cpp).
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -14,11 +15,21 @@ class SceneDialog {
 public:
     using Values = Edit::SceneValues;
 
-    // True when the user confirmed; values then hold what was entered. An unattended answer
-    // other than empty (cancel) or "*" (keep) is taken as the name.
+    explicit SceneDialog(const wchar_t* caption = nullptr) : caption(caption) {}
+
+    // Runs the dialog over the caller's values, written back only after OK. Without a name
+    // (null) the dialog has no name row; in output-only mode only the output size and the audio
+    // output can be changed and only they are written.
+    bool exec(std::wstring* name, int32_t* width, int32_t* height, int32_t* videoRate, int32_t* videoScale,
+              int32_t* audioRate, System::RGBA* background, int32_t* outputWidth, int32_t* outputHeight,
+              bool* audioOutput, bool outputOnly, HWND owner);
+
+    // The dialog over values, captioned title; the name row only when withName is set.
     bool show(const wchar_t* title);
 
+    const wchar_t* caption;
     Values values;
+    bool withName = true;
 };
 
 class InputStringDialog {

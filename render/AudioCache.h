@@ -64,6 +64,7 @@ public:
     Block getBlock(const std::wstring& keyName, int32_t block) { return fetch(keyName, block); }
     void clearSceneCache();
     void setCacheSize(int megabytes);
+    int32_t cacheSize() const { return cacheSize_; }  // megabytes
     void setSceneSource(SceneSource source) { scenes_ = std::move(source); }
     void stop() { cache_.stop(); }
     static AudioSourcePosition computeSourcePosition(int64_t position, int32_t requestRate, int32_t sourceRate,

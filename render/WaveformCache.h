@@ -37,6 +37,7 @@ public:
     // has room; never waits. Throws for a track index above the multi-track limit.
     std::shared_ptr<Media::WaveformBuffer> getWaveform(const std::wstring& path, int track);
     void setCacheSize(int megabytes);
+    int32_t cacheSize() const { return cacheSize_; }  // megabytes
     // Stops the builds under way and queued, then empties the store.
     void clear();
     // Stops the build under way and every queued one, and returns once none runs; builds asked

@@ -88,6 +88,13 @@ void DialogItemListViewBase::createListViewItem() {
     }
 }
 
+void DialogItemListViewBase::replaceRows(std::vector<std::unique_ptr<Item>> rows) {
+    endEditItem();
+    if (control) SendMessageW(control, LVM_DELETEALLITEMS, 0, 0);  // before the rows it points at go
+    items = std::move(rows);
+    if (control) createListViewItem();
+}
+
 void DialogItemListViewBase::update() { SendMessageW(control, LVM_UPDATE, WPARAM(-1), 0); }
 
 void DialogItemListViewBase::setStateImage(int row, bool checked) {

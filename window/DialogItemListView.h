@@ -46,6 +46,8 @@ public:
 
     void addColumn(const wchar_t* label, int width = 0, std::unique_ptr<DialogItem> editor = nullptr);
     void addRow(std::unique_ptr<Item> row) { items.push_back(std::move(row)); }
+    // Replaces every row, in the view too when it exists.
+    void replaceRows(std::vector<std::unique_ptr<Item>> rows);
 
     void moveItem(int from, int to);
     int getItemLine(Item* row) const;

@@ -27,11 +27,6 @@ constexpr int kErrorTime = 3000;
 
 thread_local std::wstring lastRefusal;
 
-std::wstring messageText(const wchar_t* text) {
-    auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    return Translate::active && translate ? translate->message().translate(text) : text;
-}
-
 SIZE textExtent(HDC dc, const std::wstring& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
@@ -51,6 +46,11 @@ void DialogItem::showInvalid(HWND control, const std::wstring& text, const std::
     else Window::ToolTips::showBelowWindow(control, text, detail);
 }
 
+std::wstring DialogItem::messageText(const wchar_t* text) {
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    return Translate::active && translate ? translate->message().translate(text) : text;
+}
+
 std::wstring DialogItem::takeLastRefusal() { return std::exchange(lastRefusal, std::wstring()); }
 
 bool DialogItem::getIntegerValue(HWND control, int& value, int minimum, int maximum) {
@@ -61,8 +61,8 @@ bool DialogItem::getIntegerValue(HWND control, int& value, int minimum, int maxi
         errno = 0;
         long long number = wcstoll(text.c_str(), &end, 10);
         if (end != text.c_str() && errno != ERANGE && number >= INT_MIN && number <= INT_MAX) {
-            value = int(number);
-            valid = value >= minimum && value <= maximum;
+            valid = number >= minimum && number <= maximum;
+            if (valid) value = int(number);  // a refused value leaves the stored one
         }
     }
     if (!valid)
@@ -79,8 +79,8 @@ bool DialogItem::getRealValue(HWND control, double& value, double minimum, doubl
         errno = 0;
         double number = wcstod(text.c_str(), &end);
         if (end != text.c_str() && errno != ERANGE) {
-            value = number;
             valid = minimum <= number && number <= maximum;
+            if (valid) value = number;
         }
     }
     if (!valid)
@@ -100,7 +100,7 @@ bool DialogItem::checkName(HWND control, const std::wstring& text) {
 void DialogItemText::create(HWND parent, int x, int y, int width, int height) {
     control = createControl(parent, L"Edit", kEditStyle, L"", 0, x, y, width, height);
     SetWindowTextW(control, text.c_str());  // as stored, not translated
-    if (cueBanner) SendMessageW(control, EM_SETCUEBANNER, TRUE, LPARAM(Window::dialogText(cueBanner).c_str()));
+    if (cueBanner) hint.set(control, Window::dialogText(cueBanner));
     finishControl();
 }
 
@@ -117,7 +117,13 @@ bool DialogItemText::checkText(HWND control, std::wstring& value, bool required)
 bool DialogItemText::submit() { return checkText(control, text, required); }
 void DialogItemText::update() { SetWindowTextW(control, text.c_str()); }
 
-bool DialogItemNameText::submit() { return DialogItemText::submit() && checkName(control, text); }
+// A refused name leaves the stored text as it was.
+bool DialogItemNameText::submit() {
+    std::wstring value;
+    if (!checkText(control, value, required) || !checkName(control, value)) return false;
+    text = value;
+    return true;
+}
 
 // ---- combo boxes
 
@@ -134,7 +140,7 @@ void DialogItemComboBox::fillChoices() {
 
 bool DialogItemComboBox::submit() {
     std::wstring value;
-    if (!DialogItemText::checkText(control, value, required)) return false;
+    if (!DialogItemText::checkText(control, value, required) || !accepts(value)) return false;
     text = value;
     return true;
 }
@@ -148,16 +154,15 @@ void DialogItemComboBox::update() {
     SetWindowTextW(control, text.c_str());
 }
 
-bool DialogItemNameComboBox::submit() { return DialogItemComboBox::submit() && checkName(control, text); }
+bool DialogItemNameComboBox::accepts(const std::wstring& value) { return checkName(control, value); }
 
-bool DialogItemNameFolderComboBox::submit() {
-    if (!DialogItemComboBox::submit()) return false;
-    if (text.empty()) return true;
-    if (text.front() == L'\\' || text.back() == L'\\' || text.find(L"\\\\") != std::wstring::npos) {
+bool DialogItemNameFolderComboBox::accepts(const std::wstring& value) {
+    if (value.empty()) return true;
+    if (value.front() == L'\\' || value.back() == L'\\' || value.find(L"\\\\") != std::wstring::npos) {
         showInvalid(control, messageText(L"フォーマットが正しくありません"));
         return false;
     }
-    if (text.find_first_of(L"/:*?\"'<>|%=,.") != std::wstring::npos) {
+    if (value.find_first_of(L"/:*?\"'<>|%=,.") != std::wstring::npos) {
         showInvalid(control, messageText(L"使用できない文字が含まれています"), L"  / :*? \"'<>|%=,.");
         return false;
     }
@@ -245,12 +250,28 @@ void DialogItemConfirmButton::measure(HDC dc) {
     height = confirm.cy + 16;
 }
 
+// The decline button is the default and takes the first focus: Enter never confirms, not even
+// while the confirm button has the focus (it declines then); a click or Space confirms.
 void DialogItemConfirmButton::create(HWND parent, int x, int y, int, int height) {
-    control = createControl(parent, L"Button", BS_VCENTER, confirmText, 6, x, y, width - 2 * cancelWidth, height);
-    HWND cancel = createControl(parent, L"Button", BS_VCENTER, cancelText, IDCANCEL, x + width - cancelWidth, y,
-                                cancelWidth, height);
+    control = createControl(parent, L"Button", BS_VCENTER | WS_TABSTOP, confirmText, 6, x, y,
+                            width - 2 * cancelWidth, height);
+    HWND cancel = createControl(parent, L"Button", BS_VCENTER | BS_DEFPUSHBUTTON | WS_TABSTOP, cancelText, IDCANCEL,
+                                x + width - cancelWidth, y, cancelWidth, height);
     SendMessageW(control, WM_SETFONT, WPARAM(dialogFont(true)), FALSE);
     SendMessageW(cancel, WM_SETFONT, WPARAM(dialogFont(true)), FALSE);
+    SendMessageW(parent, DM_SETDEFID, IDCANCEL, 0);
+    PostMessageW(parent, WM_NEXTDLGCTL, WPARAM(cancel), TRUE);  // after the dialog's own first focus
+    subclass.registerProc(control, [](Window::Subclass&, HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+        auto* key = reinterpret_cast<const MSG*>(l);
+        if (message == WM_GETDLGCODE && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            return DefSubclassProc(window, message, w, l) | DLGC_WANTMESSAGE;
+        if (message == WM_KEYDOWN && w == VK_RETURN) {
+            PostMessageW(GetParent(window), WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        }
+        if (message == WM_CHAR && w == L'\r') return 0;
+        return DefSubclassProc(window, message, w, l);
+    });
 }
 
 // ---- read-only text
@@ -275,6 +296,14 @@ void DialogItemStaticText::create(HWND parent, int x, int y, int width, int heig
 
 DialogItemText* DialogTemplate::addNameText(const std::wstring& text, bool required) {
     return add<DialogItemText>(L"名前", text, required);
+}
+
+DialogItemNameText* DialogTemplate::addItemNameText(const wchar_t* label, const std::wstring& text) {
+    return add<DialogItemNameText>(label, text, true);
+}
+
+DialogItemNameComboBox* DialogTemplate::addItemNameComboBox(const std::wstring& text) {
+    return add<DialogItemNameComboBox>(L"ラベル", text);
 }
 
 DialogItemInteger* DialogTemplate::addItemInteger(const wchar_t* label, int value, int minimum, int maximum) {

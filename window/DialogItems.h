@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "window/DialogTemplate.h"
+#include "window/EditCueBanner.h"
 
 namespace Dialog {
 
@@ -22,6 +23,7 @@ public:
     std::wstring text;
     const wchar_t* cueBanner = nullptr;
     bool required;
+    Window::EditCueBanner hint;
 
     // The check shared with the combo box: an empty required field is refused.
     static bool checkText(HWND control, std::wstring& value, bool required);
@@ -45,6 +47,11 @@ public:
     std::vector<std::wstring> choices;
     std::function<void(std::vector<std::wstring>&)> choicesProvider;
 
+protected:
+    // The check of a non-empty or optional text before it is taken (with the message below the
+    // control when refused).
+    virtual bool accepts(const std::wstring& value) { return true; }
+
 private:
     void fillChoices();
 };
@@ -52,14 +59,18 @@ private:
 class DialogItemNameComboBox : public DialogItemComboBox {
 public:
     using DialogItemComboBox::DialogItemComboBox;
-    bool submit() override;
+
+protected:
+    bool accepts(const std::wstring& value) override;
 };
 
 // Folder names of one or more levels joined by single backslashes.
 class DialogItemNameFolderComboBox : public DialogItemComboBox {
 public:
     using DialogItemComboBox::DialogItemComboBox;
-    bool submit() override;
+
+protected:
+    bool accepts(const std::wstring& value) override;
 };
 
 class DialogItemInteger : public DialogItem {

@@ -61,14 +61,28 @@ bool DialogItemInput::accepts() const {
     GetClassNameW(control, name, 32);
     LONG style = GetWindowLongW(control, GWL_STYLE);
     if (lstrcmpiW(name, L"Edit") == 0) return !(style & ES_READONLY);
-    return lstrcmpiW(name, L"ComboBox") == 0;
+    return lstrcmpiW(name, L"ComboBox") == 0 || isCheckBox();
 }
 
 bool DialogItemInput::isList() const { return (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST; }
 
-std::wstring DialogItemInput::text() const { return DialogItem::controlText(control); }
+bool DialogItemInput::isCheckBox() const {
+    wchar_t name[32] = {};
+    GetClassNameW(control, name, 32);
+    return lstrcmpiW(name, L"Button") == 0 && (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+}
+
+// A check box reads and takes "1" (ticked) or "0".
+std::wstring DialogItemInput::text() const {
+    if (isCheckBox()) return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
+    return DialogItem::controlText(control);
+}
 
 void DialogItemInput::setText(const std::wstring& text) const {
+    if (isCheckBox()) {
+        SendMessageW(control, BM_SETCHECK, text == L"1" ? BST_CHECKED : BST_UNCHECKED, 0);
+        return;
+    }
     wchar_t name[32] = {};
     GetClassNameW(control, name, 32);
     if (lstrcmpiW(name, L"ComboBox") == 0 && isList()) {
@@ -205,8 +219,10 @@ bool DialogTemplate::runUnattended(HWND parent, const std::vector<WORD>& data) {
 
 std::vector<DialogItemInput> DialogTemplate::inputControls() const {
     std::vector<DialogItemInput> inputs;
-    for (auto& item : items)
-        if (DialogItemInput input{item->control}; item->control && input.accepts()) inputs.push_back(input);
+    std::vector<HWND> controls;
+    for (auto& item : items) item->appendControls(controls);
+    for (HWND control : controls)
+        if (DialogItemInput input{control}; input.accepts()) inputs.push_back(input);
     return inputs;
 }
 
@@ -242,6 +258,8 @@ INT_PTR DialogTemplate::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         return TRUE;
     case WM_COMMAND: {
         int id = LOWORD(w);
+        // A confirm button pressed by Enter declines: only a click or Space confirms it.
+        if (id == kOkId && buttonMode == 3 && GetKeyState(VK_RETURN) < 0) id = IDCANCEL;
         bool submit = (id == IDOK && !ignoreEnter) || id == kOkId;
         if (id == IDCANCEL) EndDialog(window, 0);
         if (id >= kFirstButtonId && size_t(id - kFirstButtonId) < buttons.size()) {

@@ -5,6 +5,7 @@
 // take over its control's value. Unattended runs confirm the dialog unshown with scripted texts.
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -22,16 +23,22 @@ class DialogItemListBox;
 class DialogItemMargin;
 class DialogItemStatic;
 class DialogItemConfirmButton;
+class DialogItemNameText;
+class DialogItemNameComboBox;
+class DialogItemImageSize;
+class DialogItemSeparator;
+class DialogItemMoveFrameText;
 
 // The user-interface font of dialog controls (normal or bold).
 HFONT dialogFont(bool bold);
 
 // A text-bearing control of a dialog as an unattended run fills it: an editable field, a combo
-// box, or a drop-down list (which selects the choice shown with the text).
+// box, a drop-down list (which selects the choice shown with the text) or a check box ("1"/"0").
 struct DialogItemInput {
     HWND control;
     bool accepts() const;
     bool isList() const;
+    bool isCheckBox() const;
     std::wstring text() const;
     void setText(const std::wstring& text) const;
 };
@@ -50,6 +57,10 @@ public:
     virtual void update();
     virtual bool notify(const NMHDR& header) { return false; }
     virtual void measure(HDC dc) {}
+    // The controls an unattended run fills, in row order.
+    virtual void appendControls(std::vector<HWND>& controls) const {
+        if (control) controls.push_back(control);
+    }
 
     // One child control: text translated through the Dialog table, WS_CHILD and WS_VISIBLE
     // added, the user-interface font set.
@@ -65,6 +76,8 @@ public:
     // Shows an input error below the control for 3000 ms and keeps it as the last refusal.
     static void showInvalid(HWND control, const std::wstring& text, const std::wstring& detail = {});
     static std::wstring takeLastRefusal();
+    // A message of the items, translated through the Message table while a language file is active.
+    static std::wstring messageText(const wchar_t* text);
     static std::wstring controlText(HWND control);
 
     const wchar_t* label;
@@ -116,6 +129,14 @@ public:
     DialogItemMargin* addMargin(int height);
     DialogItemStatic* addStatic(const std::wstring& text);
     DialogItemConfirmButton* addConfirmButton(const wchar_t* confirm, const wchar_t* cancel);
+    DialogItemNameText* addItemNameText(const wchar_t* label, const std::wstring& text);
+    // An editable name combo box labelled "ラベル".
+    DialogItemNameComboBox* addItemNameComboBox(const std::wstring& text);
+    // The settings dialogs' items (ui/tools/dialogs/SettingItems.h).
+    DialogItemImageSize* addImageSize(const wchar_t* label, int32_t width, int32_t height);
+    DialogItemSeparator* addSeparator();
+    DialogItemMoveFrameText* addMoveFrameText(const wchar_t* label, const std::wstring& text);
+    DialogItemText* addText(const wchar_t* label, const std::wstring& text);
     Button& addButton(const wchar_t* text, std::function<void()> action, int width = 0);
 
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM w, LPARAM l);

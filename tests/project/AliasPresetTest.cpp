@@ -250,7 +250,13 @@ TEST_F(FileFixture, BrokenOrMissingAliasesChangeNothingAndPostOneMessage) {
 
 TEST_F(FileFixture, AliasNamesThatAreNoPlainFileNameAreRefusedAndOverwritesAsk) {
     auto o = place(0, 0, 9);
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"..\\外|CON|a/b|良い名前|良い名前|");
+    // Names with characters a name may not hold are refused by the dialog itself (which an
+    // unattended run ends); a reserved file name by the command, which asks again.
+    for (const wchar_t* refused : {L"..\\外", L"a/b"}) {
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", refused);
+        Cmd::saveObjectAlias(o);
+    }
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"CON|良い名前|良い名前|");
     Cmd::saveObjectAlias(o);
     EXPECT_EQ(GetFileAttributesW(alias(L"良い名前.object").c_str()) != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(GetFileAttributesW(System::FileName::expanded(L"%AppData%\\外.object").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -272,7 +278,9 @@ TEST_F(FileFixture, PresetsAreSavedListedAndAppliedWithTheirChecks) {
     auto filter = o->addEffectByName(kAllItems);
     o->addEffectByName(kTestFilter);
     static_cast<AllItemsEffect&>(*filter).integer.value = 42;
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"強め\t\tall\t文字列|弱め\t仲間\tself");
+    // The item the user took out last time starts unchecked (the rows edit those marks).
+    Effect::EffectService::current().findEffect(kAllItems).presetExclude = L"文字列";
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"強め\t\t自身以降のフィルタ効果を含める|弱め\t仲間\t自身の項目のみ");
     EffectPresetManager::showCreatePresetDialog(o->effects, filter.get(), false);
     EffectPresetManager::showCreatePresetDialog(o->effects, filter.get(), false);
     const std::wstring all = System::FileName::expanded(L"%Preset%\\" + std::wstring(kAllItems) + L".強め.preset");

@@ -363,7 +363,7 @@ TEST_F(EditCommandFixture, InsertNullFrameMovesEveryLayerAndStretchesWithTheChec
     place(0, 40, 60, {5, 15});
     place(1, 70, 80);
     scene().layerAt(1).layer->lock = 1;
-    answerTexts(L"10,1|10,0|0|2000000000");
+    answerTexts(L"*\t10\t1|*\t10\t0|*\t0|*\t2000000000");  // seconds kept, frames, stretch
     undoable([&] { Cmd::insertNullFrame(50); });
     EXPECT_EQ(layout(), "0:40-70|5|25 1:80-90");
     Cmd::insertNullFrame(50);
@@ -394,10 +394,10 @@ TEST_F(EditCommandFixture, SectionsAndLengthsFromTheDialog) {
         bool section;
         const char* layout;
     } cases[] = {
-        {L"50", false, "0:100-149|24"},
-        {L"1", false, "0:100-102|1"},
-        {L"200", false, "0:100-249|75"},
-        {L"30", true, "0:100-179|30"},
+        {L"*\t50", false, "0:100-149|24"},
+        {L"*\t1", false, "0:100-102|1"},
+        {L"*\t200", false, "0:100-249|75"},
+        {L"*\t30", true, "0:100-179|30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -477,7 +477,7 @@ TEST_F(EditCommandFixture, CursorMovesBySectionsOfTheFocus) {
         c.next ? Cmd::moveCursorNextSection() : Cmd::moveCursorPrevSection();
         EXPECT_EQ(scene().cursorFrame, c.to) << c.next << " from " << c.from;
     }
-    answerTexts(L"321");
+    answerTexts(L"*\t321");  // the frames field
     Cmd::moveCursorToTime();
     EXPECT_EQ(scene().cursorFrame, 321);
 }

@@ -285,12 +285,15 @@ struct SceneFromFileTest : MediaTimeTest {
 TEST_F(SceneFromFileTest, AMediaFileBecomesASceneOfItsSizeHoldingIt) {
     scene->audioRate = 44100;
     const size_t scenes = edit->project.getSortedSceneList().size();
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");  // the scene dialog as offered
+    // The scene dialog is offered with the file's size; 8 pixels are below the dialog's least
+    // size of 32, so the user types 32 and 32.
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*\t32\t32");
     ASSERT_TRUE(Edit::EditCommand::createObjectFromFile(L"C:\\clips\\ten.vid", -1));
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ten\t8\t")), std::string::npos) << modal.boxes();
     const Edit::Scene& made = *edit->currentScene;
     EXPECT_NE(made.id, scene->id);
     EXPECT_EQ(made.name, L"ten");
-    EXPECT_EQ(made.width, 8);
+    EXPECT_EQ(made.width, 32);
     EXPECT_EQ(made.videoRate, 30);
     EXPECT_EQ(made.audioRate, 48000);
     auto placed = made.getLayerObjectList(0).objects;

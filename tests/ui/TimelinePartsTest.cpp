@@ -10,6 +10,7 @@
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "ui/timeline/TimeGaugeControl.h"
+#include "ui/tools/LayerSettingComponent.h"
 #include "window/ScrollBarControl.h"
 #include "window/WindowMenu.h"
 #include "window/ZoomGaugeControl.h"
@@ -93,6 +94,27 @@ TEST_F(Parts, HeaderClickTogglesHideAndDragMovesTheLayerInOneUndoStep) {
     EXPECT_EQ(o->layer, 3);
 }
 
+TEST_F(Parts, HeaderMenuOpensTheLayerSettingWindowOnTheCursorLayer) {
+    using Component::LayerSettingComponent;
+    System::Singleton<LayerSettingComponent>::acquire();
+    auto& window = *System::Singleton<LayerSettingComponent>::instance();
+    window.setVisible(false);
+    auto choose = [&](int32_t n) {
+        edit->setCurrentLayer(n);
+        Window::PopupMenu menu;
+        timeline().layerHeader().buildMenu(menu, n);
+        run(menu, L"レイヤーを設定");
+    };
+    choose(2);
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_EQ(window.target(), scene().getLayerObjectList(2).layer);
+    window.clickLayerChangeTarget = 0;
+    choose(1);  // shown: re-targeted by the command even when it does not follow clicks
+    EXPECT_EQ(window.target(), scene().getLayerObjectList(1).layer);
+    window.setVisible(false);
+    System::Singleton<LayerSettingComponent>::release();
+}
+
 TEST_F(Parts, HeaderMenuDeletesWithUndoShowsOthersAndRenames) {
     auto o = place(1, 10, 50);
     auto kept = place(2, 10, 50);
@@ -121,6 +143,27 @@ TEST_F(Parts, HeaderMenuDeletesWithUndoShowsOthersAndRenames) {
     EXPECT_EQ(Component::EditLayerHeaderControl::displayName(layer(1), 1), L"ボーカル");
     header.renameLayer(1);
     EXPECT_EQ(Component::EditLayerHeaderControl::displayName(layer(1), 1), L"Layer 2");
+}
+
+TEST_F(Parts, LayerMenuAddsTheChosenObjectWhereItWasOpened) {
+    edit->settings().layerObjectMoveSnap = 0;
+    Window::PopupMenu menu;
+    area().buildMenu(menu, 500, rowY(2));
+    HMENU media = nullptr;
+    for (int i = 0, n = GetMenuItemCount(menu.handle()); i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(menu.handle(), UINT(i), label, 256, MF_BYPOSITION);
+        if (std::wstring(label) == L"メディアオブジェクトを追加") media = GetSubMenu(menu.handle(), i);
+    }
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(itemState(menu.handle(), L"フィルタオブジェクトを追加"), "on");
+    EXPECT_EQ(itemState(menu.handle(), L"フィルタ効果を追加"), "on");
+    EXPECT_NE(itemState(media, L"図形"), "missing");
+    run(menu, L"図形");
+    const auto& objects = scene().getLayerObjectList(2).objects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.front()->start, timeline().frameAtX(500));
+    EXPECT_EQ(std::wstring(objects.front()->effects.front()->name), L"図形");
 }
 
 TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "window/DialogItemListView.h"
 #include "window/DialogItems.h"
@@ -26,13 +27,36 @@ private:
     std::wstring saved_;
 };
 
+// Every top-level window of the class and caption (any caption when none is given), shown or not (a dialog of an earlier run that
+// is still going away keeps its caption).
+inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* caption) {
+    struct Search {
+        const wchar_t* className;
+        const wchar_t* caption;
+        std::vector<HWND> found;
+    } search{className, caption, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t name[256] = {}, text[256] = {};
+            GetClassNameW(window, name, 256);
+            // Reads the caption without sending WM_GETTEXT: a window of a thread that is not
+            // pumping (the test thread joining this one) would never answer.
+            InternalGetWindowText(window, text, 256);
+            if (wcscmp(name, s.className) == 0 && (!s.caption || wcscmp(text, s.caption) == 0)) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 inline HWND waitForWindow(const wchar_t* className, const wchar_t* caption, int timeoutMs = 5000) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
-        HWND window = FindWindowW(className, caption);
-        if (window && IsWindowVisible(window)) {
-            Sleep(150);  // the dialog has finished its start
-            return window;
-        }
+        for (HWND window : windowsOf(className, caption))
+            if (IsWindowVisible(window)) {
+                Sleep(150);  // the dialog has finished its start
+                return window;
+            }
         Sleep(20);
     }
     return nullptr;
@@ -97,10 +121,29 @@ inline POINT centreOf(HWND window) {
 
 // Runs `run` (which shows the dialog modally) while `drive` gets the dialog window found by its
 // caption. A dialog still open after the driver ends is cancelled so no test can hang.
+// Lets the windows of this thread finish painting before a dialog shows or after it went: the
+// software device presents them on its own thread, and that thread's X requests racing the
+// dialog's show and focus requests on the same display can deadlock inside the X library.
+inline void quietWindows() {
+    for (int round = 0; round < 3; ++round) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(60);
+    }
+}
+
 template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
+    std::atomic<bool> driverEnded{false};
     std::thread driver([&] {
+        struct Ended {
+            std::atomic<bool>& flag;
+            ~Ended() { flag = true; }
+        } ended{driverEnded};
         HWND window = waitForWindow(className, caption);
         if (window) {
             SetForegroundWindow(window);
@@ -109,18 +152,31 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
         }
         for (int i = 0; i < 100 && !finished; ++i) Sleep(20);
         while (!finished) {
-            if (HWND open = FindWindowW(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+            for (HWND open : windowsOf(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
             Sleep(100);
         }
     });
     struct Join {
         std::thread& t;
         std::atomic<bool>& done;
+        std::atomic<bool>& driverEnded;
         ~Join() {
             done = true;
+            // Keeps answering messages until the driver ends: it may still be sending to a window
+            // of this thread, and a plain join would wait on it forever.
+            while (!driverEnded) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            }
             t.join();
+            quietWindows();
         }
-    } join{driver, finished};
+    } join{driver, finished, driverEnded};
+    quietWindows();
     return run();
 }
 

@@ -16,6 +16,7 @@
 #include "project/UndoService.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/EditLayerObjectControl.h"
+#include "ui/tools/LayerSettingComponent.h"
 #include "window/DialogItems.h"
 #include "window/DialogTemplate.h"
 #include "window/Shortcut.h"
@@ -211,6 +212,9 @@ void EditLayerHeaderControl::buildMenu(Window::PopupMenu& menu, int32_t n) {
     };
     check(menu.insertItem(L"レイヤーのロック", [] { Edit::EditCommand::toggleLayerLock(); }), layer.lock);
     check(menu.insertItem(L"レイヤーの表示", [] { Edit::EditCommand::toggleLayerHide(); }), !layer.hide);
+    menu.insertItem(L"レイヤーを設定", [] {
+        if (auto* window = System::Singleton<LayerSettingComponent>::instance()) window->openForCursorLayer();
+    });
     menu.insertItem(L"レイヤー名を変更", [this, n] { renameLayer(n); });
     menu.insertItem(L"他のレイヤーを表示/非表示", [this, n] { toggleOtherLayers(n); });
     menu.insertSeparator();

@@ -15,12 +15,16 @@
 #include "project/Scene.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/EditLayerObjectControl.h"
+#include "ui/tools/MenuBuilder.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
 
 namespace {
+
+// The registered-effect lists the add-object submenus offer.
+constexpr int32_t kListMediaObject = 200, kListFilterEffect = 201, kListFilterObject = 202;
 
 Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance(); }
 bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
@@ -81,6 +85,20 @@ void EditLayerObjectControl::buildMenu(Window::PopupMenu& menu, int32_t x, int32
     const bool clipboard = !service.copiedObjects.empty();
     using namespace Edit::EditCommand;
     if (sc.selection.objects.empty()) {
+        {
+            Window::MenuBase media(menu, L"メディアオブジェクトを追加");
+            Menu::insertObjectMenu(media, t, w, kListMediaObject);
+        }
+        {
+            Window::MenuBase filters(menu, L"フィルタオブジェクトを追加");
+            Menu::insertObjectMenu(filters, t, w, kListFilterObject);
+        }
+        menu.insertSeparator();
+        {
+            Window::MenuBase effects(menu, L"フィルタ効果を追加");
+            Menu::insertObjectMenu(effects, t, w, kListFilterEffect);
+        }
+        menu.insertSeparator();
         enable(menu.insertItem(L"貼り付け", [t, w] { pasteObject(t, w); }), clipboard);
         menu.insertItem(L"空のフレームを挿入", [w] { insertNullFrame(w); });
         menu.insertSeparator();

@@ -23,6 +23,8 @@
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/PlayerNavigateControl.h"
 #include "ui/timeline/PreviewSmallControls.h"
+#include "ui/tools/HistogramComponent.h"
+#include "ui/tools/menus/DisplayMenu.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
@@ -36,6 +38,9 @@ int32_t styleInt(const char* key, int32_t fallback) {
 
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 Render::RenderService* renderService() { return System::Singleton<Render::RenderService>::instance(); }
+
+// The window whose picture the Display menu's zoom items reach.
+const PreviewEditComponent* displayMenuOwner = nullptr;
 
 bool ctrlHeld() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -63,9 +68,32 @@ PreviewEditComponent::PreviewEditComponent()
     player_ = std::make_unique<PlayerNavigateControl>(*picture_, container_, ph);
     registerEvents();
     layoutChildren();
+    installDisplayMenuAccess();
+}
+
+// The Display menu's zoom items act on this window's picture while it exists.
+void PreviewEditComponent::installDisplayMenuAccess() {
+    displayMenuOwner = this;
+    Menu::DisplayMenu::previewAccess() = {
+        [this] { return displayZoom; },
+        [this](int32_t zoom) {
+            displayZoom = zoom;
+            picture_->repaint();
+        },
+        [this] { return picture_->getWindowSizeZoom(); },
+        [this] {
+            layoutChildren();
+            procPaint();
+        },
+    };
 }
 
 PreviewEditComponent::~PreviewEditComponent() {
+    // A window rebuilt in place has already installed its own access.
+    if (displayMenuOwner == this) {
+        Menu::DisplayMenu::previewAccess() = Menu::DisplayMenu::settingPreviewAccess();
+        displayMenuOwner = nullptr;
+    }
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
     // The callbacks of queued requests point at this window: drop them, and let a running one
     // finish, before it goes (a window that floats or docks is rebuilt while the workers run).
@@ -191,6 +219,8 @@ void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
     if (isHidden()) return;
     if (type == int32_t(Render::RenderTaskType::EditPreview)) {
         picture_->setFrame(captured_, anchors_);
+        if (auto* histogram = System::Singleton<HistogramComponent>::instance())
+            histogram->updateHistogram(captured_.image, &captured_.mutex);
         return;
     }
     Edit::EditService* edit = editService();

@@ -78,6 +78,7 @@ public:
 
 private:
     void registerEvents();
+    void installDisplayMenuAccess();
     void layoutChildren();
     void onVideoFrame(int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors);
     void onAudioFrame(int32_t frame, Media::AudioBuffer& buffer);

@@ -15,6 +15,7 @@
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewOptionDialogs.h"
 #include "ui/timeline/PreviewSmallControls.h"
+#include "ui/tools/dialogs/ToolDialogs.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -118,6 +119,10 @@ void PreviewEditComponent::buildContextMenu(Window::PopupMenu& menu) {
     }
     {
         Window::MenuBase options(menu, L"オプション");
+        options.insertItem(L"グリッド(XY軸)の設定", [this] {
+            // The grid lines travel with the frame as anchors: a changed grid needs a new one.
+            if (Dialog::showGridDialog()) requestRender(cursorFrame());
+        });
         options.insertItem(L"グリッド(カメラ制御)の設定", [] { Dialog::GridCameraDialog().show(); });
         options.insertItem(L"音量レベルメーターの設定", [] { Dialog::LevelMeterDialog().show(); });
         options.insertSeparator();

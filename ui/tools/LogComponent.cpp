@@ -12,6 +12,7 @@
 #include "core/WindowMouseService.h"
 #include "media/ResourceService.h"
 #include "render/RenderService.h"
+#include "ui/tools/dialogs/ToolDialogs.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
 
@@ -232,6 +233,10 @@ void LogComponent::buildContextMenu(Window::PopupMenu& menu) {
     menu.insertItem(L"ログをコピー", [this] { copyLog(); });
     menu.insertItem(L"ログをクリア", [this] { clearLog(); });
     menu.insertSeparator();
+    {
+        Window::MenuBase options(menu, L"オプション");
+        options.insertItem(L"ログの設定", [] { Dialog::showLogSettingDialog(); });
+    }
     WindowClient::buildContextMenu(menu);
 }
 

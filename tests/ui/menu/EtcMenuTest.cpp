@@ -13,11 +13,12 @@ using Menu::InformationList;
 TEST_F(Fixture, InformationListsGoToTheListViewWithTheirColumnsAndKinds) {
     std::vector<InformationList> shown;
     auto& viewer = EtcMenu::listViewer();
+    const auto registered = viewer;
     viewer = [&shown](const InformationList& list) { shown.push_back(list); };
     choose(4, L"プラグイン情報");
     choose(4, L"スクリプト情報");
     choose(4, L"パッケージ情報");
-    viewer = nullptr;
+    viewer = registered;
     ASSERT_EQ(shown.size(), 3u);
     using Columns = std::vector<std::pair<std::wstring, int>>;
     EXPECT_EQ(shown[0].caption, L"プラグイン情報");

@@ -5,6 +5,7 @@
 #include "MenuFixture.h"
 #include "core/FileName.h"
 #include "core/Text.h"
+#include "tests/core/ModalRecord.h"
 
 namespace {
 
@@ -101,6 +102,29 @@ TEST_F(Fixture, PluginSettingsAreGreyedWithoutAnyPluginSettings) {
         if (itemText(top(3), i) == L"プラグイン設定") position = i;
     ASSERT_GE(position, 0);
     EXPECT_TRUE(GetMenuState(top(3), UINT(position), MF_BYPOSITION) & MF_GRAYED);
+}
+
+// The Setting menu's dialogs and the Etc menu's lists open for real, captioned by their items.
+TEST_F(Fixture, SettingDialogsAndInformationListsOpenCaptionedByTheirItems) {
+    const std::string saved = getenv("KELVRA2_UNATTENDED") ? getenv("KELVRA2_UNATTENDED") : "";
+    std::string boxes;
+    {
+        ModalRecord modal(L"menu-dialogs.txt");
+        answer(L"");  // every dialog cancelled
+        const wchar_t* const settings[] = {L"ショートカットキーの設定",       L"オブジェクト追加メニューの設定",
+                                           L"トラックバー移動メニューの設定", L"時間制御メニューの設定",
+                                           L"プリセット色メニューの設定",     L"フォントメニューの設定",
+                                           L"入力プラグインの設定",           L"キャッシュサイズの設定",
+                                           L"ファイル出力の設定",             L"共通操作の設定",
+                                           L"ログの設定"};
+        for (const wchar_t* label : settings) choose(3, label);
+        choose(4, L"プラグイン情報");
+        boxes = modal.boxes();
+        for (const wchar_t* label : settings)
+            EXPECT_NE(boxes.find(System::toUtf8(label) + "\t"), std::string::npos) << System::toUtf8(label);
+        EXPECT_NE(boxes.find("プラグイン情報\t"), std::string::npos);
+    }
+    _putenv_s("KELVRA2_UNATTENDED", saved.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
 #include "ui/timeline/ScenePreviewComponent.h"
+#include "ui/tools/HistogramComponent.h"
+#include "ui/tools/menus/DisplayMenu.h"
 #include "window/ScrollBarControl.h"
 
 namespace PreviewTest {
@@ -110,6 +112,50 @@ TEST_F(PreviewWindow, WheelMovesTheCursorOrZooms) {
         EXPECT_EQ(preview().displayZoom, Component::PreviewControl::nextZoomStep(fit, 1));
     }
     settle();  // the cursor moves asked for frames
+}
+
+TEST_F(PreviewWindow, DisplayMenuZoomActsOnThePictureWhileTheWindowExists) {
+    Menu::DisplayMenu::PreviewAccess& access = Menu::DisplayMenu::previewAccess();
+    EXPECT_EQ(access.windowSizeZoom(), picture().getWindowSizeZoom());
+    access.setZoom(400);
+    EXPECT_EQ(preview().displayZoom, 400);
+    EXPECT_EQ(access.getZoom(), 400);
+    place(0, 0, 30);
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_TRUE(picture().scrollBarsShown());
+    access.setZoom(0);
+    picture().getFrameRect();
+    EXPECT_FALSE(picture().scrollBarsShown());
+    // A window rebuilt in place keeps the menu on the new picture.
+    preview().recreateClient();
+    access.setZoom(200);
+    EXPECT_EQ(preview().displayZoom, 200);
+}
+
+TEST_F(PreviewWindow, RenderedFramesFeedTheShownHistogramOnly) {
+    System::Singleton<Component::HistogramComponent>::acquire();
+    auto& histogram = *System::Singleton<Component::HistogramComponent>::instance();
+    place(0, 0, 30);
+    auto waitCounted = [&](uint64_t pixels) {
+        const ULONGLONG end = GetTickCount64() + 20000;
+        while (histogram.control(0).statistics().pixels != pixels && GetTickCount64() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            pump();
+        }
+        return histogram.control(0).statistics().pixels == pixels;
+    };
+    histogram.setVisible(false);
+    ASSERT_TRUE(showCursorFrame());
+    Sleep(200);
+    pump();
+    EXPECT_EQ(histogram.control(0).statistics().pixels, 0u);
+    histogram.setVisible(true);
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_TRUE(waitCounted(uint64_t(scene().width) * scene().height));
+    // The blue half of the picture shows in the blue channel's top values.
+    EXPECT_GT(histogram.control(3).statistics().maximum, 90.0f);
+    System::Singleton<Component::HistogramComponent>::release();
+    pump();
 }
 
 TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {

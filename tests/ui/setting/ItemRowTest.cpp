@@ -5,7 +5,9 @@
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
+#include "effect/SettingPanelHooks.h"
 #include "project/EditCommand.h"
+#include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/items/EffectItemButtonControl.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
 #include "ui/setting/items/EffectItemColorControl.h"
@@ -123,6 +125,38 @@ TEST_F(ItemRow, HexTypingIsOneStepOnTheObjectAndItsTwins) {
     EXPECT_EQ(reloaded.hexInput().value, L"");
     EXPECT_EQ(reloaded.hexInput().placeholder, L"未指定");
     EXPECT_EQ(reloaded.infoText(), L"");
+}
+
+TEST_F(ItemRow, ColourIconOpensTheColourWindowOnThatItemAndStaysLitMeanwhile) {
+    using Component::EffectColorSettingComponent;
+    System::Singleton<EffectColorSettingComponent>::acquire();
+    auto& colorWindow = *System::Singleton<EffectColorSettingComponent>::instance();
+    colorWindow.setVisible(false);
+    auto twin = addObject(1, 0, 99, {kSettingRows});
+    auto shown = showRows();
+    select({shown, twin});
+    focus(shown);
+    auto icon = [](Component::EffectItemColorControl& row) {
+        const Window::Rect& r = row.label().iconPart().rect;
+        return POINT{r.x + r.w / 2, r.y + r.h / 2};
+    };
+    click(icon(row<Component::EffectItemColorControl>(1, L"縁色")));
+    EXPECT_FALSE(colorWindow.isHidden());
+    EXPECT_EQ(colorWindow.target.item, &rows(*shown).optional);
+    EXPECT_EQ(colorWindow.target.sameEffects.size(), 1u) << "the twin's effect is edited too";
+    window().paint();
+    EXPECT_TRUE(row<Component::EffectItemColorControl>(1, L"縁色").label().iconActive);
+    EXPECT_FALSE(row<Component::EffectItemColorControl>(1, L"色").label().iconActive);
+    click(icon(row<Component::EffectItemColorControl>(1, L"色")));
+    EXPECT_EQ(colorWindow.target.item, &rows(*shown).color);
+    window().paint();
+    EXPECT_TRUE(row<Component::EffectItemColorControl>(1, L"色").label().iconActive);
+    EXPECT_FALSE(row<Component::EffectItemColorControl>(1, L"縁色").label().iconActive);
+    colorWindow.setVisible(false);
+    window().paint();
+    EXPECT_FALSE(row<Component::EffectItemColorControl>(1, L"色").label().iconActive);
+    System::Singleton<EffectColorSettingComponent>::release();
+    showWindow(480, 900);
 }
 
 TEST_F(ItemRow, SwatchOutlineGreyFollowsTheLuma) {
@@ -329,6 +363,23 @@ TEST_F(ItemRow, FileAndMediumRowsStoreExpandedPathsAndClear) {
     row<Component::EffectItemMediaFileControl>(1, L"素材").updateFile(L"C:\\media\\b.png");
     EXPECT_EQ(rows(*shown).medium.scene, -1);
     EXPECT_EQ(undoSteps(), 5u);
+}
+
+TEST_F(ItemRow, AnEffectsFileButtonIsTheSettingsIconWithItsCaptionAsTooltip) {
+    auto shown = showRows();
+    auto& file = row<Component::EffectItemFileControl>(1, L"ファイル");
+    EXPECT_EQ(file.label().iconBitmap, nullptr);
+    int pressed = 0;
+    // What a video object's effect asks from its panel hook for its YUV menu.
+    Effect::settingPanelHooks.setItemButton(panel(1), rows(*shown).file, L"YUVの設定", [&] { ++pressed; });
+    EXPECT_EQ(file.itemButtonCaption(), L"YUVの設定");
+    EXPECT_EQ(file.label().iconToolTip, L"YUVの設定");
+    ASSERT_NE(file.label().iconBitmap, nullptr);
+    ASSERT_TRUE(file.label().iconPart().visible);
+    const Window::Rect& icon = file.label().iconPart().rect;
+    click({icon.x + icon.w / 2, icon.y + icon.h / 2});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(undoSteps(), 0u);
 }
 
 TEST_F(ItemRow, ChoicesDropTheFileOnTwinsAndAMaskSceneShowsItsDependentRow) {

@@ -109,13 +109,14 @@ TEST_F(SceneList, DroppedFilesBecomeScenesButTextFilesAreRefused) {
     CloseHandle(f);
     EXPECT_FALSE(dropMessage(1025, text, onOne));
     EXPECT_TRUE(dropMessage(1025, folder + L"a.png", onOne));
-    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"dropped");
+    // The scene dialog offers the picture's 16 x 8, below the smallest scene: the user widens it.
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"dropped\t64\t32");
     EXPECT_TRUE(dropMessage(1026, folder + L"a.png", onOne));
     _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
     // The new scene takes the place of the scene it was dropped on, and shows the picture.
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"Root", L"dropped", L"one", L"two"}));
     EXPECT_EQ(edit().currentScene->name, L"dropped");
-    EXPECT_EQ(edit().currentScene->width, 16);
+    EXPECT_EQ(edit().currentScene->width, 64);
     EXPECT_FALSE(edit().currentScene->getLayerObjectList(0).objects.empty());
 }
 

@@ -59,8 +59,9 @@ EffectItemColorControl::EffectItemColorControl(EffectSetting& panel, std::shared
     label_->clickFunction = [this](Control::ButtonControl&) { showPresetMenu(); };
     label_->iconToolTip = L"色を編集";
     label_->setIconBitmap(bitmaps().bitmap(kColorEditBitmap));
-    label_->iconClickFunction = [](Control::TextIconButtonControl&) {
-        if (auto* window = System::Singleton<EffectColorSettingComponent>::instance()) window->show();
+    label_->iconClickFunction = [this](Control::TextIconButtonControl&) {
+        if (auto* window = System::Singleton<EffectColorSettingComponent>::instance())
+            window->setTarget(object(), &item_, true);
     };
     addPart(*label_);
 
@@ -97,6 +98,13 @@ EffectItemColorControl::EffectItemColorControl(EffectSetting& panel, std::shared
     info_ = std::make_unique<Control::TextControl>(inner_, pickX + 2 * u, 0, 0, 0, L"", 2);
     addPart(*info_);
     reloadValue();
+}
+
+void EffectItemColorControl::procPaint() {
+    // The icon stays lit while the colour window edits this very item.
+    auto* window = System::Singleton<EffectColorSettingComponent>::instance();
+    label_->iconActive = window && !window->isHidden() && window->target.item == &item_;
+    EffectItemControl::procPaint();
 }
 
 EffectItemColorControl::~EffectItemColorControl() {

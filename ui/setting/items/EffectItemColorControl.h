@@ -21,6 +21,7 @@ public:
 
     void reloadValue() override;
     void procColorPick(const uint8_t* rgb) override;
+    void procPaint() override;
     // One undo step: the colour on the item and its twins; without a colour only the refreshes.
     void setColor(const uint8_t* rgb);
     // The live part of a typing run: a parsed text (or, for an optional colour, an empty one)

@@ -91,6 +91,17 @@ EffectItemFileControl::EffectItemFileControl(EffectSetting& panel, std::shared_p
 
 void EffectItemFileControl::reloadValue() { showPath(item_.path, notSelected()); }
 
+void EffectItemFileControl::setItemButton(const std::wstring& caption, std::function<void()> action) {
+    EffectItemBaseControl::setItemButton(caption, {});
+    constexpr size_t kSettingsBitmap = 16;  // image resource 154 in the window's bitmap list
+    label_->iconToolTip = caption;
+    label_->iconClickFunction = [action = std::move(action)](Control::TextIconButtonControl&) {
+        if (action) action();
+    };
+    label_->setIconBitmap(bitmaps().bitmap(kSettingsBitmap));
+    label_->repaint();
+}
+
 void EffectItemFileControl::updateFile(const std::wstring& path) {
     commitPath([&] { item_.path = System::FileName::expanded(path); });
 }

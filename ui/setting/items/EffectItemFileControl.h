@@ -54,6 +54,9 @@ public:
     EffectItemFileControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect, Effect::EffectItem& item);
     void reloadValue() override;
     void updateFile(const std::wstring& path) override;
+    // The effect's button is the settings icon at the label's right end, the caption its
+    // tooltip; the label itself still opens the file dialog.
+    void setItemButton(const std::wstring& caption, std::function<void()> action) override;
 };
 
 class EffectItemFolderControl : public EffectItemPathControlOf<Effect::EffectItemFolder> {

@@ -69,8 +69,8 @@ struct Switch {
 
 }  // namespace
 
-DisplayMenu::PreviewAccess& DisplayMenu::previewAccess() {
-    static PreviewAccess access{
+DisplayMenu::PreviewAccess DisplayMenu::settingPreviewAccess() {
+    return {
         [] { return previewSetting("DisplayZoom", 0); },
         [](int32_t zoom) {
             if (auto* value = previewValue("DisplayZoom", 0)) value->text = std::to_string(zoom);
@@ -78,6 +78,10 @@ DisplayMenu::PreviewAccess& DisplayMenu::previewAccess() {
         [] { return 100; },
         [] {},
     };
+}
+
+DisplayMenu::PreviewAccess& DisplayMenu::previewAccess() {
+    static PreviewAccess access = settingPreviewAccess();
     return access;
 }
 

@@ -24,6 +24,8 @@ public:
         std::function<void()> relayout;        // the level meter was switched
     };
     static PreviewAccess& previewAccess();
+    // The access through the user settings alone, put back when the preview window goes.
+    static PreviewAccess settingPreviewAccess();
 
     // The zoom "ズームイン" (step +1) or "ズームアウト" (step -1) gives from a zoom (0 = fit).
     static int32_t steppedZoom(int32_t zoom, int32_t fitting, int32_t step);

@@ -1,9 +1,9 @@
+// The alias dialog as the name and label-folder dialog with the name captioned "エイリアス名".
 #include "project/AliasDialog.h"
 
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
-#include "project/SceneDialog.h"
-#include "core/Dialog.h"
+#include "ui/tools/dialogs/InputDialogs.h"
 
 namespace Dialog {
 
@@ -12,11 +12,11 @@ bool AliasDialog::show() {
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     if (Translate::active && translate) title = translate->dialog().translate(title);
     const std::wstring caption = std::wstring(title) + L" - " + subject_;
-    std::wstring answer;
-    if (!askLine(caption.c_str(), name, answer) || answer.empty()) return false;
-    const size_t tab = answer.find(L'\t');
-    name = answer.substr(0, tab);
-    if (tab != std::wstring::npos) label = answer.substr(tab + 1);
+    InputNameLabelFolderDialog dialog(caption.c_str());
+    std::wstring typedName = name, typedLabel = label;
+    if (!dialog.show(L"エイリアス名", typedName, typedLabel, labels)) return false;
+    name = typedName;
+    label = typedLabel;
     return true;
 }
 

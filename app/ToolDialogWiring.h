@@ -1,0 +1,9 @@
+#pragma once
+// Connects the menus to the tool dialogs: the Setting menu's dialogs by their class names and
+// the Etc menu's information lists to the list-view dialog. Done at start-up, undone at the end.
+namespace System {
+
+void registerToolDialogs();
+void unregisterToolDialogs();
+
+}  // namespace System
