@@ -3,11 +3,14 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     AlphaToColor ScaleAlpha ScaleAlphaOffset SampleCopy Premultiply Unpremultiply Opaque ClampPremultiplied
     Saturate BoxShrinkX BoxShrinkY ShrinkSupersample ResizeLinearX ResizeLinearY ResizeAreaX ResizeAreaY
     LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb
-    ObjectTexture ObjectColor FigureMask PackBgr24)
+    ObjectTexture ObjectColor FigureMask PackBgr24
+    ObjectTextureDepth ObjectColorDepth ObjectTextureNormal ObjectColorNormal ShadowTexture ShadowColor Lighting
+    TransparentResolve FocusRadius FocusBlur)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()
-foreach(name FullScreenVertex FullScreenTexVertex ObjectTextureVertex ObjectColorVertex)
+foreach(name FullScreenVertex FullScreenTexVertex ObjectTextureVertex ObjectColorVertex ObjectTextureNormalVertex
+             ObjectColorNormalVertex ShadowTextureVertex ShadowColorVertex LightingVertex)
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl vs_5_0 main)
 endforeach()
 foreach(name PutPixel CopyPixel CopyPixelFrom)
@@ -18,7 +21,11 @@ endforeach()
 foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPixel;PixelBlend"
              "CopyPixel;PixelBlend" "CopyPixelFrom;PixelBlend" "ObjectTexture;BlendMode"
              "ObjectTexture;ObjectConstant" "ObjectTexture;ObjectSample" "ObjectColor;BlendMode"
-             "ObjectColor;ObjectConstant" "ObjectTextureVertex;ObjectConstant" "ObjectColorVertex;ObjectConstant")
+             "ObjectColor;ObjectConstant" "ObjectTextureVertex;ObjectConstant" "ObjectColorVertex;ObjectConstant"
+             "ObjectTextureDepth;ObjectDepth" "ObjectColorDepth;ObjectDepth" "ObjectTextureNormal;ObjectNormal"
+             "ObjectColorNormal;ObjectNormal" "ObjectTextureNormal;ObjectDepth" "ObjectColorNormal;ObjectDepth"
+             "TransparentResolve;ObjectDepth" "ShadowTexture;ShadowMap" "ShadowColor;ShadowMap"
+             "ShadowTextureVertex;ShadowConstant" "ShadowColorVertex;ShadowConstant")
   list(GET pair 0 name)
   list(GET pair 1 include)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/${name}.h" APPEND
@@ -26,7 +33,7 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
 endforeach()
 
 # The basic effects' own shaders, beside their code.
-foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha)
+foreach(name BasicIndexMap BasicIndexMapTransposed BasicInvertColor BasicInvertAlpha BloomRow BloomColumn)
   kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
 endforeach()
 # The scene change's own passes.

@@ -33,6 +33,9 @@ void RenderBuffer::releaseViews() {
 void RenderBuffer::createTexture2D(uint32_t w, uint32_t h) {
     if (w == width && h == height) return;
     releaseViews();
+    // The camera's side buffers follow the frame's size: they are made again at the next use.
+    depthBuffer.reset(), transparentBuffer.reset(), transparentDepthBuffer.reset(), normalBuffer.reset(),
+        normalTransparentBuffer.reset();
     // The size is recorded only with its texture: an empty or failed one leaves the buffer empty,
     // so the next call for the same size tries again.
     width = height = 0;

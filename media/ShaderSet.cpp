@@ -25,6 +25,21 @@
 #include "media/shader/ObjectColorVertex.h"
 #include "media/shader/ObjectTexture.h"
 #include "media/shader/ObjectTextureVertex.h"
+#include "media/shader/ObjectTextureDepth.h"
+#include "media/shader/ObjectColorDepth.h"
+#include "media/shader/ObjectTextureNormal.h"
+#include "media/shader/ObjectColorNormal.h"
+#include "media/shader/ObjectTextureNormalVertex.h"
+#include "media/shader/ObjectColorNormalVertex.h"
+#include "media/shader/ShadowTexture.h"
+#include "media/shader/ShadowColor.h"
+#include "media/shader/ShadowTextureVertex.h"
+#include "media/shader/ShadowColorVertex.h"
+#include "media/shader/Lighting.h"
+#include "media/shader/LightingVertex.h"
+#include "media/shader/TransparentResolve.h"
+#include "media/shader/FocusRadius.h"
+#include "media/shader/FocusBlur.h"
 #include "media/shader/Opaque.h"
 #include "media/shader/Premultiply.h"
 #include "media/shader/PutPixel.h"
@@ -103,6 +118,24 @@ ShaderSet::ShaderSet() {
     load(objects.objectTextureVertex, kShaderObjectTextureVertex);
     load(objects.objectColor, kShaderObjectColor);
     load(objects.objectColorVertex, kShaderObjectColorVertex);
+    // The depth variants transform like the plain ones: they share their vertex shaders.
+    load(objects.objectTextureDepth, kShaderObjectTextureDepth);
+    load(objects.objectTextureDepthVertex, kShaderObjectTextureVertex);
+    load(objects.objectColorDepth, kShaderObjectColorDepth);
+    load(objects.objectColorDepthVertex, kShaderObjectColorVertex);
+    load(objects.objectTextureNormal, kShaderObjectTextureNormal);
+    load(objects.objectTextureNormalVertex, kShaderObjectTextureNormalVertex);
+    load(objects.objectColorNormal, kShaderObjectColorNormal);
+    load(objects.objectColorNormalVertex, kShaderObjectColorNormalVertex);
+    load(objects.shadowTexture, kShaderShadowTexture);
+    load(objects.shadowTextureVertex, kShaderShadowTextureVertex);
+    load(objects.shadowColor, kShaderShadowColor);
+    load(objects.shadowColorVertex, kShaderShadowColorVertex);
+    load(objects.lighting, kShaderLighting);
+    load(objects.lightingVertex, kShaderLightingVertex);
+    load(objects.transparentResolve, kShaderTransparentResolve);
+    load(objects.focusRadius, kShaderFocusRadius);
+    load(objects.focusBlur, kShaderFocusBlur);
 }
 
 void ShaderSet::setConstants16(const void* data) {

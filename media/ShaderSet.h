@@ -23,13 +23,15 @@ public:
     Media::VertexBufferCommon fullScreenTexQuad{4, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, 28};
     Media::ConstantBufferCommon constants16;
 
-    // The object-drawing group. The plain textured and coloured pairs are loaded; the camera
-    // variants (depth, normal, shadow) stay empty until the camera drawing writes them.
+    // The object-drawing group: the plain pairs, the camera's depth, lit and shadow-map variants,
+    // and the camera's full-screen passes (lighting, transparency merge, depth of field).
     struct ObjectShaders {
         Media::PixelShader objectTexture, objectColor, objectTextureDepth, objectColorDepth, objectTextureNormal,
             objectColorNormal, shadowTexture, shadowColor;
         Media::VertexShader objectTextureVertex, objectColorVertex, objectTextureDepthVertex, objectColorDepthVertex,
             objectTextureNormalVertex, objectColorNormalVertex, shadowTextureVertex, shadowColorVertex;
+        Media::PixelShader lighting, transparentResolve, focusRadius, focusBlur;
+        Media::VertexShader lightingVertex;
         Media::VertexBufferCommon sharedQuadUv{4, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, 28};
         Media::VertexBufferCommon sharedQuadUvNorm{4, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, 40};
         Media::ConstantBufferCommon constants160, constants64;

@@ -21,6 +21,7 @@
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "render/CameraBatch.h"
 #include "render/ResourceCache.h"
 
 namespace Render {
@@ -330,6 +331,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     std::vector<GroupEntry> groupStack;
     int32_t timeControlEnd = -1;
     std::shared_ptr<Edit::Object> cameraObject;  // the camera control in force
+    CameraBatch batch;
 
     const int32_t last = std::min(scene.lastLayer, maxLayer);
     for (int32_t i = 0; i <= last; ++i) {
@@ -360,7 +362,11 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         }
         std::shared_ptr<Edit::Object> group = context.baseView.groupObject;
         if (!object->groupControl) context.baseView.groupObject.reset();
-        if (cameraObject && rangeEnd(*cameraObject) < i) cameraObject.reset();
+        if (cameraObject && rangeEnd(*cameraObject) < i) {
+            flushCameraBatch(context, batch);
+            cameraObject.reset();
+            context.cameraBatch = nullptr;
+        }
 
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
@@ -374,9 +380,12 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
                 context.baseView.groupObject = object;
                 groupStack.push_back({object, rangeEnd(*object)});
             } else if (isNamed(first, Effect::CameraControl::kName)) {
+                flushCameraBatch(context, batch);
                 context.baseView.cameraObject.reset();
                 queueControlTask(context, object);
                 cameraObject = object;
+                context.baseView.cameraObject = object;
+                context.cameraBatch = &batch;
             } else if (isNamed(first, Effect::TimeControl::kName)) {
                 if (nested) {
                     context.baseView.groupObject = group;
@@ -391,7 +400,12 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
                 context.timeControlObject = object;
                 timeControlEnd = controlEnd(*object);
             } else {
+                // A filter object splits the camera's batch: what came before it is drawn first,
+                // what follows starts a new batch under the same camera.
+                const bool splits = cameraObject && first.filterObject;
+                if (splits) flushCameraBatch(context, batch);
                 queueControlTask(context, object);
+                if (splits) context.baseView.cameraObject = cameraObject;
             }
             context.baseView.groupObject = group;
             continue;
@@ -400,17 +414,20 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         if (object->effects.size() < 2) continue;
         const uint8_t outputMedia = object->effects[1]->media;
         if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
-        // Until the camera batch sorts and draws them through the camera, objects in a camera's
-        // range are drawn flat in walk order, without a layer offset.
-        if (!cameraObject) {
-            const Edit::LayerObjectList& record = scene.getLayerObjectList(i);
-            if (record.layer->x != 0 || record.layer->y != 0)
-                context.baseView.layerMatrix =
-                    std::make_shared<Media::LayerMatrix>(record.layer->x, record.layer->y, width, height);
+        // Objects in a camera's range wait in its batch, without a layer offset.
+        if (cameraObject) {
+            batch.entries.push_back({context, object, 1000000000.0f});
+            context.baseView.groupObject = group;
+            continue;
         }
+        const Edit::LayerObjectList& record = scene.getLayerObjectList(i);
+        if (record.layer->x != 0 || record.layer->y != 0)
+            context.baseView.layerMatrix =
+                std::make_shared<Media::LayerMatrix>(record.layer->x, record.layer->y, width, height);
         queueObjectTask(context, object);
         context.baseView.groupObject = group;
     }
+    flushCameraBatch(context, batch);
 
     objectWorker.addTask(0, [this] {
         previousObjectBuffer.reset();

@@ -85,6 +85,9 @@ public:
     void queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
     // Builds and queues the control task of a control object (frame thread).
     void queueControlTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
+    // Queues the objects a camera held back: those it draws ordered by depth, its finishing task,
+    // then the others in walk order (frame thread). Nothing without a camera on the context.
+    void flushCameraBatch(RenderObject& context, CameraBatch& batch);
     // Waits until the object thread has run everything queued so far.
     void waitObjectTasks() { objectWorker.waitAll(); }
     // Stops both threads; requests posted afterwards are dropped.

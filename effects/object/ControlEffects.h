@@ -7,6 +7,7 @@
 #include "effect/MoveEffect.h"
 #include "effect/OutputView.h"
 #include "effects/object/OutputShaderEffect.h"
+#include "effects/object/CameraControl.h"
 
 namespace Effect {
 
@@ -70,12 +71,6 @@ public:
     // The gains the group gives the objects it governs; its control task sets them.
     float leftGain = 1.0f;
     float rightGain = 1.0f;
-};
-
-class CameraControl : public BuiltinEffect<CameraControl>, public CameraMatrixSource {
-public:
-    static constexpr wchar_t kName[] = L"カメラ制御";
-    CameraControl() : BuiltinEffect(kKindControl, kMediaVideo, L"オブジェクト制御") { objectMedia = kMediaCamera; }
 };
 
 class TimeControl : public BuiltinEffect<TimeControl> {

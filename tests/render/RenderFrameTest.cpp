@@ -25,6 +25,7 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "render/RenderVideoWorker.h"
+#include "render/SolidInput.h"
 #include "window/WindowService.h"
 
 namespace {
@@ -32,24 +33,7 @@ namespace {
 using Test::Float4;
 using Render::RenderTaskType;
 
-// An input that yields a solid premultiplied rectangle.
-class SolidInput : public Effect::EffectBase {
-public:
-    SolidInput(uint32_t w, uint32_t h, Float4 c)
-        : EffectBase(L"test solid", Effect::kKindInput, Effect::kMediaVideo), width(w), height(h), color(c) {}
-    std::shared_ptr<EffectBase> create() const override { return nullptr; }
-    Buffer inputVideo(Render::RenderObject&) override {
-        auto image = std::make_shared<Media::ResourceBuffer>(width, height);
-        image->clear(color[0], color[1], color[2], color[3]);
-        return image;
-    }
-    void preInputVideo(Render::RenderObject& context) override {
-        if (preInput) preInput(context);
-    }
-    uint32_t width, height;
-    Float4 color;
-    std::function<void(Render::RenderObject&)> preInput;
-};
+using SolidInput = Test::SolidInput;
 
 // A filter that records the objects it was applied for and passes the image on (or ends the chain).
 class RecordingFilter : public Effect::EffectBase {

@@ -52,6 +52,8 @@
 #include "media/ModelBuffer.h"
 #include "render/ModelCache.h"
 #include "render/RenderObject.h"
+#include "effects/object/CameraEffects.h"
+#include "effects/object/ControlEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TransitionEffects.h"
 #include "media/Direct2DService.h"
@@ -463,6 +465,57 @@ int scriptMode(int frames) {
 }
 
 // Runs a mode with the services of an opened project, from settings to the edit service.
+// 50 pictures of 640 x 360 at spread depths, under a lit camera or without one.
+int cameraMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->width = 1920, scene->height = 1080;
+    scene->background = {0, 0, 0, 1};
+    class Picture : public Effect::EffectBase {
+    public:
+        Picture() : EffectBase(L"bench picture", Effect::kKindInput, Effect::kMediaVideo) {}
+        std::shared_ptr<EffectBase> create() const override { return std::make_shared<Picture>(); }
+        Buffer inputVideo(Render::RenderObject&) override {
+            auto image = std::make_shared<Media::ResourceBuffer>(640, 360);
+            image->clear(0.3f, 0.5f, 0.7f, 1.0f);
+            return image;
+        }
+    };
+    auto camera = std::make_shared<Effect::CameraControl>();
+    auto fill = [&](bool withCamera) {
+        scene->clearAllLayers();
+        int layer = 0;
+        if (withCamera) {
+            auto light = std::make_shared<Effect::CameraLight>();
+            light->latitude.setValue(30, 0), light->longitude.setValue(20, 0);
+            auto object = scene->createEmptyObject(layer++, 0, 1000);
+            object->effects = {camera, light, std::make_shared<Effect::CameraLightAmbient>()};
+        }
+        for (int i = 0; i < 50; ++i) {
+            auto object = scene->createEmptyObject(layer++, 0, 1000);
+            auto output = std::make_shared<Effect::VideoOutput>();
+            output->x.setValue(-800 + (i * 37) % 1600, 0);
+            output->y.setValue(-450 + (i * 53) % 900, 0);
+            output->z.setValue(-500 + (i * 97) % 2000, 0);
+            output->rotationY.setValue(i * 7 % 60 - 30, 0);
+            object->effects = {std::make_shared<Picture>(), output};
+        }
+        scene->refreshObjectList();
+    };
+    Render::RenderVideoWorker worker;
+    auto measure = [&] { return msPerFrame(worker, 0, frames); };
+    fill(false);
+    const double flat = measure();
+    fill(true);
+    const double lit = measure();
+    camera->depthBlur.setValue(5, 0);
+    const double blurred = measure();
+    std::printf("bench-render camera 1920x1080 objects=50 frames=%d no-camera ms/frame=%.1f lit-shadow ms/frame=%.1f "
+                "lit-depth-blur ms/frame=%.1f depth-blur-cost ms=%.1f\n",
+                frames, flat, lit, blurred, blurred - lit);
+    return 0;
+}
+
 int transitionMode(int frames) {
     auto& edit = *System::Singleton<Edit::EditService>::instance();
     auto scene = edit.project.getOrCreateScene(1);
@@ -616,6 +669,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return scriptMode(argc > 2 ? std::atoi(argv[2]) : 10); });
     if (argc > 1 && std::string(argv[1]) == "transition")
         return withEditServices([&] { return transitionMode(argc > 2 ? std::atoi(argv[2]) : 30); });
+    if (argc > 1 && std::string(argv[1]) == "camera")
+        return withEditServices([&] { return cameraMode(argc > 2 ? std::atoi(argv[2]) : 5); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";

@@ -1,0 +1,6 @@
+// The light bloom's row pass.
+#include "BloomPass.hlsli"
+
+float4 main(float4 position : SV_Position) : SV_Target {
+    return boxMean(position, int2(1, 0));
+}

@@ -1,0 +1,420 @@
+// Scenes under a camera control rendered through the video worker and read back: the default
+// camera against no camera, the field of view, depth order and transparency through the side
+// buffers, the camera batch's queueing order, lighting, and the camera's target and lights.
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "effect/EffectBase.h"
+#include "effect/EffectService.h"
+#include "effects/object/BasicEffects.h"
+#include "effects/object/CameraEffects.h"
+#include "effects/object/ControlEffects.h"
+#include "effects/object/OutputEffects.h"
+#include "media/GpuFixture.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/CameraBatch.h"
+#include "render/RenderVideoWorker.h"
+#include "render/SolidInput.h"
+
+namespace {
+
+using Test::Float4;
+using Render::RenderTaskType;
+
+using Solid = Test::SolidInput;
+
+// A filter that notes the layer of each object it runs for, in the order the tasks run.
+class OrderFilter : public Effect::EffectBase {
+public:
+    explicit OrderFilter(std::vector<int32_t>& order)
+        : EffectBase(L"test order", Effect::kKindFilter, Effect::kMediaVideo), order(order) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject& context, Buffer input) override {
+        order.push_back(context.object->layer);
+        return input;
+    }
+    std::vector<int32_t>& order;
+};
+
+constexpr int kWidth = 64, kHeight = 48;
+
+struct CameraTest : ::testing::Test {
+    void SetUp() override {
+        System::Singleton<Edit::EditService>::acquire();
+        edit = System::Singleton<Edit::EditService>::instance();
+        scene = edit->project.getOrCreateScene(9);
+        scene->width = kWidth, scene->height = kHeight;
+        scene->background = {0, 0, 0, 1};
+        worker = std::make_unique<Render::RenderVideoWorker>();
+    }
+    void TearDown() override {
+        worker.reset();
+        edit->project.scenes.erase(9);
+        System::Singleton<Edit::EditService>::release();
+    }
+
+    std::shared_ptr<Edit::Object> add(int32_t layer, std::vector<std::shared_ptr<Effect::EffectBase>> effects) {
+        auto object = scene->createEmptyObject(layer, 0, 99);
+        object->effects = std::move(effects);
+        scene->refreshObjectList();
+        return object;
+    }
+    // A solid w x h at (x, y, z) with the standard drawing; transparency in percent.
+    std::shared_ptr<Edit::Object> addSolid(int32_t layer, Float4 color, uint32_t w, uint32_t h, float x, float y,
+                                           float z, float transparency = 0,
+                                           std::vector<std::shared_ptr<Effect::EffectBase>> filters = {}) {
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(x, 0), output->y.setValue(y, 0), output->z.setValue(z, 0);
+        output->transparency.setValue(transparency, 0);
+        std::vector<std::shared_ptr<Effect::EffectBase>> chain{std::make_shared<Solid>(w, h, color), output};
+        chain.insert(chain.end(), filters.begin(), filters.end());
+        return add(layer, chain);
+    }
+    std::shared_ptr<Effect::CameraControl> addCamera(int32_t layer,
+                                                     std::vector<std::shared_ptr<Effect::EffectBase>> filters = {}) {
+        auto camera = std::make_shared<Effect::CameraControl>();
+        std::vector<std::shared_ptr<Effect::EffectBase>> chain{camera};
+        chain.insert(chain.end(), filters.begin(), filters.end());
+        add(layer, chain);
+        return camera;
+    }
+    std::vector<Float4> render(RenderTaskType type = RenderTaskType::OneShot) {
+        std::vector<Float4> pixels;
+        worker->requestRenderingFrame(type, scene->id, 0, [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+            pixels = ::Test::readBack(buffer.texture.Get());
+        });
+        worker->frameWorker.waitAll();
+        return pixels;
+    }
+    static Float4 at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }
+
+    Edit::EditService* edit = nullptr;
+    std::shared_ptr<Edit::Scene> scene;
+    std::unique_ptr<Render::RenderVideoWorker> worker;
+};
+
+TEST_F(CameraTest, ACameraAtItsDefaultsShowsTheSceneAsWithoutIt) {
+    addSolid(1, {1, 0, 0, 1}, 16, 8, -10, 5, 0);
+    addSolid(2, {0, 0.5f, 0, 1}, 8, 8, 12, -6, 0);
+    addSolid(3, {0, 0, 1, 1}, 10, 10, 0, -14, 0, 50);  // translucent
+    // Overlapping surfaces at one depth meet in a half-weighted seam under a camera, so the
+    // objects here do not overlap.
+    const std::vector<Float4> flat = render();
+    ASSERT_EQ(flat.size(), size_t(kWidth * kHeight));
+    addCamera(0);
+    const std::vector<Float4> camera = render();
+    ASSERT_EQ(camera.size(), flat.size());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_PIXEL_NEAR(at(camera, x, y), at(flat, x, y), 4e-3);
+        }
+}
+
+TEST_F(CameraTest, FieldOfViewSetsTheScreenDistance) {
+    auto camera = addCamera(0);
+    addSolid(1, {1, 1, 1, 1}, 16, 8, 0, 0, 0);
+    // 視野角 90 on a 48-pixel-high frame puts the screen 24 pixels from the eye: from 48 away the
+    // 16 x 8 rectangle shows at half size, columns 28..35 and rows 22..25.
+    camera->fieldOfView.setValue(90, 0);
+    camera->z.setValue(-48, 0);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 28, 22), (Float4{1, 1, 1, 1}), 1e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, 35, 25), (Float4{1, 1, 1, 1}), 1e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, 26, 24), (Float4{0, 0, 0, 1}), 1e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 20), (Float4{0, 0, 0, 1}), 1e-2);
+
+    // 視野角 0 keeps 1024 whatever the frame: from 2048 away it is half size too.
+    camera->fieldOfView.setValue(0, 0);
+    camera->z.setValue(-2048, 0);
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 28, 22), (Float4{1, 1, 1, 1}), 1e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, 26, 24), (Float4{0, 0, 0, 1}), 1e-2);
+
+    // Eye on the target: pushed one unit along +Z, drawn without failing.
+    camera->z.setValue(0, 0);
+    pixels = render();
+    EXPECT_FALSE(pixels.empty());
+    EXPECT_TRUE(worker->frameFailure().empty());
+}
+
+// The nearer opaque surface shows whatever the layer order; translucency in front of it is merged
+// over it, translucency behind it is hidden.
+TEST_F(CameraTest, DepthDecidesWhatShowsAndTransparencyIsMergedInFront) {
+    struct Case {
+        float greenZ;
+        bool greenFirst;
+        Float4 centre;
+    };
+    const Case cases[] = {{-100, false, {0, 1, 0, 1}}, {-100, true, {0, 1, 0, 1}},
+                          {100, false, {1, 0, 0, 1}},  {100, true, {1, 0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.greenZ << (c.greenFirst ? " green first" : " red first"));
+        scene->clearAllLayers();
+        addCamera(0);
+        addSolid(c.greenFirst ? 2 : 1, {1, 0, 0, 1}, 32, 32, 0, 0, 0);
+        addSolid(c.greenFirst ? 1 : 2, {0, 1, 0, 1}, 16, 16, 0, 0, c.greenZ);
+        auto pixels = render();
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), c.centre, 1e-2);
+        EXPECT_PIXEL_NEAR(at(pixels, 18, 24), (Float4{1, 0, 0, 1}), 1e-2);
+    }
+
+    // Half-transparent blue in front of the red: merged over it; behind it: hidden.
+    for (float blueZ : {-100.0f, 100.0f}) {
+        SCOPED_TRACE(blueZ);
+        scene->clearAllLayers();
+        addCamera(0);
+        addSolid(1, {0, 0, 1, 1}, 16, 16, 0, 0, blueZ, 50);
+        addSolid(2, {1, 0, 0, 1}, 32, 32, 0, 0, 0);
+        auto pixels = render();
+        ASSERT_FALSE(pixels.empty());
+        const Float4 expected = blueZ < 0 ? Float4{0.5f, 0, 0.5f, 1} : Float4{1, 0, 0, 1};
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), expected, 1e-2);
+    }
+}
+
+// Opaque objects are queued by depth key, largest first; translucent ones after them; objects the
+// camera does not draw (camera flag off, the basic output) after the camera in walk order.
+TEST_F(CameraTest, TheBatchQueuesByDepthKeyThenThePlainObjects) {
+    std::vector<int32_t> order;
+    auto recorder = [&] { return std::vector<std::shared_ptr<Effect::EffectBase>>{std::make_shared<OrderFilter>(order)}; };
+    addCamera(0);
+    // Keys 51.2 / (z + 1024): 0.2, 0.9, 0.5.
+    addSolid(1, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.2f - 1024, 0, recorder());
+    addSolid(2, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.9f - 1024, 0, recorder());
+    addSolid(3, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.5f - 1024, 0, recorder());
+    addSolid(4, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.95f - 1024, 50, recorder());  // translucent, nearest
+    auto flagOff = addSolid(5, {1, 1, 1, 1}, 4, 4, 0, 0, 0, 0, recorder());
+    flagOff->camera = 0;
+    auto simple = std::make_shared<Effect::SimpleOutput>();
+    add(6, {std::make_shared<Solid>(4, 4, Float4{1, 1, 1, 1}), simple, std::make_shared<OrderFilter>(order)});
+    render();
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1, 4, 5, 6}));
+
+    // A filter object splits the batch: the part before it is drawn before its control task.
+    order.clear();
+    scene->clearAllLayers();
+    addCamera(0);
+    addSolid(1, {1, 1, 1, 1}, 4, 4, 0, 0, 100, 0, recorder());
+    add(2, {std::make_shared<Effect::FilterObject>(), std::make_shared<Effect::BasicMove>()});
+    addSolid(3, {1, 1, 1, 1}, 4, 4, 0, 0, 0, 0, recorder());
+    render();
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 3}));  // without the split the nearer layer 3 comes first
+}
+
+TEST(CameraBatchTest, EqualKeysKeepWalkOrderAndANonNumberGoesLast) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Render::CameraBatchEntry> entries(6);
+    const float keys[6] = {0.5f, nan, 0.9f, 0.5f, -9999.5f, 0.5f};
+    std::vector<Render::CameraBatchEntry*> list;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].key = keys[i];
+        entries[i].context.layer = int32_t(i);
+        list.push_back(&entries[i]);
+    }
+    Render::sortByDepthKey(list);
+    std::vector<int32_t> layers;
+    for (auto* entry : list) layers.push_back(entry->context.layer);
+    EXPECT_EQ(layers, (std::vector<int32_t>{2, 0, 3, 5, 4, 1}));
+}
+
+TEST(CameraLightTest, DirectionsFromLatitudeLongitudeAndTilt) {
+    struct Case {
+        float latitude, longitude, tilt;
+        Effect::Vector4 direction;
+    };
+    const Case cases[] = {{0, 0, 0, {0, 0, -1, 0}},   {90, 0, 0, {0, -1, 0, 0}}, {0, 90, 0, {1, 0, 0, 0}},
+                          {0, 0, 90, {0, 0, -1, 0}},  {180, 0, 0, {0, 0, 1, 0}}, {45, 0, 0, {0, -0.7071f, -0.7071f, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.latitude << " " << c.longitude << " " << c.tilt);
+        const Effect::Vector4 d = Effect::cameraLightDirection(c.latitude, c.longitude, c.tilt);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[size_t(i)], c.direction[size_t(i)], 1e-5);
+    }
+}
+
+// The base brightness: ambient colours added, each light's ambient scale multiplied in; the first
+// eight lights only.
+TEST(CameraLightTest, AmbientBaseOverTheFirstEightLights) {
+    Media::RenderBuffer frame(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    auto add = [&](int32_t type, float r, float g, float b, float scale) {
+        Effect::CameraLightSource light;
+        light.type = type;
+        light.color[0] = r, light.color[1] = g, light.color[2] = b;
+        light.ambientScale = scale;
+        Media::RenderBuffer::Light record;
+        std::memcpy(record.data(), &light, sizeof light);
+        frame.addLight(record);
+    };
+    EXPECT_EQ(Effect::CameraControl::ambientOf(frame, 0), (std::array<float, 3>{1, 1, 1}));
+    add(1, 0.5f, 0.5f, 0.5f, 0.5f);
+    add(1, 0.3f, 0.3f, 0.3f, 0.5f);
+    auto base = Effect::CameraControl::ambientOf(frame, 2);
+    EXPECT_FLOAT_EQ(base[0], 0.25f);
+    add(0, 0.1f, 0.2f, 0.3f, 0);  // an ambient light replaces the base by its colour
+    base = Effect::CameraControl::ambientOf(frame, 3);
+    EXPECT_FLOAT_EQ(base[0], 0.1f);
+    EXPECT_FLOAT_EQ(base[2], 0.3f);
+    for (int i = 0; i < 5; ++i) add(1, 0, 0, 0, 1);
+    add(0, 1, 1, 1, 0);  // the ninth light is not used
+    EXPECT_EQ(frame.lights.size(), 9u);
+    EXPECT_FLOAT_EQ(Effect::CameraControl::ambientOf(frame, 8)[0], 0.1f);
+}
+
+TEST_F(CameraTest, AmbientAndParallelLightsScaleTheDrawnColours) {
+    auto ambient = std::make_shared<Effect::CameraLightAmbient>();
+    addCamera(0, {ambient});
+    addSolid(1, {0.8f, 0.4f, 0.2f, 1}, 16, 16, 0, 0, 0);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0.4f, 0.2f, 0.1f, 1}), 1e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, 4, 4), (Float4{0, 0, 0, 1}), 1e-3);  // nothing drawn: unchanged
+
+    // A parallel light from the eye at 100 % on a surface facing it, shine 0.7: the base goes to 0
+    // and the surface takes NL (D Vis F + 1 - F) with NL = NH = NV = 1.
+    scene->clearAllLayers();
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->brightness.setValue(100, 0);
+    light->castShadow.value = false;
+    addCamera(0, {light});
+    addSolid(1, {0.4f, 0.2f, 0.1f, 1}, 16, 16, 0, 0, 0);
+    pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const double a = std::pow(0.3 * 0.3, 2), f = 0.04;
+    const double factor = (1 / a) * (0.5 / (2 + 0.00001)) * f + (1 - f);
+    const Float4 lit{float(0.4 * factor), float(0.2 * factor), float(0.1 * factor), 1};
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), lit, 3e-2);
+
+    // 光沢度 0 on the object: roughness 1, so D = 1, Vis = 1/4 and the factor is 0.01 + 0.96.
+    auto material = std::make_shared<Effect::MaterialSetting>();
+    material->gloss.setValue(0, 0);
+    scene->getLayerObjectList(1).objects.front()->effects.push_back(material);
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0.4f * 0.97f, 0.2f * 0.97f, 0.1f * 0.97f, 1}), 1e-2);
+    // 光沢度 100 aims the whole highlight at one direction: the pixel stays a number.
+    material->gloss.setValue(100, 0);
+    pixels = render();
+    EXPECT_FALSE(std::isnan(at(pixels, 32, 24)[0]));
+}
+
+TEST_F(CameraTest, TheTargetFollowsALayerOrTheCameraAndFallsBack) {
+    auto camera = addCamera(0);
+    addSolid(2, {1, 1, 1, 1}, 4, 4, 100, -20, 30);
+    camera->targetX.setValue(1, 0);
+    Render::RenderObject context;
+    context.scene = scene.get();
+    context.setObject(scene->getLayerObjectList(0).objects.front());
+    struct Case {
+        double layer;
+        Effect::Vector4 target;
+    };
+    // Layer numbers count from 1: 3 is the solid's layer, 1 the camera's own.
+    const Case cases[] = {{0, {1, 0, 0, 1}}, {3, {101, -20, 30, 1}}, {1, {1, 0, -1024, 1}}, {5, {1, 0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        camera->targetLayer.setValue(c.layer, 0);
+        const Effect::Vector4 t = camera->getTargetPosition(context);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(t[size_t(i)], c.target[size_t(i)], 1e-3);
+    }
+    // A hidden layer is not followed.
+    scene->layerAt(2).layer->hide = 1;
+    camera->targetLayer.setValue(3, 0);
+    EXPECT_NEAR(camera->getTargetPosition(context)[0], 1, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// A light casting shadows darkens the surface behind a nearer quad along the light's direction only.
+TEST_F(CameraTest, AQuadShadowsTheSurfaceBehindItFromTheLight) {
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->brightness.setValue(100, 0);
+    light->longitude.setValue(45, 0);  // towards +X and the viewer: the shadow falls 10 units to the left
+    light->shadowRange.value = 1000;
+    addCamera(0, {light});
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, kWidth, kHeight, 0, 0, 0);
+    addSolid(2, {0.5f, 0.5f, 0.5f, 1}, 8, 8, 0, 0, -10);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const float shadowed = at(pixels, 21, 24)[0], lit = at(pixels, 50, 24)[0];
+    EXPECT_GT(lit, 0.2f);
+    EXPECT_LT(shadowed, lit * 0.5f) << lit;  // variance shadows are soft at a quad's size
+    EXPECT_NEAR(at(pixels, 21, 24)[3], 1, 1e-3);  // the lighting keeps the alpha
+
+    light->castShadow.value = false;
+    pixels = render();
+    EXPECT_NEAR(at(pixels, 21, 24)[0], lit, 2e-2);
+}
+
+// 深度ぼけ blurs by distance from the focus: a surface at the camera's target keeps its edges, a
+// surface twice as far away has them softened; the background takes colours from surfaces only.
+TEST_F(CameraTest, DepthBlurSoftensSurfacesAwayFromTheFocus) {
+    auto camera = addCamera(0);
+    addSolid(1, {1, 0, 0, 1}, 16, 16, -16, 0, 0);      // at the focus: columns 8..23
+    addSolid(2, {0, 1, 0, 1}, 32, 32, 32, 0, 1024);    // twice as far: 16 x 16, columns 40..55
+    auto sharp = render();
+    camera->depthBlur.setValue(2, 0);
+    auto blurred = render();
+    ASSERT_FALSE(blurred.empty());
+    EXPECT_PIXEL_NEAR(at(blurred, 8, 24), at(sharp, 8, 24), 1e-3);
+    EXPECT_PIXEL_NEAR(at(blurred, 7, 24), at(sharp, 7, 24), 1e-3);
+    EXPECT_PIXEL_NEAR(at(sharp, 40, 24), (Float4{0, 1, 0, 1}), 1e-2);
+    EXPECT_LT(at(blurred, 40, 24)[1], 0.9f);  // the far edge mixes with the background
+    EXPECT_GT(at(blurred, 38, 24)[1], 0.01f);  // and spreads over it
+    EXPECT_PIXEL_NEAR(at(blurred, 48, 24), (Float4{0, 1, 0, 1}), 1e-2);
+}
+
+}  // namespace
+
+namespace {
+
+// The option filter under a camera: a picture turned away disappears when its back is hidden.
+TEST_F(CameraTest, OptionsHideBackFaces) {
+    const Float4 white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    auto option = std::make_shared<Effect::CameraOption>();
+    addCamera(0);
+    auto object = addSolid(1, white, 16, 16, 0, 0, 0, 0, {option});
+    auto& output = static_cast<Effect::VideoOutput&>(*object->effects[1]);
+    output.rotationY.setValue(180, 0);
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), white, 1e-2);
+    option->hideBack.value = true;
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), black, 1e-2);
+    output.rotationY.setValue(0, 0);
+    EXPECT_PIXEL_NEAR(at(render(), 32, 24), white, 1e-2);
+}
+
+}  // namespace
+
+namespace {
+
+// The bloom glows only around pixels lit above 1; strength 0 leaves the frame as it is.
+TEST_F(CameraTest, BloomGlowsAroundOverBrightPixelsOnly) {
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->castShadow.value = false;
+    auto bloom = std::make_shared<Effect::CameraLightBloom>();
+    bloom->spread.setValue(32, 0);
+    addCamera(0, {light, bloom});
+    addSolid(1, {0.5f, 0.5f, 0.5f, 1}, 8, 8, 0, 0, 0);
+    light->brightness.setValue(50, 0);  // the grey stays below 1
+    auto dim = render();
+    ASSERT_FALSE(dim.empty());
+    EXPECT_PIXEL_NEAR(at(dim, 40, 24), (Float4{0, 0, 0, 1}), 1e-3);
+
+    light->brightness.setValue(200, 0);
+    bloom->strength.setValue(0, 0);
+    auto plain = render();
+    EXPECT_GT(at(plain, 32, 24)[0], 1.0f);
+    EXPECT_PIXEL_NEAR(at(plain, 40, 24), (Float4{0, 0, 0, 1}), 1e-3);
+    bloom->strength.setValue(100, 0);
+    auto glow = render();
+    EXPECT_GT(at(glow, 40, 24)[0], 0.002f);
+    EXPECT_GT(at(glow, 32, 24)[0], at(plain, 32, 24)[0]);
+}
+
+}  // namespace
