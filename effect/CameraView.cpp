@@ -1,5 +1,6 @@
 #include "effect/CameraView.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/Text.h"
@@ -9,17 +10,20 @@ namespace Effect {
 std::string CameraView::toString() const {
     if (isDefault()) return {};
     char text[256];
-    snprintf(text, sizeof text, "%f,%f,%f,%f,%f,%f", x, y, z, rotationX, rotationY, rotationZ);
+    snprintf(text, sizeof text, "%f,%f,%f,%f,%f,%f", eye[0], eye[1], eye[2], target[0], target[1], target[2]);
     return text;
 }
 
 void CameraView::fromString(std::string_view text) {
-    std::vector<std::string> parts = System::splitComma(text);
+    const std::vector<std::string> parts = System::splitComma(text);
     if (parts.size() != 6) return;
-    float v[6];
-    for (size_t i = 0; i < 6; ++i)
-        if (!System::parseFloat(parts[i], v[i])) return;
-    x = v[0], y = v[1], z = v[2], rotationX = v[3], rotationY = v[4], rotationZ = v[5];
+    float* fields[6] = {&eye[0], &eye[1], &eye[2], &target[0], &target[1], &target[2]};
+    for (size_t i = 0; i < 6; ++i) {
+        float v;
+        // Infinities and NaNs count as out of range: a view through them draws nothing.
+        if (!System::parseFloat(parts[i], v) || !std::isfinite(v)) return;
+        *fields[i] = v;
+    }
 }
 
 }  // namespace Effect

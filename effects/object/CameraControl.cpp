@@ -72,17 +72,7 @@ CameraLightSource lightAt(const Media::RenderBuffer& frame, size_t index) {
 
 }  // namespace
 
-CameraEyeView freeCameraView(const Edit::Scene& scene) {
-    const CameraView& free = scene.cameraView;
-    CameraEyeView view;
-    view.eye = {free.x, free.y, free.z, 1};
-    // The free camera looks along +Z turned by its X and Y rotations, rolled by its Z rotation.
-    const Matrix turn = multiplyMatrix(rotationXMatrix(free.rotationX), rotationYMatrix(free.rotationY));
-    const Vector4 ahead = transformPoint({0, 0, 1024, 0}, turn);
-    view.target = {free.x + ahead[0], free.y + ahead[1], free.z + ahead[2], 1};
-    view.tilt = free.rotationZ;
-    return view;
-}
+CameraEyeView freeCameraView(const Edit::Scene& scene) { return scene.cameraView; }
 
 CameraControl::CameraControl() : BuiltinEffect(kKindControl, kMediaVideo, L"オブジェクト制御") {
     objectMedia = kMediaCamera;
@@ -235,6 +225,7 @@ void CameraControl::finish(Render::RenderObject& context) {
     const CameraEyeView drawn = chosenView(context, view, freeViewActive);
     if (!frame.lights.empty())
         lightPass(context, frame, getScreenCornerRays(drawn, float(frame.width), float(frame.height)));
+    if (context.anchorList) drawGuides(context, frame);
     transparentPass(frame);
     const float strength = float(depthBlur.getValue(context));
     if (strength > 0) focusPass(context, frame, strength);

@@ -5,8 +5,12 @@
 // the transparent layer and blurs by depth. The view is recomputed every frame, never saved.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "effect/BuiltinEffect.h"
+#include "effect/CameraView.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/MoveEffect.h"
@@ -14,23 +18,22 @@
 #include "effects/object/OutputShaderEffect.h"
 
 namespace Edit {
+class Object;
 class Scene;
 }
 namespace Media {
 class RenderBuffer;
+struct XYZ_UV;
+}
+namespace Anchor {
+class AnchorList;
+struct AnchorEvent;
 }
 
 namespace Effect {
 
-// Eye, looked-at point, up direction, roll in degrees and the distance from the eye to the screen
-// plane in pixels.
-struct CameraEyeView {
-    Vector4 eye{0, 0, -1024, 1};
-    Vector4 target{0, 0, 0, 1};
-    Vector4 up{0, 1, 0, 0};
-    float tilt = 0;
-    float distance = 1024;
-};
+// The camera's own view and the scene's free preview camera share one record.
+using CameraEyeView = CameraView;
 
 // The scene's free preview camera as an eye and a looked-at point; how the scene stores it is the
 // preview's concern, read only through here.
@@ -93,6 +96,29 @@ public:
     EffectItemNumber fieldOfView{items, L"視野角", 0, 0, 120, 0.01};
     EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0};
 
+    // The camera anchor, the free-view button, the real camera's position anchors during the free
+    // view and the anchors of the camera filters below; previews only.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
+    // A click on the free-view button toggles the free view; a right drag of the camera anchor
+    // orbits (plain), pans (Shift) or dollies (Ctrl); the rest goes to the position anchors.
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
+    // The scene's free camera as the text "display.camera" holds, and back.
+    static std::string formatFreeView(const CameraView& view) { return view.toString(); }
+    static void parseFreeView(CameraView& view, std::string_view text) { view.fromString(text); }
+
+    // Preview guides: the floor grid, the axes through the target of the focused camera and the
+    // real camera seen from the free view, drawn into the frame with its depth and transparency.
+    void drawGuides(Render::RenderObject& context, Media::RenderBuffer& frame);
+    // The screen quad of a guide line from a to b through a view-projection, half-width in
+    // pixels, as a triangle strip with u along the line and v across it; an end behind the near
+    // plane is moved onto it, a line wholly behind it gives false.
+    static bool guideLineQuad(const Matrix& viewProjection, const Vector4& a, const Vector4& b, float halfWidth,
+                              float width, float height, Media::XYZ_UV (&quad)[4]);
+    // Orbit, pan or dolly for one step of a camera-anchor drag; the event keeps the state.
+    void dragCameraAnchor(Anchor::AnchorEvent& event, bool shift, bool ctrl);
+    // Whether a drag may write the section the anchor id names (see the position groups).
+    bool isCameraSectionEditable(int32_t id, const Edit::Object& object) const;
+
     // Per frame, on the object thread.
     CameraEyeView view;
     uint8_t freeViewActive = 0;
@@ -106,6 +132,14 @@ private:
     void lightPass(Render::RenderObject& context, Media::RenderBuffer& frame, const std::array<Vector4, 4>& rays);
     void transparentPass(Media::RenderBuffer& frame);
     void focusPass(Render::RenderObject& context, Media::RenderBuffer& frame, float strength);
+    void drawCameraAnchors(Render::RenderObject& context, const std::shared_ptr<EffectBase>& self);
+    void drawGuideLine(Media::RenderBuffer& frame, const Vector4& a, const Vector4& b, float halfWidth,
+                       const std::array<float, 4>& color);
+
+    // The guide pixel shader and its 16-byte colour block, made at the first guide drawn (the
+    // effect is registered before the device exists).
+    struct CommonResource;
+    std::shared_ptr<CommonResource> resource;
 };
 
 }  // namespace Effect

@@ -35,7 +35,8 @@ void buildProject(Project& project) {
     second.background = {1.0f, 0.5f, 0.0f, 1.0f};
     second.outputAudio = 0;
     second.outputWidth = 640;
-    second.cameraView.x = 12.5f;
+    second.cameraView.eye[0] = 12.5f;
+    second.cameraView.target = {-3.25f, 40.0f, 2048.0f, 1.0f};
     second.gridX = {8};
     root.layerAt(1).layer->name = L"背景";
     root.layerAt(1).layer->lock = 1;
@@ -102,7 +103,8 @@ TEST(ProjectFile, SavedAndReloadedProjectIsEqual) {
     auto& second = *loaded.findScene(2);
     EXPECT_EQ(System::toUtf8(second.name), "二番目");
     EXPECT_EQ(second.background.a, 1.0f);
-    EXPECT_EQ(second.cameraView.x, 12.5f);
+    EXPECT_EQ(second.cameraView.eye, (Effect::Vector4{12.5f, 0.0f, -1024.0f, 1.0f}));
+    EXPECT_EQ(second.cameraView.target, (Effect::Vector4{-3.25f, 40.0f, 2048.0f, 1.0f}));
     const auto& a = root.getLayerObjectList(0).objects.at(0);
     const auto& b = root.getLayerObjectList(1).objects.at(0);
     const auto& c = second.getLayerObjectList(0).objects.at(0);

@@ -1,6 +1,7 @@
 // The edit preview window over real renders: the frame it asks for shows on the screen as the
 // GPU drew it, fitted or zoomed; the wheel moves the cursor or zooms; a hidden window asks for
 // nothing; the object's frame anchor drags the object as one undo step; drops place media.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
 #include "plugin/ModuleService.h"
+#include "project/EditCommand.h"
 #include "../../core/ModalRecord.h"
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/HistogramComponent.h"
@@ -421,6 +423,81 @@ TEST_F(PreviewWindow, CopiesTheCursorFrameToTheClipboardWithOrWithoutAlpha) {
         out.write(reinterpret_cast<const char*>(&file), sizeof file);
         out.write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
     }
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+// A right drag anywhere on the picture orbits the focused camera around its target (500 pixels
+// a quarter turn), Ctrl dollies it; each drag is one undo step. The camera's button turns the
+// free view on, after which a drag moves the scene's free camera instead.
+TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
+    Edit::EditCommand::setCameraFreeView(false);
+    auto object = scene().createObject(L"カメラ制御", 0, 0, 30);
+    ASSERT_TRUE(object);
+    scene().refreshObjectList();
+    scene().focus = object;
+    auto* camera = dynamic_cast<Effect::MoveEffect*>(object->effects.front().get());
+    ASSERT_TRUE(camera && camera->positionGroup);
+    auto axis = [&](size_t i) { return camera->positionGroup->items[i]->valueAt(0); };
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    const size_t steps = undoSteps();
+    auto rightDrag = [&](int dx, int dy, WPARAM keys) {
+        send(WM_MOUSEMOVE, cx - 1, cy, keys);
+        send(WM_MOUSEMOVE, cx, cy, keys);
+        send(WM_RBUTTONDOWN, cx, cy, keys | MK_RBUTTON);
+        for (int i = 1; i <= 4; ++i) send(WM_MOUSEMOVE, cx + dx * i / 4, cy + dy * i / 4, keys | MK_RBUTTON);
+        send(WM_RBUTTONUP, cx + dx, cy + dy, keys);
+        pump();
+    };
+    rightDrag(100, 0, 0);
+    const double yaw = 3.14159265 + 100 * 2 * 3.14159265 * 0.0005;
+    EXPECT_NEAR(axis(0), 1024 * std::sin(yaw), 0.05);
+    EXPECT_NEAR(axis(1), 0, 0.05);
+    EXPECT_NEAR(axis(2), 1024 * std::cos(yaw), 0.05);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    settle();
+    ASSERT_TRUE(showCursorFrame());  // the anchor of the moved camera
+    Sleep(GetDoubleClickTime() + 50);
+    {
+        Keys ctrl{VK_CONTROL};
+        rightDrag(0, -40, MK_CONTROL);  // 8 units nearer a pixel
+    }
+    EXPECT_NEAR(std::hypot(axis(0), axis(1), axis(2)), 1024 - 320, 0.05);
+    EXPECT_EQ(undoSteps(), steps + 2);
+    undo().undo();
+    undo().undo();
+    EXPECT_NEAR(axis(0), 0, 1e-6);
+    EXPECT_NEAR(axis(2), -1024, 1e-6);
+
+    settle();
+    ASSERT_TRUE(showCursorFrame());
+    const auto button = std::find_if(video().items.begin(), video().items.end(),
+                                     [](const Anchor::AnchorItem& a) { return a.id == Anchor::kCameraIconId; });
+    ASSERT_NE(button, video().items.end());
+    EXPECT_EQ(button->imageKind, 1);  // the camera's own view, editable here
+    const int bx = int(button->screenCenter[0]), by = int(button->screenCenter[1]);
+    Sleep(GetDoubleClickTime() + 50);
+    send(WM_MOUSEMOVE, bx - 1, by);
+    send(WM_MOUSEMOVE, bx, by);
+    send(WM_LBUTTONDOWN, bx, by, MK_LBUTTON);
+    send(WM_LBUTTONUP, bx, by);
+    pump();
+    EXPECT_EQ(render().videoWorker.cameraFreeView, 1);
+    settle();
+    ASSERT_TRUE(showCursorFrame());
+    Sleep(GetDoubleClickTime() + 50);
+    rightDrag(100, 0, 0);
+    EXPECT_NEAR(scene().cameraView.eye[0], 1024 * std::sin(yaw), 0.05);
+    EXPECT_NEAR(scene().cameraView.eye[2], 1024 * std::cos(yaw), 0.05);
+    EXPECT_NEAR(axis(0), 0, 1e-6);  // the camera stays where it is
+    Edit::EditCommand::setCameraFreeView(false);
+    settle();
 }
 
 }  // namespace
