@@ -242,6 +242,44 @@ TEST_F(CameraPreviewTest, FreeViewDragsMoveTheScenesFreeCameraOnly) {
     EXPECT_NEAR(distance(back.target, free.target), 0, 1e-5);
 }
 
+TEST_F(CameraPreviewTest, ShiftPansAndATargetTravellingWithTheCameraMovesTheCameraItself) {
+    // The target 1024 ahead, where a preview pixel is one unit: Shift pans camera and target.
+    Anchor::AnchorEvent e = cameraDrag();
+    drag(e, 10, 0, true);
+    EXPECT_NEAR(camera->targetX.valueAt(0), -10, 0.02);
+    EXPECT_NEAR(eye()[0], -10, 0.02);
+    EXPECT_NEAR(eye()[2], -1024, 0.02);
+
+    // 目標レイヤー naming the camera's own layer: the target travels with it, offsets 1024 ahead.
+    camera->x.setValue(0, 0), camera->targetX.setValue(0, 0);
+    camera->targetLayer.setValue(1, 0);
+    camera->targetZ.setValue(1024, 0);
+    e = cameraDrag();
+    EXPECT_EQ(e.base[3], 1);
+    drag(e, 10, 0);
+    EXPECT_NEAR(eye()[0], -10, 0.02);
+    drag(e, 0, 10, false, true);  // Ctrl: back along the offsets, 8 units a pixel
+    EXPECT_NEAR(eye()[2], -1024 - 80, 0.02);
+    EXPECT_NEAR(camera->targetZ.valueAt(0), 1024, 1e-6);
+}
+
+TEST_F(CameraPreviewTest, TheFreeViewShowsTheRealCameraFromOutside) {
+    // Seen from the side, the real camera's line of sight crosses the frame along the centre row.
+    scene->cameraView.eye = {1500, 0, -512, 1};
+    scene->cameraView.target = {0, 0, -512, 1};
+    const std::vector<Float4> own = render(RenderTaskType::EditPreview);
+    ASSERT_FALSE(own.empty());
+    EXPECT_PIXEL_NEAR(at(own, 32, 24), (Float4{0, 0, 0, 1}), 1e-2);
+    worker->cameraFreeView = 1;
+    const std::vector<Float4> free = render(RenderTaskType::EditPreview);
+    EXPECT_GT(at(free, 32, 24)[0], 0.5f);
+    EXPECT_GT(at(free, 4, 24)[0], 0.5f);
+    EXPECT_PIXEL_NEAR(at(free, 32, 4), (Float4{0, 0, 0, 1}), 1e-2);
+    // Exports never see the free camera.
+    const std::vector<Float4> plain = render(RenderTaskType::OneShot);
+    EXPECT_PIXEL_NEAR(at(plain, 32, 24), (Float4{0, 0, 0, 1}), 1e-2);
+}
+
 TEST(CameraFreeViewText, TextTable) {
     Effect::CameraView view;
     EXPECT_EQ(Effect::CameraControl::formatFreeView(view), "");
