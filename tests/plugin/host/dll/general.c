@@ -1,0 +1,97 @@
+/* A general plug-in: registers menus, a config entry, a filter with a button, project data
+   handlers and an edit handle, and edits the first object of layer 1 from a menu, a button and
+   a thread of its own. */
+#include "plugin_abi.h"
+#include <string.h>
+
+#include "general_seen.h"
+
+static GENERAL_SEEN seen;
+static HOST_APP_TABLE* host;
+static EDIT_HANDLE* edit_handle;
+static int param_value = 42;
+
+static void edit_menu(EDIT_SECTION* edit) {
+    seen.edit_calls++;
+    seen.width = edit->info->width;
+    seen.height = edit->info->height;
+    seen.scene_id = edit->info->scene_id;
+    edit_handle->get_edit_info((EDIT_INFO*)seen.info8, 8); /* inside the call: no wait for the lock */
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    seen.missing_object = edit->find_object(-1, 0) == NULL && edit->find_object(100000, 0) == NULL;
+    OBJECT_LAYER_FRAME bad = edit->get_object_layer_frame((OBJECT_HANDLE)&seen);
+    seen.invalid_layer = bad.layer, seen.invalid_start = bad.start;
+    if (!object) return;
+    const char* before = edit->get_object_item_value(object, L"テスト入力", L"テキスト");
+    lstrcpynA(seen.item_before, before ? before : "(null)", 32);
+    edit->set_object_item_value(object, L"テスト入力", L"テキスト", "書いた");
+    const char* after = edit->get_object_item_value(object, L"テスト入力", L"テキスト");
+    lstrcpynA(seen.item_after, after ? after : "(null)", 32);
+    seen.count = edit->count_object_effect(object, L"テスト入力");
+    seen.moved = edit->move_object(object, 2, 100);
+    edit->set_object_name(object, L"名前");
+}
+
+static void param_menu(void* param) { seen.param_calls += *(int*)param; }
+static void config_menu(HWND hwnd, HINSTANCE module) { (void)hwnd, (void)module; seen.config_calls++; }
+static void config_menu2(HWND hwnd, HINSTANCE module) { (void)hwnd, (void)module; seen.config_calls += 10; }
+static void fault_menu(EDIT_SECTION* edit) {
+    (void)edit;
+    volatile int* p = NULL;
+    *p = 1;
+}
+
+static void button(EDIT_SECTION* edit) {
+    seen.button_calls++;
+    seen.button_width = edit->info->width;
+}
+typedef struct { const wchar_t* type; const wchar_t* name; EDIT_CALLBACK callback; } ITEM_BUTTON;
+static ITEM_BUTTON press = {L"button", L"押す", button};
+static const void* items[] = {&press, NULL};
+static bool proc_video(FILTER_PROC_VIDEO* video) { (void)video; return true; }
+static FILTER_PLUGIN_TABLE filter = {1, L"ボタン(汎用テスト)", NULL, L"ボタンのテスト", items, proc_video, NULL};
+
+static void save_project(PROJECT_FILE* project) {
+    static const unsigned char bytes[4] = {10, 11, 12, 13};
+    project->set_param_string("key", "値");
+    project->set_param_binary("bin", bytes, 4);
+}
+static void load_project(PROJECT_FILE* project) {
+    const char* value = project->get_param_string("key");
+    lstrcpynA(seen.loaded, value ? value : "(null)", 32);
+    seen.binary_ok = project->get_param_binary("bin", seen.binary, 4);
+    unsigned char three[3];
+    seen.binary_short = project->get_param_binary("bin", three, 3);
+}
+
+static void thread_edit(EDIT_SECTION* edit) {
+    seen.thread_calls++;
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    if (object) edit->move_object(object, 3, 50);
+    edit->set_cursor_layer_frame(3, 50);
+}
+static DWORD WINAPI thread_main(LPVOID unused) {
+    (void)unused;
+    seen.thread_result = edit_handle->call_edit_section(thread_edit) ? 1 : 0;
+    return 0;
+}
+
+EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
+    host = table;
+    table->set_plugin_information(L"汎用テスト");
+    table->register_edit_menu(L"テスト編集", edit_menu);
+    table->register_edit_menu_param(L"テスト引数", &param_value, param_menu);
+    table->register_edit_menu(L"テスト落ちる", fault_menu);
+    table->register_import_menu(L"テスト読込", edit_menu);
+    table->register_config_menu(L"テスト設定", config_menu);
+    table->register_config_menu(L"テスト設定2", config_menu2);
+    table->register_filter_plugin(&filter);
+    table->register_project_save_handler(save_project);
+    table->register_project_load_handler(load_project);
+    edit_handle = table->create_edit_handle();
+}
+
+EXPORT GENERAL_SEEN* GeneralSeen(void) { return &seen; }
+EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit_menu); }
+EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
+EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }
