@@ -29,11 +29,11 @@ namespace Plugin::CommonEditSection {
 namespace {
 
 using ObjectPtr = std::shared_ptr<Edit::Object>;
-constexpr int kSectionFlags = Edit::EditCommand::kObjectLists | Edit::EditCommand::kTimeControl;
 
 // The state of the edit call that runs now (user-interface thread only).
 struct CallState {
-    Edit::EditCommand::CommandSection* section = nullptr;
+    Edit::UpdateSection* section = nullptr;
+    Undo::UndoService* undo = nullptr;
     std::vector<const void*> recorded;  // objects and effects already recorded for undo
     std::string text;                   // the last text handed out by get_object_item_value
     std::wstring name;                  // the last text handed out by get_object_name
@@ -68,6 +68,13 @@ ObjectPtr live(OBJECT_HANDLE handle) {
         for (const auto& object : scene.getLayerObjectList(l).objects)
             if (object.get() == handle) return object->layer == l ? object : ObjectPtr();
     return {};
+}
+
+// Raises the flags of a changed object: lists rebuilt, windows refreshed, listeners told.
+void changed(Edit::UpdateSection& section, const ObjectPtr& object, bool values = false) {
+    section.objectLists = section.objectChanged = section.timeControlWindow = 1;
+    if (values) section.panelValues = 1;
+    section.target = object;
 }
 
 // True the first time a call records this object or effect.
@@ -145,8 +152,8 @@ OBJECT_HANDLE createWith(const std::wstring& effect, int layer, int frame, int l
                         goto done;
                     }
     done:
-        state.section->undo.pushObjectCreate(object);
-        state.section->set(Edit::EditCommand::kObjectChanged);
+        state.undo->pushObjectCreate(object);
+        changed(*state.section, object);
         return object.get();
     } catch (const std::exception& e) {
         System::Log::warn(place, failure, e.what());
@@ -214,9 +221,8 @@ bool set_object_item_value(OBJECT_HANDLE handle, const wchar_t* effect, const wc
         std::string bytes;
         for (size_t n = 0; value && value[n] && n < 65536; ++n) bytes += value[n];
         auto& section = *state.section;
-        section.set(Edit::EditCommand::kObjectChanged | Edit::EditCommand::kPanelValues);
-        section.target = object;
-        if (firstRecord(owner.get())) section.undo.pushEffectUpdate(owner);
+        changed(section, object, true);
+        if (firstRecord(owner.get())) state.undo->pushEffectUpdate(owner);
         found->fromString(bytes);
         owner->notifyItemChange(section, object, owner, *found);
         return true;
@@ -234,8 +240,8 @@ bool move_object(OBJECT_HANDLE handle, int layer, int frame) {
             for (const auto& other : scene.getLayerObjectList(layer).getObjectsInRange(frame, int32_t(last)))
                 if (other != object) return false;
         auto& section = *state.section;
-        section.set(Edit::EditCommand::kObjectChanged);
-        if (firstRecord(object.get())) section.undo.pushObjectUpdate(object);
+        changed(section, object);
+        if (firstRecord(object.get())) state.undo->pushObjectUpdate(object);
         if (object->layer != layer) scene.setObjectLayer(object, layer);
         object->start = frame;
         object->end = int32_t(last);
@@ -250,8 +256,8 @@ void delete_object(OBJECT_HANDLE handle) {
         ObjectPtr object = live(handle);
         if (!object) return;
         auto& section = *state.section;
-        section.set(Edit::EditCommand::kObjectChanged);
-        section.undo.pushObjectDelete(object);
+        changed(section, nullptr);
+        state.undo->pushObjectDelete(object);
         if (section.scene->focus == object) Edit::EditCommand::setFocus(section, nullptr);
         Edit::EditCommand::removeFromScene(*section.scene, *object);
     });
@@ -387,8 +393,8 @@ void set_object_name(OBJECT_HANDLE handle, const wchar_t* name) {
     boundary([&] {
         ObjectPtr object = live(handle);
         if (!object) return;
-        if (firstRecord(object.get())) state.section->undo.pushObjectUpdate(object);
-        state.section->set(Edit::EditCommand::kObjectChanged);
+        if (firstRecord(object.get())) state.undo->pushObjectUpdate(object);
+        changed(*state.section, object);
         object->name = text(name);
     });
 }
@@ -611,20 +617,26 @@ HWND get_host_app_window() { return Event::EventService::commandWindow(); }
 
 bool running() { return state.section != nullptr; }
 
-bool run(const std::function<void(EDIT_SECTION*)>& call) {
-    if (state.section || !editService() || !System::Singleton<Undo::UndoService>::instance()) return false;
-    Edit::EditCommand::CommandSection section(kSectionFlags);
+bool runInside(Edit::UpdateSection& section, const std::function<void(EDIT_SECTION*)>& call) {
+    auto* undo = System::Singleton<Undo::UndoService>::instance();
+    if (state.section || !undo || !section.scene) return false;
+    undo->begin(section);
     state = {};
     state.section = &section;
+    state.undo = undo;
     fillInfo(info, *section.scene);
-    try {
-        call(&sectionTable);
-    } catch (...) {
-        state = {};
-        section.close();
-        throw;
-    }
-    state = {};
+    struct Reset {
+        ~Reset() { state = {}; }
+    } reset;
+    call(&sectionTable);
+    return true;
+}
+
+bool run(const std::function<void(EDIT_SECTION*)>& call) {
+    if (state.section || !editService() || !System::Singleton<Undo::UndoService>::instance()) return false;
+    Edit::EditCommand::CommandSection section(Edit::EditCommand::kObjectLists);
+    // The section closes before a fault passes on.
+    runInside(section, call);
     section.close();
     return true;
 }

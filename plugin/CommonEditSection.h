@@ -8,12 +8,18 @@
 
 #include "plugin/CommonPluginRecords.h"
 
+namespace Edit {
+class UpdateSection;
+}
+
 namespace Plugin::CommonEditSection {
 
 // Opens an update section of the current scene, fills the section's info and calls call with
 // the edit section inside it; the section closes before an exception passes on. False when no
 // model exists or an edit call is already running.
 bool run(const std::function<void(EDIT_SECTION*)>& call);
+// The same inside a section another command opened (its undo step begun here when not yet).
+bool runInside(Edit::UpdateSection& section, const std::function<void(EDIT_SECTION*)>& call);
 bool running();
 
 // The project data table, its functions working on the data of the current key.

@@ -15,6 +15,7 @@
 #include "plugin/OutputService.h"
 #include "plugin/PluginDll.h"
 #include "plugin/ScriptModuleService.h"
+#include "project/EditCommand.h"
 #include "script/ScriptModuleTable.h"
 
 namespace Plugin {
@@ -259,6 +260,7 @@ CommonPluginService::CommonPluginService() {
         events->setCommandHook(Event::EventService::kCommandPluginEditParam,
                                [](LPARAM value) { CommonEditSection::processEditCommand(value, true); });
     }
+    Edit::EditCommand::clearCacheHandlers() = [this](Edit::UpdateSection& section) { runClearCacheHandlers(section); };
     // Without the trust list nothing is loaded.
     if (auto* modules = System::Singleton<ModuleService>::instance())
         for (const auto& path : modules->findTrustedPlugins(L"kvx2")) registerPlugin(path);
@@ -270,6 +272,7 @@ CommonPluginService::~CommonPluginService() {
         events->setCommandHook(Event::EventService::kCommandPluginEdit, nullptr);
         events->setCommandHook(Event::EventService::kCommandPluginEditParam, nullptr);
     }
+    Edit::EditCommand::clearCacheHandlers() = nullptr;
     // Entries hold callbacks into the DLLs: they go before the plug-ins, front to back.
     importMenus_.clear(), exportMenus_.clear(), editMenus_.clear(), layerMenus_.clear(), objectMenus_.clear();
     configMenus_.clear();
@@ -355,17 +358,18 @@ CommonPlugin* CommonPluginService::pluginOf(const void* address) const {
     return nullptr;
 }
 
+void CommonPluginService::callGuarded(const std::function<void(EDIT_SECTION*)>& call, const void* address,
+                                      const char* callText, EDIT_SECTION* edit) {
+    const char* place = "Plugin::CommonPluginService::callEditSection";
+    // A callback of a loaded plug-in is not called again after its module's first fault.
+    if (CommonPlugin* plugin = pluginOf(address)) plugin->call(callText, place, [&] { call(edit); });
+    else callPluginProc([&] { call(edit); }, callText, place, moduleNameOf(address).c_str());
+}
+
 bool CommonPluginService::runEditCall(const std::function<void(EDIT_SECTION*)>& call, const void* address,
                                       const char* callText) {
     if (outputRunning()) return false;
-    const char* place = "Plugin::CommonPluginService::callEditSection";
-    const std::wstring moduleName = moduleNameOf(address);
-    CommonPlugin* plugin = pluginOf(address);
-    return CommonEditSection::run([&](EDIT_SECTION* edit) {
-        // A callback of a loaded plug-in is not called again after its module's first fault.
-        if (plugin) plugin->call(callText, place, [&] { call(edit); });
-        else callPluginProc([&] { call(edit); }, callText, place, moduleName.c_str());
-    });
+    return CommonEditSection::run([&](EDIT_SECTION* edit) { callGuarded(call, address, callText, edit); });
 }
 
 bool CommonPluginService::callEditSection(EditCallback func) {
@@ -379,8 +383,14 @@ bool CommonPluginService::callEditSection(void* param, EditParamCallback func) {
                        "params->callback");
 }
 
-void CommonPluginService::runClearCacheHandlers() {
-    for (const auto& entry : clearCacheHandlers_) callEditSection(entry.func);
+void CommonPluginService::runClearCacheHandlers(Edit::UpdateSection& section) {
+    if (clearCacheHandlers_.empty()) return;
+    CommonEditSection::runInside(section, [&](EDIT_SECTION* edit) {
+        for (const auto& entry : clearCacheHandlers_) {
+            const EditCallback func = entry.func;
+            callGuarded([func](EDIT_SECTION* e) { func(e); }, reinterpret_cast<const void*>(func), "callback", edit);
+        }
+    });
 }
 
 }  // namespace Plugin

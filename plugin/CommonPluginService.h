@@ -14,6 +14,10 @@
 #include "core/EventService.h"
 #include "plugin/CommonPluginRecords.h"
 
+namespace Edit {
+class UpdateSection;
+}
+
 namespace Plugin {
 
 class PluginModule;
@@ -101,8 +105,8 @@ public:
     // A fault of the callback passes on after the section closed.
     bool callEditSection(EditCallback func);
     bool callEditSection(void* param, EditParamCallback func);
-    // Runs every clear-cache handler as an edit callback.
-    void runClearCacheHandlers();
+    // Runs every clear-cache handler as an edit callback inside the cache command's section.
+    void runClearCacheHandlers(Edit::UpdateSection& section);
 
 private:
     friend struct HostFunctions;
@@ -116,6 +120,9 @@ private:
     void addMenuParam(std::vector<MenuEntry>& list, const wchar_t* name, void* param, MenuParamCallback func,
                       const char* logFormat);
     bool runEditCall(const std::function<void(EDIT_SECTION*)>& call, const void* address, const char* callText);
+    // The guarded call of a plug-in's edit callback.
+    void callGuarded(const std::function<void(EDIT_SECTION*)>& call, const void* address, const char* callText,
+                     EDIT_SECTION* edit);
     CommonPlugin* pluginOf(const void* address) const;
 
     HOST_APP_TABLE hostTable_{};

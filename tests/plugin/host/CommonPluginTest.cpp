@@ -23,6 +23,10 @@
 #include "plugin/CommonEditSection.h"
 #include "plugin/CommonPluginService.h"
 #include "plugin/FilterPluginService.h"
+#include "plugin/InputService.h"
+#include "plugin/OutputService.h"
+#include "plugin/PluginHandle.h"
+#include "project/EditCommand.h"
 #include "plugin/ModuleService.h"
 #include "plugin/PluginDll.h"
 #include "project/EditService.h"
@@ -77,6 +81,10 @@ struct Services {
     bool answered = [] { return _putenv_s("KELVRA2_MODAL_ANSWERS", "6") == 0; }();
     System::Singleton<Event::EventService>::Holder events;
     CommandWindow window;
+    System::Singleton<Plugin::LogHandleList>::Holder logs;
+    System::Singleton<Plugin::ConfigHandleList>::Holder configs;
+    System::Singleton<Plugin::InputService>::Holder inputs;
+    System::Singleton<Plugin::OutputService>::Holder outputs;
     System::Singleton<Plugin::FilterPluginService>::Holder filters;
     System::Singleton<Plugin::CommonPluginService>::Holder common;
     System::Singleton<Effect::EffectService>::Holder registry;
@@ -133,6 +141,12 @@ TEST(CommonPlugin, RegistersItsMenusFilterAndHandleAndRefusesLateRegistration) {
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].kindLabel, L"汎用プラグイン");
     EXPECT_EQ(s.registry->findEffect(L"ボタン(汎用テスト)").templateEffect->kind, Effect::kKindFilter);
+    auto has = [](const auto& list, const wchar_t* name) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p->name() == name; });
+    };
+    EXPECT_TRUE(has(s.inputs->readers(), L"汎用入力(テスト)"));
+    EXPECT_TRUE(std::any_of(s.outputs->writers().begin(), s.outputs->writers().end(),
+                            [](const auto& w) { return w->name == L"汎用出力(テスト)"; }));
 
     // The parameter entry and the config entries run without an edit section.
     s.common->editMenuCallback(s.menuIndex(s.common->editMenus(), L"テスト引数"));
@@ -211,6 +225,15 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     bool nested = true;
     EXPECT_TRUE(Plugin::CommonEditSection::run([&](EDIT_SECTION*) { nested = s.proc<bool (*)()>("GeneralEditHere")(); }));
     EXPECT_FALSE(nested);
+}
+
+TEST(CommonPlugin, ClearCacheAndSceneChangeHandlersRunAsEditCallbacks) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    Edit::EditCommand::clearCache();
+    EXPECT_EQ(s.seen().clear_calls, 1);
+    s.events->sceneChanged.notify(0);
+    EXPECT_EQ(s.seen().scene_calls, 1);
 }
 
 TEST(CommonPlugin, ButtonItemRunsItsCallbackInAnEditSection) {

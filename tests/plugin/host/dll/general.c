@@ -64,6 +64,17 @@ static void load_project(PROJECT_FILE* project) {
     seen.binary_short = project->get_param_binary("bin", three, 3);
 }
 
+static void clear_cache(EDIT_SECTION* edit) { seen.clear_calls += edit->info->width > 0; }
+static void scene_change(EDIT_SECTION* edit) { seen.scene_calls += edit->info->width > 0; }
+
+static void* input_open(const wchar_t* file) { (void)file; return NULL; }
+static bool input_close(void* handle) { (void)handle; return true; }
+static bool input_info(void* handle, INPUT_INFO* info) { (void)handle, (void)info; return false; }
+static INPUT_PLUGIN_TABLE input = {1, L"汎用入力(テスト)", L"Test (*.gtest)\0*.gtest\0", L"汎用入力", input_open,
+                                   input_close, input_info, NULL, NULL, NULL, NULL, NULL};
+static bool output_run(OUTPUT_INFO* info) { (void)info; return false; }
+static OUTPUT_PLUGIN_TABLE output = {1, L"汎用出力(テスト)", L"Test (*.gout)\0*.gout\0", L"汎用出力", output_run, NULL, NULL};
+
 static void thread_edit(EDIT_SECTION* edit) {
     seen.thread_calls++;
     OBJECT_HANDLE object = edit->find_object(0, 0);
@@ -88,6 +99,10 @@ EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
     table->register_filter_plugin(&filter);
     table->register_project_save_handler(save_project);
     table->register_project_load_handler(load_project);
+    table->register_clear_cache_handler(clear_cache);
+    table->register_change_scene_handler(scene_change);
+    table->register_input_plugin(&input);
+    table->register_output_plugin(&output);
     edit_handle = table->create_edit_handle();
 }
 

@@ -10,4 +10,5 @@ typedef struct {
     char loaded[32];
     unsigned char binary[4];
     int binary_ok, binary_short;
+    int clear_calls, scene_calls;
 } GENERAL_SEEN;
