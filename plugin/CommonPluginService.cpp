@@ -350,6 +350,14 @@ void CommonPluginService::editMenuCallback(int index) const {
     runEntry(editMenus_, index, "Plugin::CommonPluginService::editMenuCallback", "not found edit menu.");
 }
 
+void CommonPluginService::layerMenuCallback(int index) const {
+    runEntry(layerMenus_, index, "Plugin::CommonPluginService::layerMenuCallback", "not found layer menu.");
+}
+
+void CommonPluginService::objectMenuCallback(int index) const {
+    runEntry(objectMenus_, index, "Plugin::CommonPluginService::objectMenuCallback", "not found object menu.");
+}
+
 CommonPlugin* CommonPluginService::pluginOf(const void* address) const {
     HMODULE module = nullptr;
     moduleNameOf(address, &module);

@@ -99,6 +99,8 @@ public:
     void importMenuCallback(int index) const;
     void exportMenuCallback(int index) const;
     void editMenuCallback(int index) const;
+    void layerMenuCallback(int index) const;
+    void objectMenuCallback(int index) const;
 
     // Runs an edit callback on the user-interface thread inside one update section (one undo
     // step); false during an export, inside another edit call, or when the model is not there.

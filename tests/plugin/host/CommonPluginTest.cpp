@@ -153,6 +153,13 @@ TEST(CommonPlugin, RegistersItsMenusFilterAndHandleAndRefusesLateRegistration) {
     EXPECT_EQ(s.seen().param_calls, 42);
     for (const auto& config : s.common->configMenus()) config.run(nullptr);
     EXPECT_EQ(s.seen().config_calls, 11);
+    ASSERT_EQ(names(s.common->layerMenus()), std::vector<std::wstring>{L"テストレイヤー"});
+    ASSERT_EQ(names(s.common->objectMenus()), std::vector<std::wstring>{L"テストオブジェクト"});
+    s.common->layerMenuCallback(0);
+    s.common->objectMenuCallback(0);
+    EXPECT_EQ(s.seen().layer_calls, 1);
+    EXPECT_EQ(s.seen().object_calls, 42);
+    EXPECT_THROW(s.common->layerMenuCallback(1), std::exception);
 
     // Registration closed with the start-up.
     s.proc<void (*)()>("GeneralLateRegister")();

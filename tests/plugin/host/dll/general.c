@@ -64,6 +64,8 @@ static void load_project(PROJECT_FILE* project) {
     seen.binary_short = project->get_param_binary("bin", three, 3);
 }
 
+static void layer_menu(EDIT_SECTION* edit) { seen.layer_calls += edit->info->width > 0; }
+static void object_menu(void* param) { seen.object_calls += *(int*)param; }
 static void clear_cache(EDIT_SECTION* edit) { seen.clear_calls += edit->info->width > 0; }
 static void scene_change(EDIT_SECTION* edit) { seen.scene_calls += edit->info->width > 0; }
 
@@ -99,6 +101,8 @@ EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
     table->register_filter_plugin(&filter);
     table->register_project_save_handler(save_project);
     table->register_project_load_handler(load_project);
+    table->register_layer_menu(L"テストレイヤー", layer_menu);
+    table->register_object_menu_param(L"テストオブジェクト", &param_value, object_menu);
     table->register_clear_cache_handler(clear_cache);
     table->register_change_scene_handler(scene_change);
     table->register_input_plugin(&input);

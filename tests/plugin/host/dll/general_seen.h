@@ -11,4 +11,5 @@ typedef struct {
     unsigned char binary[4];
     int binary_ok, binary_short;
     int clear_calls, scene_calls;
+    int layer_calls, object_calls;
 } GENERAL_SEEN;
