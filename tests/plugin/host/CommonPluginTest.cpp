@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "../../common/ComEnvironment.h"
 #include "../../core/ModalRecord.h"
@@ -33,6 +34,7 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
+#include "project/UpdateSection.h"
 
 namespace {
 
@@ -232,6 +234,15 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     bool nested = true;
     EXPECT_TRUE(Plugin::CommonEditSection::run([&](EDIT_SECTION*) { nested = s.proc<bool (*)()>("GeneralEditHere")(); }));
     EXPECT_FALSE(nested);
+    // A thread that holds the model lock would wait for an edit that waits for it: refused.
+    bool locked = true;
+    std::thread reader([&] {
+        Edit::ReadSection read(*s.edit);
+        locked = s.proc<bool (*)()>("GeneralEditHere")();
+    });
+    reader.join();
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(s.seen().thread_calls, 1);
 }
 
 TEST(CommonPlugin, ClearCacheAndSceneChangeHandlersRunAsEditCallbacks) {
