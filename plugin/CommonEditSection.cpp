@@ -7,6 +7,9 @@
 #include <set>
 
 #include "core/Exception.h"
+#include "core/File.h"
+#include "core/FileName.h"
+#include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -21,6 +24,7 @@
 #include "project/EditCommandFrame.h"
 #include "project/EditService.h"
 #include "project/Object.h"
+#include "project/ObjectList.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
@@ -37,8 +41,10 @@ struct CallState {
     std::vector<const void*> recorded;  // objects and effects already recorded for undo
     std::string text;                   // the last text handed out by get_object_item_value
     std::wstring name;                  // the last text handed out by get_object_name
+    std::string alias;                  // the last text handed out by get_object_alias
 };
 CallState state;
+constexpr size_t kMaxAliasText = 16 << 20;
 EDIT_INFO info{};
 std::string projectKey;
 std::string paramText;
@@ -68,6 +74,17 @@ ObjectPtr live(OBJECT_HANDLE handle) {
         for (const auto& object : scene.getLayerObjectList(l).objects)
             if (object.get() == handle) return object->layer == l ? object : ObjectPtr();
     return {};
+}
+
+std::string readWholeFile(const std::wstring& path) {
+    System::File file;
+    file.open(path, System::File::Read);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.handle(), &size) || size.QuadPart > LONGLONG(kMaxAliasText))
+        throw System::makeException("Plugin::CommonEditSection::get_object_alias", "alias too long");
+    std::string bytes(size_t(size.QuadPart), '\0');
+    if (!bytes.empty()) file.readBlock(bytes.data(), bytes.size());
+    return bytes;
 }
 
 // Raises the flags of a changed object: lists rebuilt, windows refreshed, listeners told.
@@ -165,11 +182,73 @@ OBJECT_HANDLE createWith(const std::wstring& effect, int layer, int frame, int l
 // (a plug-in that kept the pointer) gets the empty answer.
 namespace Section {
 
-OBJECT_HANDLE create_object_from_alias(const char*, int, int, int) {
-    // Alias texts need the alias reader of the timeline; refused until it is reachable here.
-    System::Log::warn("Plugin::CommonEditSection::create_object_from_alias", "create object alias failed (%s)",
-                      "not supported");
-    return nullptr;
+OBJECT_HANDLE create_object_from_alias(const char* alias, int layer, int frame, int length) {
+    return boundary([&]() -> OBJECT_HANDLE {
+        const char* place = "Plugin::CommonEditSection::create_object_from_alias";
+        if (!state.section) return nullptr;
+        try {
+            std::string text;
+            for (size_t n = 0; alias && alias[n]; ++n) {
+                if (n >= kMaxAliasText) throw System::makeException(place, "alias too long");
+                text += alias[n];
+            }
+            if (layer < 0 || layer > Edit::LayerObjectManager::kMaxLayer || frame < 0)
+                throw System::makeException(place, "invalid layer or frame");
+            System::IniFile file;
+            file.loadMemory(text);
+            Edit::Scene& scene = *state.section->scene;
+            if (file.getSection("Object").exists()) {
+                const int64_t end = length > 0 ? int64_t(frame) + length - 1
+                                               : int64_t(frame) + 800000 / std::max(scene.zoom.get(), 1);
+                ObjectPtr object = scene.loadObjectAliasFile(file, layer, frame, Edit::EditCommand::checkedFrame(end, place), false);
+                state.undo->pushObjectCreate(object);
+                changed(*state.section, object);
+                return object.get();
+            }
+            std::unique_ptr<Edit::ObjectList> list = Edit::ObjectList::loadFromIni(file);
+            if (list->objects.empty()) return nullptr;
+            list->getRange();
+            const int32_t layerOffset = layer - list->minLayer;
+            int32_t frameOffset = frame - list->minFrame;
+            // Without a length the list moves on to the first free place; with one it must fit where asked.
+            if (length > 0 && !list->canPlace(scene, layerOffset, frameOffset)) return nullptr;
+            while (!list->canPlace(scene, layerOffset, frameOffset)) {
+            }
+            Edit::EditCommand::checkedFrame(int64_t(list->maxFrame) + frameOffset, place);
+            ObjectPtr first = list->pasteToScene(*state.section, layerOffset, frameOffset, false);
+            changed(*state.section, first);
+            return first.get();
+        } catch (const std::exception& e) {
+            System::Log::warn(place, "create object alias failed (%s)", e.what());
+            return nullptr;
+        }
+    });
+}
+
+// The object as an alias file, through the temporary file the host writes it to.
+const char* get_object_alias(OBJECT_HANDLE handle) {
+    return boundary([&]() -> const char* {
+        ObjectPtr object = live(handle);
+        if (!object) return nullptr;
+        const std::wstring path = System::FileName::expanded(L"%AppData%\\alias.tmp");
+        try {
+            {
+                System::IniFile::Save out(path);
+                out.writeSection("Object");
+                object->saveFrameList(out);
+                object->saveIniFile(out);
+                object->saveEffectIniFile(out, "Object");
+                out.commit();
+            }
+            state.alias = readWholeFile(path);
+            DeleteFileW(path.c_str());
+            return state.alias.c_str();
+        } catch (const std::exception& e) {
+            DeleteFileW(path.c_str());
+            System::Log::warn("Plugin::CommonEditSection::get_object_alias", "%s", e.what());
+            return nullptr;
+        }
+    });
 }
 
 OBJECT_HANDLE find_object(int layer, int frame) {
@@ -198,8 +277,6 @@ OBJECT_LAYER_FRAME get_object_layer_frame(OBJECT_HANDLE handle) {
         return OBJECT_LAYER_FRAME{object->layer, object->start, object->end};
     }, OBJECT_LAYER_FRAME{-1, -1, 0});
 }
-
-const char* get_object_alias(OBJECT_HANDLE) { return nullptr; }
 
 const char* get_object_item_value(OBJECT_HANDLE handle, const wchar_t* effect, const wchar_t* item) {
     return boundary([&]() -> const char* {

@@ -245,6 +245,29 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     EXPECT_EQ(s.seen().thread_calls, 1);
 }
 
+TEST(CommonPlugin, ObjectAliasesRoundTripThroughTheEditSection) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    ASSERT_TRUE(s.registry->registerEffect<TestEffect>(kTestInput, Effect::kKindInput, Effect::kMediaVideo));
+    ASSERT_TRUE(s.registry->registerEffect<TestEffect>(kTestOutput, Effect::kKindOutput, Effect::kMediaVideo));
+    auto object = s.place(0, 0, 9);
+    object->findItem(kTestInput, L"テキスト", 0)->fromString("写す");
+    const size_t before = s.steps();
+    ASSERT_TRUE(s.proc<bool (*)()>("GeneralAliasHere")());
+    const std::string alias = s.seen().alias;
+    EXPECT_EQ(alias.rfind("[Object]\r\n", 0), 0u) << alias;
+    EXPECT_NE(alias.find("写す"), std::string::npos) << alias;
+    EXPECT_EQ(s.seen().alias_layer, 5);
+    EXPECT_EQ(s.seen().alias_start, 20);
+    EXPECT_EQ(s.seen().alias_end, 29);
+    EXPECT_FALSE(s.seen().garbage_created) << "an effect the registry does not know";
+    const auto& copies = s.scene().getLayerObjectList(5).objects;
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->findItem(kTestInput, L"テキスト", 0)->toString(), "写す");
+    EXPECT_EQ(s.steps(), before + 1);
+    EXPECT_EQ(GetFileAttributesW(System::FileName::expanded(L"%AppData%\\alias.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(CommonPlugin, ClearCacheAndSceneChangeHandlersRunAsEditCallbacks) {
     Services s;
     ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();

@@ -83,6 +83,16 @@ static void thread_edit(EDIT_SECTION* edit) {
     if (object) edit->move_object(object, 3, 50);
     edit->set_cursor_layer_frame(3, 50);
 }
+static void alias_edit(EDIT_SECTION* edit) {
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    const char* alias = object ? edit->get_object_alias(object) : NULL;
+    lstrcpynA(seen.alias, alias ? alias : "(null)", 512);
+    OBJECT_HANDLE copy = alias ? edit->create_object_from_alias(alias, 5, 20, 10) : NULL;
+    OBJECT_LAYER_FRAME at = edit->get_object_layer_frame(copy);
+    seen.alias_layer = at.layer, seen.alias_start = at.start, seen.alias_end = at.end;
+    seen.garbage_created = edit->create_object_from_alias("[Object]\r\n[Object.0]\r\neffect.name=無い効果\r\n", 6, 0, 0) != NULL;
+}
+
 static DWORD WINAPI thread_main(LPVOID unused) {
     (void)unused;
     seen.thread_result = edit_handle->call_edit_section(thread_edit) ? 1 : 0;
@@ -113,4 +123,5 @@ EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
 EXPORT GENERAL_SEEN* GeneralSeen(void) { return &seen; }
 EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit_menu); }
 EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
+EXPORT bool GeneralAliasHere(void) { return edit_handle->call_edit_section(alias_edit); }
 EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

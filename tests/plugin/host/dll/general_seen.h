@@ -12,4 +12,6 @@ typedef struct {
     int binary_ok, binary_short;
     int clear_calls, scene_calls;
     int layer_calls, object_calls;
+    char alias[512];
+    int alias_layer, alias_start, alias_end, garbage_created;
 } GENERAL_SEEN;
