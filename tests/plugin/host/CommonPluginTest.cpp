@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../../common/ComEnvironment.h"
+#include "../../common/MessagePump.h"
 #include "../../core/ModalRecord.h"
 #include "../../project/ProjectFixtures.h"
 #include "PluginTestFiles.h"
@@ -218,8 +219,7 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
             ASSERT_EQ(r, WAIT_OBJECT_0);
             break;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        TestSupport::pump();
     }
     CloseHandle(thread);
     EXPECT_EQ(s.seen().thread_result, 1);
