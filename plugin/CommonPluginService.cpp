@@ -391,6 +391,11 @@ bool CommonPluginService::callEditSection(void* param, EditParamCallback func) {
                        "params->callback");
 }
 
+bool CommonPluginService::callEditSection(const std::function<void(EDIT_SECTION*)>& guardedCall) {
+    if (outputRunning()) return false;
+    return CommonEditSection::run(guardedCall);
+}
+
 void CommonPluginService::runClearCacheHandlers(Edit::UpdateSection& section) {
     if (clearCacheHandlers_.empty()) return;
     CommonEditSection::runInside(section, [&](EDIT_SECTION* edit) {

@@ -107,6 +107,8 @@ public:
     // A fault of the callback passes on after the section closed.
     bool callEditSection(EditCallback func);
     bool callEditSection(void* param, EditParamCallback func);
+    // The same for a caller that guards the plug-in's callback itself.
+    bool callEditSection(const std::function<void(EDIT_SECTION*)>& guardedCall);
     // Runs every clear-cache handler as an edit callback inside the cache command's section.
     void runClearCacheHandlers(Edit::UpdateSection& section);
 

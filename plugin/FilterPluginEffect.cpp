@@ -252,9 +252,13 @@ FilterPluginEffect::FilterPluginEffect(FilterPlugin& plugin)
         } else if (r.type == L"group") {
             item = std::make_unique<Effect::EffectItemGroupLabel>(items, r.name, !r.flag);
         } else if (r.type == L"button") {
-            item = std::make_unique<Effect::EffectItemButton>(items, r.name, [callback = r.callback] {
+            // Guarded as every call into this plug-in: after a fault its module is called no more.
+            item = std::make_unique<Effect::EffectItemButton>(items, r.name, [plugin = &plugin_, callback = r.callback] {
                 auto* service = CommonPluginService::current();
-                if (callback && service) service->callEditSection(callback);
+                if (!callback || !service) return;
+                service->callEditSection([&](EDIT_SECTION* edit) {
+                    plugin->call("callback", "Plugin::CommonPluginService::callEditSection", [&] { callback(edit); });
+                });
             });
         } else {
             throw System::makeException(place, "invalid item type");
