@@ -19,7 +19,9 @@
 #include "effect/EffectService.h"
 #include "plugin/CommonPluginService.h"
 #include "plugin/FilterPluginService.h"
+#include "plugin/InputService.h"
 #include "plugin/OutputService.h"
+#include "plugin/ScriptModuleService.h"
 #include "plugin/PluginDll.h"
 #include "project/EditCommandFrame.h"
 #include "project/EditService.h"
@@ -679,8 +681,15 @@ void enum_module_info(void* param, void (*func)(void*, MODULE_INFO*)) {
             callPluginProc([&] { func(param, &m); }, "enum_module_info_callback",
                            "Plugin::CommonEditSection::enum_module_info", L"");
         };
+        if (auto* inputs = System::Singleton<InputService>::instance())
+            for (const auto& row : inputs->getInformationList())
+                if (!row.information.empty()) report(6, row.name, row.information);
+        if (auto* outputs = System::Singleton<OutputService>::instance())
+            for (const auto& row : outputs->getInformationList()) report(7, row.name, row.information);
         if (auto* filters = System::Singleton<FilterPluginService>::instance())
             for (const auto& row : filters->getInformationList()) report(8, row.name, row.information);
+        if (auto* modules = System::Singleton<ScriptModuleService>::instance())
+            for (const auto& row : modules->getModuleInfoList()) report(5, row.name, row.information);
         if (auto* service = CommonPluginService::current())
             for (const auto& row : service->getInformationList()) report(9, row.name, row.information);
     });

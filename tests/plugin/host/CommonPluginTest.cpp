@@ -164,6 +164,13 @@ TEST(CommonPlugin, RegistersItsMenusFilterAndHandleAndRefusesLateRegistration) {
     EXPECT_EQ(s.seen().object_calls, 42);
     EXPECT_THROW(s.common->layerMenuCallback(1), std::exception);
 
+    s.proc<void (*)()>("GeneralEnumerate")();
+    EXPECT_EQ(s.seen().module_types[9], 1);
+    EXPECT_EQ(s.seen().module_types[8], 1) << "the button filter";
+    EXPECT_GE(s.seen().module_types[7], 1);
+    EXPECT_GE(s.seen().module_types[6], 1);
+    EXPECT_GE(s.seen().effect_types[1], 1);
+
     // Registration closed with the start-up.
     s.proc<void (*)()>("GeneralLateRegister")();
     EXPECT_NE(pendingError().find("not register except initialize"), std::string::npos);

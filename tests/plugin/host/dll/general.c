@@ -124,4 +124,17 @@ EXPORT GENERAL_SEEN* GeneralSeen(void) { return &seen; }
 EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit_menu); }
 EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
 EXPORT bool GeneralAliasHere(void) { return edit_handle->call_edit_section(alias_edit); }
+typedef struct { int type; const wchar_t* name; const wchar_t* information; } MODULE_INFO;
+static void count_module(void* param, MODULE_INFO* info) {
+    (void)param;
+    if (info->type >= 0 && info->type < 10 && info->name && info->information) seen.module_types[info->type]++;
+}
+static void count_effect(void* param, const wchar_t* name, int type, int flag) {
+    (void)param, (void)flag;
+    if (name && type >= 0 && type < 4) seen.effect_types[type]++;
+}
+EXPORT void GeneralEnumerate(void) {
+    edit_handle->enum_module_info(NULL, (void*)count_module);
+    edit_handle->enum_effect_name(NULL, count_effect);
+}
 EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

@@ -14,4 +14,5 @@ typedef struct {
     int layer_calls, object_calls;
     char alias[512];
     int alias_layer, alias_start, alias_end, garbage_created;
+    int module_types[10], effect_types[4];
 } GENERAL_SEEN;
