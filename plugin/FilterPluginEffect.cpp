@@ -14,6 +14,7 @@
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
 #include "media/AudioBuffer.h"
+#include "plugin/CommonPluginService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
@@ -35,6 +36,7 @@ struct FilterPluginEffect::Record {
     std::vector<std::pair<std::wstring, int>> choices;
     std::vector<uint8_t> data;
     int dataSize = 0;
+    EditCallback callback = nullptr;  // a button's edit callback
 };
 
 namespace {
@@ -209,6 +211,8 @@ FilterPluginEffect::FilterPluginEffect(FilterPlugin& plugin)
                     if (!name) break;
                     record.choices.emplace_back(copyPluginText(name), field<int>(entry, 8));
                 }
+            } else if (t == L"button") {
+                record.callback = field<EditCallback>(r, 16);
             } else if (t == L"data") {
                 const void* bytes = field<const void*>(r, 16);
                 record.dataSize = field<int>(r, 24);
@@ -248,9 +252,13 @@ FilterPluginEffect::FilterPluginEffect(FilterPlugin& plugin)
         } else if (r.type == L"group") {
             item = std::make_unique<Effect::EffectItemGroupLabel>(items, r.name, !r.flag);
         } else if (r.type == L"button") {
-            // Edit sections for plug-in buttons come with the general plug-in host.
-            item = std::make_unique<Effect::EffectItemButton>(items, r.name, [] {
-                System::Log::warn("Plugin::FilterPluginEffect::button", "edit section not available.");
+            // Guarded as every call into this plug-in: after a fault its module is called no more.
+            item = std::make_unique<Effect::EffectItemButton>(items, r.name, [plugin = &plugin_, callback = r.callback] {
+                auto* service = CommonPluginService::current();
+                if (!callback || !service) return;
+                service->callEditSection([&](EDIT_SECTION* edit) {
+                    plugin->call("callback", "Plugin::CommonPluginService::callEditSection", [&] { callback(edit); });
+                });
             });
         } else {
             throw System::makeException(place, "invalid item type");

@@ -135,7 +135,13 @@ void clearCache() {
     UpdateSection section(editService());  // nothing to undo
     section.panelRebuild = section.colorWindow = section.textWindow = section.objectChanged = 1;
     section.timeControlWindow = 1;
+    if (const auto& handlers = clearCacheHandlers()) handlers(section);
     section.close();
+}
+
+std::function<void(UpdateSection&)>& clearCacheHandlers() {
+    static std::function<void(UpdateSection&)> handlers;
+    return handlers;
 }
 
 void copyObject() {

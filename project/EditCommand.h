@@ -35,6 +35,9 @@ void deleteObject();
 void splitObject(int32_t frame);
 // Empties the media caches and makes every media input read its source again.
 void clearCache();
+// What the plug-in host adds to clearing the caches: its handlers, run inside the command's
+// section (set while the host exists).
+std::function<void(UpdateSection&)>& clearCacheHandlers();
 void copyObject();
 void pasteObject(int32_t layer, int32_t frame);
 void pasteObject();  // at the cursor

@@ -121,16 +121,24 @@ void UpdateSection::raiseHandlers() noexcept {
         guarded("cursor layer changed", [&] { events->cursorLayerChanged.notify(scene ? scene->cursorLayer : 0); });
 }
 
+namespace {
+thread_local int readSectionsHeld = 0;
+}
+
 ReadSection::ReadSection(EditService& service) : scene(service.currentScene) {
     SRWLOCK* modelLock = service.modelLock();
     AcquireSRWLockShared(modelLock);
     lock = modelLock;
+    ++readSectionsHeld;
 }
+
+bool ReadSection::heldByThisThread() { return readSectionsHeld > 0; }
 
 void ReadSection::close() {
     if (lock) {
         ReleaseSRWLockShared(lock);
         lock = nullptr;
+        --readSectionsHeld;
     }
     scene.reset();
 }

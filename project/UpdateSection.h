@@ -92,6 +92,8 @@ public:
     ReadSection& operator=(const ReadSection&) = delete;
 
     void close();
+    // Whether the calling thread holds a read section now (it must not wait for an edit).
+    static bool heldByThisThread();
 
     std::shared_ptr<Scene> scene;
     SRWLOCK* lock = nullptr;  // a Sync::Event given &lock gives it up while it waits

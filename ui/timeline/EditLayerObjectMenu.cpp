@@ -9,6 +9,7 @@
 #include "core/WindowMouseService.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
+#include "plugin/CommonPluginService.h"
 #include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/Object.h"
@@ -63,6 +64,19 @@ bool acceptedFile(const std::wstring& path) {
     return effects && effects->isInputFile(path);
 }
 
+// The general plug-ins' layer or object commands, when they registered any.
+void insertPluginMenu(Window::MenuBase& menu, bool layer) {
+    auto* plugins = System::Singleton<Plugin::CommonPluginService>::instance();
+    if (!plugins || (layer ? plugins->layerMenus() : plugins->objectMenus()).empty()) return;
+    Window::MenuBase sub(menu, L"プラグイン");
+    const auto& entries = layer ? plugins->layerMenus() : plugins->objectMenus();
+    for (size_t i = 0; i < entries.size(); ++i)
+        sub.insertItem(entries[i].name, [layer, i] {
+            if (auto* service = System::Singleton<Plugin::CommonPluginService>::instance())
+                layer ? service->layerMenuCallback(int(i)) : service->objectMenuCallback(int(i));
+        });
+}
+
 }  // namespace
 
 void EditLayerObjectControl::buildMenu(Window::PopupMenu& menu, int32_t x, int32_t y) {
@@ -112,6 +126,7 @@ void EditLayerObjectControl::buildMenu(Window::PopupMenu& menu, int32_t x, int32
             select.insertItem(L"現在のフレーム以前に終了するオブジェクトを選択", [this] { selectObjectBeforeFrame(); });
         }
         if (!ctrl) greyLastItem(menu);
+        insertPluginMenu(menu, true);
         menu.insertSeparator();
         owner_.buildContextMenu(menu);
         return;
@@ -144,6 +159,7 @@ void EditLayerObjectControl::buildMenu(Window::PopupMenu& menu, int32_t x, int32
     menu.insertSeparator();
     if (R && canSeparateAudioObject()) enable(menu.insertItem(L"音声を分離", [] { separateAudioObject(); }), hasTarget);
     enable(menu.insertItem(L"オブジェクト名を変更", [R] { renameObject(R); }), R != nullptr);
+    insertPluginMenu(menu, false);
     menu.insertSeparator();
     if (sc.selection.controlsLayers && sc.selection.objects.size() >= 2) {
         menu.insertItem(L"対象レイヤー範囲を調整", [] { edit().adjustTargetLayerRange(); });

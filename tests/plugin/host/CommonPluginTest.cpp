@@ -1,0 +1,343 @@
+// A general plug-in (tests/plugin/host/dll/general.c) loaded after the trust question: what it
+// registers, its edits through the edit section from a menu, a filter button and a thread of its
+// own (one undo step each), its project data kept in the project file, and its refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "../../common/ComEnvironment.h"
+#include "../../common/MessagePump.h"
+#include "../../core/ModalRecord.h"
+#include "../../project/ProjectFixtures.h"
+#include "PluginTestFiles.h"
+#include "dll/general_seen.h"
+#include "core/EventService.h"
+#include "core/SettingService.h"
+#include "core/Singleton.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectItemData.h"
+#include "effect/EffectService.h"
+#include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
+#include "media/ImageService.h"
+#include "media/ResourceService.h"
+#include "plugin/CommonEditSection.h"
+#include "plugin/CommonPluginService.h"
+#include "plugin/FilterPluginService.h"
+#include "plugin/InputService.h"
+#include "plugin/OutputService.h"
+#include "plugin/PluginHandle.h"
+#include "project/EditCommand.h"
+#include "plugin/ModuleService.h"
+#include "plugin/PluginDll.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
+
+namespace {
+
+// The main window's part: event commands reach the event service on this thread.
+LRESULT CALLBACK commandProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_USER) {
+        System::Singleton<Event::EventService>::instance()->processEventCommandMessage(w, l);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+struct CommandWindow {
+    HWND hwnd = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = commandProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"CommonPluginTestCommands";
+        RegisterClassW(&wc);
+        return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }();
+    CommandWindow() { Event::EventService::setCommandWindow(hwnd); }
+    ~CommandWindow() {
+        Event::EventService::setCommandWindow(nullptr);
+        DestroyWindow(hwnd);
+    }
+};
+
+// The services in their start-up order: the trust list, the GPU, the plug-in services, then
+// the registry, undo and the edit service.
+struct Services {
+    PluginHostTest::PluginFolder folder;
+    ModalRecord modal{L"common-plugin-modal.txt"};
+    bool ready = [this] {
+        DeleteFileW(System::FileName::expanded(L"%AppData%\\module.ini").c_str());
+        folder.add(L"general.kvx2");
+        return true;
+    }();
+    System::Singleton<Setting::SettingService>::Holder settings;
+    System::Singleton<Plugin::ModuleService>::Holder modules;
+    System::Singleton<Media::ImageService>::Holder images;
+    System::Singleton<Media::Direct2DService>::Holder d2d;
+    System::Singleton<Media::Direct3DService>::Holder d3d;
+    System::Singleton<Resource::ResourceService>::Holder resources;
+    // The GPU services' own notices come first; then the trust question.
+    bool answered = [] { return _putenv_s("KELVRA2_MODAL_ANSWERS", "6") == 0; }();
+    System::Singleton<Event::EventService>::Holder events;
+    CommandWindow window;
+    System::Singleton<Plugin::LogHandleList>::Holder logs;
+    System::Singleton<Plugin::ConfigHandleList>::Holder configs;
+    System::Singleton<Plugin::InputService>::Holder inputs;
+    System::Singleton<Plugin::OutputService>::Holder outputs;
+    System::Singleton<Plugin::FilterPluginService>::Holder filters;
+    System::Singleton<Plugin::CommonPluginService>::Holder common;
+    System::Singleton<Effect::EffectService>::Holder registry;
+    System::Singleton<Undo::UndoService>::Holder undo;
+    System::Singleton<Edit::EditService>::Holder edit;
+
+    ~Services() { DeleteFileW(System::FileName::expanded(L"%AppData%\\module.ini").c_str()); }
+
+    HMODULE dll() const { return common->plugins().at(0)->handle(); }
+    template <class T>
+    T proc(const char* name) const {
+        return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(dll(), name)));
+    }
+    GENERAL_SEEN& seen() const { return *proc<GENERAL_SEEN* (*)()>("GeneralSeen")(); }
+    Edit::Scene& scene() { return *edit->currentScene; }
+    std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end) {
+        auto object = addObject(scene(), layer, start, end);
+        scene().refreshObjectList();
+        return object;
+    }
+    int menuIndex(const std::vector<Plugin::CommonPluginService::MenuEntry>& menus, const wchar_t* name) const {
+        for (size_t i = 0; i < menus.size(); ++i)
+            if (menus[i].name == name) return int(i);
+        return -1;
+    }
+    size_t steps() const { return undo->history()->steps.size(); }
+};
+
+std::string pendingError() {
+    try {
+        Plugin::rethrowPendingHostException();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(CommonPlugin, RegistersItsMenusFilterAndHandleAndRefusesLateRegistration) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    const auto& plugin = *s.common->plugins()[0];
+    EXPECT_EQ(plugin.name, L"general");
+    EXPECT_EQ(plugin.information, L"汎用テスト");
+    auto names = [](const auto& menus) {
+        std::vector<std::wstring> list;
+        for (const auto& m : menus) list.push_back(m.name);
+        return list;
+    };
+    EXPECT_EQ(names(s.common->editMenus()), (std::vector<std::wstring>{L"テスト編集", L"テスト引数", L"テスト落ちる"}));
+    EXPECT_EQ(names(s.common->importMenus()), std::vector<std::wstring>{L"テスト読込"});
+    EXPECT_EQ(names(s.common->configMenus()), (std::vector<std::wstring>{L"テスト設定", L"テスト設定2"}));
+    EXPECT_EQ(plugin.configMenu, 1);
+    const auto info = s.common->getInformationList();
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].kindLabel, L"汎用プラグイン");
+    EXPECT_EQ(s.registry->findEffect(L"ボタン(汎用テスト)").templateEffect->kind, Effect::kKindFilter);
+    auto has = [](const auto& list, const wchar_t* name) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p->name() == name; });
+    };
+    EXPECT_TRUE(has(s.inputs->readers(), L"汎用入力(テスト)"));
+    EXPECT_TRUE(std::any_of(s.outputs->writers().begin(), s.outputs->writers().end(),
+                            [](const auto& w) { return w->name == L"汎用出力(テスト)"; }));
+
+    // The parameter entry and the config entries run without an edit section.
+    s.common->editMenuCallback(s.menuIndex(s.common->editMenus(), L"テスト引数"));
+    EXPECT_EQ(s.seen().param_calls, 42);
+    for (const auto& config : s.common->configMenus()) config.run(nullptr);
+    EXPECT_EQ(s.seen().config_calls, 11);
+    ASSERT_EQ(names(s.common->layerMenus()), std::vector<std::wstring>{L"テストレイヤー"});
+    ASSERT_EQ(names(s.common->objectMenus()), std::vector<std::wstring>{L"テストオブジェクト"});
+    s.common->layerMenuCallback(0);
+    s.common->objectMenuCallback(0);
+    EXPECT_EQ(s.seen().layer_calls, 1);
+    EXPECT_EQ(s.seen().object_calls, 42);
+    EXPECT_THROW(s.common->layerMenuCallback(1), std::exception);
+
+    s.proc<void (*)()>("GeneralEnumerate")();
+    EXPECT_EQ(s.seen().module_types[9], 1);
+    EXPECT_EQ(s.seen().module_types[8], 1) << "the button filter";
+    EXPECT_GE(s.seen().module_types[7], 1);
+    EXPECT_GE(s.seen().module_types[6], 1);
+    EXPECT_GE(s.seen().effect_types[1], 1);
+
+    // Registration closed with the start-up.
+    s.proc<void (*)()>("GeneralLateRegister")();
+    EXPECT_NE(pendingError().find("not register except initialize"), std::string::npos);
+    EXPECT_EQ(s.common->editMenus().size(), 3u);
+    EXPECT_EQ(s.common->hostTable()->create_edit_handle(), nullptr);
+    EXPECT_NE(pendingError().find("not create except initialize"), std::string::npos);
+}
+
+TEST(CommonPlugin, EditMenuChangesTheProjectInOneUndoStep) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    auto object = s.place(0, 0, 9);
+    const size_t before = s.steps();
+    s.common->editMenuCallback(s.menuIndex(s.common->editMenus(), L"テスト編集"));
+    const GENERAL_SEEN& seen = s.seen();
+    EXPECT_EQ(seen.edit_calls, 1);
+    EXPECT_EQ(seen.width, s.scene().width);
+    EXPECT_EQ(seen.height, s.scene().height);
+    EXPECT_EQ(seen.info8[0], s.scene().width);
+    EXPECT_EQ(seen.info8[1], s.scene().height);
+    EXPECT_EQ(seen.info8[2], 0) << "only the first 8 bytes are written";
+    EXPECT_TRUE(seen.missing_object);
+    EXPECT_EQ(seen.invalid_layer, -1);
+    EXPECT_EQ(seen.invalid_start, -1);
+    EXPECT_STREQ(seen.item_before, "abc");
+    EXPECT_STREQ(seen.item_after, "書いた");
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_TRUE(seen.moved);
+    EXPECT_EQ(object->layer, 2);
+    EXPECT_EQ(object->start, 100);
+    EXPECT_EQ(object->end, 109);
+    EXPECT_EQ(object->name, L"名前");
+    EXPECT_EQ(s.steps(), before + 1);
+
+    s.undo->undo();
+    EXPECT_EQ(object->layer, 0);
+    EXPECT_EQ(object->start, 0);
+    EXPECT_EQ(object->name, L"");
+    EXPECT_EQ(object->findItem(L"テスト入力", L"テキスト", 0)->toString(), "abc");
+}
+
+TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    auto object = s.place(0, 0, 9);
+    const size_t before = s.steps();
+    HANDLE thread = s.proc<HANDLE (*)()>("GeneralStartThread")();
+    ASSERT_NE(thread, nullptr);
+    // The user-interface thread serves the sent command while it waits.
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) {
+            ASSERT_EQ(r, WAIT_OBJECT_0);
+            break;
+        }
+        TestSupport::pump();
+    }
+    CloseHandle(thread);
+    EXPECT_EQ(s.seen().thread_result, 1);
+    EXPECT_EQ(s.seen().thread_calls, 1);
+    EXPECT_EQ(object->layer, 3);
+    EXPECT_EQ(object->start, 50);
+    EXPECT_EQ(s.scene().cursorLayer, 3);
+    EXPECT_EQ(s.steps(), before + 1);
+
+    // A call made while an edit call runs is refused rather than nested.
+    EXPECT_FALSE(Plugin::CommonEditSection::running());
+    bool nested = true;
+    EXPECT_TRUE(Plugin::CommonEditSection::run([&](EDIT_SECTION*) { nested = s.proc<bool (*)()>("GeneralEditHere")(); }));
+    EXPECT_FALSE(nested);
+    // A thread that holds the model lock would wait for an edit that waits for it: refused.
+    bool locked = true;
+    std::thread reader([&] {
+        Edit::ReadSection read(*s.edit);
+        locked = s.proc<bool (*)()>("GeneralEditHere")();
+    });
+    reader.join();
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(s.seen().thread_calls, 1);
+}
+
+TEST(CommonPlugin, ObjectAliasesRoundTripThroughTheEditSection) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    ASSERT_TRUE(s.registry->registerEffect<TestEffect>(kTestInput, Effect::kKindInput, Effect::kMediaVideo));
+    ASSERT_TRUE(s.registry->registerEffect<TestEffect>(kTestOutput, Effect::kKindOutput, Effect::kMediaVideo));
+    auto object = s.place(0, 0, 9);
+    object->findItem(kTestInput, L"テキスト", 0)->fromString("写す");
+    const size_t before = s.steps();
+    ASSERT_TRUE(s.proc<bool (*)()>("GeneralAliasHere")());
+    const std::string alias = s.seen().alias;
+    EXPECT_EQ(alias.rfind("[Object]\r\n", 0), 0u) << alias;
+    EXPECT_NE(alias.find("写す"), std::string::npos) << alias;
+    EXPECT_EQ(s.seen().alias_layer, 5);
+    EXPECT_EQ(s.seen().alias_start, 20);
+    EXPECT_EQ(s.seen().alias_end, 29);
+    EXPECT_FALSE(s.seen().garbage_created) << "an effect the registry does not know";
+    const auto& copies = s.scene().getLayerObjectList(5).objects;
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->findItem(kTestInput, L"テキスト", 0)->toString(), "写す");
+    EXPECT_EQ(s.steps(), before + 1);
+    EXPECT_EQ(GetFileAttributesW(System::FileName::expanded(L"%AppData%\\alias.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(CommonPlugin, ClearCacheAndSceneChangeHandlersRunAsEditCallbacks) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    Edit::EditCommand::clearCache();
+    EXPECT_EQ(s.seen().clear_calls, 1);
+    s.events->sceneChanged.notify(0);
+    EXPECT_EQ(s.seen().scene_calls, 1);
+}
+
+TEST(CommonPlugin, ButtonItemRunsItsCallbackInAnEditSection) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    auto effect = s.registry->findEffect(L"ボタン(汎用テスト)").templateEffect->create();
+    auto* button = effect->findItem(L"押す");
+    ASSERT_NE(button, nullptr);
+    button->to<Effect::EffectItemButton>().action();
+    EXPECT_EQ(s.seen().button_calls, 1);
+    EXPECT_EQ(s.seen().button_width, s.scene().width);
+}
+
+TEST(CommonPlugin, FaultInAnEditCallbackIsReportedAndTheModuleIsCalledNoMore) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    const int fault = s.menuIndex(s.common->editMenus(), L"テスト落ちる");
+    try {
+        s.common->editMenuCallback(fault);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("callback"), std::string::npos) << text;
+        EXPECT_NE(text.find("Plugin::CommonPluginService::callEditSection"), std::string::npos) << text;
+        EXPECT_NE(text.find("general.kvx2"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(Plugin::CommonEditSection::running()) << "the section closed";
+    EXPECT_THROW(s.common->editMenuCallback(s.menuIndex(s.common->editMenus(), L"テスト編集")), std::exception);
+    EXPECT_EQ(s.seen().edit_calls, 0);
+}
+
+TEST(CommonPlugin, ProjectDataIsKeptInTheProjectFile) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    const std::wstring file = System::FileName::expanded(L"%AppData%\\common_plugin.kvp2");
+    ASSERT_TRUE(s.edit->saveProject(file, true));
+    const std::string text = PluginHostTest::readBytes(file);
+    EXPECT_NE(text.find("general"), std::string::npos) << text;
+    EXPECT_NE(text.find("0a0b0c0d"), std::string::npos) << text;
+    s.edit->project.pluginData.clear();
+    ASSERT_TRUE(s.edit->loadProject(file, false, true, false));
+    DeleteFileW(file.c_str());
+    EXPECT_STREQ(s.seen().loaded, "値");
+    EXPECT_TRUE(s.seen().binary_ok);
+    EXPECT_EQ(s.seen().binary[0], 10);
+    EXPECT_EQ(s.seen().binary[3], 13);
+    EXPECT_FALSE(s.seen().binary_short) << "a stored text of another length";
+
+    // Sizes outside 0..4096 are refused before anything is read.
+    std::vector<unsigned char> big(4097);
+    PROJECT_FILE* project = Plugin::CommonEditSection::projectFile();
+    project->set_param_binary("big", big.data(), 4097);
+    EXPECT_NE(pendingError().find("invalid binary size"), std::string::npos);
+    project->set_param_binary("neg", big.data(), -1);
+    EXPECT_NE(pendingError().find("invalid binary size"), std::string::npos);
+    EXPECT_FALSE(project->get_param_binary("bin", big.data(), -4));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+/* A general plug-in: registers menus, a config entry, a filter with a button, project data
+   handlers and an edit handle, and edits the first object of layer 1 from a menu, a button and
+   a thread of its own. */
+#include "plugin_abi.h"
+#include <string.h>
+
+#include "general_seen.h"
+
+static GENERAL_SEEN seen;
+static HOST_APP_TABLE* host;
+static EDIT_HANDLE* edit_handle;
+static int param_value = 42;
+
+static void edit_menu(EDIT_SECTION* edit) {
+    seen.edit_calls++;
+    seen.width = edit->info->width;
+    seen.height = edit->info->height;
+    seen.scene_id = edit->info->scene_id;
+    edit_handle->get_edit_info((EDIT_INFO*)seen.info8, 8); /* inside the call: no wait for the lock */
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    seen.missing_object = edit->find_object(-1, 0) == NULL && edit->find_object(100000, 0) == NULL;
+    OBJECT_LAYER_FRAME bad = edit->get_object_layer_frame((OBJECT_HANDLE)&seen);
+    seen.invalid_layer = bad.layer, seen.invalid_start = bad.start;
+    if (!object) return;
+    const char* before = edit->get_object_item_value(object, L"テスト入力", L"テキスト");
+    lstrcpynA(seen.item_before, before ? before : "(null)", 32);
+    edit->set_object_item_value(object, L"テスト入力", L"テキスト", "書いた");
+    const char* after = edit->get_object_item_value(object, L"テスト入力", L"テキスト");
+    lstrcpynA(seen.item_after, after ? after : "(null)", 32);
+    seen.count = edit->count_object_effect(object, L"テスト入力");
+    seen.moved = edit->move_object(object, 2, 100);
+    edit->set_object_name(object, L"名前");
+}
+
+static void param_menu(void* param) { seen.param_calls += *(int*)param; }
+static void config_menu(HWND hwnd, HINSTANCE module) { (void)hwnd, (void)module; seen.config_calls++; }
+static void config_menu2(HWND hwnd, HINSTANCE module) { (void)hwnd, (void)module; seen.config_calls += 10; }
+static void fault_menu(EDIT_SECTION* edit) {
+    (void)edit;
+    volatile int* p = NULL;
+    *p = 1;
+}
+
+static void button(EDIT_SECTION* edit) {
+    seen.button_calls++;
+    seen.button_width = edit->info->width;
+}
+typedef struct { const wchar_t* type; const wchar_t* name; EDIT_CALLBACK callback; } ITEM_BUTTON;
+static ITEM_BUTTON press = {L"button", L"押す", button};
+static const void* items[] = {&press, NULL};
+static bool proc_video(FILTER_PROC_VIDEO* video) { (void)video; return true; }
+static FILTER_PLUGIN_TABLE filter = {1, L"ボタン(汎用テスト)", NULL, L"ボタンのテスト", items, proc_video, NULL};
+
+static void save_project(PROJECT_FILE* project) {
+    static const unsigned char bytes[4] = {10, 11, 12, 13};
+    project->set_param_string("key", "値");
+    project->set_param_binary("bin", bytes, 4);
+}
+static void load_project(PROJECT_FILE* project) {
+    const char* value = project->get_param_string("key");
+    lstrcpynA(seen.loaded, value ? value : "(null)", 32);
+    seen.binary_ok = project->get_param_binary("bin", seen.binary, 4);
+    unsigned char three[3];
+    seen.binary_short = project->get_param_binary("bin", three, 3);
+}
+
+static void layer_menu(EDIT_SECTION* edit) { seen.layer_calls += edit->info->width > 0; }
+static void object_menu(void* param) { seen.object_calls += *(int*)param; }
+static void clear_cache(EDIT_SECTION* edit) { seen.clear_calls += edit->info->width > 0; }
+static void scene_change(EDIT_SECTION* edit) { seen.scene_calls += edit->info->width > 0; }
+
+static void* input_open(const wchar_t* file) { (void)file; return NULL; }
+static bool input_close(void* handle) { (void)handle; return true; }
+static bool input_info(void* handle, INPUT_INFO* info) { (void)handle, (void)info; return false; }
+static INPUT_PLUGIN_TABLE input = {1, L"汎用入力(テスト)", L"Test (*.gtest)\0*.gtest\0", L"汎用入力", input_open,
+                                   input_close, input_info, NULL, NULL, NULL, NULL, NULL};
+static bool output_run(OUTPUT_INFO* info) { (void)info; return false; }
+static OUTPUT_PLUGIN_TABLE output = {1, L"汎用出力(テスト)", L"Test (*.gout)\0*.gout\0", L"汎用出力", output_run, NULL, NULL};
+
+static void thread_edit(EDIT_SECTION* edit) {
+    seen.thread_calls++;
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    if (object) edit->move_object(object, 3, 50);
+    edit->set_cursor_layer_frame(3, 50);
+}
+static void alias_edit(EDIT_SECTION* edit) {
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    const char* alias = object ? edit->get_object_alias(object) : NULL;
+    lstrcpynA(seen.alias, alias ? alias : "(null)", 512);
+    OBJECT_HANDLE copy = alias ? edit->create_object_from_alias(alias, 5, 20, 10) : NULL;
+    OBJECT_LAYER_FRAME at = edit->get_object_layer_frame(copy);
+    seen.alias_layer = at.layer, seen.alias_start = at.start, seen.alias_end = at.end;
+    seen.garbage_created = edit->create_object_from_alias("[Object]\r\n[Object.0]\r\neffect.name=無い効果\r\n", 6, 0, 0) != NULL;
+}
+
+static DWORD WINAPI thread_main(LPVOID unused) {
+    (void)unused;
+    seen.thread_result = edit_handle->call_edit_section(thread_edit) ? 1 : 0;
+    return 0;
+}
+
+EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
+    host = table;
+    table->set_plugin_information(L"汎用テスト");
+    table->register_edit_menu(L"テスト編集", edit_menu);
+    table->register_edit_menu_param(L"テスト引数", &param_value, param_menu);
+    table->register_edit_menu(L"テスト落ちる", fault_menu);
+    table->register_import_menu(L"テスト読込", edit_menu);
+    table->register_config_menu(L"テスト設定", config_menu);
+    table->register_config_menu(L"テスト設定2", config_menu2);
+    table->register_filter_plugin(&filter);
+    table->register_project_save_handler(save_project);
+    table->register_project_load_handler(load_project);
+    table->register_layer_menu(L"テストレイヤー", layer_menu);
+    table->register_object_menu_param(L"テストオブジェクト", &param_value, object_menu);
+    table->register_clear_cache_handler(clear_cache);
+    table->register_change_scene_handler(scene_change);
+    table->register_input_plugin(&input);
+    table->register_output_plugin(&output);
+    edit_handle = table->create_edit_handle();
+}
+
+EXPORT GENERAL_SEEN* GeneralSeen(void) { return &seen; }
+EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit_menu); }
+EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
+EXPORT bool GeneralAliasHere(void) { return edit_handle->call_edit_section(alias_edit); }
+typedef struct { int type; const wchar_t* name; const wchar_t* information; } MODULE_INFO;
+static void count_module(void* param, MODULE_INFO* info) {
+    (void)param;
+    if (info->type >= 0 && info->type < 10 && info->name && info->information) seen.module_types[info->type]++;
+}
+static void count_effect(void* param, const wchar_t* name, int type, int flag) {
+    (void)param, (void)flag;
+    if (name && type >= 0 && type < 4) seen.effect_types[type]++;
+}
+EXPORT void GeneralEnumerate(void) {
+    edit_handle->enum_module_info(NULL, (void*)count_module);
+    edit_handle->enum_effect_name(NULL, count_effect);
+}
+EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

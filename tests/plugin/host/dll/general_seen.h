@@ -1,0 +1,18 @@
+/* What the general test plug-in saw, read back by the test through "GeneralSeen". */
+#pragma once
+
+typedef struct {
+    int edit_calls, param_calls, config_calls, button_calls, thread_calls;
+    int width, height, scene_id, info8[4];
+    int moved, count, invalid_layer, invalid_start, missing_object;
+    int thread_result, button_width;
+    char item_before[32], item_after[32];
+    char loaded[32];
+    unsigned char binary[4];
+    int binary_ok, binary_short;
+    int clear_calls, scene_calls;
+    int layer_calls, object_calls;
+    char alias[512];
+    int alias_layer, alias_start, alias_end, garbage_created;
+    int module_types[10], effect_types[4];
+} GENERAL_SEEN;
