@@ -64,11 +64,12 @@ void MoveEffect::drawAnchors(Render::RenderObject& context, const Anchor::Effect
                              int32_t height) {
     Edit::EditService* edit = editService();
     showCenter = edit && edit->settings().displayObjectCenterAnchor != 0;
-    const bool snap = canSnap(context.getOutputView());
+    const OutputView view = context.getOutputView();
+    const bool snap = canSnap(view);
     const uint32_t currentFlags = Anchor::kObjectAnchor | (snap ? Anchor::kSnap | Anchor::kSnapGuide : 0);
     const uint32_t sectionFlags = Anchor::kSectionPoint | (snap ? Anchor::kSnap : 0);
     const float w = float(width), h = float(height);
-    drawMainAnchor(context, effect, w, h, currentFlags);
+    drawMainAnchor(context, effect, view, w, h, currentFlags);
     if (!isFocus(context) || !edit) return;
     const Edit::EditService::SettingView shown = edit->settingView();
     if (shown.object != context.object) return;
@@ -79,9 +80,8 @@ void MoveEffect::drawAnchors(Render::RenderObject& context, const Anchor::Effect
     drawAnchorPath(context, effect);
 }
 
-void MoveEffect::drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, float width,
-                                float height, uint32_t flags) {
-    const OutputView view = context.getOutputView();
+void MoveEffect::drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect,
+                                const OutputView& view, float width, float height, uint32_t flags) {
     const Matrix worldView = view.getWorldViewMatrix();
     const bool focus = isFocus(context);
     const uint32_t f1 = flags | (focus && !positionMoves() ? 0 : Anchor::kHoverOnly);

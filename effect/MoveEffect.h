@@ -33,8 +33,9 @@ public:
     // The view's origin in clip space at the time (the rotation centre unless "show centre").
     Vector4 getAnchorPosition(Render::RenderObject& context, double time) override;
 
-    void drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, float width, float height,
-                        uint32_t flags);
+    // The frame (a point for a fixed-size focus) through the view, and the rotation centre's cross.
+    void drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, const OutputView& view,
+                        float width, float height, uint32_t flags);
     void drawSectionHandles(Render::RenderObject& context, const Anchor::EffectRef& effect, float width,
                             float height, int32_t point);
     void drawSectionAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, float width,

@@ -569,27 +569,54 @@ int anchorMode(int frames) {
     edit.publishSettingView({focus, 0});
     Render::RenderVideoWorker worker;
     size_t published = 0;
-    auto measure = [&](Render::RenderTaskType type) {
-        auto request = [&](int frame, bool last) {
-            worker.requestRenderingFrame(type, 1, frame, [&, last](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList& anchors) {
-                if (!last) return;
-                waitDrawn(drawn);
-                published = anchors.size();
-            });
-        };
-        request(10, true);
-        worker.frameWorker.waitAll();
+    // One frame at a time (the preview keeps only the latest of the requests it waits on), the
+    // two kinds in turn so that the machine's load falls on both alike; medians of the times.
+    auto once = [&](Render::RenderTaskType type, int frame) {
         const double start = now();
-        for (int f = 0; f < frames; ++f) request(10 + f, f == frames - 1);
+        worker.requestRenderingFrame(type, 1, frame, [&](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList& anchors) {
+            waitDrawn(drawn);
+            published = anchors.size();
+        });
         worker.frameWorker.waitAll();
-        return (now() - start) / frames;
+        return now() - start;
     };
-    const double plain = measure(Render::RenderTaskType::OneShot);
-    const double anchored = measure(Render::RenderTaskType::EditPreview);
+    once(Render::RenderTaskType::OneShot, 10);
+    once(Render::RenderTaskType::EditPreview, 10);
+    std::vector<double> plainTimes, anchoredTimes, costs;
+    for (int f = 0; f < frames; ++f) {
+        plainTimes.push_back(once(Render::RenderTaskType::OneShot, 10 + f));
+        anchoredTimes.push_back(once(Render::RenderTaskType::EditPreview, 10 + f));
+        costs.push_back(anchoredTimes.back() - plainTimes.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double plain = median(plainTimes), anchored = median(anchoredTimes);
+    // The anchors' own work, apart from the drawing: every output's hook as the walk calls it.
+    Media::RenderBuffer target(Media::Direct3DService::Get().pixelFormat);
+    target.width = 1920, target.height = 1080;
+    std::vector<double> hookTimes;
+    for (int f = 0; f < frames; ++f) {
+        Anchor::AnchorList list;
+        const double start = now();
+        for (int layer = 0; layer <= 500; ++layer) {
+            const auto& object = scene->getLayerObjectList(layer).objects.front();
+            Render::RenderObject context;
+            context.scene = scene.get();
+            context.frame = 10 + f, context.time = 10.0 + f;
+            context.setObject(object);
+            context.targets = std::make_shared<Render::ObjectList>(Render::ObjectList{object});
+            context.baseView.target = &target;
+            context.anchorList = &list;
+            object->effects[1]->drawAnchor(context, 64, 36);
+        }
+        hookTimes.push_back(now() - start);
+    }
     edit.publishSettingView({});
     std::printf("bench-render anchors 1920x1080 objects=501 sections=50 frames=%d anchors=%zu plain ms/frame=%.2f "
-                "edit-preview ms/frame=%.2f anchor-cost ms=%.2f target<=1.0\n",
-                frames, published, plain, anchored, anchored - plain);
+                "edit-preview ms/frame=%.2f anchor-cost ms=%.2f anchor-hooks ms/frame=%.3f target<=1.0\n",
+                frames, published, plain, anchored, median(costs), median(hookTimes));
     return 0;
 }
 
