@@ -126,21 +126,22 @@ AnchorItem* AnchorList::addHandle(const Vector4& startClip, const Vector4& endCl
 }
 
 void AnchorList::addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width,
-                                  float height, const Vector4& offset, const Matrix& view, const Matrix& unproject,
-                                  const Vector4& base, uint32_t flags) {
+                                  float height, const Vector4& offset, const Matrix& local, const Matrix& view,
+                                  const Matrix& unproject, const Vector4& base, uint32_t flags) {
     struct Corner {
         float sx, sy;
         uint32_t bits;
     };
     constexpr Corner corners[] = {{-1, -1, 0xa0}, {1, -1, 0xc0}, {-1, 1, 0x120}, {1, 1, 0x140}};
     for (const Corner& c : corners) {
-        const Vector4 at{base[0] + c.sx * width / 2, base[1] + c.sy * height / 2, base[2], 1};
-        const Vector4 opposite{base[0] - c.sx * width / 2, base[1] - c.sy * height / 2, base[2], 1};
+        const Vector4 at{c.sx * width / 2, c.sy * height / 2, 0, 1};
+        const Vector4 opposite{-c.sx * width / 2, -c.sy * height / 2, 0, 1};
         AnchorItem item = makeItem(kCorner, object, effect, id, flags | kSizeHandle | kTip | c.bits);
         item.points = {Effect::transformPoint(at, view)};
+        if (!inFront(item.points[0])) continue;
         item.matrix = unproject;
-        item.start = item.current = at;
-        item.fixedCorner = opposite;
+        item.start = item.current = Effect::transformPoint(at, local);
+        item.fixedCorner = Effect::transformPoint(opposite, local);
         item.offset = offset;
         item.base = base;
         items.push_back(std::move(item));

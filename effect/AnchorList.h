@@ -74,6 +74,13 @@ struct AnchorItem {
     bool hitTest(int32_t x, int32_t y) const;
 };
 
+// A point other anchors snap to, in normalised device coordinates, with the object it belongs
+// to (none for the frame's edges and grid lines).
+struct SnapGuide {
+    Edit::Object* object;
+    float x, y;
+};
+
 // What the preview hands an effect when an anchor is dragged, clicked or a key arrives.
 struct AnchorEvent {
     enum Kind : int32_t { kDrag = 1, kClick = 2, kDoubleClick = 3, kRightDrag = 4, kKey = 5 };
@@ -90,6 +97,9 @@ struct AnchorEvent {
     int32_t stepX = 0, stepY = 0;
     int32_t key = 0;
     int32_t previewWidth = 1, previewHeight = 1;
+    // The anchors of the frame the preview shows and its snap list, for snapping drags.
+    const std::vector<AnchorItem>* frameAnchors = nullptr;
+    const std::vector<SnapGuide>* snapGuides = nullptr;
 
     static AnchorEvent fromItem(const AnchorItem& item, int32_t kind);
 };
@@ -112,11 +122,12 @@ public:
     AnchorItem* addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,
                           const EffectRef& effect, int32_t id, const Vector4& startPosition, const Matrix& matrix,
                           uint32_t flags);
-    // Four size handles at the corners of a width x height rectangle around the base position:
-    // drawn through `view`, dragged through `unproject`.
+    // Four size handles at the corners of a width x height rectangle of the image plane: drawn
+    // through `view`, their positions (and the opposite fixed corners) through `local`, dragged
+    // through `unproject`; each carries the offset vector and the base position.
     void addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width, float height,
-                          const Vector4& offset, const Matrix& view, const Matrix& unproject, const Vector4& base,
-                          uint32_t flags);
+                          const Vector4& offset, const Matrix& local, const Matrix& view, const Matrix& unproject,
+                          const Vector4& base, uint32_t flags);
     void addPolyline(const EffectRef& effect, const std::vector<Vector4>& points, const uint32_t* color);
     void addProjectedCross(const ObjectRef& object, const EffectRef& effect, const Vector4& position,
                            const Matrix& matrix, uint32_t flags);

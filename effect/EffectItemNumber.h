@@ -83,11 +83,15 @@ public:
     uint8_t hasControl = 1;
     const wchar_t* zeroText = nullptr;
 
+    // The value index of section point `sectionNumber` of an object with `midpointCount`
+    // boundaries: 0 or the last for the ends, the point itself when every point has a value,
+    // else -1.
+    int32_t anchorIndex(int32_t sectionNumber, int32_t midpointCount) const;
+
 protected:
     EffectItemNumber(const EffectItemNumber&) = default;
 
 private:
-    int32_t anchorIndex(int32_t sectionNumber, int32_t midpointCount) const;
     int32_t targetCount(int32_t pointCount) const;
     double valueWithSection(const Render::RenderObject& context, const Render::SectionTime& section) const;
 };

@@ -11,6 +11,10 @@ namespace Media::ArcPath {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// Pieces of at most 30 degrees: a renderer that draws each cubic as one quadratic curve (as Wine's
+// Direct2D does) stays within a hundredth of a pixel of a 100-pixel circle, where quarter circles
+// fall up to half a pixel inside it.
+constexpr double kMaxStep = kPi / 6;
 
 double angleBetween(double ux, double uy, double vx, double vy) {
     return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
@@ -45,7 +49,7 @@ void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, const D2D1_ARC_SEGMENT&
     if (clockwise && sweep < 0) sweep += 2 * kPi;
     if (!clockwise && sweep > 0) sweep -= 2 * kPi;
 
-    const int count = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    const int count = std::max(1, int(std::ceil(std::fabs(sweep) / kMaxStep - 1e-9)));
     const double step = sweep / count, k = 4.0 / 3.0 * std::tan(step / 4);
     auto map = [&](double ux, double uy) {
         return D2D1::Point2F(float(cx + rx * c * ux - ry * s * uy), float(cy + rx * s * ux + ry * c * uy));

@@ -1,5 +1,5 @@
 #pragma once
-// Elliptical arcs as cubic Bézier curves of at most 90 degrees each, for Direct2D implementations
+// Elliptical arcs as cubic Bézier curves of at most 30 degrees each, for Direct2D implementations
 // whose geometry sinks drop AddArc. A one-time probe decides whether the sink's own arcs are used.
 #include <d2d1_1.h>
 

@@ -144,6 +144,15 @@ public:
     void appendObjectGroupMenu(Window::BaseMenu& menu);
     void adjustTargetLayerRange();
 
+    // The object the setting window shows and its section number, published by the window for
+    // the render thread, which reads this copy rather than the window's own fields.
+    struct SettingView {
+        std::shared_ptr<Object> object;
+        int32_t section = 0;
+    };
+    void publishSettingView(SettingView view);
+    SettingView settingView() const;
+
     // The command line: code 1 the project path, 2 the restart option, 3 the mark of a
     // project restored from the recovery file (added by start-up itself).
     enum CommandLineCode : int32_t { kCommandProject = 1, kCommandRestart = 2, kCommandRestored = 3 };
@@ -194,6 +203,8 @@ private:
     void logCurrentScene(const char* place, const wchar_t* what = L"");
 
     SRWLOCK modelLock_ = SRWLOCK_INIT;
+    mutable SRWLOCK settingViewLock_ = SRWLOCK_INIT;
+    SettingView settingView_;
 };
 
 }  // namespace Edit

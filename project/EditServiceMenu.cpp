@@ -226,3 +226,20 @@ std::wstring EditService::getSceneInformationText(const Scene& scene) {
 }
 
 }  // namespace Edit
+
+namespace Edit {
+
+void EditService::publishSettingView(SettingView view) {
+    AcquireSRWLockExclusive(&settingViewLock_);
+    settingView_ = std::move(view);
+    ReleaseSRWLockExclusive(&settingViewLock_);
+}
+
+EditService::SettingView EditService::settingView() const {
+    AcquireSRWLockShared(&settingViewLock_);
+    SettingView copy = settingView_;
+    ReleaseSRWLockShared(&settingViewLock_);
+    return copy;
+}
+
+}  // namespace Edit

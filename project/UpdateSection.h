@@ -30,6 +30,9 @@ public:
         // Shows the text setting window for the object, drops the key messages still waiting
         // and puts its text box into editing.
         std::function<void(const std::shared_ptr<Object>& object)> editText;
+        // Makes the object setting window show the section that holds the frame (a click on a
+        // section anchor); the edit cursor stays.
+        std::function<void(int32_t frame)> selectSection;
     };
     static WindowHooks& windowHooks();
     // What the model asks of the render side, which registers these when its services are

@@ -400,9 +400,9 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
                 context.timeControlObject = object;
                 timeControlEnd = controlEnd(*object);
             } else {
-                // A filter object splits the camera's batch: what came before it is drawn first,
-                // what follows starts a new batch under the same camera.
-                const bool splits = cameraObject && first.filterObject;
+                // A filter object or a partial filter splits the camera's batch: what came before
+                // it is drawn first, what follows starts a new batch under the same camera.
+                const bool splits = cameraObject && (first.filterObject || first.partialFilter);
                 if (splits) flushCameraBatch(context, batch);
                 queueControlTask(context, object);
                 if (splits) context.baseView.cameraObject = cameraObject;

@@ -27,7 +27,12 @@ public:
     void getOutputView(OutputView& view, Render::RenderObject& context) override;
     void controlVideo(Render::RenderObject& context) override;
     // The outline of the mask as last drawn, with a cross at its centre; none for the whole frame.
+    // A moving mask adds its outline at every section point and its path; drags move X and Y.
     void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override;
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
+    void drawAnchors(Render::RenderObject& context, const Anchor::EffectRef& self, int32_t width,
+                     int32_t height) override;
+    void dragAnchor(Anchor::AnchorEvent& event) override;
     bool hasReferenceScene(const Edit::Scene* scene) const override;
     bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
     bool isSupportedFile(const std::wstring& path) const override;

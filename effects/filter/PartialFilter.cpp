@@ -89,26 +89,41 @@ void PartEffect::controlVideo(Render::RenderObject& context) {
     c.shader.draw(*frame, *picture, *placed.mask, blend(inverted ? kOverOutsideMask : kOverByMask));
 }
 
-void PartEffect::drawAnchor(Render::RenderObject& context, int32_t, int32_t) {
-    if (!context.anchorList || !context.object || (mask.scene < 0 && mask.key == 0)) return;
-    Anchor::EffectRef self;
-    for (const auto& effect : context.object->effects)
-        if (effect.get() == this) self = effect;
-    OutputView view = context.baseView;
-    view.resetPlacement();
-    view.x = value(x, context), view.y = value(y, context), view.rz = value(rotation, context);
-    const Matrix worldView = view.getWorldViewMatrix();
+void PartEffect::drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) {
+    publishAnchors(*this, context, width, height);
+}
+
+bool PartEffect::anchorEvent(Anchor::AnchorEvent& event) { return dispatchAnchorEvent(event); }
+
+void PartEffect::drawAnchors(Render::RenderObject& context, const Anchor::EffectRef& self, int32_t, int32_t) {
+    if (mask.scene < 0 && mask.key == 0) return;
     const bool focused = context.scene && context.scene->focus == context.object;
-    const bool moving = x.values.size() > 1 || y.values.size() > 1;
-    const uint32_t flags = Anchor::kObjectAnchor | (focused && !moving ? 0 : Anchor::kHoverOnly);
-    const float w = float(drawnWidth) / 2, h = float(drawnHeight) / 2;
-    if (auto* item = context.anchorList->addPolygon(
-            context.object, self, Anchor::kCurrentValueId,
-            {{{-w, -h, 0, 1}, {w, -h, 0, 1}, {w, h, 0, 1}, {-w, h, 0, 1}}}, worldView, flags)) {
-        item->matrix = view.getGroupCameraMatrix();
-        item->start = item->current = {view.x, view.y, 0, 1};
+    const bool moving = positionMoves();
+    // The mask's outline and a cross at its centre, read at the context's time.
+    auto outline = [&](int32_t id, uint32_t flags) {
+        OutputView view = context.baseView;
+        view.resetPlacement();
+        view.x = value(x, context), view.y = value(y, context), view.rz = value(rotation, context);
+        drawAnchorRect(context, self, id, flags, float(drawnWidth), float(drawnHeight), view);
+        context.anchorList->addProjectedCross(context.object, self, {0, 0, 0, 1}, view.getWorldViewMatrix(), flags);
+    };
+    outline(Anchor::kCurrentValueId, Anchor::kObjectAnchor | (focused && !moving ? 0 : Anchor::kHoverOnly));
+    if (!moving) return;
+    const int32_t last = int32_t(context.object->sections.size()) + 1;
+    for (int32_t s = 0; s <= last; ++s) {
+        setContextTime(context, sectionPointFrame(*context.object, s));
+        outline(s, Anchor::kSectionPoint);
     }
-    context.anchorList->addProjectedCross(context.object, self, {0, 0, 0, 1}, worldView, flags);
+    drawAnchorPath(context, self);
+}
+
+void PartEffect::dragAnchor(Anchor::AnchorEvent& event) {
+    const Vector4 target = Anchor::AnchorList::unprojectDelta(event, event.start, event.matrix, event.dragX, event.dragY);
+    const float dx = target[0] - event.current[0], dy = target[1] - event.current[1];
+    event.current = {target[0], target[1], event.current[2], target[3]};
+    const int32_t k = event.object ? int32_t(event.object->sections.size()) : 0;
+    if (dx != 0 && std::isfinite(dx)) x.addValueByAnchor(event.id, k, dx);
+    if (dy != 0 && std::isfinite(dy)) y.addValueByAnchor(event.id, k, dy);
 }
 
 bool PartEffect::hasReferenceScene(const Edit::Scene* scene) const {

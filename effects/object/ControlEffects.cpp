@@ -82,13 +82,10 @@ void GroupControl::getOutputView(OutputView& view, Render::RenderObject& context
 }
 
 void GroupControl::drawAnchor(Render::RenderObject& context, int32_t, int32_t) {
-    if (!context.anchorList) return;
-    OutputView view;
-    getOutputView(view, context);
-    drawMoveAnchor(*this, *this, context, view, 0, 0);  // a point: the group has no picture
+    publishAnchors(*this, context, 0, 0);  // the group has no picture: the worker marks it fixed-size
 }
 
-bool GroupControl::anchorEvent(Anchor::AnchorEvent& event) { return moveByAnchorEvent(*this, event); }
+bool GroupControl::anchorEvent(Anchor::AnchorEvent& event) { return dispatchAnchorEvent(event); }
 
 // ---- group audio control
 

@@ -41,27 +41,6 @@ const std::shared_ptr<EffectItemSelect::SharedList>& blendModeList() {
     return list;
 }
 
-bool moveByAnchorEvent(MoveEffect& effect, Anchor::AnchorEvent& event) {
-    MoveEffect::MediaSteps steps;
-    if (auto* edit = System::Singleton<Edit::EditService>::instance()) {
-        const auto& settings = edit->settings();
-        steps = {settings.mediaMoveDelta, settings.mediaZoomDelta, settings.mediaRotateDelta};
-    }
-    return effect.moveAnchorEvent(event, steps);
-}
-
-void drawMoveAnchor(const MoveEffect& effect, const EffectBase& self, Render::RenderObject& context,
-                    const OutputView& view, float width, float height) {
-    if (!context.anchorList || !context.object) return;
-    std::shared_ptr<EffectBase> shared;
-    for (const auto& each : context.object->effects)
-        if (each.get() == &self) shared = each;
-    if (!shared) return;
-    const bool focus = context.scene && context.scene->focus == context.object;
-    effect.drawMainAnchor(*context.anchorList, context.object, shared, view, width, height, focus,
-                          context.fixedSizeAnchor != 0);
-}
-
 template <class Self>
 void BasicOutput<Self>::getOutputView(OutputView& view, Render::RenderObject& context) {
     view = context.baseView;
@@ -96,13 +75,12 @@ void BasicOutput<Self>::outputVideo(Render::RenderObject& context, Media::Render
 
 template <class Self>
 void BasicOutput<Self>::drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) {
-    if (!context.anchorList || !context.object) return;
-    drawMoveAnchor(*this, *this, context, context.getOutputView(), float(width), float(height));
+    this->publishAnchors(*this, context, width, height);
 }
 
 template <class Self>
 bool BasicOutput<Self>::anchorEvent(Anchor::AnchorEvent& event) {
-    return moveByAnchorEvent(*this, event);
+    return this->dispatchAnchorEvent(event);
 }
 
 template class BasicOutput<VideoOutput>;

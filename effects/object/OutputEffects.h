@@ -17,12 +17,6 @@ namespace Effect {
 // The choice list of every "合成モード" item: 0 "通常" to 12 "差分", the blend ids of drawing.
 const std::shared_ptr<EffectItemSelect::SharedList>& blendModeList();
 
-// A drag or media key on a placed object's anchor, stepped by the edit settings' media deltas.
-bool moveByAnchorEvent(MoveEffect& effect, Anchor::AnchorEvent& event);
-// Publishes the main anchor of the context's object for its effect `self` through the view.
-void drawMoveAnchor(const MoveEffect& effect, const EffectBase& self, Render::RenderObject& context,
-                    const OutputView& view, float width, float height);
-
 // The picture side shared by "標準描画" and "映像再生": position, centre, rotations, scale,
 // aspect, opacity and blend mode in 3-D.
 template <class Self>

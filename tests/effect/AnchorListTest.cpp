@@ -70,7 +70,8 @@ TEST(AnchorListTest, HandlesAndCornerHandles) {
     ASSERT_EQ(handle->points.size(), 3u);
     EXPECT_NEAR(handle->points[2][0] - handle->points[0][0], 1.0f / a[3], 1e-6);
 
-    list.addCornerHandles(nullptr, nullptr, 5, 200, 100, {0, 0, 0, 1}, kView, kView, {10, 20, 0, 1}, kInputSize);
+    list.addCornerHandles(nullptr, nullptr, 5, 200, 100, {0, 0, 0, 1}, Effect::translationMatrix(10, 20, 0), kView, kView,
+                          {10, 20, 0, 1}, kInputSize);
     ASSERT_EQ(list.size(), 5u);
     const uint32_t bits[] = {0xa0, 0xc0, 0x120, 0x140};
     for (size_t i = 0; i < 4; ++i) {

@@ -27,6 +27,8 @@
 // With "transition [FRAMES]" it renders the 50-object scene with a cross-fade scene change below
 // its layers and prints the milliseconds per frame outside and inside the transition (the before
 // picture is a second walk of the layers above) and their ratio.
+// With "anchors [FRAMES]" it renders 500 small pictures and a focus object moving over 50 sections
+// as plain frames and as edit-preview frames with their anchors, and prints the anchors' cost.
 #include <objbase.h>
 #include <windows.h>
 
@@ -466,21 +468,27 @@ int scriptMode(int frames) {
 
 // Runs a mode with the services of an opened project, from settings to the edit service.
 // 50 pictures of 640 x 360 at spread depths, under a lit camera or without one.
+// An input of a plain blue-grey picture of a fixed size.
+class BenchPicture : public Effect::EffectBase {
+public:
+    BenchPicture(uint32_t width, uint32_t height)
+        : EffectBase(L"bench picture", Effect::kKindInput, Effect::kMediaVideo), width_(width), height_(height) {}
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<BenchPicture>(width_, height_); }
+    Buffer inputVideo(Render::RenderObject&) override {
+        auto image = std::make_shared<Media::ResourceBuffer>(width_, height_);
+        image->clear(0.3f, 0.5f, 0.7f, 1.0f);
+        return image;
+    }
+
+private:
+    uint32_t width_, height_;
+};
+
 int cameraMode(int frames) {
     auto& edit = *System::Singleton<Edit::EditService>::instance();
     auto scene = edit.project.getOrCreateScene(1);
     scene->width = 1920, scene->height = 1080;
     scene->background = {0, 0, 0, 1};
-    class Picture : public Effect::EffectBase {
-    public:
-        Picture() : EffectBase(L"bench picture", Effect::kKindInput, Effect::kMediaVideo) {}
-        std::shared_ptr<EffectBase> create() const override { return std::make_shared<Picture>(); }
-        Buffer inputVideo(Render::RenderObject&) override {
-            auto image = std::make_shared<Media::ResourceBuffer>(640, 360);
-            image->clear(0.3f, 0.5f, 0.7f, 1.0f);
-            return image;
-        }
-    };
     auto camera = std::make_shared<Effect::CameraControl>();
     auto fill = [&](bool withCamera) {
         scene->clearAllLayers();
@@ -498,7 +506,7 @@ int cameraMode(int frames) {
             output->y.setValue(-450 + (i * 53) % 900, 0);
             output->z.setValue(-500 + (i * 97) % 2000, 0);
             output->rotationY.setValue(i * 7 % 60 - 30, 0);
-            object->effects = {std::make_shared<Picture>(), output};
+            object->effects = {std::make_shared<BenchPicture>(640, 360), output};
         }
         scene->refreshObjectList();
     };
@@ -531,6 +539,84 @@ int transitionMode(int frames) {
     std::printf("bench-render transition 1920x1080 objects=50 frames=%d outside ms/frame=%.2f "
                 "cross-fade ms/frame=%.2f ratio=%.2f\n",
                 frames, outside, inside, inside / outside);
+    return 0;
+}
+
+// 500 pictures and a focus object whose X moves over 50 sections, rendered as plain frames and as
+// edit-preview frames that publish anchors; the difference is the anchors' cost per frame.
+int anchorMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->width = 1920, scene->height = 1080;
+    scene->background = {0, 0, 0, 1};
+    scene->clearAllLayers();
+    for (int i = 0; i < 500; ++i) {
+        auto object = scene->createEmptyObject(i, 0, 1000);
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->x.setValue(-900 + (i * 37) % 1800, 0);
+        output->y.setValue(-500 + (i * 53) % 1000, 0);
+        object->effects = {std::make_shared<BenchPicture>(64, 36), output};
+    }
+    auto focus = scene->createEmptyObject(500, 0, 1000);
+    auto output = std::make_shared<Effect::VideoOutput>();
+    for (int b = 1; b < 50; ++b) focus->sections.push_back(b * 20);
+    output->x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    output->x.values.clear();
+    for (int p = 0; p <= 50; ++p) output->x.values.push_back((p % 2 ? 400 : -400) * output->x.scale);
+    focus->effects = {std::make_shared<BenchPicture>(64, 36), output};
+    scene->refreshObjectList();
+    scene->focus = focus;
+    edit.publishSettingView({focus, 0});
+    Render::RenderVideoWorker worker;
+    size_t published = 0;
+    // One frame at a time (the preview keeps only the latest of the requests it waits on), the
+    // two kinds in turn so that the machine's load falls on both alike; medians of the times.
+    auto once = [&](Render::RenderTaskType type, int frame) {
+        const double start = now();
+        worker.requestRenderingFrame(type, 1, frame, [&](int32_t, Media::RenderBuffer& drawn, Anchor::AnchorList& anchors) {
+            waitDrawn(drawn);
+            published = anchors.size();
+        });
+        worker.frameWorker.waitAll();
+        return now() - start;
+    };
+    once(Render::RenderTaskType::OneShot, 10);
+    once(Render::RenderTaskType::EditPreview, 10);
+    std::vector<double> plainTimes, anchoredTimes, costs;
+    for (int f = 0; f < frames; ++f) {
+        plainTimes.push_back(once(Render::RenderTaskType::OneShot, 10 + f));
+        anchoredTimes.push_back(once(Render::RenderTaskType::EditPreview, 10 + f));
+        costs.push_back(anchoredTimes.back() - plainTimes.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double plain = median(plainTimes), anchored = median(anchoredTimes);
+    // The anchors' own work, apart from the drawing: every output's hook as the walk calls it.
+    Media::RenderBuffer target(Media::Direct3DService::Get().pixelFormat);
+    target.width = 1920, target.height = 1080;
+    std::vector<double> hookTimes;
+    for (int f = 0; f < frames; ++f) {
+        Anchor::AnchorList list;
+        const double start = now();
+        for (int layer = 0; layer <= 500; ++layer) {
+            const auto& object = scene->getLayerObjectList(layer).objects.front();
+            Render::RenderObject context;
+            context.scene = scene.get();
+            context.frame = 10 + f, context.time = 10.0 + f;
+            context.setObject(object);
+            context.targets = std::make_shared<Render::ObjectList>(Render::ObjectList{object});
+            context.baseView.target = &target;
+            context.anchorList = &list;
+            object->effects[1]->drawAnchor(context, 64, 36);
+        }
+        hookTimes.push_back(now() - start);
+    }
+    edit.publishSettingView({});
+    std::printf("bench-render anchors 1920x1080 objects=501 sections=50 frames=%d anchors=%zu plain ms/frame=%.2f "
+                "edit-preview ms/frame=%.2f anchor-cost ms=%.2f anchor-hooks ms/frame=%.3f target<=1.0\n",
+                frames, published, plain, anchored, median(costs), median(hookTimes));
     return 0;
 }
 
@@ -669,6 +755,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return scriptMode(argc > 2 ? std::atoi(argv[2]) : 10); });
     if (argc > 1 && std::string(argv[1]) == "transition")
         return withEditServices([&] { return transitionMode(argc > 2 ? std::atoi(argv[2]) : 30); });
+    if (argc > 1 && std::string(argv[1]) == "anchors")
+        return withEditServices([&] { return anchorMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     if (argc > 1 && std::string(argv[1]) == "camera")
         return withEditServices([&] { return cameraMode(argc > 2 ? std::atoi(argv[2]) : 5); });
     if (argc > 3 && std::string(argv[1]) == "audio")

@@ -62,6 +62,8 @@ SettingComponent::~SettingComponent() {
     Edit::UpdateSection::windowHooks().panelResetSection = nullptr;
     Edit::UpdateSection::windowHooks().panelRebuild = nullptr;
     Edit::UpdateSection::windowHooks().panelReloadValues = nullptr;
+    Edit::UpdateSection::windowHooks().selectSection = nullptr;
+    if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->publishSettingView({});
     panels.clear();
     scrollBar_.reset();
     header_.reset();
@@ -81,6 +83,18 @@ void SettingComponent::registerHooks() {
     }
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.panelResetSection = [this] { sectionCount = 0; };
+    hooks.selectSection = [this](int32_t frame) {
+        if (!object) return;
+        const int32_t before = sectionIndex;
+        {
+            Media::RenderTarget::Scope scope(drawing());
+            updateSection(frame);
+            updateFrame();
+            header().setFrame(currentFrame());
+        }
+        if (sectionIndex != before)
+            if (Event::EventService* events = eventService()) events->sectionChanged.notify(sectionIndex);
+    };
     hooks.panelRebuild = [this] {
         selectedEffect = nullptr;
         changedParts_.clear();
@@ -141,6 +155,8 @@ void SettingComponent::setObject(const std::shared_ptr<Edit::Object>& next) {
         layoutEffectSettings();
         setScrollPosition(0);
     }
+    if (!object)
+        if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->publishSettingView({});
     updateLayout(true);
     procMove();
     Media::RenderTarget::Scope scope(drawing());
@@ -175,6 +191,7 @@ void SettingComponent::updateSection(int32_t frame) {
         pointIndex = k + 1;
         if (settings.sectionViewMode != 2) sectionIndex = k + 1;
     }
+    if (Edit::EditService* edit = editService()) edit->publishSettingView({object, sectionIndex});
 }
 
 void SettingComponent::updateFrame() {

@@ -309,6 +309,9 @@ AnchorEvent AnchorControl::eventFor(const AnchorItem& item, int32_t kind) const 
     AnchorEvent e = AnchorEvent::fromItem(item, kind);
     e.previewWidth = std::max(1, int32_t(view.right - view.left));
     e.previewHeight = std::max(1, int32_t(view.bottom - view.top));
+    e.frameAnchors = &items;
+    e.snapGuides = &snapTargets;
+    if (item.flags & kAxisHandle) e.factor = item.handleLength;
     return e;
 }
 

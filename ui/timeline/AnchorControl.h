@@ -19,10 +19,7 @@ namespace Anchor {
 
 class AnchorControl : public Window::WindowControlRenderTarget {
 public:
-    struct SnapTarget {
-        Edit::Object* object;
-        float x, y;
-    };
+    using SnapTarget = SnapGuide;
     struct ViewRect {
         float left = 0, top = 0, right = 0, bottom = 0;
         bool operator==(const ViewRect&) const = default;

@@ -47,18 +47,36 @@ inline Image filled(int w, int h, Float4 colour) {
     return image;
 }
 
-// The circle figure's coverage of pixel (i, j) of an n x n mask, 4 x 4 samples per pixel; 0 outside.
+// The circle figure's n x n picture: a disc n - 1 across on the picture's centre, so that its rim
+// runs through the centres of the outer pixels. Coverage of pixel (i, j), 4 x 4 samples; 0 outside.
 inline float circleCoverage(int i, int j, int n) {
     if (i < 0 || j < 0 || i >= n || j >= n) return 0;
+    const float centre = float(n) / 2, radius = float(n - 1) / 2;
     int covered = 0;
     for (int b = 0; b < 4; ++b)
         for (int a = 0; a < 4; ++a) {
-            float u = (float(i) + (float(a) + 0.5f) / 4) / float(n) * 2 - 1;
-            float v = (float(j) + (float(b) + 0.5f) / 4) / float(n) * 2 - 1;
+            float u = (float(i) + (float(a) + 0.5f) / 4 - centre) / radius;
+            float v = (float(j) + (float(b) + 0.5f) / 4 - centre) / radius;
             covered += u * u + v * v <= 1;
         }
     return float(covered) / 16;
 }
+
+// A picture a masked result should equal, and how far each pixel may stray. Pixels the rim of a
+// drawn figure crosses get the whole step between inside and outside as slack: how they are
+// smoothed is the drawing's own (Direct2D under Wine draws them whole or not at all).
+struct Reference {
+    Image image, slack;
+    Reference(int w, int h) : image(w, h), slack(w, h) {}
+    // Pixel (x, y) mixes `inside` and `outside` by the coverage m.
+    void mix(int x, int y, Float4 inside, Float4 outside, float m) {
+        const bool rim = m > 0 && m < 1;
+        for (int c = 0; c < 4; ++c) {
+            image(x, y)[c] = inside[c] * m + outside[c] * (1 - m);
+            slack(x, y)[c] = rim ? std::fabs(inside[c] - outside[c]) : 0;
+        }
+    }
+};
 
 // One box pass of radius r along x (axis 0) or y (axis 1); mode 0 grows by 2r, 1 reads transparency
 // outside, 2 repeats the edge.
@@ -102,6 +120,18 @@ inline float maxDifference(const Image& a, const Image& b) {
     float m = 0;
     for (size_t i = 0; i < a.px.size(); ++i)
         for (int c = 0; c < 4; ++c) m = std::max(m, std::fabs(a.px[i][c] - b.px[i][c]));
+    return m;
+}
+
+// The largest difference from the reference beyond each pixel's slack.
+inline float maxDifference(const Image& a, const Reference& r) {
+    EXPECT_EQ(a.w, r.image.w);
+    EXPECT_EQ(a.h, r.image.h);
+    if (a.w != r.image.w || a.h != r.image.h) return INFINITY;
+    float m = 0;
+    for (size_t i = 0; i < a.px.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            m = std::max(m, std::fabs(a.px[i][c] - r.image.px[i][c]) - r.slack.px[i][c]);
     return m;
 }
 

@@ -37,22 +37,18 @@ struct MaskTest : ::testing::Test {
     std::shared_ptr<MaskFilter> filter;
 };
 
-// Defaults: a circle 100 across on the object's centre; inverted, a hole of the same circle.
+// Defaults: the 100 x 100 circle figure on the object's centre; inverted, a hole of the same circle.
 // Pixel x of a 120 x 100 object samples texel x - 10 of the mask exactly.
-// Off until the figure masks meet the disc at the edges again: the circle drawn through Direct2D
-// comes out about one pixel inside the disc these references compute (the analytic mask they were
-// written against has gone), so only the edge pixels differ.
-TEST_F(MaskTest, DISABLED_DefaultCircleAndItsInversionMatchTheDisc) {
+TEST_F(MaskTest, DefaultCircleAndItsInversionMatchTheDisc) {
     for (bool inverted : {false, true}) {
         SCOPED_TRACE(inverted ? "inverted" : "plain");
         filter->invert.value = inverted;
         Image result = run(120, 100);
-        Image expected(120, 100);
+        Reference expected(120, 100);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 120; ++x) {
                 float m = circleCoverage(x - 10, y, 100);
-                if (inverted) m = 1 - m;
-                for (int c = 0; c < 4; ++c) expected(x, y)[c] = kColour[c] * m;
+                expected.mix(x, y, kColour, Float4{}, inverted ? 1 - m : m);
             }
         EXPECT_LT(maxDifference(result, expected), 3e-3f);
     }
@@ -97,10 +93,7 @@ void expectReach(const Image& image, Reach r) {
     }
 }
 
-// Off until the figure masks meet the disc at the edges again: the circle drawn through Direct2D
-// comes out about one pixel inside the disc these references compute (the analytic mask they were
-// written against has gone), so only the edge pixels differ.
-TEST_F(MaskTest, DISABLED_AspectPositionRotationAndFitting) {
+TEST_F(MaskTest, AspectPositionRotationAndFitting) {
     filter->aspect.setValue(50, 0);  // half as wide
     expectReach(run(160, 160), {20, 30, 45, 55});
     filter->aspect.setValue(-50, 0);  // half as high
@@ -114,13 +107,14 @@ TEST_F(MaskTest, DISABLED_AspectPositionRotationAndFitting) {
     Image moved = run(160, 160);
     EXPECT_NEAR(alpha(moved, 80 + 30 + 45, 80 - 10), 1, 1e-3);
     EXPECT_NEAR(alpha(moved, 80 + 30 - 55, 80 - 10), 0, 1e-3);
-    // Fitting the object stretches the circle over it, whatever size and aspect say.
+    // Fitting the object stretches the circle over it, whatever size and aspect say: the 10 x 10
+    // figure (a disc 9 across) becomes 20 x 10 pixels a texel.
     filter->x.setValue(0, 0);
     filter->y.setValue(0, 0);
     filter->size.setValue(10, 0);
     filter->aspect.setValue(80, 0);
     filter->fitObject.value = 1;
-    expectReach(run(200, 100), {80, 101, 40, 51});
+    expectReach(run(200, 100), {69, 99, 34, 49});
     EXPECT_NEAR(alpha(run(200, 100), 3, 3), 0, 1e-3);
 }
 

@@ -245,6 +245,7 @@ TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
     const auto r = picture().getFrameRect();
     const float scale = 320.0f / (r.right - r.left);
     const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    Sleep(GetDoubleClickTime() + 50);  // a new press: a double click on the frame starts no drag
     send(WM_MOUSEMOVE, cx, cy);
     send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
     for (int i = 0; i < 3; ++i) SendMessageW(hwnd(), WM_KEYDOWN, VK_RIGHT, 0);

@@ -1,0 +1,205 @@
+// The anchors a rendered edit-preview frame publishes for placed pictures, against where the
+// flat projection of the frame puts them (scene x / (width / 2), -y / (height / 2)), and the
+// drags through the preview window that resize, snap and jump to section points.
+#include <algorithm>
+#include <cmath>
+
+#include "PreviewFixture.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
+#include "effect/MoveEffect.h"
+#include "effects/object/OutputEffects.h"
+
+namespace PreviewTest {
+namespace {
+
+struct PreviewAnchors : Fixture {
+    ~PreviewAnchors() override { edit().publishSettingView({}); }
+
+    static Effect::MoveEffect& placement(const Edit::Object& o) {
+        return *dynamic_cast<Effect::MoveEffect*>(o.effects.back().get());
+    }
+    static Effect::EffectItemNumber& item(const Edit::Object& o, size_t axis) {
+        return *placement(o).positionGroup->items[axis];
+    }
+    // X runs from -50 to 50 over the object, in a straight line.
+    static void moveX(const Edit::Object& o) {
+        Effect::EffectItemNumber& x = item(o, 0);
+        x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+        x.values = {-50 * x.scale, 50 * x.scale};
+    }
+    // The focus object, shown by the setting window at section 0, with X moving; none when its
+    // frame did not arrive.
+    std::shared_ptr<Edit::Object> showMovingFocus() {
+        auto object = place(0, 0, 30);
+        moveX(*object);
+        scene().focus = object;
+        edit().publishSettingView({object, 0});
+        return showCursorFrame() ? object : nullptr;
+    }
+    std::vector<const Anchor::AnchorItem*> anchors(int32_t type, int32_t id) {
+        std::vector<const Anchor::AnchorItem*> found;
+        for (const auto& a : video().items)
+            if (a.type == type && a.id == id) found.push_back(&a);
+        return found;
+    }
+    // The frame's normalised device point of a scene position.
+    static std::array<float, 2> ndc(float x, float y) { return {x / 160.0f, -y / 90.0f}; }
+    // The control pixel of a scene position on the shown frame.
+    POINT pixel(float x, float y) {
+        const auto r = picture().getFrameRect();
+        return {LONG(std::lround(r.left + (x + 160) / 320 * (r.right - r.left))),
+                LONG(std::lround(r.top + (y + 90) / 180 * (r.bottom - r.top)))};
+    }
+    float unitsPerPixel() {
+        const auto r = picture().getFrameRect();
+        return 320.0f / (r.right - r.left);
+    }
+};
+
+void expectRect(const Anchor::AnchorItem& a, float cx, float cy, const char* what) {
+    ASSERT_EQ(a.points.size(), 4u) << what;
+    const float xs[4] = {cx - 60, cx - 60, cx + 60, cx + 60}, ys[4] = {cy + 40, cy - 40, cy - 40, cy + 40};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(a.points[i][0] / a.points[i][3], xs[i] / 160.0f, 1e-4) << what << " corner " << i;
+        EXPECT_NEAR(a.points[i][1] / a.points[i][3], -ys[i] / 90.0f, 1e-4) << what << " corner " << i;
+    }
+}
+
+TEST_F(PreviewAnchors, MovingFocusObjectShowsSectionAnchorsPathAndSizeHandles) {
+    auto object = showMovingFocus();
+    ASSERT_TRUE(object);
+    using namespace Anchor;
+
+    const auto main = anchors(kPolygon, kCurrentValueId);
+    ASSERT_EQ(main.size(), 1u);
+    // A moving position: only shown under the pointer; it may snap and guide others' snapping.
+    EXPECT_EQ(main[0]->flags, uint32_t(kObjectAnchor | kSnap | kSnapGuide | kTip | kHoverOnly));
+    expectRect(*main[0], -50, 0, "main");
+    struct Case {
+        int32_t id;
+        float x;
+    } cases[] = {{0, -50}, {1, 50}};
+    for (const Case& c : cases) {
+        const auto section = anchors(kPolygon, c.id);
+        ASSERT_EQ(section.size(), 1u) << c.id;
+        EXPECT_EQ(section[0]->flags, uint32_t(kSectionPoint | kSnap | kTip)) << c.id;
+        expectRect(*section[0], c.x, 0, "section");
+        EXPECT_FLOAT_EQ(section[0]->start[0], c.x);
+    }
+    // The path: 32 samples and the end, straight from -50 to 50.
+    const auto path = anchors(kPolyline, 0);
+    ASSERT_EQ(path.size(), 1u);
+    ASSERT_EQ(path[0]->points.size(), 33u);
+    for (size_t j = 0; j < 33; ++j)
+        EXPECT_NEAR(path[0]->points[j][0] / path[0]->points[j][3], ndc(-50 + 100.0f * float(j) / 32, 0)[0], 1e-4) << j;
+    // Size handles of the selected section point 0 at the picture's corners, resizing the zoom.
+    const auto corners = anchors(kCorner, 0);
+    ASSERT_EQ(corners.size(), 4u);
+    const float expected[4][2] = {{-110, -40}, {10, -40}, {-110, 40}, {10, 40}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(corners[i]->flags & (kSizeHandle | kInputSize), uint32_t(kSizeHandle)) << i;
+        EXPECT_NEAR(corners[i]->points[0][0] / corners[i]->points[0][3], ndc(expected[i][0], 0)[0], 1e-4) << i;
+        EXPECT_NEAR(corners[i]->points[0][1] / corners[i]->points[0][3], ndc(0, expected[i][1])[1], 1e-4) << i;
+        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[0], expected[3 - i][0]) << i;
+    }
+}
+
+TEST_F(PreviewAnchors, StaticObjectOutOfTheSettingWindowHasOnlyItsFrame) {
+    auto object = place(0, 0, 30);
+    auto other = place(1, 0, 30);
+    scene().focus = object;
+    edit().publishSettingView({other, 0});  // the setting window shows another object
+    ASSERT_TRUE(showCursorFrame());
+    using namespace Anchor;
+    const auto main = anchors(kPolygon, kCurrentValueId);
+    ASSERT_EQ(main.size(), 2u);
+    for (const auto* a : main) {
+        // The static focus object's frame is always shown; the other only under the pointer.
+        const uint32_t hover = a->object == object ? 0 : kHoverOnly;
+        EXPECT_EQ(a->flags, uint32_t(kObjectAnchor | kSnap | kSnapGuide | kTip | hover));
+        expectRect(*a, 0, 0, "main");
+    }
+    for (const auto& a : video().items) {
+        EXPECT_NE(a.type, kCorner);
+        EXPECT_NE(a.type, kPolyline);
+        EXPECT_FALSE(a.flags & kSectionPoint);
+    }
+}
+
+TEST_F(PreviewAnchors, CornerDragResizesAboutTheFixedCornerInOneUndoStep) {
+    auto object = showMovingFocus();
+    ASSERT_TRUE(object);
+    const size_t steps = undoSteps();
+    const POINT corner = pixel(10, 40);  // bottom right of the picture at X = -50
+    drag(corner.x, corner.y, corner.x + 30, corner.y + 20);
+    // The drag runs along the diagonal: the size grows by the dragged length over the diagonal's.
+    const float f = 1 + std::hypot(30.0f, 20.0f) * unitsPerPixel() / std::hypot(120.0f, 80.0f);
+    const float tolerance = 2 * unitsPerPixel() / std::hypot(120.0f, 80.0f);
+    Effect::MoveEffect& move = placement(*object);
+    EXPECT_NEAR(move.zoomItem->valueAt(0) / 100, f, tolerance);
+    const float zoom = float(move.zoomItem->valueAt(0) / 100);
+    // The top left corner (-110, -40) stays where it was; only section point 0's X moves.
+    EXPECT_NEAR(item(*object, 0).valueAt(0), -110 + 60 * zoom, 0.05);
+    EXPECT_NEAR(item(*object, 0).valueAt(1), 50, 1e-6);
+    EXPECT_NEAR(item(*object, 1).valueAt(0), -40 + 40 * zoom, 0.05);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(move.zoomItem->valueAt(0), 100, 1e-6);
+    EXPECT_NEAR(item(*object, 0).valueAt(0), -50, 1e-6);
+}
+
+TEST_F(PreviewAnchors, DraggedFrameSnapsToAnotherObjectsEdgeWithinEightPixels) {
+    edit().settings().anchorObjectMoveSnap = 1;
+    auto still = place(0, 0, 30);
+    auto moved = place(1, 0, 30);
+    item(*moved, 0).values = {125 * item(*moved, 0).scale};  // spans 65 to 185
+    ASSERT_TRUE(showCursorFrame());
+    const POINT at = pixel(125, 0);
+    // About three units to the left leaves the left edge some pixels right of the other's right
+    // edge (60), well within eight pixels.
+    const int dx = -std::max(1, int(std::lround(3.0f / unitsPerPixel())));
+    const float moved3 = float(-dx) * unitsPerPixel();
+    ASSERT_LT(5.0f - moved3, 8 * unitsPerPixel());
+    drag(at.x, at.y, at.x + dx, at.y);
+    EXPECT_NEAR(item(*moved, 0).valueAt(0), 120, 0.01);
+    EXPECT_NEAR(item(*still, 0).valueAt(0), 0, 1e-6);
+    // With snapping off the same drag moves by the pixels alone.
+    undo().undo();
+    settle();
+    ASSERT_TRUE(showCursorFrame());
+    edit().settings().anchorObjectMoveSnap = 0;
+    Sleep(GetDoubleClickTime() + 50);
+    drag(at.x, at.y, at.x + dx, at.y);
+    EXPECT_NEAR(item(*moved, 0).valueAt(0), 125 - moved3, 0.05);
+    edit().settings().anchorObjectMoveSnap = 1;
+}
+
+TEST_F(PreviewAnchors, DoubleClickOnASectionAnchorMovesTheCursorToItsFrame) {
+    auto object = showMovingFocus();
+    ASSERT_TRUE(object);
+    const POINT last = pixel(50, 0);  // section anchor 1: the object's last frame
+    drag(last.x, last.y, last.x, last.y, 0, 0);
+    drag(last.x, last.y, last.x, last.y, 0, 0);
+    settle();
+    EXPECT_EQ(scene().cursorFrame, 30);
+    EXPECT_NEAR(item(*object, 0).valueAt(1), 50, 1e-6);  // no drag started
+}
+
+TEST_F(PreviewAnchors, DividedObjectOutlineStaysUprightAndHasNoSizeHandles) {
+    auto object = place(0, 0, 30);
+    object->effects.push_back(Effect::EffectService::current().createEffect(L"オブジェクト分割"));
+    auto* output = dynamic_cast<Effect::VideoOutput*>(object->effects[1].get());
+    ASSERT_NE(output, nullptr);
+    output->rotationZ.setValue(45, 0);
+    scene().focus = object;
+    edit().publishSettingView({object, 0});
+    ASSERT_TRUE(showCursorFrame());
+    const auto main = anchors(Anchor::kPolygon, Anchor::kCurrentValueId);
+    ASSERT_EQ(main.size(), 1u);
+    expectRect(*main[0], 0, 0, "pieces");  // the picture's own size, not turned
+    for (const auto& a : video().items) EXPECT_NE(a.type, Anchor::kCorner);
+}
+
+}  // namespace
+}  // namespace PreviewTest
