@@ -204,7 +204,7 @@ void CameraControl::drawAnchor(Render::RenderObject& context, int32_t, int32_t) 
         const int32_t frame = context.frame;
         const double time = context.time;
         context.fixedSizeAnchor = 1;
-        drawMoveAnchor(*this, *this, context, at, 0, 0);
+        drawMainAnchor(context, self, at, 0, 0, Anchor::kObjectAnchor);
         context.section = section, context.frame = frame, context.time = time;
     }
     if (const Media::RenderBuffer* frame = context.baseView.target) {
@@ -258,13 +258,13 @@ bool CameraControl::anchorEvent(Anchor::AnchorEvent& event) {
         const auto* render = System::Singleton<Render::RenderService>::instance();
         const bool on = render ? render->videoWorker.cameraFreeView != 0 : freeViewActive != 0;
         Edit::EditCommand::setCameraFreeView(!on);
-        return moveByAnchorEvent(*this, event);
+        return dispatchAnchorEvent(event);
     }
     if (event.kind == Anchor::AnchorEvent::kRightDrag) {
         dragCameraAnchor(event, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
         return true;
     }
-    return moveByAnchorEvent(*this, event);
+    return dispatchAnchorEvent(event);
 }
 
 void CameraControl::dragCameraAnchor(Anchor::AnchorEvent& event, bool shift, bool ctrl) {
