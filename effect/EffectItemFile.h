@@ -113,13 +113,16 @@ public:
     void setScene(int32_t id);
 
     // The mask of a render as a picture whose brightness is the mask: a figure filled white at
-    // width x height, an image file or a buffer a script stored ("*name") at their own sizes; none
-    // when the source is missing or unreadable. Scene frames come with the scene input. The
-    // picture may be shared with a cache: read it, never draw into it.
+    // width x height, an image file, a scene's frame or a buffer a script stored ("*name") at their
+    // own sizes; none when the source is missing or unreadable, or the scene's frame is not cached
+    // yet. The picture may be shared with a cache: read it, never draw into it.
     std::shared_ptr<Media::ResourceBuffer> getMaskImage(Render::RenderObject& context, int32_t width,
                                                         int32_t height) const;
-    // Starts reading the image file ahead of the frame.
-    void preload() const;
+    // Starts reading the image file, or rendering the scene's frame, ahead of the frame.
+    void preload(const Render::RenderObject& context) const;
+    // Seconds into the referred scene at the render's frame: the object's own time at the rendered
+    // scene's pace, or with the length check set the whole scene stretched over the object.
+    double getSceneTime(const Render::RenderObject& context) const;
 
     std::shared_ptr<SharedList> list;
     int32_t key = -1;
