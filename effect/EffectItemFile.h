@@ -92,6 +92,9 @@ public:
                            uint8_t type = kItemFigureSelect);
 };
 
+// Seconds since the render object's first frame, at the pace of the scene being rendered.
+double secondsIntoObject(const Render::RenderObject& context);
+
 // A mask: a built-in figure (key), a scene, an image file or ("*name") a buffer a script stored.
 class EffectItemMaskSelect : public EffectItem {
 public:
@@ -149,9 +152,10 @@ public:
     const wchar_t* getFilePath() const override { return path.c_str(); }
     void setFilePath(const std::wstring& newPath) override;
 
-    // The picture for the context's time: a still image file through the video-memory cache. None
-    // when the item names nothing or the file cannot be read. Video and scene pictures are not
-    // read yet (they give none), so `loop` has no effect on a still image.
+    // The picture for the context's time: a still image file through the video-memory cache, or the
+    // named scene's frame at the object's time (with `loop`, repeating over the scene's length)
+    // through the image cache. None when the item names nothing, the file cannot be read or the
+    // scene's frame is not rendered yet. Video files are not read yet (they give none).
     std::shared_ptr<Media::ResourceBuffer> loadImage(Render::RenderObject& context, bool loop) const;
     // Starts loading the picture that loadImage will ask for.
     void preload(Render::RenderObject& context, bool loop) const;

@@ -59,16 +59,20 @@ void EffectItemMaskSelect::preload(const Render::RenderObject& context) const {
     Cache::CacheInstance::caches().vramCache().preloadImageFile(path);
 }
 
-double EffectItemMaskSelect::getSceneTime(const Render::RenderObject& context) const {
+double secondsIntoObject(const Render::RenderObject& context) {
     const Edit::Scene* rendered = context.scene;
     if (!rendered || rendered->videoRate <= 0 || !context.object) return 0;
-    const double pace = double(rendered->videoScale) / rendered->videoRate;
-    double t = (context.time - context.object->start) * pace;
-    if (scene < 0 || !lengthLink || !lengthLink->value) return t;
+    return (context.time - context.object->start) * rendered->videoScale / rendered->videoRate;
+}
+
+double EffectItemMaskSelect::getSceneTime(const Render::RenderObject& context) const {
+    const double t = secondsIntoObject(context);
+    if (scene < 0 || !lengthLink || !lengthLink->value || !context.object) return t;
     auto* edit = System::Singleton<Edit::EditService>::instance();
     const auto referred = edit ? edit->project.findScene(scene) : nullptr;
     if (!referred || referred->videoRate <= 0) return t;
-    const double length = double(context.object->end - context.object->start + 1) * pace;
+    const double length =
+        double(context.object->end - context.object->start + 1) * context.scene->videoScale / context.scene->videoRate;
     if (length <= 0) return 0;
     return double(int64_t(referred->lastFrame) + 1) * referred->videoScale / referred->videoRate * t / length;
 }
