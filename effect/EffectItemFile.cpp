@@ -1,11 +1,16 @@
 #include "effect/EffectItemFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/FileName.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "media/FigureList.h"
 #include "project/EditService.h"
+#include "project/Scene.h"
 #include "render/CacheInstance.h"
+#include "render/RenderObject.h"
 
 namespace Effect {
 namespace {
@@ -180,13 +185,40 @@ void EffectItemMediaFile::setFilePath(const std::wstring& newPath) {
     frameCount = 0;
 }
 
-std::shared_ptr<Media::ResourceBuffer> EffectItemMediaFile::loadImage(Render::RenderObject&, bool) const {
+namespace {
+
+// The time of the scene's frame for the render: the object's own time, with `loop` taken modulo
+// the scene's length.
+double sceneFrameTime(int32_t id, const Render::RenderObject& context, bool loop) {
+    double t = secondsIntoObject(context);
+    const auto scene = loop && editService() ? editService()->project.findScene(id) : nullptr;
+    if (scene && scene->videoRate > 0) {
+        const double length = double(int64_t(scene->lastFrame) + 1) * scene->videoScale / scene->videoRate;
+        if (length > 0) t = std::fmod(std::max(t, 0.0), length);
+    }
+    return t;
+}
+
+}  // namespace
+
+std::shared_ptr<Media::ResourceBuffer> EffectItemMediaFile::loadImage(Render::RenderObject& context, bool loop) const {
+    if (scene >= 0) {
+        if (scene == 0) return nullptr;
+        auto frame = Cache::CacheInstance::caches().imageCache().getVideoFrame(Cache::makeSceneSourceName(scene), 0,
+                                                                               sceneFrameTime(scene, context, loop));
+        if (!frame) return nullptr;
+        return Cache::createResourceBufferFromImage(frame.get(), {});
+    }
     if (path.empty()) return nullptr;
     return Cache::CacheInstance::caches().vramCache().getImageFile(path);
 }
 
-void EffectItemMediaFile::preload(Render::RenderObject&, bool) const {
-    if (!path.empty()) Cache::CacheInstance::caches().vramCache().preloadImageFile(path);
+void EffectItemMediaFile::preload(Render::RenderObject& context, bool loop) const {
+    if (scene > 0)
+        Cache::CacheInstance::caches().imageCache().preloadVideoFrame(Cache::makeSceneSourceName(scene), 0,
+                                                                      sceneFrameTime(scene, context, loop));
+    else if (scene < 0 && !path.empty())
+        Cache::CacheInstance::caches().vramCache().preloadImageFile(path);
 }
 
 }  // namespace Effect

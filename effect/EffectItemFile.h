@@ -92,6 +92,9 @@ public:
                            uint8_t type = kItemFigureSelect);
 };
 
+// Seconds since the render object's first frame, at the pace of the scene being rendered.
+double secondsIntoObject(const Render::RenderObject& context);
+
 // A mask: a built-in figure (key), a scene, an image file or ("*name") a buffer a script stored.
 class EffectItemMaskSelect : public EffectItem {
 public:
@@ -113,13 +116,16 @@ public:
     void setScene(int32_t id);
 
     // The mask of a render as a picture whose brightness is the mask: a figure filled white at
-    // width x height, an image file or a buffer a script stored ("*name") at their own sizes; none
-    // when the source is missing or unreadable. Scene frames come with the scene input. The
-    // picture may be shared with a cache: read it, never draw into it.
+    // width x height, an image file, a scene's frame or a buffer a script stored ("*name") at their
+    // own sizes; none when the source is missing or unreadable, or the scene's frame is not cached
+    // yet. The picture may be shared with a cache: read it, never draw into it.
     std::shared_ptr<Media::ResourceBuffer> getMaskImage(Render::RenderObject& context, int32_t width,
                                                         int32_t height) const;
-    // Starts reading the image file ahead of the frame.
-    void preload() const;
+    // Starts reading the image file, or rendering the scene's frame, ahead of the frame.
+    void preload(const Render::RenderObject& context) const;
+    // Seconds into the referred scene at the render's frame: the object's own time at the rendered
+    // scene's pace, or with the length check set the whole scene stretched over the object.
+    double getSceneTime(const Render::RenderObject& context) const;
 
     std::shared_ptr<SharedList> list;
     int32_t key = -1;
@@ -146,9 +152,10 @@ public:
     const wchar_t* getFilePath() const override { return path.c_str(); }
     void setFilePath(const std::wstring& newPath) override;
 
-    // The picture for the context's time: a still image file through the video-memory cache. None
-    // when the item names nothing or the file cannot be read. Video and scene pictures are not
-    // read yet (they give none), so `loop` has no effect on a still image.
+    // The picture for the context's time: a still image file through the video-memory cache, or the
+    // named scene's frame at the object's time (with `loop`, repeating over the scene's length)
+    // through the image cache. None when the item names nothing, the file cannot be read or the
+    // scene's frame is not rendered yet. Video files are not read yet (they give none).
     std::shared_ptr<Media::ResourceBuffer> loadImage(Render::RenderObject& context, bool loop) const;
     // Starts loading the picture that loadImage will ask for.
     void preload(Render::RenderObject& context, bool loop) const;

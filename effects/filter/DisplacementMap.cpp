@@ -45,7 +45,7 @@ std::shared_ptr<EffectItemSelect::SharedList> DisplacementFilter::methods() {
     return list;
 }
 
-void DisplacementFilter::preInputVideo(Render::RenderObject&) { map.preload(); }
+void DisplacementFilter::preInputVideo(Render::RenderObject& context) { map.preload(context); }
 
 EffectBase::Buffer DisplacementFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;

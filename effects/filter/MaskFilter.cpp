@@ -20,7 +20,7 @@ MaskFilter::CommonResource::CommonResource() {
     load(shader, kShaderMaskShape);
 }
 
-void MaskFilter::preInputVideo(Render::RenderObject&) { mask.preload(); }
+void MaskFilter::preInputVideo(Render::RenderObject& context) { mask.preload(context); }
 
 EffectBase::Buffer MaskFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;

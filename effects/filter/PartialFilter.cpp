@@ -36,7 +36,7 @@ PartEffect::CommonResource::CommonResource() {
     load(shader, kShaderPartialFilter);
 }
 
-void PartEffect::preInputVideo(Render::RenderObject&) { mask.preload(); }
+void PartEffect::preInputVideo(Render::RenderObject& context) { mask.preload(context); }
 
 void PartEffect::getOutputView(OutputView& view, Render::RenderObject& context) {
     view = context.baseView;

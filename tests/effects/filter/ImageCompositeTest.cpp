@@ -6,8 +6,12 @@
 #include "common/BmpFile.h"
 #include "effect/EffectService.h"
 #include "effects/filter/ProcessFilters.h"
+#include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
 #include "render/CacheInstance.h"
+#include "render/ImageCache.h"
 
 namespace {
 
@@ -136,6 +140,49 @@ TEST_F(ImageCompositeTest, NothingToDrawLeavesTheObjectAndLoopPlaybackShowsForMo
     EXPECT_EQ(filter->loop.hide, 1);
     EXPECT_TRUE(filter->isSupportedFile(L"C:\\a\\b.png"));
     EXPECT_FALSE(filter->isSupportedFile(L"C:\\a\\b.txt"));
+}
+
+// A scene as the picture: its frame at the object's time, once the pre-load has rendered it.
+TEST_F(ImageCompositeTest, SceneFramesComeOnceRendered) {
+    auto& images = Cache::CacheInstance::caches().imageCache();
+    std::vector<int> asked;
+    Image expected(16, 12);
+    images.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
+                               if (id != 7) return false;
+                               info = {30, 1, 299};
+                               return true;
+                           },
+                           [&](int, int frame, auto done) {
+                               asked.push_back(frame);
+                               auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 16, 12);
+                               for (int y = 0; y < 12; ++y)
+                                   for (int x = 0; x < 16; ++x) {
+                                       const Rgb c = varied(x, y);
+                                       uint8_t* p = image->row(uint32_t(y)) + x * 4;
+                                       p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 255;
+                                       expected(x, y) = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1};
+                                   }
+                               done(image);
+                           }});
+    Edit::Scene rendered(1, 1);
+    rendered.videoRate = 30;
+    rendered.videoScale = 1;
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 100;
+    context.scene = &rendered;
+    context.object = object;
+    context.time = 160;  // two seconds in
+    filter->picture.scene = 7;
+    filter->mode.value = 0;
+    filter->tile.value = 0;
+    const Image plain = download(upload(pattern(16, 12)));
+    EXPECT_LT(maxDifference(run(plain), plain), 1e-3f);  // not rendered yet: unchanged
+    filter->preInputVideo(context);
+    EXPECT_EQ(asked, std::vector<int>{60});
+    EXPECT_LT(maxDifference(run(plain), expected), 3e-3f);
+    images.removeSceneSources();
+    images.setSceneSource({});
+    context = Render::RenderObject();
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "common/BmpFile.h"
 #include "effect/EffectService.h"
 #include "effects/filter/ClipFilters.h"
+#include "media/ImageBuffer.h"
+#include "project/Object.h"
+#include "project/Scene.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
+#include "render/ImageCache.h"
 
 namespace {
 
@@ -152,6 +156,51 @@ TEST_F(MaskTest, ImageMasksKeepTheirProportionsAndMissingFilesChangeNothing) {
     EXPECT_LT(maxDifference(run(50, 40), filled(50, 40, kColour)), 1e-3f);
     DeleteFileW(white.c_str());
     DeleteFileW(grey.c_str());
+}
+
+// A scene's frame as the mask: at the object's own time in the rendered scene's pace, nothing until
+// the frame is rendered (the pre-load asks for it), then the frame's brightness; scene 0 gives none.
+TEST_F(MaskTest, SceneFramesMaskOnceRendered) {
+    auto& images = Cache::CacheInstance::caches().imageCache();
+    std::vector<int> asked;
+    images.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
+                               if (id != 5) return false;
+                               info = {30, 1, 299};
+                               return true;
+                           },
+                           [&](int, int frame, auto done) {
+                               asked.push_back(frame);
+                               // A white 4 x 4 frame, BGRA.
+                               auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
+                               for (uint32_t y = 0; y < 4; ++y) std::fill_n(image->row(y), 16, uint8_t(255));
+                               done(image);
+                           }});
+    Edit::Scene rendered(1, 1);
+    rendered.videoRate = 30;
+    rendered.videoScale = 1;
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 10;
+    object->end = 69;
+    context.scene = &rendered;
+    context.object = object;
+    context.time = 25;  // half a second into the object
+    filter->mask.key = -1;
+    filter->mask.scene = 5;
+    EXPECT_DOUBLE_EQ(filter->mask.getSceneTime(context), 0.5);
+
+    EXPECT_LT(maxDifference(run(160, 160), filled(160, 160, kColour)), 1e-3f);  // not rendered yet
+    filter->preInputVideo(context);
+    EXPECT_EQ(asked, std::vector<int>{15});
+    // The 4 x 4 frame at "サイズ" 100 is drawn over the middle 100 x 100 pixels (25 a texel).
+    expectReach(run(160, 160), {30, 70, 30, 70});
+
+    filter->mask.scene = 0;
+    filter->preInputVideo(context);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_LT(maxDifference(run(40, 30), filled(40, 30, kColour)), 1e-3f);
+    images.removeSceneSources();
+    images.setSceneSource({});
+    context = Render::RenderObject();
 }
 
 }  // namespace
