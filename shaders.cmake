@@ -5,7 +5,8 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb
     ObjectTexture ObjectColor FigureMask PackBgr24
     ObjectTextureDepth ObjectColorDepth ObjectTextureNormal ObjectColorNormal ShadowTexture ShadowColor Lighting
-    TransparentResolve FocusRadius FocusBlur)
+    TransparentResolve FocusRadius FocusBlur
+    ObjectTexturePlain)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()
@@ -25,7 +26,8 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
              "ObjectTextureDepth;ObjectDepth" "ObjectColorDepth;ObjectDepth" "ObjectTextureNormal;ObjectNormal"
              "ObjectColorNormal;ObjectNormal" "ObjectTextureNormal;ObjectDepth" "ObjectColorNormal;ObjectDepth"
              "TransparentResolve;ObjectDepth" "ShadowTexture;ShadowMap" "ShadowColor;ShadowMap"
-             "ShadowTextureVertex;ShadowConstant" "ShadowColorVertex;ShadowConstant")
+             "ShadowTextureVertex;ShadowConstant" "ShadowColorVertex;ShadowConstant"
+             "ObjectTexturePlain;ObjectSample")
   list(GET pair 0 name)
   list(GET pair 1 include)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/${name}.h" APPEND

@@ -24,6 +24,7 @@
 #include "media/shader/ObjectColor.h"
 #include "media/shader/ObjectColorVertex.h"
 #include "media/shader/ObjectTexture.h"
+#include "media/shader/ObjectTexturePlain.h"
 #include "media/shader/ObjectTextureVertex.h"
 #include "media/shader/ObjectTextureDepth.h"
 #include "media/shader/ObjectColorDepth.h"
@@ -115,6 +116,7 @@ ShaderSet::ShaderSet() {
     load(yuy2PackedToRgb, kShaderYuy2PackedToRgb);
     load(figureMask, kShaderFigureMask);
     load(objects.objectTexture, kShaderObjectTexture);
+    load(objects.objectTexturePlain, kShaderObjectTexturePlain);
     load(objects.objectTextureVertex, kShaderObjectTextureVertex);
     load(objects.objectColor, kShaderObjectColor);
     load(objects.objectColorVertex, kShaderObjectColorVertex);

@@ -28,6 +28,8 @@ public:
     struct ObjectShaders {
         Media::PixelShader objectTexture, objectColor, objectTextureDepth, objectColorDepth, objectTextureNormal,
             objectColorNormal, shadowTexture, shadowColor;
+        // objectTexture for normal-mode draws that never shrink the texture.
+        Media::PixelShader objectTexturePlain;
         Media::VertexShader objectTextureVertex, objectColorVertex, objectTextureDepthVertex, objectColorDepthVertex,
             objectTextureNormalVertex, objectColorNormalVertex, shadowTextureVertex, shadowColorVertex;
         Media::PixelShader lighting, transparentResolve, focusRadius, focusBlur;

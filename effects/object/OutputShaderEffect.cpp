@@ -60,6 +60,28 @@ bool quadCover(const Matrix& transform, float w, float h, uint32_t width, uint32
     return true;
 }
 
+// True when a flat quad of w x h texels lies on the target without perspective and with at most
+// about a texel per pixel along both screen axes, where the object shader takes its single sample
+// as the plain shader does; the margin under the shader's 1.05 covers rounding.
+bool samplesOneToOne(const Matrix& transform, float w, float h, uint32_t width, uint32_t height) {
+    float x[4], y[4], depth = 0;
+    int i = 0;
+    for (const Vector4& corner : {Vector4{-w / 2, -h / 2, 0, 1}, Vector4{w / 2, -h / 2, 0, 1},
+                                  Vector4{-w / 2, h / 2, 0, 1}, Vector4{w / 2, h / 2, 0, 1}}) {
+        const Vector4 clip = transformPoint(corner, transform);
+        if (!(clip[3] > 1e-6f)) return false;
+        if (i == 0) depth = clip[3];
+        else if (std::abs(clip[3] - depth) > 1e-5f * depth) return false;
+        x[i] = clip[0] / clip[3] * 0.5f * float(width), y[i] = clip[1] / clip[3] * 0.5f * float(height);
+        ++i;
+    }
+    // Pixels per texel along the texture's axes, and its inverse's row sums: texels per pixel.
+    const float a = (x[1] - x[0]) / w, c = (y[1] - y[0]) / w, b = (x[2] - x[0]) / h, d = (y[2] - y[0]) / h;
+    const float det = std::abs(a * d - b * c);
+    if (!(det > 1e-12f)) return false;
+    return (std::abs(d) + std::abs(b)) / det < 1.04f && (std::abs(c) + std::abs(a)) / det < 1.04f;
+}
+
 std::shared_ptr<Media::VertexList> geometry(const Render::RenderObject& context, const Media::ResourceBuffer& source) {
     if (context.vertexList) return context.vertexList;
     return Media::VertexListQuadPosUv::getCenteredQuad(source.width, source.height);
@@ -147,7 +169,8 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
         context.notRectangle = 1;
     }
     const int32_t blend = frameBlend(view.blend);
-    ObjectConstants constants = makeConstants(multiplyMatrix(world, view.getViewMatrix()), view.alpha, blend);
+    const Matrix transform = multiplyMatrix(world, view.getViewMatrix());
+    ObjectConstants constants = makeConstants(transform, view.alpha, blend);
     if (lit) {
         Matrix normal = inverseMatrix(world);
         std::memcpy(constants.normalWorld, normal.data(), sizeof constants.normalWorld);
@@ -160,8 +183,8 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
         // A flat quad reads the frame copy only under its own pixels: only those are copied.
         D3D11_BOX cover;
         const bool bounded = !cameraDrawn && !context.vertexList &&
-                             quadCover(multiplyMatrix(world, view.getViewMatrix()), float(source.width),
-                                       float(source.height), target.width, target.height, cover);
+                             quadCover(transform, float(source.width), float(source.height), target.width,
+                                       target.height, cover);
         bindFrameCopy(*target.copyForBlend(bounded ? &cover : nullptr));
     }
     std::shared_ptr<Media::VertexList> list = geometry(context, source);
@@ -169,6 +192,9 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     if (!cameraDrawn) {
         d3d().setRenderTarget(target);
         list->setShader();
+        if (blend == 0 && !context.vertexList &&
+            samplesOneToOne(transform, float(source.width), float(source.height), target.width, target.height))
+            d3d().bindPixelShader(shaders().objects.objectTexturePlain);
         drawTexture(&source, *list);
     } else if (!lit) {
         setDepthRenderTarget(target);
