@@ -17,6 +17,8 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "render/CacheInstance.h"
+#include "render/PlayerFixture.h"
+#include "render/RenderService.h"
 #include "render/RenderVideoWorker.h"
 
 namespace {
@@ -84,13 +86,14 @@ protected:
         worker.reset();
         if (scene) edit->project.scenes.erase(9);
     }
-    std::vector<Float4> render(int32_t frame) {
+    std::vector<Float4> render(int32_t frame) { return render(*worker, frame); }
+    std::vector<Float4> render(Render::RenderVideoWorker& video, int32_t frame) {
         std::vector<Float4> pixels;
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
+        video.requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
                                       [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
                                           pixels = ::Test::readBack(buffer.texture.Get());
                                       });
-        worker->frameWorker.waitAll();
+        video.frameWorker.waitAll();
         return pixels;
     }
     // The frame's samples of the mono tone as sox decoded them.
@@ -167,6 +170,27 @@ TEST_F(WaveformInputTest, SpectrumBarsAndTheirMirrorShowTheBandLevels) {
         auto pixels = render(5);
         expectShows(pixels, display);
     }
+}
+
+TEST_F(WaveformInputTest, WithoutAFileTheScenesOwnSoundIsShownOnceTheAudioWorkerRenderedIt) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Render::RenderService>::Holder services;
+    auto tone = scene->createEmptyObject(1, 0, 20);
+    tone->effects = {std::make_shared<::Test::Tone>(440.0, 0.5f, 0, 20), std::make_shared<Effect::AudioOutput>()};
+    wave->file.path.clear();
+    scene->refreshObjectList();
+    Display display;
+    for (int i = 0; i < kRate / 10; ++i)  // both channels summed
+        display.values.push_back(float(2 * 0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * (13230 + i) / kRate)));
+    display.resX = kWidth, display.resY = kHeight, display.vol = 0.25f;
+    auto pixels = render(services->videoWorker, 3);
+    expectShows(pixels, display);
+    // A stopped audio worker drops the request: the wait ends and the frame has no waveform.
+    services->audioWorker.stop();
+    pixels = render(services->videoWorker, 4);
+    ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
+    for (const auto& p : pixels) ASSERT_EQ(p[3], 0.0f);
+    services->stopWorkers();
 }
 
 TEST_F(WaveformInputTest, NoPictureOutsideTheSound) {
