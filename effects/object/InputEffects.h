@@ -187,6 +187,9 @@ public:
     // Where in the object a frame of the shown scene plays, in seconds from its start: only for
     // a play range at a fixed forward speed.
     bool getReferenceSceneTime(const Edit::Scene* shown, int32_t frame, double& time) override;
+    // A scene always counts as having sound, so it can be separated into an audio object, but
+    // has no audio tracks to choose from: 1 for kind 0, 0 for kind 1.
+    int32_t getTrackCount(int32_t mediaKind) const override { return mediaKind == 0 ? 1 : 0; }
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
