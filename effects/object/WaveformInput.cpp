@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "core/FileName.h"
 #include "core/Singleton.h"
@@ -16,13 +18,20 @@
 
 namespace Effect {
 
-// The three passes: waveform, spectrum, mirrored spectrum.
+// The three passes: waveform, spectrum, mirrored spectrum. Made at the first drawing: the
+// registry makes the class resource before the device exists.
 struct WaveImageInput::CommonResource {
-    Media::PixelShader passes[3];
-    CommonResource() {
-        passes[0].loadFromMemory(kShaderWaveformWave, sizeof kShaderWaveformWave);
-        passes[1].loadFromMemory(kShaderWaveformSpectrum, sizeof kShaderWaveformSpectrum);
-        passes[2].loadFromMemory(kShaderWaveformMirror, sizeof kShaderWaveformMirror);
+    std::unique_ptr<Media::PixelShader[]> passes;
+    std::once_flag loaded;
+    Media::PixelShader& pass(int index) {
+        std::call_once(loaded, [this] {
+            auto made = std::make_unique<Media::PixelShader[]>(3);
+            made[0].loadFromMemory(kShaderWaveformWave, sizeof kShaderWaveformWave);
+            made[1].loadFromMemory(kShaderWaveformSpectrum, sizeof kShaderWaveformSpectrum);
+            made[2].loadFromMemory(kShaderWaveformMirror, sizeof kShaderWaveformMirror);
+            passes = std::move(made);
+        });
+        return passes[size_t(index)];
     }
 };
 
@@ -132,7 +141,7 @@ EffectBase::Buffer WaveImageInput::draw(Render::RenderObject& context, const flo
     Media::ConstantBufferCommon buffer;
     buffer.create(&constants, sizeof constants);
     if (!resource) createResource();
-    resource->passes[pass].draw(*output, row, buffer.buffer.GetAddressOf(), nullptr);
+    resource->pass(pass).draw(*output, row, buffer.buffer.GetAddressOf(), nullptr);
     return output;
 }
 
