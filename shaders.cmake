@@ -46,6 +46,12 @@ endforeach()
 kelvra2_add_shader(kelvra2lib effects/object/CameraGuide.hlsl ps_5_0 main)
 add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/object/CameraGuide.h" APPEND
                    DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/ObjectDepth.hlsli")
+# The waveform display's passes.
+foreach(name WaveformWave WaveformSpectrum WaveformMirror)
+  kelvra2_add_shader(kelvra2lib effects/object/${name}.hlsl ps_5_0 main)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/object/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/object/WaveformCells.hlsli")
+endforeach()
 
 # The filters' own shaders, beside their code.
 set(KELVRA2_FILTER_PIXEL_SHADERS BlurExpandX BlurExpandY BlurFixedX BlurFixedY BlurClampX BlurClampY

@@ -56,4 +56,11 @@ public:
     static TransitionList& shared();
 };
 
+// For effects that offer the wipe patterns: the running program's list.
+class TransitionResource {
+public:
+    TransitionResource() : transitionList(&TransitionList::shared()) {}
+    TransitionList* transitionList;
+};
+
 }  // namespace Resource

@@ -99,11 +99,10 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::createRen
                                                                                              int32_t frame) {
     auto buffer = std::make_shared<RenderingBuffer>(readLockSlot);
     const int32_t sceneId = scene.id;
-    sectionWorker.addTask(int(RenderTaskType::OneShot), [this, buffer, sceneId, frame] {
-        struct Signal {
-            RenderingBuffer& buffer;
-            ~Signal() { buffer.set(); }
-        } signal{*buffer};
+    // The waiter is released once the task is done with: run to its end, failed, or dropped
+    // unrun by a stopped worker.
+    std::shared_ptr<void> signal(nullptr, [buffer](void*) { buffer->set(); });
+    sectionWorker.addTask(int(RenderTaskType::OneShot), [this, buffer, signal, sceneId, frame] {
         Edit::EditService& edit = editService ? *editService : *System::Singleton<Edit::EditService>::instance();
         // The requester gave its shared hold up while it waits: this walk takes its own.
         Edit::ReadSection read(edit);

@@ -187,6 +187,9 @@ public:
     // Where in the object a frame of the shown scene plays, in seconds from its start: only for
     // a play range at a fixed forward speed.
     bool getReferenceSceneTime(const Edit::Scene* shown, int32_t frame, double& time) override;
+    // A scene always counts as having sound, so it can be separated into an audio object, but
+    // has no audio tracks to choose from: 1 for kind 0, 0 for kind 1.
+    int32_t getTrackCount(int32_t mediaKind) const override { return mediaKind == 0 ? 1 : 0; }
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -225,10 +228,57 @@ public:
     Buffer inputVideo(Render::RenderObject& context) override;
 };
 
-class WaveImageInput : public BuiltinEffect<WaveImageInput> {
+// A picture of sound: the waveform or the band spectrum of an audio file's sound at the frame,
+// or of the scene's own sound when no file is chosen, drawn by the class's pixel shaders.
+class WaveImageInput : public BuiltinEffect<WaveImageInput>, public InputMovieEffect, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"音声波形表示";
-    WaveImageInput() : BuiltinEffect(kKindInput, kMediaVideo, L"カスタムオブジェクト") {}
+    WaveImageInput();
+
+    Buffer inputVideo(Render::RenderObject& context) override;
+    // With a file, preloads the frame's block; without one, asks the audio worker for the
+    // scene's sound at the frame, which inputVideo waits for.
+    void preInputVideo(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    void createResource() override;
+    void shareResource(const EffectBase& templ) override;
+
+    // The 48-byte constants of the three passes.
+    struct Constants {
+        float color[4];
+        int32_t size[2];
+        int32_t res[2];
+        float pad[2];
+        float vol;
+        float unused;
+    };
+    static_assert(sizeof(Constants) == 48);
+    // Draws the waveform of `sound` (false) or its spectrum into a new picture.
+    Buffer drawWaveform(Render::RenderObject& context, const Media::AudioBuffer& sound);
+    Buffer drawSpectrum(Render::RenderObject& context, const Media::AudioBuffer& sound);
+
+    EffectItemNumber width{items, L"横幅", 800, 10, 4000, 1};
+    EffectItemNumber height{items, L"高さ", 400, 10, 4000, 1};
+    EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 20000, 0.001};
+    EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
+    EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
+    EffectItemFile file;
+    EffectItemColor color{items, L"波形の色", 0xFFFFFF};
+    EffectItemButton preset;
+    EffectItemCheckButton spectrum{items, L"スペクトラム表示", false};
+    EffectItemCheckButton mirror{items, L"ミラー表示", false};
+    EffectItemInteger resolutionX{items, L"横解像度", 0, 0, 4000};
+    EffectItemInteger resolutionY{items, L"縦解像度", 0, 0, 4000};
+    EffectItemInteger spaceX{items, L"横スペース", 0, 0, 100};
+    EffectItemInteger spaceY{items, L"縦スペース", 0, 0, 100};
+
+    struct CommonResource;
+    std::shared_ptr<CommonResource> resource;
+
+private:
+    Buffer draw(Render::RenderObject& context, const float* values, int32_t count, Constants& constants, int pass);
 };
 
 }  // namespace Effect

@@ -23,11 +23,32 @@
 namespace Effect {
 namespace {
 
-// The wipe shapes the resource service offers; filled once the patterns are registered there.
+// The wipe patterns as choices from `firstKey` on, made once per run: patterns added to the
+// folder later appear after a restart.
+void addPatternChoices(EffectItemSelect::SharedList& list, int32_t firstKey) {
+    for (const auto& [position, name] : Resource::TransitionList::shared().names) list.addItem(firstKey + position, name);
+    list.rebuildIndex();
+}
+
 const std::shared_ptr<EffectItemSelect::SharedList>& wipePatternList() {
-    static const auto list = EffectItemSelect::SharedList::createSharedList();
+    static const auto list = [] {
+        auto made = EffectItemSelect::SharedList::createSharedList();
+        addPatternChoices(*made, 0);
+        return made;
+    }();
     return list;
 }
+
+constexpr int kBlendOver = 0;              // premultiplied source over the frame
+constexpr int kBlendFromSecondAlpha = 5;   // source x (1 - second alpha) + frame x second alpha
+constexpr int kBlendToSecondAlpha = 6;     // source x second alpha + frame x (1 - second alpha)
+constexpr int kBlendByAlpha = 8;           // frame x source alpha
+constexpr int kBlendByInverseAlpha = 9;    // frame x (1 - source alpha)
+constexpr int kBlendByFactor = 20;         // source x factor + frame x (1 - factor)
+
+Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
+Resource::ShaderSet& shaders() { return *resources().shaderSet; }
+ID3D11BlendState* blendState(int position) { return resources().blendStateList.get(position); }
 
 }  // namespace
 
@@ -75,8 +96,15 @@ WipeFilter::Progress WipeFilter::getProgress(const Render::RenderObject& context
 EffectBase::Buffer WipeFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     Progress progress = getProgress(context);
     if (progress.value == 1 || !input) return input;
-    // Without the pattern the index names, the object stays as it is.
-    if (!pattern.list || !pattern.list->hasKey(pattern.value)) return input;
+    // A pattern that is gone (a removed image) or a mask that cannot be made leaves the object as it is.
+    const auto& patterns = transitionList->transitions;
+    if (pattern.value < 0 || size_t(pattern.value) >= patterns.size()) return input;
+    const float p = progress.inverted ? 1 - progress.value : progress.value;
+    auto mask = patterns[size_t(pattern.value)].createMaskBuffer(int32_t(input->width), int32_t(input->height), p,
+                                                                nearestInt(blur.getValue(context)), keepAspect.value != 0);
+    if (!mask) return input;
+    // The image times the mask's alpha, or times its complement when inverted.
+    shaders().copy.draw(*input, *mask, blendState(progress.inverted ? kBlendByInverseAlpha : kBlendByAlpha));
     return input;
 }
 
@@ -90,13 +118,7 @@ namespace {
 using Params = SceneChange::SceneChangeParams;
 using Define = SceneChange::SceneChangeDefine;
 
-constexpr int kBlendOver = 0;         // premultiplied source over the frame
-constexpr int kBlendByFactor = 20;    // source x factor + frame x (1 - factor)
 constexpr uint32_t kPatternFlags = 17;
-
-Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
-Resource::ShaderSet& shaders() { return *resources().shaderSet; }
-ID3D11BlendState* blendState(int position) { return resources().blendStateList.get(position); }
 
 // source x f + frame x (1 - f), colour and alpha alike.
 void mixInto(Media::RenderBuffer& frame, Media::ResourceBuffer& source, float f) {
@@ -292,7 +314,7 @@ const std::shared_ptr<EffectItemSelect::SharedList>& sceneChangeList() {
         auto made = EffectItemSelect::SharedList::createSharedList();
         const auto& table = SceneChange::transitions();
         for (size_t i = 0; i < table.size(); ++i) made->addItem(int32_t(i), table[i].name);
-        made->rebuildIndex();
+        addPatternChoices(*made, int32_t(table.size()));
         return made;
     }();
     return list;
@@ -382,9 +404,20 @@ void SceneChange::controlVideo(Render::RenderObject& context) {
     }
 }
 
-void SceneChange::wipe(SceneChangeParams&, int32_t) {
-    // No transition patterns are registered in the resource service yet: no mask can be made.
-    System::Log::warn("Effect::SceneChange::wipe", "no scene change mask");
+void SceneChange::wipe(SceneChangeParams& p, int32_t index) {
+    const auto& patterns = Resource::TransitionList::shared().transitions;
+    const float q = p.invert ? 1 - p.progress : p.progress;
+    std::shared_ptr<Media::ResourceBuffer> mask;
+    if (index >= 0 && size_t(index) < patterns.size())
+        mask = patterns[size_t(index)].createMaskBuffer(int32_t(p.after->width), int32_t(p.after->height), q, p.blur,
+                                                         p.keepAspect != 0);
+    if (!mask) {
+        System::Log::warn("Effect::SceneChange::wipe", "no scene change mask");
+        return;
+    }
+    // The before picture with the mask as second output: where the mask has uncovered, the
+    // after picture shows (the other way round when inverted).
+    shaders().copyDual.draw(*p.after, *p.before, *mask, blendState(p.invert ? kBlendToSecondAlpha : kBlendFromSecondAlpha));
 }
 
 bool SceneChange::onItemEvent(ItemEvent& event) {

@@ -6,6 +6,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "effects/object/OutputShaderEffect.h"
+#include "media/TransitionPattern.h"
 
 #include <memory>
 #include <vector>
@@ -34,7 +35,7 @@ public:
     EffectItemNumber fadeOut{items, L"アウト", 0.5, 0, 10, 0.01};
 };
 
-class WipeFilter : public BuiltinEffect<WipeFilter> {
+class WipeFilter : public BuiltinEffect<WipeFilter>, public Resource::TransitionResource {
 public:
     static constexpr wchar_t kName[] = L"ワイプ";
     WipeFilter();

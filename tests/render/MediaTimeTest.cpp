@@ -203,6 +203,18 @@ TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
     soundTracks = 1;
 }
 
+TEST_F(MediaTimeTest, ASceneObjectsSoundSeparatesIntoOneAudioObject) {
+    place<Effect::SceneLoad>(0, 9);
+    object->effects.push_back(std::make_shared<Effect::MovieOutput>());
+    scene->focus = object;
+    ASSERT_TRUE(Edit::EditCommand::canSeparateAudioObject());
+    Edit::EditCommand::separateAudioObject();
+    scene->refreshObjectList();
+    ASSERT_EQ(scene->getLayerObjectList(1).objects.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Effect::SceneLoad>(scene->getLayerObjectList(1).objects[0]->effects[0]));
+    EXPECT_TRUE(scene->getLayerObjectList(2).objects.empty());
+}
+
 // The labels of a menu given as data, the checked one marked with '*', greyed ones with '-'.
 std::vector<std::wstring> menuLabels(const Window::BaseMenu& menu) {
     std::vector<std::wstring> labels;

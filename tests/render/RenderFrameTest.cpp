@@ -840,6 +840,40 @@ TEST(WipeFilterTest, ProgressPerPhaseAndTheSmallerOneChoosesTheInversion) {
     }
 }
 
+TEST_F(RenderFrameTest, AWipeCutsTheObjectAlongItsPattern) {
+    scene->videoRate = 10, scene->videoScale = 1;  // a frame is 0.1 s
+    auto wipe = std::make_shared<Effect::WipeFilter>();
+    wipe->wipeIn.setValue(1.0, 0);
+    wipe->wipeOut.setValue(0, 0);
+    wipe->blur.setValue(0, 0);
+    wipe->keepAspect.value = 0;
+    ASSERT_EQ(wipe->pattern.list->getLabel(0), L"ワイプ(円)");
+    addObject(0, {std::make_shared<SolidInput>(32, 32, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>(),
+                  wipe}, 0, 20);
+    const Float4 red{1, 0, 0, 1}, none{0, 0, 0, 0};
+    struct Case {
+        int32_t pattern, frame;
+        bool invert;
+        Float4 centre, corner;  // the object's middle and its top-left corner
+    } cases[] = {
+        {0, 0, false, none, none},  // first frame: nothing uncovered yet
+        {0, 5, false, red, none},   // a circle of 0.5 x 1.414 x 32 across
+        {0, 5, true, none, red},    // the complement
+        {0, 0, true, none, none},   // inverted, the whole mask covers at progress 0
+        {0, 12, false, red, red},   // after the phase: no mask
+        {500, 5, false, red, red},  // no such pattern: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pattern) + " at " + std::to_string(c.frame) + (c.invert ? " inverted" : ""));
+        wipe->pattern.value = c.pattern;
+        wipe->invertIn.value = c.invert;
+        auto pixels = render(c.frame);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), c.centre, 2e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 17, 9), c.corner, 2e-3);
+    }
+}
+
 // ---- scene change
 
 struct SceneChangeTest : RenderFrameTest {
@@ -857,7 +891,7 @@ struct SceneChangeTest : RenderFrameTest {
 
 TEST_F(SceneChangeTest, EveryDrawnTransitionRunsFromTheBeforePictureToTheAfterPicture) {
     const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
-    for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
         change->kind.value = kind;
         for (bool invert : {false, true}) {
             change->invert.value = invert;
@@ -915,6 +949,29 @@ TEST_F(SceneChangeTest, MidwayPicturesMatchTheirFormulas) {
     EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{1, 0, 0, 1}), 3e-3);
     EXPECT_PIXEL_NEAR(at(pixels, 0, 24), (Float4{0, 0, 0, 0}), 3e-3);
     EXPECT_PIXEL_NEAR(at(pixels, 63, 24), (Float4{0, 0, 0, 0}), 3e-3);
+}
+
+TEST_F(SceneChangeTest, APatternWipeUncoversTheAfterPictureThroughItsMask) {
+    change->kind.value = 13;  // the circle, over the longer side
+    change->blur.setValue(0, 0);
+    ASSERT_EQ(change->kind.list->getLabel(13), L"ワイプ(円)");
+    for (bool invert : {false, true}) {
+        SCOPED_TRACE(invert ? "inverted" : "plain");
+        change->invert.value = invert;
+        // Halfway a disc of 0.5 x 64 x 1.414 across: the after picture inside, or outside when inverted.
+        auto pixels = render(15);
+        const Float4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), invert ? red : green, 2e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 2, 2), invert ? green : red, 2e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 61, 45), invert ? green : red, 2e-3);
+    }
+    // The blur softens the edge: between the two pictures on the rim.
+    change->invert.value = 0;
+    change->blur.setValue(20, 0);
+    auto pixels = render(15);
+    const Float4 rim = at(pixels, 32 + 22, 24);
+    EXPECT_GT(rim[0], 0.05f);
+    EXPECT_GT(rim[1], 0.05f);
 }
 
 TEST_F(SceneChangeTest, RandomLinesShowTheAfterPictureLineByLineInTheTexturesOrder) {
