@@ -12,6 +12,7 @@
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/SettingPanelHooks.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "project/Object.h"
@@ -132,6 +133,14 @@ bool scriptHasFileItem(const ItemList& items) {
 }
 
 bool scriptDropFile(ItemEvent& event, const ItemList& items) {
+    if (event.type == ItemEvent::kItemAction) {
+        const EffectItem* item = event.item;
+        if (!item || (item->type != kItemFile && item->type != kItemFolder)) return false;
+        const std::wstring path =
+            item->type == kItemFile ? std::wstring(item->getFilePath()) : item->to<EffectItemFolder>().path;
+        if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(path);
+        return true;
+    }
     if (event.type != ItemEvent::kFileDropped) return false;
     for (EffectItem* item : items)
         if (item->type == kItemFile) {
@@ -139,6 +148,14 @@ bool scriptDropFile(ItemEvent& event, const ItemList& items) {
             return true;
         }
     return false;
+}
+
+void scriptFileControls(Component::EffectSetting& panel, const ItemList& items) {
+    if (!settingPanelHooks.invokeAction) return;
+    for (uint8_t type : {kItemFile, kItemFolder}) {
+        auto found = std::find_if(items.begin(), items.end(), [&](const EffectItem* item) { return item->type == type; });
+        if (found != items.end()) settingPanelHooks.invokeAction(panel, **found);
+    }
 }
 
 EffectItem& ScriptEffect::createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path) {

@@ -92,8 +92,11 @@ private:
 
 // Files dropped on an object of a script with a file parameter: the first file item takes the
 // path. Shared by the script kinds read from script files.
+// A file or folder parameter's button shows its path; the panel gives the first file and the
+// first folder parameter that button.
 bool scriptDropFile(ItemEvent& event, const ItemList& items);
 bool scriptHasFileItem(const ItemList& items);
+void scriptFileControls(Component::EffectSetting& panel, const ItemList& items);
 
 // One class per script file kind; T::kScriptKind names the kind for the registry.
 template <class Self, ScriptKind Kind>
@@ -104,6 +107,7 @@ public:
     std::shared_ptr<EffectBase> create() const override { return std::make_shared<Self>(name); }
     bool onItemEvent(ItemEvent& event) override { return scriptDropFile(event, items); }
     bool isSupportedFile(const std::wstring&) const override { return scriptHasFileItem(items); }
+    void afterSettingPanel(Component::EffectSetting& panel) override { scriptFileControls(panel, items); }
 };
 
 // Custom objects (".obj2"): the run draws the object image.

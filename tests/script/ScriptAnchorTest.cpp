@@ -9,6 +9,7 @@
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemText.h"
+#include "effect/SettingPanelHooks.h"
 #include "project/LayerObjectList.h"
 #include "script/ScriptPluginInstance.h"
 #include "ScriptFixture.h"
@@ -96,7 +97,7 @@ TEST(ScriptAnchors, TrackPointsFollowTheSectionsAndDragTheTracks) {
     EXPECT_FLOAT_EQ(points[0]->start[1], -5);
     EXPECT_EQ(preview.lines(), 1u);
     for (const auto& item : preview.anchors.items)
-        if (item.type == Anchor::kColorPolyline) EXPECT_EQ(item.color, 0xff0000u);
+        EXPECT_TRUE(item.type != Anchor::kColorPolyline || item.color == 0xff0000u);
 
     preview.drag(*points[0], 40, 0);
     const double x = preview.effect->getTrackItem(0)->valueAt(0), y = preview.effect->getTrackItem(1)->valueAt(0);
@@ -154,6 +155,27 @@ TEST(ScriptDropFile, FirstFileParameterTakesTheDroppedFile) {
     Effect::ItemEvent other;
     other.type = Effect::ItemEvent::kSplit;
     EXPECT_FALSE(withFile->onItemEvent(other));
+}
+
+// The button of a file or folder parameter shows the parameter's path as a tooltip.
+TEST(ScriptDropFile, FileAndFolderButtonsShowTheirPath) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,1,0\n--file:\n--folder@dir:Dir\n");
+    effect->items[1]->setFilePath(L"C:\\clips\\b.png");
+    effect->items[2]->setFilePath(L"C:\\work");
+    std::vector<std::wstring> shown;
+    auto& hooks = Effect::settingPanelHooks;
+    const auto saved = hooks.showToolTip;
+    hooks.showToolTip = [&](const std::wstring& text) { shown.push_back(text); };
+    for (Effect::EffectItem* item : effect->items) {
+        Effect::ItemEvent press;
+        press.type = Effect::ItemEvent::kItemAction;
+        press.item = item;
+        EXPECT_EQ(effect->onItemEvent(press), item->type != Effect::kItemNumber) << System::toUtf8(item->name);
+    }
+    hooks.showToolTip = saved;
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], L"C:\\clips\\b.png");
+    EXPECT_EQ(shown[1], L"C:\\work");
 }
 
 }  // namespace
