@@ -12,6 +12,7 @@
 #include "media/GpuFixture.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
+#include "render/RenderVideoWorker.h"
 #include "script/ScriptPluginInstance.h"
 #include "ScriptFixture.h"
 
@@ -39,6 +40,7 @@ protected:
         auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(script);
         ScriptTest::ScriptObject object(effect);
         if (camera) object.context.baseView.cameraObject = camera;
+        object.context.videoWorker = worker.get();
         auto instance = effect->script()->runtime->createEffectInstance(*effect, object.context);
         instance->setObjectImage(::Test::makeBuffer(2, 2, std::vector<Float4>(4, Float4{0, 1, 0, 1})));
         instance->executeEffect(effect->script()->text);
@@ -50,6 +52,7 @@ protected:
     System::Singleton<Plugin::InputService>::Holder input;
     System::Singleton<Cache::CacheSet>::Holder caches;
     std::shared_ptr<Edit::Object> camera;
+    std::unique_ptr<Render::RenderVideoWorker> worker;
 };
 
 // Frame 150 of an object from frame 100 in a 30 fps, 44100 Hz scene: samples 73500 .. 74969.
@@ -118,6 +121,18 @@ TEST_F(ScriptMedia, FiguresByNameAndSvgFiles) {
     const Run none = run("obj.load('figure', '" + circle + "', 0xff0000, 0) mes(obj.w)");
     EXPECT_EQ(none.message, "0");
     EXPECT_EQ(none.image, nullptr);
+}
+
+// The previous object's final image is handed over: the render walk holds it no longer.
+TEST_F(ScriptMedia, BeforeTakesThePreviousObjectsImage) {
+    EXPECT_EQ(run("obj.load('before') mes(obj.w)").message, "0");  // no frame walk
+    worker = std::make_unique<Render::RenderVideoWorker>();
+    worker->previousObjectBuffer = ::Test::makeBuffer(3, 1, std::vector<Float4>(3, Float4{0, 0, 1, 1}));
+    const Run result = run("obj.load('before') mes(obj.w .. ',' .. obj.h)");
+    EXPECT_EQ(result.message, "3,1");
+    EXPECT_EQ(worker->previousObjectBuffer, nullptr);
+    ASSERT_NE(result.image, nullptr);
+    EXPECT_PIXEL_NEAR(::Test::readBack(result.image->texture.Get())[1], (Float4{0, 0, 1, 1}), 1e-3);
 }
 
 TEST_F(ScriptMedia, CameraViewReadAndSetByScripts) {
