@@ -71,6 +71,8 @@ AnchorEvent AnchorEvent::fromItem(const AnchorItem& item, int32_t kind) {
     event.offset = item.offset;
     event.base = item.base;
     event.factor = item.factor;
+    event.source = item.source;
+    event.valueCount = item.valueCount;
     return event;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "effect/OutputView.h"
@@ -59,6 +60,8 @@ struct AnchorItem {
     Vector4 fixedCorner{0, 0, 0, 1}, offset{0, 0, 0, 0}, base{0, 0, 0, 1};
     float factor = 0;
     std::vector<std::array<float, 2>> snapPoints;  // normalised device coordinates
+    std::string source;      // script points: the variable the point came from, or "track"
+    int32_t valueCount = 0;  // script points: the values of the whole list (points x dimensions)
 
     // Where the preview shows the item, in control pixels, set by its layout.
     std::vector<std::array<float, 2>> screen;
@@ -100,6 +103,8 @@ struct AnchorEvent {
     // The anchors of the frame the preview shows and its snap list, for snapping drags.
     const std::vector<AnchorItem>* frameAnchors = nullptr;
     const std::vector<SnapGuide>* snapGuides = nullptr;
+    std::string source;
+    int32_t valueCount = 0;
 
     static AnchorEvent fromItem(const AnchorItem& item, int32_t kind);
 };

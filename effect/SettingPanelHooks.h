@@ -26,6 +26,8 @@ struct SettingPanelHooks {
         setItemButton;
     // Shows a menu given as data at the mouse position and runs the chosen command.
     std::function<void(const Window::BaseMenu& menu)> showMenu;
+    // Shows a tooltip just below the mouse cursor.
+    std::function<void(const std::wstring& text)> showToolTip;
 };
 
 inline SettingPanelHooks settingPanelHooks;

@@ -1,13 +1,18 @@
 #include "script/ScriptEffect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
 
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "core/Text.h"
+#include "effect/AnchorList.h"
 #include "effect/EffectItemData.h"
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/SettingPanelHooks.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "project/Object.h"
@@ -53,6 +58,104 @@ EffectItemNumber* ScriptEffect::getTrackItem(int index) const {
     if (index < 0 || index > 2) return nullptr;
     EffectItem* item = findParameter("track" + std::to_string(index));
     return item && item->type == kItemNumber ? &item->to<EffectItemNumber>() : nullptr;
+}
+
+namespace {
+
+EffectItemString* tableItem(const ScriptEffect& effect, std::string_view name) {
+    EffectItem* item = effect.findParameter(name);
+    if (!item) item = effect.findParameter("@local " + std::string(name));
+    return item && item->type == kItemScriptTable ? &item->to<EffectItemString>() : nullptr;
+}
+
+}  // namespace
+
+std::vector<double> ScriptEffect::readTableItem(std::string_view name) const {
+    std::vector<double> values;
+    const EffectItemString* item = tableItem(*this, name);
+    if (!item) return values;
+    const std::string text = System::toUtf8(item->text);
+    const char* at = text.c_str();
+    while (*at) {
+        char* end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (end == at) break;
+        values.push_back(value);
+        at = end;
+        while (*at == ' ') ++at;
+        if (*at != ',') break;
+        ++at;
+    }
+    return values;
+}
+
+void ScriptEffect::writeTableItem(std::string_view name, const std::vector<double>& values) {
+    EffectItemString* item = tableItem(*this, name);
+    if (!item) return;
+    std::wstring text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        wchar_t number[64];
+        swprintf(number, 64, L"%1.2f", values[i]);
+        if (i) text += L',';
+        text += number;
+    }
+    item->text = std::move(text);
+}
+
+bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event) {
+    if (event.kind != Anchor::AnchorEvent::kDrag) return false;
+    const Vector4 target = Anchor::AnchorList::unprojectDelta(event, event.start, event.matrix, event.dragX, event.dragY);
+    const double d[3] = {double(target[0] - event.current[0]), double(target[1] - event.current[1]),
+                         double(target[2] - event.current[2])};
+    for (double delta : d)
+        if (!std::isfinite(delta)) return true;
+    event.current = target;
+    const size_t dimensions = (event.flags & kScriptAnchor3D) ? 3 : (event.flags & kScriptAnchor2D) ? 2 : 0;
+    if (dimensions == 0) return true;
+    if (event.source == "track") {
+        const int32_t midpoints = event.object ? int32_t(event.object->sections.size()) : 0;
+        // A track the script lacks takes no part: anchors come only from existing items.
+        for (size_t j = 0; j < dimensions; ++j)
+            if (EffectItemNumber* item = getTrackItem(int(j))) item->addValueByAnchor(event.id, midpoints, d[j]);
+        return true;
+    }
+    std::vector<double> values = readTableItem(event.source);
+    values.resize(size_t(std::max(event.valueCount, 0)), 0.0);
+    const size_t first = size_t(event.id) * dimensions;
+    if (event.id < 0 || first + dimensions > values.size()) return true;
+    for (size_t j = 0; j < dimensions; ++j) values[first + j] += d[j];
+    writeTableItem(event.source, values);
+    return true;
+}
+
+bool scriptHasFileItem(const ItemList& items) {
+    return std::any_of(items.begin(), items.end(), [](const EffectItem* item) { return item->type == kItemFile; });
+}
+
+bool scriptDropFile(ItemEvent& event, const ItemList& items) {
+    if (event.type == ItemEvent::kItemAction) {
+        const EffectItem* item = event.item;
+        if (!item || (item->type != kItemFile && item->type != kItemFolder)) return false;
+        const std::wstring path =
+            item->type == kItemFile ? std::wstring(item->getFilePath()) : item->to<EffectItemFolder>().path;
+        if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(path);
+        return true;
+    }
+    if (event.type != ItemEvent::kFileDropped) return false;
+    for (EffectItem* item : items)
+        if (item->type == kItemFile) {
+            item->setFilePath(event.path);
+            return true;
+        }
+    return false;
+}
+
+void scriptFileControls(Component::EffectSetting& panel, const ItemList& items) {
+    if (!settingPanelHooks.invokeAction) return;
+    for (uint8_t type : {kItemFile, kItemFolder}) {
+        auto found = std::find_if(items.begin(), items.end(), [&](const EffectItem* item) { return item->type == type; });
+        if (found != items.end()) settingPanelHooks.invokeAction(panel, **found);
+    }
 }
 
 EffectItem& ScriptEffect::createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path) {

@@ -21,6 +21,11 @@ namespace Effect {
 
 class EffectItemNumber;
 
+// The flags of the points a script publishes with obj.setanchor; the low bits hold the group
+// (1 in, 2 out).
+inline constexpr uint32_t kScriptAnchor2D = 0x800000;
+inline constexpr uint32_t kScriptAnchor3D = 0x1000000;
+
 class ScriptEffect : public EffectBase, public ScriptFileParser {
 public:
     using CommonResource = ScriptData;
@@ -39,6 +44,12 @@ public:
     EffectItem* findParameter(std::string_view key) const;
     // track0..track2 when such a number item exists.
     EffectItemNumber* getTrackItem(int index) const;
+    // The numbers of a braces variable (its key, or "@local " + name), read up to the first text
+    // that is no number; empty for any other item. Writing replaces them, each with two decimals.
+    std::vector<double> readTableItem(std::string_view name) const;
+    void writeTableItem(std::string_view name, const std::vector<double>& values);
+    // Drags of the points a script published: added to its track items or braces variable.
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
 
     // Items made by the header and by new instances.
     EffectItem& createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path = {});
@@ -79,6 +90,14 @@ private:
     void readDialog(std::string_view line);
 };
 
+// Files dropped on an object of a script with a file parameter: the first file item takes the
+// path. Shared by the script kinds read from script files.
+// A file or folder parameter's button shows its path; the panel gives the first file and the
+// first folder parameter that button.
+bool scriptDropFile(ItemEvent& event, const ItemList& items);
+bool scriptHasFileItem(const ItemList& items);
+void scriptFileControls(Component::EffectSetting& panel, const ItemList& items);
+
 // One class per script file kind; T::kScriptKind names the kind for the registry.
 template <class Self, ScriptKind Kind>
 class ScriptEffectOf : public ScriptEffect {
@@ -86,6 +105,9 @@ public:
     static constexpr ScriptKind kScriptKind = Kind;
     using ScriptEffect::ScriptEffect;
     std::shared_ptr<EffectBase> create() const override { return std::make_shared<Self>(name); }
+    bool onItemEvent(ItemEvent& event) override { return scriptDropFile(event, items); }
+    bool isSupportedFile(const std::wstring&) const override { return scriptHasFileItem(items); }
+    void afterSettingPanel(Component::EffectSetting& panel) override { scriptFileControls(panel, items); }
 };
 
 // Custom objects (".obj2"): the run draws the object image.

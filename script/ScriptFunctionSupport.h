@@ -90,8 +90,12 @@ void resetTextDefaults();
 // for any other name.
 bool samplerNamed(std::string_view name, ID3D11SamplerState*& sampler);
 
-// Parameter points.
+// Parameter points and the points a script publishes on the preview.
 int getpoint(lua_State* state);
+int setanchor(lua_State* state);
+// Whether the run's anchors reach the preview: anchors collected, the scene's focused object, the
+// effect and the object's layer unlocked.
+bool publishesAnchors(ScriptPluginInstance& run, const Render::RenderObject& target);
 
 // Script shaders.
 int pixelshader(lua_State* state);
@@ -111,6 +115,7 @@ int setoption(lua_State* state);
 int effect(lua_State* state);
 int filter(lua_State* state);
 int getvalue(lua_State* state);
+int getaudio(lua_State* state);
 
 // Buffers and pixels.
 int copybuffer(lua_State* state);

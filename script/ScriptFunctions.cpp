@@ -91,9 +91,6 @@ int trusted(lua_State* state) {
     return 1;
 }
 
-// Functions whose work the program does not do yet raise a Lua error the script can report.
-int notImplemented(lua_State* state) { return currentLuaApi->luaL_error(state, "not implement."); }
-
 namespace F = ScriptFunctions;
 
 const LuaReg kGlobalFunctions[] = {
@@ -110,8 +107,8 @@ const LuaReg kObjectFunctions[] = {
     {"setfont", &F::setfont},     {"drawpoly", &F::drawpoly},
     {"pixelshader", &F::pixelshader}, {"computeshader", &F::computeshader},
     {"setoption", &F::setoption},   {"getoption", &F::getoption},
-    {"getvalue", &F::getvalue},       {"setanchor", &notImplemented},
-    {"getaudio", &notImplemented},    {"copybuffer", &F::copybuffer},
+    {"getvalue", &F::getvalue},       {"setanchor", &F::setanchor},
+    {"getaudio", &F::getaudio},    {"copybuffer", &F::copybuffer},
     {"clearbuffer", &F::clearbuffer}, {"getpixel", &F::getpixel},
     {"putpixel", &F::putpixel},    {"copypixel", &F::copypixel},
     {"pixeloption", &F::pixeloption}, {"getpixeldata", &F::getpixeldata},

@@ -2,6 +2,7 @@
 // temporary buffer and other layers (obj.load), sets the text defaults (setfont), reads state
 // about the object (obj.getoption) and sets drawing options (obj.setoption).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -12,14 +13,19 @@
 #include "core/Text.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/Movement.h"
+#include "effects/object/CameraControl.h"
 #include "effects/object/TextInput.h"
+#include "media/FigureList.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "media/SvgDocument.h"
 #include "media/TextDraw.h"
 #include "project/Scene.h"
+#include "plugin/InputService.h"
 #include "render/CacheInstance.h"
 #include "render/RenderObject.h"
+#include "render/RenderVideoWorker.h"
 #include "render/ResourceCache.h"
 #include "render/VramCache.h"
 #include "script/ScriptBuffers.h"
@@ -33,14 +39,15 @@ const LuaApi& lua() { return *currentLuaApi; }
 
 thread_local TextDefaults textDefaultsOfThread;
 
-enum class Raise { kNone, kInvalidLoadType, kTempNotExist, kFigure, kInvalidBlend, kInvalidDrawTarget,
+enum class Raise { kNone, kInvalidLoadType, kTempNotExist, kFigureMissing, kFigureUnsupported, kInvalidBlend, kInvalidDrawTarget,
                    kInvalidGetOption, kInvalidTrack, kNoCamera, kNotImplemented, kInvalidSampler };
 
 int raise(lua_State* state, Raise kind) {
     switch (kind) {
     case Raise::kInvalidLoadType: return lua().luaL_error(state, "invalid load type");
     case Raise::kTempNotExist: return lua().luaL_error(state, "tempbuffer not exist");
-    case Raise::kFigure: return lua().luaL_error(state, "figure loading is not available");
+    case Raise::kFigureMissing: return lua().luaL_error(state, "figure not exist");
+    case Raise::kFigureUnsupported: return lua().luaL_error(state, "not supported figure file");
     case Raise::kInvalidBlend: return lua().luaL_error(state, "invalid blend type");
     case Raise::kInvalidDrawTarget: return lua().luaL_error(state, "invalid drawtarget type");
     case Raise::kInvalidGetOption: return lua().luaL_error(state, "invalid get option name");
@@ -117,6 +124,13 @@ bool isLoadType(std::string_view name) {
     return false;
 }
 
+int32_t figureIndex(const std::wstring& name) {
+    const Resource::FigureList& list = Resource::FigureList::shared();
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (list.getName(i) == name) return i;
+    return -1;
+}
+
 // The load type a value names by itself: an image file by its extension, else text.
 std::string typeOfValue(std::string_view value) {
     const size_t dot = value.rfind('.');
@@ -129,7 +143,82 @@ std::string typeOfValue(std::string_view value) {
         for (const char* movie : {"avi", "mp4", "mov", "mkv", "webm", "wmv"})
             if (extension == movie) return "movie";
     }
-    return "text";
+    return figureIndex(System::fromUtf8(std::string(value))) >= 0 ? "figure" : "text";
+}
+
+// A video frame at the time (seconds; default the current time in the object); the result is the
+// file's length in seconds, 0 when it cannot be opened.
+int loadMovie(lua_State* state, ScriptPluginInstance& run, Render::RenderObject& target, int first) {
+    const std::string path = argText(state, first);
+    if (path.empty()) return 0;
+    const std::wstring file = run.resolveScriptPath(path);
+    const double time = argNumber(state, first + 1, secondsInObject(target));
+    auto frame = Cache::CacheInstance::caches().imageCache().getVideoFrame(file, 0, time);
+    run.setObjectImage(frame ? Render::Buffer(Cache::createResourceBufferFromImage(frame.get(), {})) : nullptr);
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto opened = input ? input->getInputFile(file, 1) : nullptr;
+    const bool timed = opened && opened->rate > 0 && opened->scale > 0;
+    lua().lua_pushnumber(state, timed ? double(opened->frameCount) * opened->scale / opened->rate : 0.0);
+    return 1;
+}
+
+// A figure of the list by name, else an SVG file named by its path as given.
+int loadFigure(lua_State* state, ScriptPluginInstance& run, Render::RenderObject& target, int first, Raise& error) {
+    const std::wstring name = System::fromUtf8(argText(state, first));
+    const D2D1_COLOR_F colour = colourOf(int64_t(argNumber(state, first + 1, 0xffffff)), 1);
+    const double size = argNumber(state, first + 2, 100);
+    const float line = float(argNumber(state, first + 3, 4000));
+    const bool flag = lua().lua_gettop(state) >= first + 4 && lua().lua_toboolean(state, first + 4);
+    if (size < 1) {
+        run.setObjectImage(nullptr);
+        return 0;
+    }
+    const uint32_t pixels = uint32_t(std::min(size, 16384.0));
+    if (const int32_t index = figureIndex(name); index >= 0) {
+        run.setObjectImage(Resource::FigureList::shared().createFigureBuffer(index, target.scene, pixels, pixels,
+                                                                             colour, line, flag));
+        return 0;
+    }
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return error = Raise::kFigureMissing, 0;
+    auto image = Media::SvgDocument::createBuffer(name, pixels, pixels, colour);
+    if (!image) return error = Raise::kFigureUnsupported, 0;
+    run.setObjectImage(std::move(image));
+    return 0;
+}
+
+// The camera control whose camera the render target is under, or none.
+Effect::CameraControl* cameraOf(const Render::RenderObject& target) {
+    const auto& camera = target.baseView.cameraObject;
+    return camera && !camera->effects.empty() ? dynamic_cast<Effect::CameraControl*>(camera->effects[0].get()) : nullptr;
+}
+
+// The fields of a camera view as scripts see them: the up vector negated.
+constexpr const char* kCameraFields[] = {"x", "y", "z", "d", "tx", "ty", "tz", "rz", "ux", "uy", "uz"};
+
+std::array<float*, 11> cameraFields(Effect::CameraEyeView& view) {
+    return {&view.eye[0], &view.eye[1], &view.eye[2], &view.distance, &view.target[0], &view.target[1],
+            &view.target[2], &view.tilt, &view.up[0], &view.up[1], &view.up[2]};
+}
+
+void pushCameraView(lua_State* state, Effect::CameraEyeView view) {
+    lua().lua_createtable(state, 0, 11);
+    const auto fields = cameraFields(view);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        lua().lua_pushnumber(state, i >= 8 ? -*fields[i] : *fields[i]);
+        lua().lua_setfield(state, -2, kCameraFields[i]);
+    }
+}
+
+// Reads the table's fields into the view; a missing or non-number field reads as 0, as Lua's
+// number conversion gives it.
+void readCameraView(lua_State* state, int table, Effect::CameraEyeView& view) {
+    const auto fields = cameraFields(view);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        lua().lua_getfield(state, table, kCameraFields[i]);
+        const float value = float(lua().lua_tonumber(state, -1));
+        lua().lua_settop(state, -2);
+        *fields[i] = i >= 8 ? -value : value;
+    }
 }
 
 // Runs one loader with its arguments from `first` on; gives the number of results pushed.
@@ -227,9 +316,14 @@ int runLoader(lua_State* state, ScriptPluginInstance& run, Render::RenderObject&
         run.setObjectImage(image ? Render::Buffer(image->clone()) : nullptr);
         return 0;
     }
-    // Figures and movies come from services the program does not have yet; the previous
-    // object's image is not kept by the render service.
-    error = type == "figure" ? Raise::kFigure : Raise::kNotImplemented;
+    if (type == "movie") return loadMovie(state, run, target, first);
+    if (type == "figure") return loadFigure(state, run, target, first, error);
+    if (type == "before") {
+        // The render walk hands the image over: it holds it no longer.
+        run.setObjectImage(target.videoWorker ? std::move(target.videoWorker->previousObjectBuffer) : nullptr);
+        return 0;
+    }
+    error = Raise::kInvalidLoadType;
     return 0;
 }
 
@@ -306,12 +400,13 @@ int getoption(lua_State* state) {
             return results = 1;
         }
         if (name == "camera_param") {
-            run.getRenderVideoTarget();
-            return error = Raise::kNoCamera, 0;
+            Effect::CameraControl* camera = cameraOf(run.getRenderVideoTarget());
+            if (!camera) return error = Raise::kNoCamera, 0;
+            pushCameraView(state, camera->view);
+            return results = 1;
         }
         if (name == "gui") {
-            Render::RenderObject& target = run.getRenderVideoTarget();
-            lua().lua_pushboolean(state, target.anchorList && !run.getEffect().displayLock);
+            lua().lua_pushboolean(state, publishesAnchors(run, run.getRenderVideoTarget()));
             return results = 1;
         }
         if (name == "script_name") {
@@ -369,8 +464,9 @@ int setoption(lua_State* state) {
         } else if (name == "draw_state") {
             run.drewToFrame = lua().lua_toboolean(state, 2) != 0;
         } else if (name == "camera_param") {
-            run.getRenderVideoTarget();
-            error = Raise::kNoCamera;
+            Effect::CameraControl* camera = cameraOf(run.getRenderVideoTarget());
+            if (!camera) return error = Raise::kNoCamera, 0;
+            if (lua().lua_type(state, 2) == Lua::kTable) readCameraView(state, 2, camera->view);
         } else if (name == "sampler") {
             ID3D11SamplerState* sampler = nullptr;
             if (!value.empty() && !samplerNamed(value, sampler)) return error = Raise::kInvalidSampler, 0;

@@ -179,7 +179,7 @@ TEST(ScriptLoad, LoadersAndOptions) {
         "mes(j(e(obj.setoption, 'blend', 'xyz'), e(obj.setoption, 'drawtarget', 'xyz'), e(obj.setoption, 'sampler', 'x')))\n",
         image4x2());
     EXPECT_EQ(run.message,
-              "3,2|3,2|figure loading is not available|tempbuffer not exist|8,8|8,8|true,true|2,2|1,false,false|"
+              "3,2|3,2|figure not exist|tempbuffer not exist|8,8|8,8|true,true|2,2|1,false,false|"
               "0,invalid track name|テスト,,テスト|,invalid get option name,no camera control|"
               "invalid blend type,invalid drawtarget type,invalid shader sampler type");
     EXPECT_EQ(run.blend, 23);

@@ -78,7 +78,7 @@ TEST(ScriptFunctions, GeneralFunctionsOnBothRuntimes) {
         {"obj.getinfo('script_path'):sub(-1), obj.getinfo('script_time') >= 0, obj.getinfo('clock') > 0", "\\,true,true"},
         {"e(obj.getinfo, 'fps'), e(obj.data, 'x'), e(obj.filter)", "invalid get info name,invalid data name,unsupported"},
         {"type(obj.data('block'))", "userdata"},
-        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.setanchor)", "true,not implement."},
+        {"e(rand, 'a', 1):find('bad argument') ~= nil, e(obj.setanchor):find('bad argument') ~= nil", "true,true"},
         {"e(obj.getpoint, 'num'):find('not movement script.', 1, true) ~= nil", "true"},
     },
                 "--data@block:16\n");

@@ -1,5 +1,5 @@
 // Script modules built by the tests from test_module.c: registration from the script folder with
-// a duplicate refused, the script table, argument defaults, several results, raised errors and a
+// a duplicate refused, its log and configuration handles, the script table, argument defaults, several results, raised errors and a
 // fault that ends only its own run.
 #include <gtest/gtest.h>
 
@@ -24,8 +24,10 @@ protected:
         CopyFileW(built.c_str(), (scripts + L"\\testmod.mod2").c_str(), FALSE);
         CopyFileW(built.c_str(), (scripts + L"\\sub\\testmod.mod2").c_str(), FALSE);
         ModalRecord modal(L"modules-modal.txt");
+        LogCapture log;
         service = new Plugin::ScriptModuleService;
         boxes = new std::string(modal.boxes());
+        loggerReady = log.contains("[INFO] [Plugin::testmod.mod2] script module logger ready");
     }
     static void TearDownTestSuite() {
         delete service;
@@ -47,12 +49,13 @@ protected:
 
     static inline Plugin::ScriptModuleService* service = nullptr;
     static inline std::string* boxes = nullptr;
+    static inline bool loggerReady = false;
 };
 
 TEST_F(ScriptModules, RegisteredOnceWithTheDuplicateRefused) {
     const auto* module = service->findModule(L"testmod");
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->functions().size(), 4u);
+    EXPECT_EQ(module->functions().size(), 5u);
     EXPECT_NE(boxes->find("Duplicate effects with the same key exist."), std::string::npos) << *boxes;
     const auto list = service->getModuleInfoList();
     ASSERT_EQ(list.size(), 1u);
@@ -66,7 +69,7 @@ TEST_F(ScriptModules, CallsFromScripts) {
         float x;
     };
     const Case cases[] = {
-        {"local n = 0 for _ in pairs(obj.module('testmod')) do n = n + 1 end obj.ox = n", 4},
+        {"local n = 0 for _ in pairs(obj.module('testmod')) do n = n + 1 end obj.ox = n", 5},
         {"local s, n = obj.module('testmod').sum(1.5, 2) obj.ox = s * 10 + n", 37},
         {"local s, n = obj.module('testmod').sum(1, 2, 3.9) obj.ox = s", 6},
         {"local t, x = obj.module('testmod').pair({1, 2, 3, x = 7}) obj.ox = t[1] + t[2] + t[3] + x", 19},
@@ -79,6 +82,15 @@ TEST_F(ScriptModules, CallsFromScripts) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(run(c.script), c.x);
     }
+}
+
+// The module got its log and configuration handles when it loaded and keeps using them.
+TEST_F(ScriptModules, LogAndConfigurationHandles) {
+    EXPECT_TRUE(loggerReady);
+    LogCapture log;
+    EXPECT_EQ(run("local colour, data = obj.module('testmod').settings() obj.ox = colour + (data and 1 or 0)"),
+              float(0x80C0FF + 1));
+    EXPECT_TRUE(log.contains("[WARN] [Plugin::testmod.mod2] called from a script"));
 }
 
 TEST_F(ScriptModules, FaultEndsOnlyItsRun) {

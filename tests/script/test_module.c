@@ -66,8 +66,42 @@ static void crash(ScriptModuleParam* p) {
     *(volatile int*)(uintptr_t)16 = 1;
 }
 
+/* The log and configuration handles the host gives before the module's table is read. */
+typedef struct LOG_HANDLE {
+    void (*log)(struct LOG_HANDLE*, const wchar_t*);
+    void (*info)(struct LOG_HANDLE*, const wchar_t*);
+    void (*warn)(struct LOG_HANDLE*, const wchar_t*);
+    void (*error)(struct LOG_HANDLE*, const wchar_t*);
+    void (*verbose)(struct LOG_HANDLE*, const wchar_t*);
+    void* host[4];
+} LOG_HANDLE;
+
+typedef struct CONFIG_HANDLE {
+    const wchar_t* app_data_path;
+    const wchar_t* (*translate)(struct CONFIG_HANDLE*, const wchar_t*);
+    const wchar_t* (*translate_section)(struct CONFIG_HANDLE*, const wchar_t*, const wchar_t*);
+    void* (*get_font_info)(struct CONFIG_HANDLE*, const char*);
+    int (*get_color_code)(struct CONFIG_HANDLE*, const char*);
+} CONFIG_HANDLE;
+
+static LOG_HANDLE* logger;
+static CONFIG_HANDLE* config;
+
+__declspec(dllexport) void InitializeLogger(LOG_HANDLE* handle) {
+    logger = handle;
+    handle->info(handle, L"script module logger ready");
+}
+__declspec(dllexport) void InitializeConfig(CONFIG_HANDLE* handle) { config = handle; }
+
+/* settings(): logs through the kept logger and returns a style colour the kept handle reads. */
+static void settings(ScriptModuleParam* p) {
+    if (logger) logger->warn(logger, L"called from a script");
+    p->return_int(config ? config->get_color_code(config, "AnchorIn") : -1);
+    p->return_boolean(config && config->app_data_path && config->app_data_path[0]);
+}
+
 static ScriptModuleFunction functions[] = {
-    {L"sum", sum}, {L"pair", pair}, {L"fail", fail}, {L"crash", crash}, {NULL, NULL}};
+    {L"sum", sum}, {L"pair", pair}, {L"fail", fail}, {L"crash", crash}, {L"settings", settings}, {NULL, NULL}};
 static ScriptModuleTable table = {L"test module", functions};
 
 __declspec(dllexport) bool InitializePlugin(unsigned long version) { return version == 2003200; }

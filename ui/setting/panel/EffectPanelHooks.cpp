@@ -3,6 +3,7 @@
 #include "effect/SettingPanelHooks.h"
 #include "ui/setting/items/EffectItemBaseControl.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
 namespace Component {
@@ -20,6 +21,12 @@ void installEffectPanelHooks() {
         Window::PopupMenu menu;
         menu.appendData(data);
         menu.show();
+    };
+    hooks.showToolTip = [](const std::wstring& text) {
+        POINT p;
+        GetCursorPos(&p);
+        p.y += GetSystemMetrics(SM_CYCURSOR);
+        Window::ToolTips::show(p, text, 0);
     };
 }
 
