@@ -1,6 +1,7 @@
 // Scenes under a camera control rendered through the video worker and read back: the default
 // camera against no camera, the field of view, depth order and transparency through the side
-// buffers, the camera batch's queueing order, lighting, and the camera's target and lights.
+// buffers, the camera batch's queueing order, lighting, the camera's target and lights,
+// and clipping runs.
 #include <windows.h>
 
 #include <cmath>
@@ -415,6 +416,48 @@ TEST_F(CameraTest, BloomGlowsAroundOverBrightPixelsOnly) {
     auto glow = render();
     EXPECT_GT(at(glow, 40, 24)[0], 0.002f);
     EXPECT_GT(at(glow, 32, 24)[0], at(plain, 32, 24)[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Clipping runs: the clipping object masks what the layers after it draw up to the run's end; the
+// frame before it shows elsewhere; the mask colour is painted over edit-preview renders only.
+TEST_F(CameraTest, ClippingObjectsMaskTheFollowingLayersOverTheBackdrop) {
+    const Float4 blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    addSolid(0, blue, kWidth, kHeight, 0, 0, 0);
+    auto mask = addSolid(1, {1, 1, 1, 1}, 16, 16, 0, 0, 0);
+    mask->clipping = 1;
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), blue, 1e-3);  // the clipping object itself is not drawn
+
+    addSolid(2, red, kWidth, kHeight, 0, 0, 0);
+    addSolid(3, green, 8, 8, -28, -20, 0);  // after the run's end: drawn unmasked at the corner
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), red, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 2, 2), green, 1e-3);
+
+    worker->clippingMaskColor[0] = 0, worker->clippingMaskColor[1] = 0.5f, worker->clippingMaskColor[2] = 0,
+    worker->clippingMaskColor[3] = 0.5f;
+    struct Case {
+        RenderTaskType type;
+        int32_t visible;
+        Float4 centre;
+    };
+    const Case cases[] = {{RenderTaskType::EditPreview, 1, {0.5f, 0.5f, 0, 1}},
+                          {RenderTaskType::EditPreview, 0, red},
+                          {RenderTaskType::ScenePreview, 1, red}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type) * 10 + c.visible);
+        worker->visibleClippingObject = c.visible;
+        pixels = render(c.type);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), c.centre, 2e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);
+    }
 }
 
 }  // namespace
