@@ -4,6 +4,7 @@
 
 #include "core/FileName.h"
 #include "media/ModelBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
@@ -61,6 +62,9 @@ namespace Media {
 void ModelBuffer::draw(Render::RenderObject context) const {
     auto& view = context.baseView;
     const float sx = view.sx, sy = view.sy, sz = view.sz, alpha = view.alpha;
+    // Meshes in their own colour still go through the output, which draws only with a picture:
+    // they take a white pixel their colour shaders leave as it is.
+    Render::Buffer white;
     for (const auto& mesh : meshes) {
         Render::Buffer texture;
         if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
@@ -81,6 +85,14 @@ void ModelBuffer::draw(Render::RenderObject context) const {
         view.sampler = mesh.samplerState;
         view.sx = sx * mesh.scale[0], view.sy = sy * mesh.scale[1], view.sz = sz * mesh.scale[2];
         view.alpha = alpha * mesh.color[3];
+        if (!texture) {
+            if (!white) {
+                white = std::make_shared<ResourceBuffer>(1, 1);
+                white->createTexture2D();
+                white->clear(1, 1, 1, 1);
+            }
+            texture = white;
+        }
         context.outputVideo(texture);
     }
     context.vertexList.reset();
