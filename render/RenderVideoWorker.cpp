@@ -421,7 +421,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         if (object->effects.size() < 2) continue;
         const uint8_t outputMedia = object->effects[1]->media;
         if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
-        if (object->clipping && !cameraObject) {
+        if (object->clipping) {
             addClippingObject(context, clipping, object);
             context.baseView.groupObject = group;
             continue;

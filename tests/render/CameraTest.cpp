@@ -466,6 +466,34 @@ TEST_F(CameraTest, ClippingObjectsMaskTheFollowingLayersOverTheBackdrop) {
     }
 }
 
+// A control object fixes the run's end: at its range end when it governs layers, else at its own
+// layer. A clipping object under a camera is not drawn either: what lies under it shows there.
+TEST_F(CameraTest, AControlObjectEndsTheClippingRunAndACameraDoesNotDrawClippingObjects) {
+    const Float4 blue{0, 0, 1, 1}, red{1, 0, 0, 1};
+    addSolid(0, blue, kWidth, kHeight, 0, 0, 0);
+    addSolid(1, {1, 1, 1, 1}, 16, 16, 0, 0, 0)->clipping = 1;
+    auto group = std::make_shared<Effect::GroupControl>();
+    group->layerRange.value = 1;
+    auto control = add(2, {group});
+    control->controlsLayers = 1;
+    addSolid(3, red, kWidth, kHeight, 0, 0, 0);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), red, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);  // layer 3 is within the group's range
+    control->controlsLayers = 0;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), red, 1e-3);  // the run ended on layer 2
+
+    scene->clearAllLayers();
+    addCamera(0);
+    addSolid(1, blue, kWidth, kHeight, 0, 0, 0);
+    addSolid(2, {1, 1, 1, 1}, 16, 16, 0, 0, 0)->clipping = 1;
+    pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), blue, 1e-3);
+}
+
 }  // namespace
 
 namespace {
