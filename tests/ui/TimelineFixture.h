@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/MessagePump.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -29,13 +30,7 @@ inline void forgetSection(const char* section) {
     System::Singleton<Setting::SettingService>::instance()->userSetting().removeSection(section);
 }
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 // Holds keys down in the thread's keyboard state, as GetKeyState reads it, until destroyed.
 class Keys {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "window/DialogItemListView.h"
 #include "window/DialogItems.h"
 
@@ -126,11 +127,7 @@ inline POINT centreOf(HWND window) {
 // dialog's show and focus requests on the same display can deadlock inside the X library.
 inline void quietWindows() {
     for (int round = 0; round < 3; ++round) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        pump();
         Sleep(60);
     }
 }
@@ -165,11 +162,7 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
             // Keeps answering messages until the driver ends: it may still be sending to a window
             // of this thread, and a plain join would wait on it forever.
             while (!driverEnded) {
-                MSG msg;
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
+                pump();
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
             }
             t.join();

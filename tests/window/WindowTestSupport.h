@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "window/WindowService.h"
@@ -44,13 +45,7 @@ public:
         ClientToScreen(hwnd(), &p);
         return MAKELPARAM(p.x, p.y);
     }
-    static void pump() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
+    static void pump() { TestSupport::pump(); }
 };
 
 // A receiver that writes each call it gets into a shared log.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
@@ -20,13 +21,7 @@
 
 namespace MenuTest {
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 inline std::wstring itemText(HMENU menu, int position) {
     wchar_t buffer[512] = {};

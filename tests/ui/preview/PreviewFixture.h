@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "common/MessagePump.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
@@ -25,13 +26,7 @@
 
 namespace PreviewTest {
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 // Holds keys down in the thread's keyboard state, as GetKeyState reads it, until destroyed.
 class Keys {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
@@ -111,13 +112,7 @@ inline Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>:
 inline Component::SettingComponent& window() { return *System::Singleton<Component::SettingComponent>::instance(); }
 inline Edit::Scene& scene() { return *edit().currentScene; }
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 inline HWND mainWindow() { return Window::WindowService::mainWindow(); }
 inline LRESULT send(UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessageW(mainWindow(), message, w, l); }

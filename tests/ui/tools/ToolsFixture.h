@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
@@ -22,13 +23,7 @@
 
 namespace ToolsTest {
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 inline void forgetSection(const char* section) {
     System::Singleton<Setting::SettingService>::instance()->userSetting().removeSection(section);

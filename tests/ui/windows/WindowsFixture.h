@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessagePump.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemColor.h"
@@ -47,13 +48,7 @@ inline Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>:
 inline Edit::Scene& scene() { return *edit().currentScene; }
 inline HWND mainWindow() { return Window::WindowService::mainWindow(); }
 
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using TestSupport::pump;
 
 inline LRESULT sendAt(UINT message, int x, int y, WPARAM w = 0) {
     return SendMessageW(mainWindow(), message, w, MAKELPARAM(x, y));
