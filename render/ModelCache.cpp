@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "core/FileName.h"
+#include "core/Log.h"
+#include "core/Text.h"
 #include "media/ModelBuffer.h"
+#include "media/ModelLoaderObj.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/InputService.h"
@@ -51,8 +54,27 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
         textureCheck = [input = input_](const std::wstring& path) {
             return input->videoMap().count(System::FileName::getExtension(path)) != 0;
         };
-    auto model = Media::ModelBuffer::loadFromFile(adjust ? key.name.substr(1) : key.name, adjust, textureCheck);
-    if (model) cache_.put(key, model, model->getDataSize() / 32 * 32);
+    const std::wstring path = adjust ? key.name.substr(1) : key.name;
+    std::shared_ptr<Media::ModelBuffer> model;
+    std::string reason = "not an obj file";
+    try {
+        if (Media::ModelBuffer::isModelFile(path)) model = Media::ModelLoaderObj().loadFromFile(path, adjust, textureCheck);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    bool logged = false;
+    {
+        std::lock_guard lock(failedMutex_);
+        if (model)
+            failed_.erase(key.name);
+        else
+            logged = !failed_.insert(key.name).second;
+    }
+    if (model)
+        cache_.put(key, model, model->getDataSize() / 32 * 32);
+    else if (!logged)
+        System::Log::error("Cache::ModelCache::loadModel", "model file load failed : %s\n%s", System::toUtf8(path).c_str(),
+                           reason.c_str());
 }
 
 }  // namespace Cache

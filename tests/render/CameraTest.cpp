@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "core/LogCapture.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
@@ -613,17 +614,32 @@ TEST_F(ModelInputTest, ALightShadesEachFaceByItsAngleAfterTheMaterialFilter) {
     EXPECT_PIXEL_NEAR(at(pixels, column(10, 0, 30), 24), (Float4{0, 0.8f * side, 0, 1}), 2e-2);
 }
 
-// An empty path, a missing file and a file that is no model draw nothing; the adjusted and the
-// plain model are two entries of the model cache.
+// An empty path, a missing file and a file that is no model draw nothing, the loader's error
+// logged once however often the frame is drawn; the adjusted and the plain model are two entries
+// of the model cache.
 TEST_F(ModelInputTest, NoModelDrawsNothingAndTheAdjustedModelIsCachedApart) {
+    LogCapture log;
     const std::wstring broken = write(L"broken.obj", "v 0 0 0\nf 1 2 3\n");
-    for (const std::wstring& path : {std::wstring(), folder + L"missing.obj", broken}) {
-        SCOPED_TRACE(System::toUtf8(path));
+    struct Case {
+        std::wstring path;
+        const char* error;
+    } cases[] = {{L"", nullptr}, {folder + L"missing.obj", "obj file read failed"}, {broken, "invalid"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.path));
         scene->clearAllLayers();
-        addModel(1, path, 30);
-        auto pixels = render();
-        ASSERT_FALSE(pixels.empty());
-        for (int x = 0; x < kWidth; x += 3) EXPECT_PIXEL_NEAR(at(pixels, x, 24), (Float4{0, 0, 0, 1}), 1e-3);
+        log.clear();
+        addModel(1, c.path, 30);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto pixels = render();
+            ASSERT_FALSE(pixels.empty());
+            for (int x = 0; x < kWidth; x += 3) EXPECT_PIXEL_NEAR(at(pixels, x, 24), (Float4{0, 0, 0, 1}), 1e-3);
+        }
+        size_t failures = 0;
+        for (const auto& line : log.lines()) failures += line.find("model file load failed") != std::string::npos;
+        EXPECT_EQ(failures, c.error ? 1u : 0u);
+        if (c.error) {
+            EXPECT_TRUE(log.containsAcrossLines(c.error));
+        }
     }
 
     scene->clearAllLayers();
