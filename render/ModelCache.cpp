@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "core/FileName.h"
+#include "core/Log.h"
+#include "core/Text.h"
 #include "media/ModelBuffer.h"
+#include "media/ModelLoaderObj.h"
+#include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
@@ -50,8 +54,27 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
         textureCheck = [input = input_](const std::wstring& path) {
             return input->videoMap().count(System::FileName::getExtension(path)) != 0;
         };
-    auto model = Media::ModelBuffer::loadFromFile(adjust ? key.name.substr(1) : key.name, adjust, textureCheck);
-    if (model) cache_.put(key, model, model->getDataSize() / 32 * 32);
+    const std::wstring path = adjust ? key.name.substr(1) : key.name;
+    std::shared_ptr<Media::ModelBuffer> model;
+    std::string reason = "not an obj file";
+    try {
+        if (Media::ModelBuffer::isModelFile(path)) model = Media::ModelLoaderObj().loadFromFile(path, adjust, textureCheck);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    bool logged = false;
+    {
+        std::lock_guard lock(failedMutex_);
+        if (model)
+            failed_.erase(key.name);
+        else
+            logged = !failed_.insert(key.name).second;
+    }
+    if (model)
+        cache_.put(key, model, model->getDataSize() / 32 * 32);
+    else if (!logged)
+        System::Log::error("Cache::ModelCache::loadModel", "model file load failed : %s\n%s", System::toUtf8(path).c_str(),
+                           reason.c_str());
 }
 
 }  // namespace Cache
@@ -61,6 +84,9 @@ namespace Media {
 void ModelBuffer::draw(Render::RenderObject context) const {
     auto& view = context.baseView;
     const float sx = view.sx, sy = view.sy, sz = view.sz, alpha = view.alpha;
+    // Meshes in their own colour still go through the output, which draws only with a picture:
+    // they take a white pixel their colour shaders leave as it is.
+    Render::Buffer white;
     for (const auto& mesh : meshes) {
         Render::Buffer texture;
         if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
@@ -81,6 +107,14 @@ void ModelBuffer::draw(Render::RenderObject context) const {
         view.sampler = mesh.samplerState;
         view.sx = sx * mesh.scale[0], view.sy = sy * mesh.scale[1], view.sz = sz * mesh.scale[2];
         view.alpha = alpha * mesh.color[3];
+        if (!texture) {
+            if (!white) {
+                white = std::make_shared<ResourceBuffer>(1, 1);
+                white->createTexture2D();
+                white->clear(1, 1, 1, 1);
+            }
+            texture = white;
+        }
         context.outputVideo(texture);
     }
     context.vertexList.reset();

@@ -4,6 +4,8 @@
 // file may be stored once per flag.
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/Config.h"
@@ -41,6 +43,10 @@ private:
     void loadModel(const ModelCacheKey& key);
 
     Plugin::InputService* input_;
+    // Keys whose last load failed and was logged: a model asked for on every frame logs its
+    // failure once, and again only after it has loaded in between.
+    std::mutex failedMutex_;
+    std::set<std::wstring> failed_;
     int32_t cacheSize_ = 64;
     System::Config config_{"Cache"};  // after cacheSize_: stores it when the cache goes
     System::PreLoadCache<ModelCacheKey, Media::ModelBuffer, MediaCacheKeyHash> cache_;

@@ -332,6 +332,11 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     int32_t timeControlEnd = -1;
     std::shared_ptr<Edit::Object> cameraObject;  // the camera control in force
     CameraBatch batch;
+    ClippingRun clipping;
+    // The first object that is not a clipping one fixes where an open run ends.
+    auto fixClippingEnd = [&](const Edit::Object& object) {
+        if (clipping.isOpen() && clipping.endLayer == 0) clipping.endLayer = controlEnd(object);
+    };
 
     const int32_t last = std::min(scene.lastLayer, maxLayer);
     for (int32_t i = 0; i <= last; ++i) {
@@ -346,6 +351,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
             context.frame = context.baseFrame;
             context.time = double(context.baseFrame);
         }
+        if (clipping.isOpen() && clipping.endLayer != 0 && clipping.endLayer < i) flushClippingRun(context, clipping);
         std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaVideo);
         if (!object) continue;
         if (nested) {
@@ -370,6 +376,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
 
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
+            fixClippingEnd(*object);
             if (isNamed(first, Effect::GroupControl::kName)) {
                 // The enclosing group is the one in force for this object: none when its own
                 // "group.control" flag is off.
@@ -414,6 +421,12 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         if (object->effects.size() < 2) continue;
         const uint8_t outputMedia = object->effects[1]->media;
         if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
+        if (object->clipping) {
+            addClippingObject(context, clipping, object);
+            context.baseView.groupObject = group;
+            continue;
+        }
+        fixClippingEnd(*object);
         // Objects in a camera's range wait in its batch, without a layer offset.
         if (cameraObject) {
             batch.entries.push_back({context, object, 1000000000.0f});
@@ -428,6 +441,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         context.baseView.groupObject = group;
     }
     flushCameraBatch(context, batch);
+    flushClippingRun(context, clipping);
 
     objectWorker.addTask(0, [this] {
         previousObjectBuffer.reset();

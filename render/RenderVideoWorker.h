@@ -18,6 +18,7 @@
 #include "effect/AnchorList.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "render/ClippingRun.h"
 #include "render/RenderObject.h"
 
 namespace Edit {
@@ -88,6 +89,12 @@ public:
     // Queues the objects a camera held back: those it draws ordered by depth, its finishing task,
     // then the others in walk order (frame thread). Nothing without a camera on the context.
     void flushCameraBatch(RenderObject& context, CameraBatch& batch);
+    // A drawable object with the clipping flag: opens a run when none is open (the frame so far
+    // kept as its backdrop) and draws the object into the run's mask (frame thread).
+    void addClippingObject(RenderObject& context, ClippingRun& run, const std::shared_ptr<Edit::Object>& object);
+    // Ends an open run: the frame keeps what was drawn since the backdrop only under the mask, and
+    // the edit preview paints the mask in the clipping colour when that option is on (frame thread).
+    void flushClippingRun(RenderObject& context, ClippingRun& run);
     // Waits until the object thread has run everything queued so far.
     void waitObjectTasks() { objectWorker.waitAll(); }
     // Stops both threads; requests posted afterwards are dropped.

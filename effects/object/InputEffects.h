@@ -142,10 +142,23 @@ public:
     EffectItemCheck loop{items, L"ループ再生", false};
 };
 
-class ModelLoad : public BuiltinEffect<ModelLoad> {
+// A 3-D model (OBJ file) from the model cache, drawn mesh by mesh straight into the frame with the
+// object's placement; no picture goes on to the output effect.
+class ModelLoad : public BuiltinEffect<ModelLoad>, public Cache::CacheInstance {
 public:
     static constexpr wchar_t kName[] = L"モデルファイル";
-    ModelLoad() : BuiltinEffect(kKindInput, kMediaVideo) {}
+    ModelLoad();
+
+    Buffer inputVideo(Render::RenderObject& context) override;
+    void preInputVideo(Render::RenderObject& context) override;
+    bool onItemEvent(ItemEvent& event) override;
+    std::wstring getDisplayName() const override;
+    bool isSupportedFile(const std::wstring& path) const override;
+    // The file row shows the full path on hover.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
+
+    EffectItemFile file;
+    EffectItemCheck adjustCoordinates{items, L"座標系を調整", false};
 };
 
 // A figure of the figure list, or an SVG file, at a size and aspect ratio, in a colour, filled or

@@ -1,22 +1,30 @@
 // Scenes under a camera control rendered through the video worker and read back: the default
 // camera against no camera, the field of view, depth order and transparency through the side
-// buffers, the camera batch's queueing order, lighting, and the camera's target and lights.
+// buffers, the camera batch's queueing order, lighting, the camera's target and lights, clipping
+// runs and model objects.
 #include <windows.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "core/LogCapture.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/CameraEffects.h"
 #include "effects/object/ControlEffects.h"
+#include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/GpuFixture.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "plugin/InputService.h"
+#include "render/CacheInstance.h"
 #include "render/CameraBatch.h"
+#include "render/ModelCache.h"
 #include "render/RenderVideoWorker.h"
 #include "render/SolidInput.h"
 
@@ -415,6 +423,239 @@ TEST_F(CameraTest, BloomGlowsAroundOverBrightPixelsOnly) {
     auto glow = render();
     EXPECT_GT(at(glow, 40, 24)[0], 0.002f);
     EXPECT_GT(at(glow, 32, 24)[0], at(plain, 32, 24)[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Clipping runs: the clipping object masks what the layers after it draw up to the run's end; the
+// frame before it shows elsewhere; the mask colour is painted over edit-preview renders only.
+TEST_F(CameraTest, ClippingObjectsMaskTheFollowingLayersOverTheBackdrop) {
+    const Float4 blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    addSolid(0, blue, kWidth, kHeight, 0, 0, 0);
+    auto mask = addSolid(1, {1, 1, 1, 1}, 16, 16, 0, 0, 0);
+    mask->clipping = 1;
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), blue, 1e-3);  // the clipping object itself is not drawn
+
+    addSolid(2, red, kWidth, kHeight, 0, 0, 0);
+    addSolid(3, green, 8, 8, -28, -20, 0);  // after the run's end: drawn unmasked at the corner
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), red, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 2, 2), green, 1e-3);
+
+    worker->clippingMaskColor[0] = 0, worker->clippingMaskColor[1] = 0.5f, worker->clippingMaskColor[2] = 0,
+    worker->clippingMaskColor[3] = 0.5f;
+    struct Case {
+        RenderTaskType type;
+        int32_t visible;
+        Float4 centre;
+    };
+    const Case cases[] = {{RenderTaskType::EditPreview, 1, {0.5f, 0.5f, 0, 1}},
+                          {RenderTaskType::EditPreview, 0, red},
+                          {RenderTaskType::ScenePreview, 1, red}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type) * 10 + c.visible);
+        worker->visibleClippingObject = c.visible;
+        pixels = render(c.type);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), c.centre, 2e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);
+    }
+}
+
+// A control object fixes the run's end: at its range end when it governs layers, else at its own
+// layer. A clipping object under a camera is not drawn either: what lies under it shows there.
+TEST_F(CameraTest, AControlObjectEndsTheClippingRunAndACameraDoesNotDrawClippingObjects) {
+    const Float4 blue{0, 0, 1, 1}, red{1, 0, 0, 1};
+    addSolid(0, blue, kWidth, kHeight, 0, 0, 0);
+    addSolid(1, {1, 1, 1, 1}, 16, 16, 0, 0, 0)->clipping = 1;
+    auto group = std::make_shared<Effect::GroupControl>();
+    group->layerRange.value = 1;
+    auto control = add(2, {group});
+    control->controlsLayers = 1;
+    addSolid(3, red, kWidth, kHeight, 0, 0, 0);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), red, 1e-3);
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);  // layer 3 is within the group's range
+    control->controlsLayers = 0;
+    pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 20, 24), red, 1e-3);  // the run ended on layer 2
+
+    scene->clearAllLayers();
+    addCamera(0);
+    addSolid(1, blue, kWidth, kHeight, 0, 0, 0);
+    addSolid(2, {1, 1, 1, 1}, 16, 16, 0, 0, 0)->clipping = 1;
+    pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), blue, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// A cube of side 20 around the origin, each face its own mesh with its own colour and outward
+// normal, wound counter-clockwise seen from outside as OBJ files are; the faces turned away come
+// last in the file, so only the depth keeps them hidden.
+constexpr const char* kCubeObj =
+    "mtllib cube.mtl\n"
+    "v -0.1 -0.1 -0.1\nv 0.1 -0.1 -0.1\nv 0.1 0.1 -0.1\nv -0.1 0.1 -0.1\n"
+    "v -0.1 -0.1 0.1\nv 0.1 -0.1 0.1\nv 0.1 0.1 0.1\nv -0.1 0.1 0.1\n"
+    "vn 0 0 -1\nvn 1 0 0\nvn -1 0 0\nvn 0 0 1\nvn 0 1 0\nvn 0 -1 0\n"
+    "usemtl front\nf 4//1 3//1 2//1 1//1\n"
+    "usemtl right\nf 3//2 7//2 6//2 2//2\n"
+    "usemtl left\nf 8//3 4//3 1//3 5//3\n"
+    "usemtl back\nf 7//4 8//4 5//4 6//4\n"
+    "usemtl rest\nf 8//5 7//5 3//5 4//5\nf 1//6 2//6 6//6 5//6\n";
+constexpr const char* kCubeMtl =
+    "newmtl front\nKd 0.8 0 0\nnewmtl right\nKd 0 0.8 0\nnewmtl left\nKd 0 0 0.8\n"
+    "newmtl back\nKd 0.8 0.8 0\nnewmtl rest\nKd 0.5 0.5 0.5\n";
+
+struct ModelInputTest : CameraTest {
+    void SetUp() override {
+        CameraTest::SetUp();
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"kelvra2-model-input-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        write(L"cube.mtl", kCubeMtl);
+        cubePath = write(L"cube.obj", kCubeObj);
+    }
+    std::wstring write(const std::wstring& name, const std::string& text) {
+        HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD done = 0;
+        WriteFile(file, text.data(), DWORD(text.size()), &done, nullptr);
+        CloseHandle(file);
+        return folder + name;
+    }
+    // A model object turned by ry degrees about the vertical axis.
+    std::shared_ptr<Effect::ModelLoad> addModel(int32_t layer, const std::wstring& path, float ry,
+                                                std::vector<std::shared_ptr<Effect::EffectBase>> filters = {}) {
+        auto model = std::make_shared<Effect::ModelLoad>();
+        model->file.path = path;
+        auto output = std::make_shared<Effect::VideoOutput>();
+        output->rotationY.setValue(ry, 0);
+        std::vector<std::shared_ptr<Effect::EffectBase>> chain{model, output};
+        chain.insert(chain.end(), filters.begin(), filters.end());
+        add(layer, chain);
+        return model;
+    }
+    // The frame column of a point of the cube (x, z in scene pixels at y = 0) turned by ry degrees
+    // about y (row vectors times Ry) and seen from the default eye 1024 in front of the screen.
+    static int column(float x, float z, float ry) {
+        const float a = ry * 0.017453292f, c = std::cos(a), s = std::sin(a);
+        const float tx = x * c + z * s, tz = -x * s + z * c;
+        return int(std::floor(kWidth / 2 + tx * 1024 / (tz + 1024)));
+    }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    std::wstring folder, cubePath;
+};
+
+// Turned by 30 degrees, the cube shows its front face on the left and its right face on the
+// right, each in its own colour where the CPU projection puts the face; the left and back faces,
+// drawn later, stay hidden behind them.
+TEST_F(ModelInputTest, ACubeUnderACameraShowsItsNearFacesInTheirColours) {
+    addCamera(0);
+    addModel(1, cubePath, 30);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const Float4 red{0.8f, 0, 0, 1}, green{0, 0.8f, 0, 1}, black{0, 0, 0, 1};
+    struct Sample {
+        const char* what;
+        float x, z;
+        Float4 color;
+    } samples[] = {{"front face centre", 0, -10, red},  {"right face centre", 10, 0, green},
+                   {"left face centre behind the front", -10, 0, red},
+                   {"back face centre behind the right", 0, 10, green},
+                   {"left of the cube", -16, -10, black}, {"right of the cube", 16, 10, black}};
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.what);
+        EXPECT_PIXEL_NEAR(at(pixels, column(s.x, s.z, 30), 24), s.color, 1e-2);
+    }
+}
+
+// Lit by a parallel light from the eye, a face takes 0.01 + 0.96 cos(angle) of its colour at
+// 光沢度 0, which the material filter on the model object sets through the filter pass; at the
+// default 光沢度 a face turned straight to the light shows the highlight instead.
+TEST_F(ModelInputTest, ALightShadesEachFaceByItsAngleAfterTheMaterialFilter) {
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->brightness.setValue(100, 0);
+    light->castShadow.value = false;
+    addCamera(0, {light});
+    addModel(1, cubePath, 0);
+    auto pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const double a = std::pow(0.3 * 0.3, 2), f = 0.04;
+    const float shine = float((1 / a) * (0.5 / (2 + 0.00001)) * f + (1 - f));
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0.8f * shine, 0, 0, 1}), 3e-2);
+
+    scene->clearAllLayers();
+    auto material = std::make_shared<Effect::MaterialSetting>();
+    material->gloss.setValue(0, 0);
+    addCamera(0, {light});
+    addModel(1, cubePath, 0, {material});
+    pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_PIXEL_NEAR(at(pixels, 32, 24), (Float4{0.8f * 0.97f, 0, 0, 1}), 2e-2);
+
+    auto& output = static_cast<Effect::VideoOutput&>(*scene->getLayerObjectList(1).objects.front()->effects[1]);
+    output.rotationY.setValue(30, 0);
+    pixels = render();
+    ASSERT_FALSE(pixels.empty());
+    const float front = 0.01f + 0.96f * std::cos(30 * 0.017453292f), side = 0.01f + 0.96f * 0.5f;
+    EXPECT_PIXEL_NEAR(at(pixels, column(0, -10, 30), 24), (Float4{0.8f * front, 0, 0, 1}), 2e-2);
+    EXPECT_PIXEL_NEAR(at(pixels, column(10, 0, 30), 24), (Float4{0, 0.8f * side, 0, 1}), 2e-2);
+}
+
+// An empty path, a missing file and a file that is no model draw nothing, the loader's error
+// logged once however often the frame is drawn; the adjusted and the plain model are two entries
+// of the model cache.
+TEST_F(ModelInputTest, NoModelDrawsNothingAndTheAdjustedModelIsCachedApart) {
+    LogCapture log;
+    const std::wstring broken = write(L"broken.obj", "v 0 0 0\nf 1 2 3\n");
+    struct Case {
+        std::wstring path;
+        const char* error;
+    } cases[] = {{L"", nullptr}, {folder + L"missing.obj", "obj file read failed"}, {broken, "invalid"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.path));
+        scene->clearAllLayers();
+        log.clear();
+        addModel(1, c.path, 30);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto pixels = render();
+            ASSERT_FALSE(pixels.empty());
+            for (int x = 0; x < kWidth; x += 3) EXPECT_PIXEL_NEAR(at(pixels, x, 24), (Float4{0, 0, 0, 1}), 1e-3);
+        }
+        size_t failures = 0;
+        for (const auto& line : log.lines()) failures += line.find("model file load failed") != std::string::npos;
+        EXPECT_EQ(failures, c.error ? 1u : 0u);
+        if (c.error) {
+            EXPECT_TRUE(log.containsAcrossLines(c.error));
+        }
+    }
+
+    scene->clearAllLayers();
+    auto model = addModel(1, cubePath, 30);
+    EXPECT_EQ(System::toUtf8(model->getDisplayName()), "cube.obj");
+    EXPECT_TRUE(model->isSupportedFile(cubePath));
+    EXPECT_FALSE(model->isSupportedFile(folder + L"cube.mtl"));
+    auto& store = caches->modelCache().store();
+    render();
+    model->adjustCoordinates.value = true;
+    auto adjusted = render();
+    ASSERT_FALSE(adjusted.empty());
+    EXPECT_TRUE(store.contains(Cache::ModelCache::makeKey(cubePath, false)));
+    EXPECT_TRUE(store.contains(Cache::ModelCache::makeKey(cubePath, true)));
+    // Mirrored in depth, the cube turned by 30 degrees shows its back face where the front was.
+    EXPECT_PIXEL_NEAR(at(adjusted, column(0, -10, 30), 24), (Float4{0.8f, 0.8f, 0, 1}), 1e-2);
 }
 
 }  // namespace

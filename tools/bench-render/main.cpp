@@ -467,7 +467,6 @@ int scriptMode(int frames) {
 }
 
 // Runs a mode with the services of an opened project, from settings to the edit service.
-// 50 pictures of 640 x 360 at spread depths, under a lit camera or without one.
 // An input of a plain blue-grey picture of a fixed size.
 class BenchPicture : public Effect::EffectBase {
 public:
@@ -484,6 +483,25 @@ private:
     uint32_t width_, height_;
 };
 
+// A grid of n x n squares (2 n n triangles) with normals and texture coordinates, one unit per
+// square, turned into an OBJ file.
+void writeGridModel(const std::wstring& path, int n, double unit) {
+    std::ofstream out(path.c_str());
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            out << "v " << x * unit << ' ' << y * unit << ' ' << ((x * y) % 7) * 0.1 * unit << "\nvt " << x / double(n)
+                << ' ' << y / double(n) << '\n';
+    out << "vn 0 0 1\n";
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            out << "f " << a << '/' << a << "/1 " << b << '/' << b << "/1 " << c << '/' << c << "/1 " << d << '/' << d
+                << "/1\n";
+        }
+}
+
+// 50 pictures of 640 x 360 at spread depths, under a lit camera or without one; then a model of
+// 100,352 triangles under the same camera.
 int cameraMode(int frames) {
     auto& edit = *System::Singleton<Edit::EditService>::instance();
     auto scene = edit.project.getOrCreateScene(1);
@@ -518,9 +536,36 @@ int cameraMode(int frames) {
     const double lit = measure();
     camera->depthBlur.setValue(5, 0);
     const double blurred = measure();
+    camera->depthBlur.setValue(0, 0);
+
+    // The model, 1000 pixels wide, in colour: its meshes go straight into the frame.
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring modelPath = std::wstring(temp) + L"kelvra2-bench-camera-grid.obj";
+    writeGridModel(modelPath, 224, 10.0 / 224);
+    scene->clearAllLayers();
+    auto light = std::make_shared<Effect::CameraLight>();
+    light->latitude.setValue(30, 0), light->longitude.setValue(20, 0);
+    scene->createEmptyObject(0, 0, 1000)->effects = {camera, light, std::make_shared<Effect::CameraLightAmbient>()};
+    auto model = std::make_shared<Effect::ModelLoad>();
+    model->file.path = modelPath;
+    auto output = std::make_shared<Effect::VideoOutput>();
+    output->x.setValue(-500, 0), output->y.setValue(-500, 0);
+    output->rotationX.setValue(20, 0);
+    scene->createEmptyObject(1, 0, 1000)->effects = {model, output};
+    scene->refreshObjectList();
+    const double modelMs = measure();
+    light->castShadow.value = false;
+    const double modelNoShadow = measure();
+    scene->getLayerObjectList(0).objects.front()->effects = {camera};
+    const double modelUnlit = measure();
+    DeleteFileW(modelPath.c_str());
     std::printf("bench-render camera 1920x1080 objects=50 frames=%d no-camera ms/frame=%.1f lit-shadow ms/frame=%.1f "
-                "lit-depth-blur ms/frame=%.1f depth-blur-cost ms=%.1f\n",
-                frames, flat, lit, blurred, blurred - lit);
+                "(target <= 150) lit-depth-blur ms/frame=%.1f depth-blur-cost ms=%.1f model-100352-triangles-lit "
+                "ms/frame=%.1f (target <= 100) model-lit-no-shadow ms/frame=%.1f model-unlit ms/frame=%.1f\n",
+                frames, flat, lit, blurred, blurred - lit, modelMs, modelNoShadow, modelUnlit);
     return 0;
 }
 
@@ -682,18 +727,7 @@ int figureMode(int frames) {
 
     // A grid of 224 x 224 squares (100,352 triangles) with normals and texture coordinates.
     const std::wstring model = folder + L"grid.obj";
-    {
-        std::ofstream out(model.c_str());
-        const int n = 224;
-        for (int y = 0; y <= n; ++y)
-            for (int x = 0; x <= n; ++x) out << "v " << x << ' ' << y << ' ' << ((x * y) % 7) * 0.1 << "\nvt " << x / double(n) << ' ' << y / double(n) << '\n';
-        out << "vn 0 0 1\n";
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
-                out << "f " << a << '/' << a << "/1 " << b << '/' << b << "/1 " << c << '/' << c << "/1 " << d << '/' << d << "/1\n";
-            }
-    }
+    writeGridModel(model, 224, 1);
     Cache::ModelCache cache;
     const int loads = 3;
     size_t triangles = 0;
