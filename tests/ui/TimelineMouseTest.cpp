@@ -23,7 +23,11 @@ TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDes
     click(pa.x, pa.y);
     EXPECT_EQ(scene().focus, a);
     EXPECT_TRUE(scene().selection.objects.empty());
-    // A double click on the focus object clears the focus.
+    // A double click on the focus object clears the focus. The pair is a double click whatever
+    // the machine's load: it gets a long double-click time, and the first click lies further back.
+    const UINT doubleClickTime = GetDoubleClickTime();
+    SetDoubleClickTime(2000);
+    Sleep(2100);
     moveTo(pa.x, pa.y);
     send(WM_LBUTTONDOWN, pa.x, pa.y, MK_LBUTTON);
     send(WM_LBUTTONUP, pa.x, pa.y);
@@ -31,6 +35,8 @@ TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDes
     send(WM_LBUTTONUP, pa.x, pa.y);
     TimelineTest::pump();
     EXPECT_EQ(scene().focus, nullptr);
+    SetDoubleClickTime(doubleClickTime);
+    Sleep(doubleClickTime + 50);
     {
         Keys ctrl{VK_CONTROL};
         scene().selectObject(a);
