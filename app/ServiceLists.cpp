@@ -21,6 +21,7 @@
 #include "plugin/OutputService.h"
 #include "plugin/PluginHandle.h"
 #include "plugin/ScriptModuleService.h"
+#include "plugin/TimelineView.h"
 #include "project/EditService.h"
 #include "project/UndoService.h"
 #include "render/CacheInstance.h"
@@ -101,6 +102,10 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
     stack.acquire<Plugin::CommonPluginService>("Plugin::CommonPluginService");
     acquireModelServices(stack);
     stack.acquire<Component::EditComponent>("Component::EditComponent");
+    // Plug-ins' edit calls reach the timeline for its mouse position, scrolling and selection.
+    stack.push(
+        "Plugin::TimelineView", [] { Plugin::setTimelineView(&the<Component::EditComponent>()); },
+        [] { Plugin::setTimelineView(nullptr); });
     stack.acquire<Component::StatusComponent>("Component::StatusComponent");
     stack.acquire<Component::SettingComponent>("Component::SettingComponent");
     stack.acquire<Component::PreviewEditComponent>("Component::PreviewEditComponent");

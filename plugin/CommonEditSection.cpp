@@ -11,6 +11,7 @@
 #include "core/FileName.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
@@ -22,6 +23,7 @@
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
 #include "plugin/ScriptModuleService.h"
+#include "plugin/TimelineView.h"
 #include "plugin/PluginDll.h"
 #include "project/EditCommandFrame.h"
 #include "project/EditService.h"
@@ -110,6 +112,8 @@ void fillInfo(EDIT_INFO& out, const Edit::Scene& scene) {
     out.frame = scene.cursorFrame, out.layer = scene.cursorLayer;
     out.frame_max = scene.lastFrame, out.layer_max = scene.lastLayer;
     out.display_frame_start = scene.displayFrame, out.display_layer_start = scene.displayLayer;
+    if (TimelineView* timeline = timelineView())
+        out.display_frame_num = timeline->shownFrameCount(), out.display_layer_num = timeline->shownLayerCount();
     out.select_range_start = scene.frameRangeStart, out.select_range_end = scene.frameRangeEnd;
     out.grid_bpm_tempo = scene.tempoBpm, out.grid_bpm_beat = scene.tempoBeat, out.grid_bpm_offset = scene.tempoOffset;
     out.scene_id = scene.id;
@@ -376,8 +380,32 @@ int get_selected_object_num() {
     return boundary([] { return state.section ? int(state.section->scene->selection.objects.size()) : 0; });
 }
 
-bool get_mouse_layer_frame(int*, int*) { return false; }
-bool pos_to_layer_frame(int, int, int*, int*) { return false; }
+// Writes a layer and frame the timeline found into plug-in memory.
+bool answerLayerFrame(bool inside, int32_t layer, int32_t frame, int* outLayer, int* outFrame) {
+    if (outLayer) *outLayer = layer;
+    if (outFrame) *outFrame = frame;
+    return inside;
+}
+
+bool get_mouse_layer_frame(int* layer, int* frame) {
+    return boundary([&] {
+        TimelineView* timeline = timelineView();
+        int32_t l = 0, f = 0;
+        if (!state.section || !timeline) return false;
+        const bool inside = timeline->mouseLayerFrame(l, f);
+        return answerLayerFrame(inside, l, f, layer, frame);
+    });
+}
+
+bool pos_to_layer_frame(int x, int y, int* layer, int* frame) {
+    return boundary([&] {
+        TimelineView* timeline = timelineView();
+        int32_t l = 0, f = 0;
+        if (!state.section || !timeline) return false;
+        const bool inside = timeline->screenLayerFrame(x, y, l, f);
+        return answerLayerFrame(inside, l, f, layer, frame);
+    });
+}
 
 bool is_support_media_file(const wchar_t* file, bool strict) {
     return boundary([&] {
@@ -436,6 +464,10 @@ void set_cursor_layer_frame(int layer, int frame) {
 void set_display_layer_frame(int layer, int frame) {
     boundary([&] {
         if (!state.section) return;
+        if (TimelineView* timeline = timelineView()) {
+            timeline->scrollTo(std::max(layer, 0), std::max(frame, 0));
+            return;
+        }
         state.section->scene->displayLayer = std::clamp(layer, 0, Edit::LayerObjectManager::kMaxLayer);
         state.section->scene->displayFrame = std::max(frame, 0);
     });
@@ -445,6 +477,10 @@ void set_select_range(int start, int end) {
     boundary([&] {
         if (!state.section) return;
         const bool none = start < 0 || end < start;
+        if (TimelineView* timeline = timelineView()) {
+            timeline->selectFrameRange(none ? -1 : start, none ? -1 : end);
+            return;
+        }
         state.section->scene->frameRangeStart = none ? -1 : start;
         state.section->scene->frameRangeEnd = none ? -1 : end;
     });
@@ -456,6 +492,14 @@ void set_grid_bpm(float tempo, int beat, float offset) {
         state.section->scene->tempoBpm = tempo;
         state.section->scene->tempoBeat = beat;
         state.section->scene->tempoOffset = offset;
+        // New scenes take the tempo grid from the "Edit" settings.
+        if (auto* settings = System::Singleton<Setting::SettingService>::instance()) {
+            Setting::SettingService::ProjectDefaults& defaults = settings->projectDefaults();
+            defaults.tempoBeatPerMinute = tempo;
+            defaults.tempoBeatTime = beat;
+            defaults.tempoOffsetTime = offset;
+        }
+        if (TimelineView* timeline = timelineView()) timeline->repaintAll();
     });
 }
 

@@ -16,6 +16,7 @@
 #include "ui/timeline/EditLayerObjectControl.h"
 #include "ui/timeline/TimeGaugeControl.h"
 #include "window/RectControl.h"
+#include "window/RenderTargetWindow.h"
 #include "window/ScrollBarControl.h"
 #include "window/TextControl.h"
 #include "window/ToolTips.h"
@@ -300,6 +301,30 @@ void EditComponent::repaintLayerRow(int32_t layer) {
     Media::RenderTarget::Scope scope(drawing());
     objects_->paintLayer(layer);
     headers_->paintLayer(layer);
+}
+
+void EditComponent::noteMouse(const Window::WindowControl& control, int32_t x, int32_t y) {
+    lastMouse_ = {control.fullRect().x + x, control.fullRect().y + y};
+    mouseSeen_ = true;
+}
+
+bool EditComponent::clientLayerFrame(POINT point, int32_t& layer, int32_t& frame) const {
+    const auto& area = objects_->visibleRect();
+    const auto& full = objects_->fullRect();
+    layer = std::max(0, int32_t((point.y - full.y) / std::max(1, layerHeight_)) + firstLayer());
+    frame = std::max(0, xToFrame(zoom(), firstFrame(), int64_t(point.x) - full.x));
+    return area.contains(point.x, point.y);
+}
+
+bool EditComponent::mouseLayerFrame(int32_t& layer, int32_t& frame) {
+    if (!mouseSeen_ || isHidden()) return false;
+    return clientLayerFrame(lastMouse_, layer, frame);
+}
+
+bool EditComponent::screenLayerFrame(int32_t x, int32_t y, int32_t& layer, int32_t& frame) {
+    POINT point{x, y};
+    if (isHidden() || !ScreenToClient(targetWindow().window(), &point)) return false;
+    return clientLayerFrame(point, layer, frame);
 }
 
 void EditComponent::loadLayerHeightMenu() {

@@ -10,6 +10,7 @@
 
 #include "core/Config.h"
 #include "core/EventService.h"
+#include "plugin/TimelineView.h"
 #include "window/ButtonControl.h"
 #include "ui/timeline/EditTextCache.h"
 #include "window/WindowClientRenderTarget.h"
@@ -36,7 +37,7 @@ class EditLayerHeaderControl;
 class EditLayerObjectControl;
 class TimeGaugeControl;
 
-class EditComponent : public Window::WindowClientRenderTarget, public Event::EventInstance {
+class EditComponent : public Window::WindowClientRenderTarget, public Event::EventInstance, public Plugin::TimelineView {
 public:
     struct LayerHeightPreset {
         std::wstring label;
@@ -109,6 +110,18 @@ public:
     void runGridTempoDialog();
     // Repaints the object area and the headers in one draw scope (a layer's hover changed).
     void repaintLayerRow(int32_t layer);
+    // Keeps the point (client coordinates of the window the timeline lives in) where the mouse
+    // last moved or pressed over the object area or the layer headers.
+    void noteMouse(const Window::WindowControl& control, int32_t x, int32_t y);
+
+    // What plug-ins' edit calls ask of the timeline.
+    bool mouseLayerFrame(int32_t& layer, int32_t& frame) override;
+    bool screenLayerFrame(int32_t x, int32_t y, int32_t& layer, int32_t& frame) override;
+    int32_t shownFrameCount() const override { return visibleFrames_; }
+    int32_t shownLayerCount() const override { return visibleLayers_; }
+    void scrollTo(int32_t layer, int32_t frame) override { setDisplayPosition(layer, frame); }
+    void selectFrameRange(int32_t start, int32_t end) override { setFrameSelectRange(start, end); }
+    void repaintAll() override { refreshDisplay(-1); }
 
     int32_t visibleLayers() const { return visibleLayers_; }
     int32_t visibleFrames() const { return visibleFrames_; }
@@ -131,6 +144,8 @@ public:
     SceneButtonControl& sceneButton() { return *sceneButton_; }
 
 private:
+    // Layer and frame of a client point; true inside the object area.
+    bool clientLayerFrame(POINT point, int32_t& layer, int32_t& frame) const;
     Edit::EditService& edit() const;
     Edit::Scene& scene() const;
     void placeScrollStrip();
@@ -145,6 +160,8 @@ private:
     int32_t defaultHeight_ = 24, layerHeight_ = 24, minHeight_ = 24, maxHeight_ = 24;
     int32_t visibleLayers_ = 0, visibleFrames_ = 0, layerRange_ = 0, frameRange_ = 0;
     int32_t paintedCursor_ = -1, paintedLayer_ = -1;
+    POINT lastMouse_{-1, -1};
+    bool mouseSeen_ = false;
     std::vector<LayerHeightPreset> presets_;
 
     Window::ControlContainer container_;

@@ -115,7 +115,8 @@ void EditLayerHeaderControl::makeCurrent(int32_t layer) {
     else paintLayer(layer);
 }
 
-void EditLayerHeaderControl::procMouseMove(int32_t, int32_t y) {
+void EditLayerHeaderControl::procMouseMove(int32_t x, int32_t y) {
+    owner_.noteMouse(*this, x, y);
     if (setHoverLayer(layerAt(y))) trackMouseEvent();
 }
 

@@ -420,6 +420,7 @@ void EditLayerObjectControl::setHover(const Hit& hit) {
 }
 
 void EditLayerObjectControl::procMouseMove(int32_t x, int32_t y) {
+    owner_.noteMouse(*this, x, y);
     std::shared_ptr<Edit::Object> object = hitTestObject(x, y);
     if (!object) {
         setHover({});

@@ -50,6 +50,7 @@ int32_t pointFrame(const Edit::Object& o, int32_t k) {
 // ---- Presses
 
 void EditLayerObjectControl::procLButtonDown(int32_t x, int32_t y) {
+    owner_.noteMouse(*this, x, y);
     Window::WindowMouseService& m = mouse();
     Edit::EditService& service = edit();
     Edit::Scene& sc = scene();
@@ -113,6 +114,7 @@ void EditLayerObjectControl::procLButtonDown(int32_t x, int32_t y) {
 }
 
 void EditLayerObjectControl::procRButtonDown(int32_t x, int32_t y) {
+    owner_.noteMouse(*this, x, y);
     mouse().beginCapture(x, y, Cursor::SizeAll);
     const int32_t mode = !keyDown(VK_CONTROL) ? kPan : x < 0 ? kRowHeight : kZoom;
     beginDrag(mode, x, y);
