@@ -188,6 +188,43 @@ void ModuleService::saveTrustList() {
     }
 }
 
+void ModuleService::mergeTrustList() {
+    std::vector<std::wstring> changed;
+    for (const auto& key : order_)
+        if (trust_.at(key).changed) changed.push_back(key);
+    if (changed.empty()) return;
+    try {
+        const std::wstring path = System::FileName::expanded(kTrustFile);
+        System::IniFile file;
+        file.loadFile(path);
+        for (const auto& key : changed) {
+            const TrustEntry& e = trust_.at(key);
+            const std::string section = System::toUtf8(key);
+            file.getOrCreateValue(section, "trust").text = std::to_string(e.trust);
+            if (!e.fingerprint.empty()) file.getOrCreateValue(section, "fingerprint").text = System::toUtf8(e.fingerprint);
+            else file.getOrCreateSection(section).values().erase("fingerprint");
+        }
+        // Sections by name, each with its keys by name, so the file reads the same every time.
+        std::vector<std::string> names;
+        for (const auto& [name, values] : file.sections()) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        System::IniFile::Save save(path);
+        for (const auto& name : names) {
+            const auto& values = file.sections().at(name);
+            std::vector<std::string> keys;
+            for (const auto& [key, value] : values) keys.push_back(key);
+            std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+                return a == "trust" || (b != "trust" && a < b);  // "trust" first, as the full save writes it
+            });
+            save.writeSection(name);
+            for (const auto& key : keys) save.writeValue(key, std::string_view(values.at(key).text));
+        }
+        save.commit();
+    } catch (const std::exception&) {
+        // Logged where it was built; the answers are asked for again at the next run.
+    }
+}
+
 bool ModuleService::checkTrust(const std::wstring& fileName, const std::wstring* folder, int32_t kind, bool installMode) {
     if (kind == 3) throw System::makeException("Plugin::ModuleService::checkTrust", "invalid trust file type");
     const int installKind = kind == 1 ? 1 : 2;

@@ -72,7 +72,11 @@ public:
     ModuleService& operator=(const ModuleService&) = delete;
 
     void loadTrustList();
+    // Writes the list, leaving out the entries of files no scan met this run (they are gone).
     void saveTrustList();
+    // Writes only the answers and fingerprints that changed this run into the file as it stands
+    // now, keeping every other entry: for a run that scans some kinds of module only.
+    void mergeTrustList();
 
     // Whether the file (name, sub-folder or null, kind 1 plug-in / 2 script; other script
     // kinds count as 2) may be loaded, or in install mode installed.

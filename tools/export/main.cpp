@@ -23,6 +23,7 @@
 #include "core/Sync.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
+#include "plugin/ModuleService.h"
 #include "plugin/OutputPlugin.h"
 #include "plugin/OutputService.h"
 #include "project/EditService.h"
@@ -99,6 +100,8 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 int exportProject(const std::wstring& project, const std::wstring& output) {
     System::ServiceStack stack;
     System::acquireExportServices(stack);
+    // This run scans the readers, writers and filters only: keep the other kinds' entries.
+    the<Plugin::ModuleService>().mergeTrustList();
     const double servicesReady = now();
     int result = 0;
     if (!the<Edit::EditService>().loadProject(project, false, true, false)) {

@@ -16,8 +16,10 @@ cp "$build_dir/tests/bin/plugin-dlls/writer.kvo2" "$inst/data/Plugin/"
 
 convert -size 64x36 gradient:red-blue -depth 8 PNG24:"$out/blocks.png"
 # Trusted already, as the user answered at an earlier start (the entry takes the file's
-# fingerprint at its first load); the questions themselves are the host tests' business.
-printf '[writer.kvo2]\r\ntrust=1\r\n' >"$inst/data/module.ini"
+# fingerprint at its first load); the questions themselves are the host tests' business. The
+# entries of kinds the export does not scan (general plug-ins, scripts, a declined one) stay.
+printf '%s\r\n' "[general.kvx2]" "trust=1" "fingerprint=99-00000001" "[sub\\declined.kvf2]" "trust=0" \
+  "[writer.kvo2]" "trust=1" >"$inst/data/module.ini"
 sox -n -r 44100 -c 2 -b 16 "$out/tone.wav" synth 0.5 sine 440 vol 0.5
 printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\p.kvp2" "display.scene=0" \
   "[scene.0]" "scene=0" "name=Root" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" \
@@ -44,6 +46,17 @@ cmp -s "$out/avi.bgr" "$out/p.raw" || fail "the plug-in's frames differ from the
 ffmpeg -v error -y -i "$out/p.avi" -f s16le -ac 2 "$out/avi.pcm"
 expect "sample bytes" "$(stat -c %s "$out/p.raw.pcm" 2>/dev/null)" "$(stat -c %s "$out/avi.pcm")"
 cmp -s "$out/avi.pcm" "$out/p.raw.pcm" || fail "the plug-in's samples differ from the AVI writer's"
+
+# The writer's entry took its fingerprint; nothing else of the list changed, and a second run
+# with nothing new leaves the file as it was.
+ini=$(tr -d '\r' <"$inst/data/module.ini")
+grep -qxF "fingerprint=99-00000001" <<<"$ini" || fail "the general plug-in's entry was dropped: $ini"
+grep -qxF '[sub\declined.kvf2]' <<<"$ini" || fail "the declined entry was dropped: $ini"
+writer_entry=$(sed -n '/^\[writer.kvo2\]$/,/^\[/p' <<<"$ini")
+grep -qE '^fingerprint=[0-9a-f]+-[0-9a-f]{16}$' <<<"$writer_entry" || fail "no adopted fingerprint: $ini"
+cp "$inst/data/module.ini" "$out/module.before"
+run "$out/again.avi" >/dev/null
+cmp -s "$out/module.before" "$inst/data/module.ini" || fail "a run with nothing new rewrote module.ini"
 
 [ "$failures" -eq 0 ] && echo "export plug-in checks passed"
 exit $((failures > 0))
