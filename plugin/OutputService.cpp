@@ -224,11 +224,13 @@ bool OutputService::outputFileTo(int index, const std::wstring& path) {
 void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
     setSceneOutputFile(System::FileName::expanded(file->path));
     System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
+    // Marked before the worker starts, so the writer's own calls already see an export running.
+    running_ = file;
+    exporting_ = true;
     worker_.addTask(0, [file] {
         file->run();
         Event::EventService::postCommand(Event::EventService::kCommandOutputEnd, 0);
     });
-    running_ = file;
     file->progress.startTime = GetTickCount64();
     System::UserInterface::setInputEnabled(false, [this](HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         return procExportMessage(hwnd, message, w, l);
@@ -265,6 +267,7 @@ void OutputService::outputFileEnd() {
         if (running_->completionNotice) finishCompleted(*running_);
         System::Log::info(place, "export file complete");
     }
+    exporting_ = false;
     running_.reset();
 }
 

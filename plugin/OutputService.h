@@ -5,6 +5,7 @@
 // user-interface thread by event command 12.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +48,8 @@ public:
     // The input hook while an export runs: Escape, closing and the right-button menu cancel.
     bool procExportMessage(HWND window, UINT message, WPARAM w, LPARAM l);
 
-    bool isExporting() const { return running_ != nullptr; }
+    // Any thread may ask (plug-in threads refuse their edits while an export runs).
+    bool isExporting() const { return exporting_; }
     const std::shared_ptr<OutputFile>& runningFile() const { return running_; }
     const WriterList& writers() const { return writers_; }
     OutputImageCache& imageCache() { return imageCache_; }
@@ -79,6 +81,7 @@ private:
     WriterList writers_;
     int registered_ = 0;
     std::shared_ptr<OutputFile> running_;
+    std::atomic<bool> exporting_{false};  // running_ is set, readable from any thread
     std::shared_ptr<ExportRenderer> renderer_;
     std::shared_ptr<ExportRenderer> exportRenderer_;  // of the export being prepared or running
 };

@@ -116,6 +116,15 @@ struct Services {
     size_t steps() const { return undo->history()->steps.size(); }
 };
 
+// Waits for the handle while the user-interface thread serves sent and posted commands.
+bool waitPumping(HANDLE handle, DWORD timeout = 10000) {
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, timeout, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) return r == WAIT_OBJECT_0;
+        TestSupport::pump();
+    }
+}
+
 std::string pendingError() {
     try {
         Plugin::rethrowPendingHostException();
@@ -219,15 +228,7 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     const size_t before = s.steps();
     HANDLE thread = s.proc<HANDLE (*)()>("GeneralStartThread")();
     ASSERT_NE(thread, nullptr);
-    // The user-interface thread serves the sent command while it waits.
-    for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT);
-        if (r != WAIT_OBJECT_0 + 1) {
-            ASSERT_EQ(r, WAIT_OBJECT_0);
-            break;
-        }
-        TestSupport::pump();
-    }
+    ASSERT_TRUE(waitPumping(thread));
     CloseHandle(thread);
     EXPECT_EQ(s.seen().thread_result, 1);
     EXPECT_EQ(s.seen().thread_calls, 1);
@@ -250,6 +251,55 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     reader.join();
     EXPECT_FALSE(locked);
     EXPECT_EQ(s.seen().thread_calls, 1);
+}
+
+TEST(CommonPlugin, EditsAreRefusedWhileAnExportRuns) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    auto object = s.place(0, 0, 9);
+    // The plug-in's writer pulls no frames: nothing needs rendering.
+    struct NoFrames : Plugin::ExportRenderer {
+        void requestVideo(int, VideoDone) override {}
+        void waitVideo() override {}
+        void requestAudio(int, AudioDone) override {}
+        void waitAudio() override {}
+    };
+    s.outputs->setRenderer(std::make_shared<NoFrames>());
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s.proc<void (*)(HANDLE, HANDLE)>("GeneralHoldExport")(started, release);
+    const auto& writers = s.outputs->writers();
+    const auto writer = std::find_if(writers.begin(), writers.end(), [](const auto& w) { return w->name == L"汎用出力(テスト)"; });
+    ASSERT_NE(writer, writers.end());
+    const size_t before = s.steps();
+    ASSERT_TRUE(s.outputs->outputFileTo(int(writer - writers.begin()), System::FileName::expanded(L"%AppData%\\held.gout")));
+    ASSERT_TRUE(waitPumping(started)) << s.modal.boxes();
+    ASSERT_TRUE(s.outputs->isExporting());
+    EXPECT_EQ(s.seen().export_edit, 0) << "from the export worker";
+    EXPECT_FALSE(s.proc<bool (*)()>("GeneralEditHere")()) << "from the user-interface thread";
+    s.common->editMenuCallback(s.menuIndex(s.common->editMenus(), L"テスト編集"));
+    HANDLE thread = s.proc<HANDLE (*)()>("GeneralStartThread")();
+    ASSERT_TRUE(waitPumping(thread));
+    CloseHandle(thread);
+    EXPECT_EQ(s.seen().thread_result, 0) << "from a thread of its own";
+    EXPECT_EQ(s.seen().thread_calls, 0);
+    EXPECT_EQ(s.seen().edit_calls, 0) << "the menu command";
+    EXPECT_EQ(object->layer, 0);
+    EXPECT_EQ(s.steps(), before);
+
+    SetEvent(release);
+    for (int i = 0; i < 1000 && s.outputs->isExporting(); ++i) {
+        TestSupport::pump();
+        Sleep(10);
+    }
+    EXPECT_FALSE(s.outputs->isExporting());
+    s.proc<void (*)(HANDLE, HANDLE)>("GeneralHoldExport")(nullptr, nullptr);
+    CloseHandle(started);
+    CloseHandle(release);
+    DeleteFileW(System::FileName::expanded(L"%AppData%\\held.gout").c_str());
+    // Once the export has ended the same call edits.
+    EXPECT_TRUE(s.proc<bool (*)()>("GeneralEditHere")());
+    EXPECT_EQ(object->layer, 3);
+    EXPECT_EQ(s.steps(), before + 1);
 }
 
 TEST(CommonPlugin, ObjectAliasesRoundTripThroughTheEditSection) {

@@ -74,7 +74,17 @@ static bool input_close(void* handle) { (void)handle; return true; }
 static bool input_info(void* handle, INPUT_INFO* info) { (void)handle, (void)info; return false; }
 static INPUT_PLUGIN_TABLE input = {1, L"汎用入力(テスト)", L"Test (*.gtest)\0*.gtest\0", L"汎用入力", input_open,
                                    input_close, input_info, NULL, NULL, NULL, NULL, NULL};
-static bool output_run(OUTPUT_INFO* info) { (void)info; return false; }
+static void thread_edit(EDIT_SECTION* edit);
+static HANDLE export_started, export_release;
+/* The writer tries an edit from the export worker, then holds the export until released. */
+static bool output_run(OUTPUT_INFO* info) {
+    (void)info;
+    seen.export_edit = edit_handle->call_edit_section(thread_edit) ? 1 : 0;
+    if (!export_started) return false;
+    SetEvent(export_started);
+    WaitForSingleObject(export_release, 20000);
+    return true;
+}
 static OUTPUT_PLUGIN_TABLE output = {1, L"汎用出力(テスト)", L"Test (*.gout)\0*.gout\0", L"汎用出力", output_run, NULL, NULL};
 
 static void thread_edit(EDIT_SECTION* edit) {
@@ -137,4 +147,5 @@ EXPORT void GeneralEnumerate(void) {
     edit_handle->enum_module_info(NULL, (void*)count_module);
     edit_handle->enum_effect_name(NULL, count_effect);
 }
+EXPORT void GeneralHoldExport(HANDLE started, HANDLE release) { export_started = started, export_release = release; }
 EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

@@ -15,4 +15,5 @@ typedef struct {
     char alias[512];
     int alias_layer, alias_start, alias_end, garbage_created;
     int module_types[10], effect_types[4];
+    int export_edit;
 } GENERAL_SEEN;
