@@ -34,6 +34,7 @@
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/ScenePreviewComponent.h"
+#include "ui/tools/CommonWindowClient.h"
 #include "ui/tools/ExplorerComponent.h"
 #include "ui/tools/HistogramComponent.h"
 #include "ui/tools/LayerSettingComponent.h"
@@ -126,6 +127,7 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
         [&] { explorers.clear(); });
     stack.acquire<Component::LogComponent>("Component::LogComponent");
     stack.acquire<Component::SystemInfoComponent>("Component::SystemInfoComponent");
+    stack.acquire<Plugin::CommonWindowClientList>("Plugin::CommonWindowClientList");
     stack.push("Dialog::ToolDialogs", registerToolDialogs, unregisterToolDialogs);
     stack.acquire<Menu::MainMenu>("Menu::MainMenu");
 }

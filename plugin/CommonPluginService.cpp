@@ -164,7 +164,7 @@ struct HostFunctions {
     static void registerWindowClient(const wchar_t* name, HWND window) {
         hostBoundary([&] {
             auto& s = open("Plugin::CommonPluginService::registerWindowClient");
-            // The tool-window client that docks it comes with the window framework's docking.
+            // The tool-window list of the user interface docks it once start-up has made the windows.
             s.windowClients_.push_back({name ? copyPluginText(name) : std::wstring(), window, s.currentPlugin_});
             System::Log::infoW("Plugin::CommonPluginService::registerWindowClient", L"register window client [%s]",
                                s.windowClients_.back().name.c_str());
