@@ -81,9 +81,7 @@ bool ImageComposite::onItemEvent(ItemEvent& event) {
 
 void ImageComposite::updateItemState() {
     // Shown for scenes and moving pictures only.
-    auto* input = inputService();
-    const bool moving = picture.scene >= 0 || (!picture.path.empty() && input &&
-                                               System::FileName::findFilterIndex(input->imageFilter(), picture.path) == 0);
+    const bool moving = picture.scene >= 0 || (!picture.path.empty() && !picture.isStillImage());
     loop.hide = moving ? 0 : 1;
 }
 
