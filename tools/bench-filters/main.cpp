@@ -67,10 +67,11 @@ std::shared_ptr<T> make() {
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    // An optional second argument names the one group to run ("bokashi", "color", "key" or
-    // "border") or a filter plug-in file to time beside the built-in filters.
+    // An optional second argument names the one group to run ("bokashi", "color", "key", "border"
+    // or "process": resize, mosaic and sharpen with the parts of their time) or a filter plug-in file to time beside the built-in filters.
     const std::string second = argc > 2 ? argv[2] : "";
-    const bool groupNamed = second == "bokashi" || second == "color" || second == "key" || second == "border";
+    const bool groupNamed =
+        second == "bokashi" || second == "color" || second == "key" || second == "border" || second == "process";
     const std::string only = groupNamed ? second : "";
     auto wanted = [&](const char* group) { return only.empty() || only == group; };
     try {
@@ -160,7 +161,20 @@ int main(int argc, char** argv) {
             std::printf("bench-filters filter=mosaic size=%ux%u cell=%d ms=%.3f\n", w, h, 12, timeFilter(*mosaic));
             auto sharpen = std::dynamic_pointer_cast<Effect::ShapeFilter>(registry.createEffect(Effect::ShapeFilter::kName));
             std::printf("bench-filters filter=sharpen size=%ux%u range=%d ms=%.3f\n", w, h, 5, timeFilter(*sharpen));
+            if (only == "process") {
+                // Where the time of those goes: the copy each run makes of the picture, and the
+                // shared blur's four clamped box passes at "範囲" 5.
+                const double copy = measure([&] { drain(*source.clone()); });
+                const double shared = measure([&] {
+                    drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
+                });
+                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f\n", copy, shared);
+                std::fflush(stdout);
+            }
 
+            if (only == "process") {
+                std::fflush(stdout);
+            } else {
             // "ディスプレイスメントマップ" moving by a map of the frame's size, read from a script buffer.
             // A smooth map (red across, green down), as a displacement map usually is.
             auto mapImage = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, w, h);
@@ -219,6 +233,7 @@ int main(int argc, char** argv) {
             auto polar = make<Effect::PolarFilter>();
             polar->zoom.setValue(100, 0);
             filterCase("polar", *polar);
+            }
             if (wanted("color")) {
             auto correction = std::dynamic_pointer_cast<Effect::ColorFilter>(registry.createEffect(Effect::ColorFilter::kName));
             correction->hue.setValue(30, 0);
