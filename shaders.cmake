@@ -103,7 +103,8 @@ foreach(name RasterH RasterV RasterHRandom RasterVRandom)
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/RasterPass.hlsli")
 endforeach()
 # The processing, clipping, resize and mask filters' shaders.
-foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise SharpenBlurX)
+foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise SharpenBlurX
+             ResizeLinear ResizeArea)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
 endforeach()
 foreach(name Sharpen SharpenBlurX)

@@ -240,7 +240,9 @@ EffectBase::Buffer MosaicFilter::filterVideo(Render::RenderObject& context, Buff
     column.reset();
     const float layout[3] = {float(n - ox), float(n - oy), float(n)};
     CommonResource& c = commonResource(*this);
-    return draw(tiled.value ? c.tiles : c.cells, *cellImage, uint32_t(W), uint32_t(H), shared16(layout));
+    // Every pixel is written, so the object's own buffer takes the cells.
+    (tiled.value ? c.tiles : c.cells).draw(*input, *cellImage, shared16(layout), nullptr);
+    return input;
 }
 
 }  // namespace Effect
