@@ -168,7 +168,13 @@ int main(int argc, char** argv) {
                 const double shared = measure([&] {
                     drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
                 });
-                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f\n", copy, shared);
+                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f", copy, shared);
+                // The sharpening's cost by its reach: the passes against the reads.
+                for (int range : {1, 20}) {
+                    sharpen->range.setValue(range, 0);
+                    std::printf(" sharpen_range%d_ms=%.3f", range, timeFilter(*sharpen));
+                }
+                std::printf("\n");
                 std::fflush(stdout);
             }
 
