@@ -32,6 +32,7 @@
 #include "media/ImageService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
+#include "media/ShaderSet.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/PluginHandle.h"
 #include "project/Object.h"
@@ -169,6 +170,19 @@ int main(int argc, char** argv) {
                     drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
                 });
                 std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f", copy, shared);
+                // "リサイズ" by the shader set's one-axis passes, for the passes over both axes at once.
+                auto& set = *Resource::ResourceService::Get().shaderSet;
+                for (float scale : {0.5f, 2.0f}) {
+                    const uint32_t sw = uint32_t(float(w) * scale), sh = uint32_t(float(h) * scale);
+                    const double ms = measure([&] {
+                        Effect::EffectBase::Buffer copy(source.clone());
+                        Media::ResourceBuffer columns(sw, h), result(sw, sh);
+                        (scale > 1 ? set.resizeLinearX : set.resizeAreaX).drawScaled(columns, *copy, scale, w);
+                        (scale > 1 ? set.resizeLinearY : set.resizeAreaY).drawScaled(result, columns, scale, h);
+                        drain(result);
+                    });
+                    std::printf(" axis_passes_zoom%g_ms=%.3f", scale * 100, ms);
+                }
                 // The sharpening's cost by its reach: the passes against the reads.
                 for (int range : {1, 20}) {
                     sharpen->range.setValue(range, 0);
