@@ -103,8 +103,13 @@ foreach(name RasterH RasterV RasterHRandom RasterVRandom)
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/RasterPass.hlsli")
 endforeach()
 # The processing, clipping, resize and mask filters' shaders.
-foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise)
+foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise SharpenBlurX
+             ResizeLinear ResizeArea)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
+endforeach()
+foreach(name Sharpen SharpenBlurX)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/SharpenBlur.hlsli")
 endforeach()
 foreach(name MosaicCells MosaicTiles)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND

@@ -7,6 +7,7 @@
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "media/FigureList.h"
+#include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/CacheInstance.h"
@@ -199,26 +200,51 @@ double sceneFrameTime(int32_t id, const Render::RenderObject& context, bool loop
     return t;
 }
 
+// The time of a video file's frame: the object's own time, with `loop` taken modulo the file's
+// length; without it the reader holds the last frame.
+double videoFrameTime(const std::wstring& path, const Render::RenderObject& context, bool loop) {
+    double t = std::max(secondsIntoObject(context), 0.0);
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto file = loop && input ? input->getInputFile(path, 1) : nullptr;
+    if (file && file->rate > 0 && file->scale > 0 && file->frameCount > 0) {
+        const double length = double(file->frameCount) * file->scale / file->rate;
+        t = std::fmod(t, length);
+    }
+    return t;
+}
+
 }  // namespace
 
+bool EffectItemMediaFile::isStillImage() const {
+    if (scene >= 0 || path.empty()) return false;
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    return !input || System::FileName::findFilterIndex(input->imageFilter(), path) != 0;
+}
+
 std::shared_ptr<Media::ResourceBuffer> EffectItemMediaFile::loadImage(Render::RenderObject& context, bool loop) const {
-    if (scene >= 0) {
-        if (scene == 0) return nullptr;
-        auto frame = Cache::CacheInstance::caches().imageCache().getVideoFrame(Cache::makeSceneSourceName(scene), 0,
-                                                                               sceneFrameTime(scene, context, loop));
+    if (scene == 0 || (scene < 0 && path.empty())) return nullptr;
+    auto& caches = Cache::CacheInstance::caches();
+    if (scene > 0) {
+        auto frame =
+            caches.imageCache().getVideoFrame(Cache::makeSceneSourceName(scene), 0, sceneFrameTime(scene, context, loop));
         if (!frame) return nullptr;
         return Cache::createResourceBufferFromImage(frame.get(), {});
     }
-    if (path.empty()) return nullptr;
-    return Cache::CacheInstance::caches().vramCache().getImageFile(path);
+    if (isStillImage()) return caches.vramCache().getImageFile(path);
+    auto frame = caches.imageCache().getVideoFrame(path, 0, videoFrameTime(path, context, loop));
+    if (!frame) return nullptr;
+    return Cache::createResourceBufferFromImage(frame.get(), {});
 }
 
 void EffectItemMediaFile::preload(Render::RenderObject& context, bool loop) const {
+    if (scene == 0 || (scene < 0 && path.empty())) return;
+    auto& caches = Cache::CacheInstance::caches();
     if (scene > 0)
-        Cache::CacheInstance::caches().imageCache().preloadVideoFrame(Cache::makeSceneSourceName(scene), 0,
-                                                                      sceneFrameTime(scene, context, loop));
-    else if (scene < 0 && !path.empty())
-        Cache::CacheInstance::caches().vramCache().preloadImageFile(path);
+        caches.imageCache().preloadVideoFrame(Cache::makeSceneSourceName(scene), 0, sceneFrameTime(scene, context, loop));
+    else if (isStillImage())
+        caches.vramCache().preloadImageFile(path);
+    else
+        caches.imageCache().preloadVideoFrame(path, 0, videoFrameTime(path, context, loop));
 }
 
 }  // namespace Effect

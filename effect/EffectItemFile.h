@@ -153,12 +153,14 @@ public:
     void setFilePath(const std::wstring& newPath) override;
 
     // The picture for the context's time: a still image file through the video-memory cache, or the
-    // named scene's frame at the object's time (with `loop`, repeating over the scene's length)
-    // through the image cache. None when the item names nothing, the file cannot be read or the
-    // scene's frame is not rendered yet. Video files are not read yet (they give none).
+    // video file's or named scene's frame at the object's time (with `loop`, repeating over the
+    // source's length; without it a video holds its last frame) through the image cache. None when
+    // the item names nothing, the file cannot be read or the scene's frame is not rendered yet.
     std::shared_ptr<Media::ResourceBuffer> loadImage(Render::RenderObject& context, bool loop) const;
     // Starts loading the picture that loadImage will ask for.
     void preload(Render::RenderObject& context, bool loop) const;
+    // Whether the item names a file with one of the input service's image extensions.
+    bool isStillImage() const;
 
     std::wstring filter;  // the input service's image and video filters
     std::wstring path;

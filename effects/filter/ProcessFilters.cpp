@@ -1,8 +1,9 @@
+#include <algorithm>
+
 #include "core/FileName.h"
 #include "core/GlobalTables.h"
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
-#include "effects/filter/BlurFilters.h"
 #include "effects/filter/Deinterlace.h"
 #include "effects/filter/ImageComposite.h"
 #include "effects/filter/MosaicCells.h"
@@ -11,6 +12,7 @@
 #include "effects/filter/NoiseReduction.h"
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/Sharpen.h"
+#include "effects/filter/SharpenBlurX.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
@@ -81,24 +83,32 @@ bool ImageComposite::onItemEvent(ItemEvent& event) {
 
 void ImageComposite::updateItemState() {
     // Shown for scenes and moving pictures only.
-    auto* input = inputService();
-    const bool moving = picture.scene >= 0 || (!picture.path.empty() && input &&
-                                               System::FileName::findFilterIndex(input->imageFilter(), picture.path) == 0);
+    const bool moving = picture.scene >= 0 || (!picture.path.empty() && !picture.isStillImage());
     loop.hide = moving ? 0 : 1;
 }
 
 // ---- "シャープ"
 
-ShapeFilter::CommonResource::CommonResource() { load(shader, kShaderSharpen); }
+ShapeFilter::CommonResource::CommonResource() {
+    load(blurX, kShaderSharpenBlurX);
+    load(shader, kShaderSharpen);
+}
 
+// The shared blur's four clamped box passes (radii r - r / 2 then r / 2 on each axis) as one pass
+// an axis, the vertical one also sharpening: two passes, no copy of the object.
 EffectBase::Buffer ShapeFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
-    Buffer blurred = EffectService::current().getDefaultEffect<BokashiFilter>().blur(
-        Buffer(input->clone()), rounded(range, context), 0, Media::FixedClamp);
-    const float level = value(strength, context) / 100;
-    Media::Direct3DService::Get().context->PSSetConstantBuffers(0, 1, shared16(level));
+    const int32_t r = std::max(rounded(range, context), 0);
+    const int32_t wide = r - r / 2, narrow = r / 2;
+    const struct {
+        int32_t wide, narrow;
+        float divide, level;
+    } block{wide, narrow, 1.0f / float((2 * wide + 1) * (2 * narrow + 1)), value(strength, context) / 100};
+    CommonResource& c = commonResource(*this);
+    Buffer blurred = r > 0 ? draw(c.blurX, *input, input->width, input->height, shared16(block)) : input;
+    Media::Direct3DService::Get().context->PSSetConstantBuffers(0, 1, shared16(block));
     auto result = std::make_shared<Media::ResourceBuffer>(input->width, input->height);
-    commonResource(*this).shader.draw(*result, *input, *blurred, nullptr);
+    c.shader.draw(*result, *blurred, *input, nullptr);
     return result;
 }
 
@@ -230,7 +240,9 @@ EffectBase::Buffer MosaicFilter::filterVideo(Render::RenderObject& context, Buff
     column.reset();
     const float layout[3] = {float(n - ox), float(n - oy), float(n)};
     CommonResource& c = commonResource(*this);
-    return draw(tiled.value ? c.tiles : c.cells, *cellImage, uint32_t(W), uint32_t(H), shared16(layout));
+    // Every pixel is written, so the object's own buffer takes the cells.
+    (tiled.value ? c.tiles : c.cells).draw(*input, *cellImage, shared16(layout), nullptr);
+    return input;
 }
 
 }  // namespace Effect

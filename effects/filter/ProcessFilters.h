@@ -62,7 +62,8 @@ struct SingleShaderResource {
     Media::PixelShader shader;
 };
 
-// Unsharp masking against a copy from the shared blur; colour stays within 0 and alpha.
+// Unsharp masking against the shared blur of the object (its clamped box passes, fused one an
+// axis); colour stays within 0 and alpha.
 class ShapeFilter : public GpuFilter<ShapeFilter> {
 public:
     static constexpr wchar_t kName[] = L"シャープ";
@@ -71,6 +72,7 @@ public:
 
     struct CommonResource : SingleShaderResource {
         CommonResource();
+        Media::PixelShader blurX;
     };
     std::shared_ptr<CommonResource> resource;
 

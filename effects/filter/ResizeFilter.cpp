@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "effects/filter/FilterPass.h"
+#include "effects/filter/ResizeArea.h"
+#include "effects/filter/ResizeLinear.h"
 #include "effects/filter/TransformFilters.h"
 #include "media/Direct3DService.h"
 #include "media/ShaderSet.h"
@@ -25,7 +27,22 @@ Buffer scaleAxis(Buffer source, float scale, int axis, uint32_t w, uint32_t h) {
     return result;
 }
 
+// Both axes in one pass: linear where both grow, area where both shrink to no less than a third
+// (at most 16 reads a pixel; smaller scales read fewer through the separable passes).
+Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, ResizeFilter::CommonResource& c) {
+    const struct {
+        float ratio[2];
+        int32_t limit[2];
+    } constants{{1 / sx, 1 / sy}, {int32_t(source->width) - 1, int32_t(source->height) - 1}};
+    return draw(sx > 1 ? c.linear : c.area, *source, w, h, shared16(constants));
+}
+
 }  // namespace
+
+ResizeFilter::CommonResource::CommonResource() {
+    load(linear, kShaderResizeLinear);
+    load(area, kShaderResizeArea);
+}
 
 EffectBase::Buffer ResizeFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
@@ -47,6 +64,8 @@ EffectBase::Buffer ResizeFilter::filterVideo(Render::RenderObject& context, Buff
         d3d.bindPixelSampler0(sampler(0));
         return result;
     }
+    if ((sx > 1 && sy > 1) || (sx < 1 && sy < 1 && sx * 3 >= 1 && sy * 3 >= 1))
+        return scaleBoth(std::move(input), sx, sy, uint32_t(w), uint32_t(h), commonResource(*this));
     input = scaleAxis(std::move(input), sx, 0, uint32_t(w), input->height);
     return scaleAxis(std::move(input), sy, 1, uint32_t(w), uint32_t(h));
 }

@@ -1,13 +1,12 @@
-// Unsharp masking: the pixel pushed away from its blurred copy, colour kept within 0 and alpha.
-Texture2D<float4> texture0 : register(t0);
-Texture2D<float4> blurBuffer : register(t1);
-cbuffer constant0 : register(b0) {
-    float level;
-};
+// Unsharp masking: the vertical half of the blur over the horizontally blurred texture0, and the
+// original pixel pushed away from that blur, colour kept within 0 and alpha.
+#define AXIS_X 0
+#include "SharpenBlur.hlsli"
+Texture2D<float4> original : register(t1);
 
 float4 main(float4 position : SV_Position) : SV_Target {
-    int3 at = int3(position.xy, 0);
-    float4 p = texture0.Load(at);
-    float4 b = blurBuffer.Load(at);
+    int2 at = int2(position.xy);
+    float4 p = original.Load(int3(at, 0));
+    float4 b = twoBoxes(at);
     return float4(clamp(p.rgb + (p.rgb - b.rgb) * level, 0, p.a), p.a);
 }

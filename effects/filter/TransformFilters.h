@@ -159,11 +159,19 @@ private:
 
 // Scales the object's picture by percentages or to a size in pixels: separable linear and
 // area-averaging passes, or nearest pixels. The placement stays as it is.
-class ResizeFilter : public BuiltinEffect<ResizeFilter> {
+class ResizeFilter : public GpuFilter<ResizeFilter> {
 public:
     static constexpr wchar_t kName[] = L"リサイズ";
-    ResizeFilter() : BuiltinEffect(kKindFilter, kMediaVideo, L"変形") {}
+    ResizeFilter() : GpuFilter(kKindFilter, kMediaVideo, L"変形") {}
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+
+    // Both axes in one pass where both grow, or both shrink by little: the separable passes'
+    // results without their intermediate buffer.
+    struct CommonResource {
+        CommonResource();
+        Media::PixelShader linear, area;
+    };
+    std::shared_ptr<CommonResource> resource;
 
     EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
     EffectItemNumber x{items, L"X", 100, 0, 10000, 0.001};

@@ -32,6 +32,7 @@
 #include "media/ImageService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
+#include "media/ShaderSet.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/PluginHandle.h"
 #include "project/Object.h"
@@ -67,10 +68,11 @@ std::shared_ptr<T> make() {
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    // An optional second argument names the one group to run ("bokashi", "color", "key" or
-    // "border") or a filter plug-in file to time beside the built-in filters.
+    // An optional second argument names the one group to run ("bokashi", "color", "key", "border"
+    // or "process": resize, mosaic and sharpen with the parts of their time) or a filter plug-in file to time beside the built-in filters.
     const std::string second = argc > 2 ? argv[2] : "";
-    const bool groupNamed = second == "bokashi" || second == "color" || second == "key" || second == "border";
+    const bool groupNamed =
+        second == "bokashi" || second == "color" || second == "key" || second == "border" || second == "process";
     const std::string only = groupNamed ? second : "";
     auto wanted = [&](const char* group) { return only.empty() || only == group; };
     try {
@@ -160,7 +162,39 @@ int main(int argc, char** argv) {
             std::printf("bench-filters filter=mosaic size=%ux%u cell=%d ms=%.3f\n", w, h, 12, timeFilter(*mosaic));
             auto sharpen = std::dynamic_pointer_cast<Effect::ShapeFilter>(registry.createEffect(Effect::ShapeFilter::kName));
             std::printf("bench-filters filter=sharpen size=%ux%u range=%d ms=%.3f\n", w, h, 5, timeFilter(*sharpen));
+            if (only == "process") {
+                // Where the time of those goes: the copy each run makes of the picture, and the
+                // shared blur's four clamped box passes at "範囲" 5.
+                const double copy = measure([&] { drain(*source.clone()); });
+                const double shared = measure([&] {
+                    drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
+                });
+                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f", copy, shared);
+                // "リサイズ" by the shader set's one-axis passes, for the passes over both axes at once.
+                auto& set = *Resource::ResourceService::Get().shaderSet;
+                for (float scale : {0.5f, 2.0f}) {
+                    const uint32_t sw = uint32_t(float(w) * scale), sh = uint32_t(float(h) * scale);
+                    const double ms = measure([&] {
+                        Effect::EffectBase::Buffer copy(source.clone());
+                        Media::ResourceBuffer columns(sw, h), result(sw, sh);
+                        (scale > 1 ? set.resizeLinearX : set.resizeAreaX).drawScaled(columns, *copy, scale, w);
+                        (scale > 1 ? set.resizeLinearY : set.resizeAreaY).drawScaled(result, columns, scale, h);
+                        drain(result);
+                    });
+                    std::printf(" axis_passes_zoom%g_ms=%.3f", scale * 100, ms);
+                }
+                // The sharpening's cost by its reach: the passes against the reads.
+                for (int range : {1, 20}) {
+                    sharpen->range.setValue(range, 0);
+                    std::printf(" sharpen_range%d_ms=%.3f", range, timeFilter(*sharpen));
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
 
+            if (only == "process") {
+                std::fflush(stdout);
+            } else {
             // "ディスプレイスメントマップ" moving by a map of the frame's size, read from a script buffer.
             // A smooth map (red across, green down), as a displacement map usually is.
             auto mapImage = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, w, h);
@@ -219,6 +253,7 @@ int main(int argc, char** argv) {
             auto polar = make<Effect::PolarFilter>();
             polar->zoom.setValue(100, 0);
             filterCase("polar", *polar);
+            }
             if (wanted("color")) {
             auto correction = std::dynamic_pointer_cast<Effect::ColorFilter>(registry.createEffect(Effect::ColorFilter::kName));
             correction->hue.setValue(30, 0);

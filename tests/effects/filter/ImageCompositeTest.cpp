@@ -8,6 +8,7 @@
 #include "effects/filter/ProcessFilters.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "render/CacheInstance.h"
@@ -46,10 +47,24 @@ struct ImageCompositeTest : ::testing::Test {
         return image;
     }
     Image run(const Image& object) { return download(filter->filterVideo(context, upload(object))); }
+    // The object from frame `start` of a scene at `rate` frames a second; the picture drawn once in
+    // front of it.
+    void placeObject(int32_t rate, int32_t start) {
+        rendered.videoRate = rate;
+        rendered.videoScale = 1;
+        object = std::make_shared<Edit::Object>();
+        object->start = start;
+        context.scene = &rendered;
+        context.object = object;
+        filter->mode.value = 0;
+        filter->tile.value = 0;
+    }
 
     System::Singleton<Plugin::InputService>::Holder input;
     System::Singleton<Cache::CacheSet>::Holder caches;
     Render::RenderObject context;
+    Edit::Scene rendered{1, 1};
+    std::shared_ptr<Edit::Object> object;
     std::shared_ptr<ImageComposite> filter;
     std::wstring folder;
     std::vector<std::wstring> written;
@@ -142,14 +157,18 @@ TEST_F(ImageCompositeTest, NothingToDrawLeavesTheObjectAndLoopPlaybackShowsForMo
     EXPECT_FALSE(filter->isSupportedFile(L"C:\\a\\b.txt"));
 }
 
-// A scene as the picture: its frame at the object's time, once the pre-load has rendered it.
+// A scene as the picture: its frame at the object's time, once the pre-load has rendered it; with
+// "ループ再生" the time repeats over the scene's length, without it the last frame stays.
 TEST_F(ImageCompositeTest, SceneFramesComeOnceRendered) {
+    System::Singleton<Edit::EditService>::Holder editService;
+    auto referred = System::Singleton<Edit::EditService>::instance()->project.getOrCreateScene(7);
+    referred->videoRate = 30, referred->videoScale = 1, referred->lastFrame = 29;  // one second
     auto& images = Cache::CacheInstance::caches().imageCache();
     std::vector<int> asked;
     Image expected(16, 12);
     images.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
                                if (id != 7) return false;
-                               info = {30, 1, 299};
+                               info = {30, 1, 29};
                                return true;
                            },
                            [&](int, int frame, auto done) {
@@ -164,24 +183,60 @@ TEST_F(ImageCompositeTest, SceneFramesComeOnceRendered) {
                                    }
                                done(image);
                            }});
-    Edit::Scene rendered(1, 1);
-    rendered.videoRate = 30;
-    rendered.videoScale = 1;
-    auto object = std::make_shared<Edit::Object>();
-    object->start = 100;
-    context.scene = &rendered;
-    context.object = object;
-    context.time = 160;  // two seconds in
+    placeObject(30, 100);
+    context.time = 115;  // half a second in
     filter->picture.scene = 7;
-    filter->mode.value = 0;
-    filter->tile.value = 0;
     const Image plain = download(upload(pattern(16, 12)));
     EXPECT_LT(maxDifference(run(plain), plain), 1e-3f);  // not rendered yet: unchanged
     filter->preInputVideo(context);
-    EXPECT_EQ(asked, std::vector<int>{60});
+    EXPECT_EQ(asked, std::vector<int>{15});
     EXPECT_LT(maxDifference(run(plain), expected), 3e-3f);
+
+    struct Case {
+        int time;  // frame of the rendered scene; the object starts at 100
+        bool loop;
+        int frame;  // of the referred scene
+    } cases[] = {{145, true, 15}, {145, false, 29}, {160, true, 0}, {160, false, 29}, {172, true, 12}, {190, false, 29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time " << c.time << (c.loop ? " looped" : " held"));
+        images.removeSceneSources();
+        asked.clear();
+        context.time = c.time;
+        filter->loop.value = c.loop;
+        filter->preInputVideo(context);
+        EXPECT_EQ(asked, std::vector<int>{c.frame});
+        EXPECT_LT(maxDifference(run(plain), expected), 3e-3f);
+    }
     images.removeSceneSources();
     images.setSceneSource({});
+    System::Singleton<Edit::EditService>::instance()->project.scenes.erase(7);
+    context = Render::RenderObject();
+}
+
+// A video file as the picture: the frame at the object's time (red, green, blue, white at 10 per
+// second), repeating over the video's length with "ループ再生", holding the last frame without it.
+TEST_F(ImageCompositeTest, VideoFramesFollowTheObjectsTime) {
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    filter->picture.setFilePath(std::wstring(current) + L"\\data\\filter\\colours.avi");
+    filter->updateItemState();
+    EXPECT_EQ(filter->loop.hide, 0);
+    placeObject(20, 40);
+    const Float4 colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    struct Case {
+        int time;  // frame of the rendered scene at 20 per second
+        bool loop;
+        int colour;
+    } cases[] = {{41, true, 0},  {43, true, 1},  {45, false, 2}, {47, false, 3}, {51, true, 1},
+                 {51, false, 3}, {65, true, 0},  {65, false, 3}, {39, true, 0}};
+    const Image plain = download(upload(pattern(16, 12)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time " << c.time << (c.loop ? " looped" : " held"));
+        context.time = c.time;
+        filter->loop.value = c.loop;
+        filter->preInputVideo(context);
+        EXPECT_LT(maxDifference(run(plain), filled(16, 12, colours[c.colour])), 3e-3f);
+    }
     context = Render::RenderObject();
 }
 

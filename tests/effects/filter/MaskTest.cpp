@@ -7,6 +7,7 @@
 #include "effect/EffectService.h"
 #include "effects/filter/ClipFilters.h"
 #include "media/ImageBuffer.h"
+#include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "plugin/InputService.h"
@@ -194,9 +195,33 @@ TEST_F(MaskTest, SceneFramesMaskOnceRendered) {
     // The 4 x 4 frame at "サイズ" 100 is drawn over the middle 100 x 100 pixels (25 a texel).
     expectReach(run(160, 160), {30, 70, 30, 70});
 
+    // With "シーンの長さを合わせる" the referred scene's ten seconds stretch over the object's two.
+    System::Singleton<Edit::EditService>::Holder editService;
+    auto referred = System::Singleton<Edit::EditService>::instance()->project.getOrCreateScene(5);
+    referred->videoRate = 30, referred->videoScale = 1, referred->lastFrame = 299;
+    struct Case {
+        int time;  // frame of the rendered scene; the object runs from 10 to 69
+        bool fit;
+        int frame;  // of the referred scene
+    } cases[] = {{25, true, 75}, {10, true, 0}, {69, true, 295}, {69, false, 59}, {40, false, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "time " << c.time << (c.fit ? " fitted" : " own pace"));
+        images.removeSceneSources();
+        asked.clear();
+        context.time = c.time;
+        filter->fitSceneLength.value = c.fit;
+        filter->preInputVideo(context);
+        EXPECT_EQ(asked, std::vector<int>{c.frame});
+        expectReach(run(160, 160), {30, 70, 30, 70});
+    }
+    System::Singleton<Edit::EditService>::instance()->project.scenes.erase(5);
+    context.time = 25;
+    filter->fitSceneLength.value = 0;
+
+    asked.clear();
     filter->mask.scene = 0;
     filter->preInputVideo(context);
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.empty());
     EXPECT_LT(maxDifference(run(40, 30), filled(40, 30, kColour)), 1e-3f);
     images.removeSceneSources();
     images.setSceneSource({});

@@ -21,7 +21,7 @@ TEST(ShapeFilter, UnsharpMaskStaysWithinZeroAndAlpha) {
     Render::RenderObject context;
     struct Case {
         double strength, range;
-    } cases[] = {{50, 5}, {800, 2}, {0, 5}, {300, 0}};
+    } cases[] = {{50, 5}, {800, 2}, {0, 5}, {300, 0}, {100, 30}};  // the last wider than the image
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "強さ " << c.strength << " 範囲 " << c.range);
         filter->strength.setValue(c.strength, 0);

@@ -77,6 +77,8 @@ TEST_F(ResizeTest, SizesAndPixelsAgainstTheSeparablePasses) {
         {50, 320, 240, true, 40, 30, 160, 120},    // pixel sizes, then the overall percentage
         {100, 7, 5, true, 16, 12, 7, 5},           // pixel sizes down
         {130, 60, 100, false, 20, 10, 16, 13},     // down along x, up along y
+        {20, 100, 100, false, 31, 17, 6, 3},       // down by more than three: one axis at a time
+        {150, 100, 300, false, 9, 5, 14, 23},      // up on both axes at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << " " << c.x << " " << c.y << " on " << c.sw << "x" << c.sh);

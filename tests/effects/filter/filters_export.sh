@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The filters through the whole export path of kelvra2-export: a project with one object per
 # filter exports every frame, "ぼかし" with "サイズ固定" over a picture equals ImageMagick's
-# convolution with the same box kernels, edges repeated, and a picture halved by "リサイズ" equals
-# ImageMagick's box halving, each within one level.
+# convolution with the same box kernels, edges repeated, a picture halved by "リサイズ" equals
+# ImageMagick's box halving, each within one level, and "画像合成" shows a video's frames in time.
 # filters_export.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -93,6 +93,25 @@ ffmpeg -v error -y -i "$out/resize.avi" -vframes 1 "$out/resize.png"
 convert "$out/picture.png" -scale 50% -depth 8 PNG24:"$out/halved.png"
 expect "resize pixels more than one level from ImageMagick" \
   "$(compare -metric AE -fuzz 0.4% "$out/resize.png" "$out/halved.png" null: 2>&1)" "0"
+# "画像合成" with a video made by ffmpeg (red, green, blue, white at 10 frames a second) tiled over
+# the picture: each exported frame takes the video's frame at its time, and "ループ再生" starts the
+# video again after its four frames.
+bash "$(dirname "$0")/filter-media-files.sh" "$out/media"
+{
+  header video 48 32
+  printf '%s\r\n' "[0]" "layer=0" "frame=0,13" "[0.0]" "effect.name=画像ファイル" \
+    "ファイル=C:\\kelvra2-test\\picture.png" "[0.1]" "effect.name=画像合成" \
+    "画像=C:\\kelvra2-test\\media\\colours.avi" "[0.2]" "effect.name=標準描画"
+} >"$out/video.kvp2"
+export_project video 14
+for pair in 1:red 4:lime 7:blue 10:white 13:red; do
+  n=${pair%%:*}
+  ffmpeg -v error -y -i "$out/video.avi" -vf "select=eq(n\\,$n)" -vframes 1 "$out/video-$n.png"
+  convert -size 48x32 xc:"${pair#*:}" PNG24:"$out/video-$n-want.png"
+  expect "video frame $n pixels more than one level from ${pair#*:}" \
+    "$(compare -metric AE -fuzz 0.4% "$out/video-$n.png" "$out/video-$n-want.png" null: 2>&1)" "0"
+done
+
 # The clipping, deforming and placement filters, and a partial filter over the picture with a
 # filter object below it.
 {
