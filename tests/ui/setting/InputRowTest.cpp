@@ -161,6 +161,8 @@ TEST_F(InputRow, RestingOnASceneRowShowsTheChosenScenesInformation) {
     ASSERT_EQ(load.scene.value, 2);
     EXPECT_EQ(restOnScene(), other->getInformationText());
     EXPECT_EQ(restOnScene(), L"二番\nTotalTime: 00:00:10\nVideo: 640 x 360 / 29.97fps\nAudio: 44.1khz\n");
+    sendAt(WM_MOUSEMOVE, 2, 2);
+    EXPECT_FALSE(Window::ToolTips::shown()) << "the information goes when the mouse moves on";
     load.scene.value = 7;  // a scene removed from the project
     EXPECT_EQ(restOnScene(), L"");
 }
