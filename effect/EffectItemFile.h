@@ -31,6 +31,9 @@ public:
     const wchar_t* filter;
     std::wstring path;  // stored expanded
     int32_t extra = 0;
+    // What the row shows while the path is empty, as one of the effect's own texts; null shows
+    // that nothing is chosen.
+    const wchar_t* emptyText = nullptr;
 
 protected:
     EffectItemFile(const EffectItemFile&) = default;

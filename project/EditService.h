@@ -109,8 +109,6 @@ public:
     // The scenes an item that refers to a scene may choose, in display order: all but the root
     // and the displayed scene.
     std::vector<std::shared_ptr<Scene>> getSceneChoiceList() const;
-    // The scene's name, length, size, frame rate and audio rate, as the scene tooltips show it.
-    static std::wstring getSceneInformationText(const Scene& scene);
 
     // Projects.
     bool createProject(int32_t width, int32_t height, int32_t videoRate, int32_t videoScale, int32_t audioRate,

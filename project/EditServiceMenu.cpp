@@ -213,18 +213,6 @@ void EditService::appendSceneMenu(const std::shared_ptr<Scene>& scene, Window::B
     menu.insertItem(L"シーンをファイルに保存", [this, id] { saveScene(id); });
 }
 
-std::wstring EditService::getSceneInformationText(const Scene& scene) {
-    wchar_t time[16];
-    const double seconds =
-        scene.videoRate > 0 ? double(scene.lastFrame + 1) * scene.videoScale / scene.videoRate : 0.0;
-    System::formatTimeSeconds(time, seconds);
-    std::string fps = Effect::formatDouble(getFrameRateValue(scene.videoRate, scene.videoScale));
-    std::string khz = Effect::formatDouble(scene.audioRate / 1000.0);
-    return System::formatText(L"%s\nTotalTime: %s\n", scene.name.c_str(), time) +
-           System::formatText(L"Video: %d x %d / %sfps\n", scene.width, scene.height, System::fromAnsi(fps).c_str()) +
-           System::formatText(L"Audio: %skhz\n", System::fromAnsi(khz).c_str());
-}
-
 }  // namespace Edit
 
 namespace Edit {

@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "core/TranslateService.h"
 #include "effect/EffectBase.h"
+#include "project/FrameRate.h"
 #include "project/Group.h"
 #include "project/Object.h"
 
@@ -61,6 +62,16 @@ Scene::~Scene() = default;
 
 std::wstring Scene::getDefaultName(int32_t id) {
     return id == 0 ? translated(L"Root") : translated(L"Scene") + std::to_wstring(id);
+}
+
+std::wstring Scene::getInformationText() const {
+    wchar_t time[16];
+    const double seconds = videoRate > 0 ? double(int64_t(lastFrame) + 1) * videoScale / videoRate : 0.0;
+    System::formatTimeSeconds(time, seconds);
+    return System::formatText(L"%s\nTotalTime: %s\n", name.c_str(), time) +
+           System::formatText(L"Video: %d x %d / %sfps\n", width, height,
+                              System::formatDouble(getFrameRateValue(videoRate, videoScale)).c_str()) +
+           System::formatText(L"Audio: %skhz\n", System::formatDouble(audioRate / 1000.0).c_str());
 }
 
 void Scene::copyFrom(const Scene& other) {

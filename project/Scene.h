@@ -38,6 +38,8 @@ public:
 
     // "Root" for scene 0, "Scene" and the id for the others.
     static std::wstring getDefaultName(int32_t id);
+    // The name, length, size, frame rate and audio rate, as the scene tooltips show them.
+    std::wstring getInformationText() const;
     // Makes this scene a copy of another's settings and of its layers up to its last layer.
     void copyFrom(const Scene& other);
 

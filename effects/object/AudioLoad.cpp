@@ -1,4 +1,5 @@
 #include "core/FileName.h"
+#include "effect/SettingPanelHooks.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "render/RenderObject.h"
@@ -31,6 +32,8 @@ bool AudioLoad::onItemEvent(ItemEvent& event) {
         case ItemEvent::kStartMoved:
         case ItemEvent::kEndMoved:
             return adjustPlayRange(event);
+        case ItemEvent::kItemAction:
+            return showMediaInformation();
         default:
             return false;
     }
@@ -43,6 +46,10 @@ bool AudioLoad::isSupportedFile(const std::wstring& path) const {
 }
 
 void AudioLoad::updateItemState() { updateTrackItem(track); }
+
+void AudioLoad::afterSettingPanel(Component::EffectSetting& panel) {
+    if (settingPanelHooks.invokeAction) settingPanelHooks.invokeAction(panel, file);
+}
 
 std::shared_ptr<Media::WaveformBuffer> AudioLoad::getWaveform() const {
     return waveformOf(file.path, selectTrack(track.value));

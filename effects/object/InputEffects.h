@@ -1,6 +1,7 @@
 #pragma once
 // The input effects: media files, text, figures, scenes, buffers and the waveform display.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,12 +18,18 @@
 
 namespace Edit {
 class Scene;
+class UpdateSection;
 }
 namespace Window {
 class BaseMenu;
 }
 
 namespace Effect {
+
+// Runs `change` as one undo step that records `effect`, while the effect is on the focused
+// object of the current scene (the object its setting panel shows); false otherwise. The
+// section refreshes the object's views and the time-control window; `change` may ask for more.
+bool changeOnFocusedObject(EffectBase& effect, const std::function<void(Edit::UpdateSection&)>& change);
 
 // The picture and the sound of a video file.
 class MovieLoad : public BuiltinEffect<MovieLoad>, public InputMovieEffect, public Cache::CacheInstance {
@@ -134,6 +141,8 @@ public:
     void updateItemState() override;
     std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
     float getWaveformPosition(Render::RenderObject& context) override;
+    // Resting the mouse on the file row shows the file's information.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
 
     EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -203,6 +212,10 @@ public:
     // A scene always counts as having sound, so it can be separated into an audio object, but
     // has no audio tracks to choose from: 1 for kind 0, 0 for kind 1.
     int32_t getTrackCount(int32_t mediaKind) const override { return mediaKind == 0 ? 1 : 0; }
+    // Resting the mouse on the scene row shows the chosen scene's information.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
+    // The chosen scene's information below the mouse cursor; false without such a scene.
+    bool showSceneInformation() const;
 
     EffectItemTimeRangeNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -257,6 +270,21 @@ public:
     bool isSupportedFile(const std::wstring& path) const override;
     void createResource() override;
     void shareResource(const EffectBase& templ) override;
+    // Resting the mouse on the file row shows the file's information.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
+
+    // The presets of the display: resolutions, spaces and the spectrum switches they set.
+    struct Preset {
+        const wchar_t* name;
+        int32_t resolutionX, resolutionY, spaceX, spaceY;
+        bool spectrum, mirror;
+    };
+    static const Preset kPresets[5];
+    // The menu of the presets button: "Type1" to "Type5".
+    void buildPresetMenu(Window::BaseMenu& menu);
+    // Sets the six items of a preset as one undo step, while this effect is on the focused
+    // object; false otherwise.
+    bool choosePreset(int index);
 
     // The 48-byte constants of the three passes.
     struct Constants {

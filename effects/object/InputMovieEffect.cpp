@@ -11,11 +11,15 @@
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
+#include "core/Text.h"
 #include "core/TranslateService.h"
+#include "effect/SettingPanelHooks.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
+#include "project/FrameRate.h"
+#include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
@@ -405,6 +409,77 @@ bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
     isYC48 = file->format == 13;
     mediaPath = path;
     mediaStamp = generation;
+    return true;
+}
+
+namespace {
+
+const wchar_t* pixelFormatName(int format) {
+    switch (format) {
+        case 10: return L"RGBA64bit(HF64)";
+        case 11: return L"RGBA64bit(PA64)";
+        case 13: return L"YC48";
+        case 87: return L"RGB32bit";
+        case 88: return L"RGB24bit";
+        case 107: return L"YUY2";
+        default: return L"";
+    }
+}
+
+const wchar_t* audioFormatName(int tag) { return tag == 1 ? L"PCM" : tag == 3 ? L"PCM(float)" : L""; }
+
+}  // namespace
+
+bool changeOnFocusedObject(EffectBase& effect, const std::function<void(Edit::UpdateSection&)>& change) {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    auto focus = edit && edit->currentScene ? edit->currentScene->focus : nullptr;
+    if (!focus) return false;
+    auto self = std::find_if(focus->effects.begin(), focus->effects.end(),
+                             [&](const auto& e) { return e.get() == &effect; });
+    if (self == focus->effects.end()) return false;
+    Edit::UpdateSection section(*edit);
+    section.objectChanged = 1;
+    section.timeControlWindow = 1;
+    section.target = focus;
+    auto& undo = *System::Singleton<Undo::UndoService>::instance();
+    undo.begin(section);
+    undo.pushEffectUpdate(*self);
+    change(section);
+    section.close();
+    return true;
+}
+
+std::wstring InputMovieEffect::mediaInformationText() {
+    if (!fileItem || fileItem->path.empty()) return {};
+    const std::wstring& path = fileItem->path;
+    auto* input = System::Singleton<Plugin::InputService>::instance();
+    auto file = input ? input->getInputFile(path, mediaKind) : nullptr;
+    if (!file) return path;
+    const bool video = file->flag & Plugin::kInputVideo, audio = file->flag & Plugin::kInputAudio;
+    double length = 0;
+    if (mediaKind == 2) length = file->sampleRate > 0 ? double(file->audioSampleCount) / file->sampleRate : 0.0;
+    else length = file->rate > 0 ? double(file->frameCount) * file->scale / file->rate : 0.0;
+    wchar_t time[16];
+    System::formatTimeSeconds(time, length);
+    std::wstring text = System::formatText(L"%s\nTotalTime: %s\n", path.c_str(), time);
+    if (video)
+        text += System::formatText(L"Video: %d x %d / %sfps / %s\n", file->width, file->height,
+                                   System::formatDouble(Edit::getFrameRateValue(file->rate, file->scale)).c_str(),
+                                   pixelFormatName(file->format));
+    if (audio)
+        text += System::formatText(L"Audio: %skhz / %dch / %s%dbit\n",
+                                   System::formatDouble(file->sampleRate / 1000.0).c_str(), file->channels,
+                                   audioFormatName(file->audioFormatTag), file->bitsPerSample);
+    std::wstring reader = file->reader ? file->reader->name() : std::wstring();
+    auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    if (Translate::active && translate) reader = translate->menu().translate(reader);  // as the menus name readers
+    return text + L"Plugin: " + reader;
+}
+
+bool InputMovieEffect::showMediaInformation() {
+    const std::wstring text = mediaInformationText();
+    if (text.empty()) return false;
+    if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(text);
     return true;
 }
 

@@ -126,6 +126,11 @@ public:
     bool adjustPlayRange(ItemEvent& event);
     bool assignFile(ItemEvent& event, const std::wstring& path);
     bool checkFile(ItemEvent& event);
+    // The file item's source as the tooltip tells it: path, length, picture and sound formats
+    // and the reader; the path alone when no reader opens it, empty without a path.
+    std::wstring mediaInformationText();
+    // Shows that text below the mouse cursor until the mouse moves on; false without a path.
+    bool showMediaInformation();
     // Frames the object needs to play range at the first speed value; 0 when it is not fitted
     // (speeds under 10 % in magnitude).
     static int fitLength(Range range, double speed, int sceneRate, int sceneScale);

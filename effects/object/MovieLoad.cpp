@@ -67,6 +67,8 @@ bool MovieLoad::onItemEvent(ItemEvent& event) {
             updateMediaInfo();
             track.value = event.trackIndex;
             return false;
+        case ItemEvent::kItemAction:
+            return showMediaInformation();
         default:
             return false;
     }
@@ -97,16 +99,6 @@ int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
     return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
 }
 
-namespace {
-
-// The focused object of the current scene, empty when nothing has the focus.
-std::shared_ptr<Edit::Object> focusedObject() {
-    auto* edit = System::Singleton<Edit::EditService>::instance();
-    return edit && edit->currentScene ? edit->currentScene->focus : nullptr;
-}
-
-}  // namespace
-
 void MovieLoad::afterSettingPanel(Component::EffectSetting& panel) {
     const SettingPanelHooks& hooks = settingPanelHooks;
     if (hooks.invokeAction) hooks.invokeAction(panel, file);
@@ -121,7 +113,8 @@ void MovieLoad::afterSettingPanel(Component::EffectSetting& panel) {
 
 bool MovieLoad::offersYuvMenu() {
     if (!updateMediaInfo() || !hasVideo || !(isYUY2 || isYC48)) return false;
-    auto focus = focusedObject();
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    auto focus = edit && edit->currentScene ? edit->currentScene->focus : nullptr;
     if (!focus || focus->effects.empty()) return false;
     const EffectBase& first = *focus->effects[0];
     if (first.kind != kKindInput) return false;
@@ -146,21 +139,7 @@ void MovieLoad::buildYuvMenu(Window::BaseMenu& menu) {
 }
 
 bool MovieLoad::chooseYuv(bool range, int32_t value) {
-    auto* edit = System::Singleton<Edit::EditService>::instance();
-    auto focus = focusedObject();
-    if (!edit || !focus) return false;
-    auto self = std::find_if(focus->effects.begin(), focus->effects.end(), [this](const auto& e) { return e.get() == this; });
-    if (self == focus->effects.end()) return false;
-    Edit::UpdateSection section(*edit);
-    section.objectChanged = 1;
-    section.timeControlWindow = 1;
-    section.target = focus;
-    auto& undo = *System::Singleton<Undo::UndoService>::instance();
-    undo.begin(section);
-    undo.pushEffectUpdate(*self);
-    (range ? yuv.second : yuv.conversion) = value;
-    section.close();
-    return true;
+    return changeOnFocusedObject(*this, [&](Edit::UpdateSection&) { (range ? yuv.second : yuv.conversion) = value; });
 }
 
 }  // namespace Effect

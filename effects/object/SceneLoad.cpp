@@ -1,5 +1,6 @@
 #include "core/Singleton.h"
 #include "effect/EffectService.h"
+#include "effect/SettingPanelHooks.h"
 #include "effects/object/InputEffects.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
@@ -63,9 +64,23 @@ bool SceneLoad::onItemEvent(ItemEvent& event) {
         case ItemEvent::kStartMoved:
         case ItemEvent::kEndMoved:
             return adjustPlayRange(event);
+        case ItemEvent::kItemAction:
+            return showSceneInformation();
         default:
             return false;
     }
+}
+
+bool SceneLoad::showSceneInformation() const {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    const auto shown = edit && scene.value != 0 ? edit->project.findScene(scene.value) : nullptr;
+    if (!shown) return false;
+    if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(shown->getInformationText());
+    return true;
+}
+
+void SceneLoad::afterSettingPanel(Component::EffectSetting& panel) {
+    if (settingPanelHooks.invokeAction) settingPanelHooks.invokeAction(panel, scene);
 }
 
 bool SceneLoad::hasReferenceScene(const Edit::Scene* shown) const {

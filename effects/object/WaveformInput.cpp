@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
+#include "core/BaseMenu.h"
 #include "core/FileName.h"
 #include "core/Singleton.h"
+#include "effect/SettingPanelHooks.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/WaveformMirror.h"
 #include "effects/object/WaveformSpectrum.h"
@@ -12,6 +15,7 @@
 #include "media/ResourceBuffer.h"
 #include "media/Shader.h"
 #include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderObject.h"
 #include "render/RenderService.h"
@@ -45,11 +49,16 @@ constexpr int kWavePass = 0, kSpectrumPass = 1, kMirrorPass = 2;
 WaveImageInput::WaveImageInput()
     : BuiltinEffect(kKindInput, kMediaVideo, L"カスタムオブジェクト"),
       file(items, L"ファイル", readerFileFilter(2)),
-      preset(items, L"波形のプリセット", nullptr) {
+      preset(items, L"波形のプリセット", [this] {
+          Window::BaseMenu menu;
+          buildPresetMenu(menu);
+          if (settingPanelHooks.showMenu) settingPanelHooks.showMenu(menu);
+      }) {
     // The item order of the panel puts the file between the volume and the colour.
     initialize(2, &position, &speed, &file, nullptr);
     speed.notify = 1;
     file.notify = 1;
+    file.emptyText = L"現在のシーンの音声";  // without a file the scene's own sound is drawn
     preset.layout[0] = 0.0f, preset.layout[1] = 0.333f;
     spectrum.layout[0] = 0.333f, spectrum.layout[1] = 0.667f;
     mirror.layout[0] = 0.667f, mirror.layout[1] = 1.0f;
@@ -145,6 +154,30 @@ EffectBase::Buffer WaveImageInput::draw(Render::RenderObject& context, const flo
     return output;
 }
 
+const WaveImageInput::Preset WaveImageInput::kPresets[5] = {
+    {L"Type1", 0, 0, 0, 0, false, false},      {L"Type2", 200, 100, 50, 50, false, false},
+    {L"Type3", 32, 40, 25, 25, true, false},   {L"Type4", 0, 0, 0, 0, true, false},
+    {L"Type5", 40, 40, 80, 0, true, true}};
+
+void WaveImageInput::buildPresetMenu(Window::BaseMenu& menu) {
+    for (int i = 0; i < int(std::size(kPresets)); ++i) menu.insertItem(kPresets[i].name, [this, i] { choosePreset(i); });
+}
+
+bool WaveImageInput::choosePreset(int index) {
+    if (index < 0 || index >= int(std::size(kPresets))) return false;
+    const Preset& p = kPresets[index];
+    return changeOnFocusedObject(*this, [&](Edit::UpdateSection& section) {
+        section.colorWindow = section.panelValues = 1;
+        resolutionX.value = p.resolutionX, resolutionY.value = p.resolutionY;
+        spaceX.value = p.spaceX, spaceY.value = p.spaceY;
+        spectrum.value = p.spectrum, mirror.value = p.mirror;
+    });
+}
+
+void WaveImageInput::afterSettingPanel(Component::EffectSetting& panel) {
+    if (settingPanelHooks.invokeAction) settingPanelHooks.invokeAction(panel, file);
+}
+
 bool WaveImageInput::onItemEvent(ItemEvent& event) {
     switch (event.type) {
         case ItemEvent::kItemEdited:
@@ -157,6 +190,8 @@ bool WaveImageInput::onItemEvent(ItemEvent& event) {
         case ItemEvent::kStartMoved:
         case ItemEvent::kEndMoved:
             return adjustPlayRange(event);
+        case ItemEvent::kItemAction:
+            return showMediaInformation();
         default:
             return false;
     }

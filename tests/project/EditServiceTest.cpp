@@ -418,7 +418,7 @@ TEST_F(EditServiceFixture, NewProjectScenesFromFilesAndInformation) {
     scene().videoScale = 1;
     scene().width = 1920;
     scene().height = 1080;
-    EXPECT_EQ(u8(EditService::getSceneInformationText(scene())),
+    EXPECT_EQ(u8(scene().getInformationText()),
               "本編\nTotalTime: 00:00:10\nVideo: 1920 x 1080 / 30fps\nAudio: 48khz\n");
 }
 
@@ -432,6 +432,30 @@ void setControlKey(bool down) {
 }
 
 }  // namespace
+
+// The information the scene tooltips show: trailing zeros dropped, the length cut to whole
+// seconds. This program has no frame-rate presets, so a fractional rate shows as divided (the
+// setting window's test shows 29.97 through the presets).
+TEST_F(EditServiceFixture, SceneInformationTellsLengthSizeAndRates) {
+    const struct {
+        int32_t lastFrame, rate, scale, width, height, audioRate;
+        const char* text;
+    } cases[] = {
+        {299, 30000, 1001, 640, 360, 44100, "S\nTotalTime: 00:00:10\nVideo: 640 x 360 / 29.97003fps\nAudio: 44.1khz\n"},
+        {89999, 25, 1, 1280, 720, 22050, "S\nTotalTime: 01:00:00\nVideo: 1280 x 720 / 25fps\nAudio: 22.05khz\n"},
+        {0, 24000, 1001, 1, 1, 8000, "S\nTotalTime: 00:00:00\nVideo: 1 x 1 / 23.976024fps\nAudio: 8khz\n"},
+        {9, 7, 2, 320, 240, 48000, "S\nTotalTime: 00:00:02\nVideo: 320 x 240 / 3.5fps\nAudio: 48khz\n"},
+    };
+    for (const auto& c : cases) {
+        Scene s(5, 5);
+        s.name = L"S";
+        s.lastFrame = c.lastFrame;
+        s.videoRate = c.rate, s.videoScale = c.scale;
+        s.width = c.width, s.height = c.height;
+        s.audioRate = c.audioRate;
+        EXPECT_EQ(u8(s.getInformationText()), c.text);
+    }
+}
 
 TEST_F(EditServiceFixture, ClicksSelectGroupsAndControlClicksToggle) {
     auto a = place(0, 0, 9), b = place(1, 0, 9), c = place(2, 0, 9);

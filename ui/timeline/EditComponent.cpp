@@ -520,7 +520,7 @@ void EditComponent::SceneButtonControl::procRButtonDown(int32_t, int32_t) {
 
 void EditComponent::SceneButtonControl::procMouseHover() {
     auto* service = System::Singleton<Edit::EditService>::instance();
-    Window::ToolTips::showAtCursor(Edit::EditService::getSceneInformationText(*service->currentScene), -1);
+    Window::ToolTips::showAtCursor(service->currentScene->getInformationText(), -1);
 }
 
 }  // namespace Component

@@ -167,7 +167,7 @@ void SceneButtonControl::procRButtonDown(int32_t, int32_t) {
 }
 
 void SceneButtonControl::procMouseHover() {
-    Window::ToolTips::showAtCursor(Edit::EditService::getSceneInformationText(*scene_), -1);
+    Window::ToolTips::showAtCursor(scene_->getInformationText(), -1);
 }
 
 // ---- SceneListComponent

@@ -14,6 +14,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceService.h"
+#include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/UndoService.h"
 #include "script/ScriptService.h"
@@ -37,6 +38,8 @@ public:
         services_.acquire<Window::Shortcut>("Window::Shortcut");
         services_.acquire<Window::WindowMouseService>("Window::WindowMouseService");
         services_.acquire<Window::WindowService>("Window::WindowService");
+        services_.acquire<Plugin::InputService>("Plugin::InputService");
+        System::Singleton<Plugin::InputService>::instance()->updateExtTypeList();
         services_.acquire<Plugin::ScriptService>("Plugin::ScriptService");
         services_.acquire<Effect::EffectService>("Effect::EffectService");
         auto& registry = Effect::EffectService::current();

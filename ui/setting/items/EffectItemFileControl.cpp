@@ -89,7 +89,9 @@ EffectItemFileControl::EffectItemFileControl(EffectSetting& panel, std::shared_p
     reloadValue();
 }
 
-void EffectItemFileControl::reloadValue() { showPath(item_.path, notSelected()); }
+void EffectItemFileControl::reloadValue() {
+    showPath(item_.path, item_.emptyText ? Effect::translatedEffectText(item_.emptyText, effect_->name) : notSelected());
+}
 
 void EffectItemFileControl::setItemButton(const std::wstring& caption, std::function<void()> action) {
     EffectItemBaseControl::setItemButton(caption, {});

@@ -26,7 +26,7 @@ void installEffectPanelHooks() {
         POINT p;
         GetCursorPos(&p);
         p.y += GetSystemMetrics(SM_CYCURSOR);
-        Window::ToolTips::show(p, text, 0);
+        Window::ToolTips::show(p, text, -1);  // until the mouse moves on
     };
 }
 
