@@ -7,6 +7,7 @@
 
 #include "effect/EffectService.h"
 #include "effects/object/InputEffects.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "project/Object.h"
@@ -116,7 +117,8 @@ void ParticleOutput::drawAnchor(Render::RenderObject& context, int32_t width, in
 bool ParticleOutput::anchorEvent(Anchor::AnchorEvent& event) { return dispatchAnchorEvent(event); }
 
 std::shared_ptr<Media::VertexList> ParticleOutput::emitParticles(const Render::RenderObject& context,
-                                                                 const Media::VertexList& shape) const {
+                                                                 const Media::VertexList& shape,
+                                                                 std::vector<Matrix>* placements) const {
     std::shared_ptr<Media::VertexList> particles = shape.createEmpty();
     const double perSecond = rate.getValue(context);
     if (perSecond <= 0 || !context.object || !context.scene || context.scene->videoRate <= 0 ||
@@ -137,13 +139,13 @@ std::shared_ptr<Media::VertexList> ParticleOutput::emitParticles(const Render::R
         const int32_t n = newest - i;
         const double frame = double(n) * period * framesPerSecond + object.start;
         if (frame > emissionEnd) continue;
-        emitOne(context, {n, frame, float(i * period + newestAge)}, shape, *particles);
+        emitOne(context, {n, frame, float(i * period + newestAge)}, shape, *particles, placements);
     }
     return particles;
 }
 
 void ParticleOutput::emitOne(const Render::RenderObject& context, const Emission& e, const Media::VertexList& shape,
-                             Media::VertexList& particles) const {
+                             Media::VertexList& particles, std::vector<Matrix>* placements) const {
     auto at = [&](const EffectItemNumber& item, double frame) { return float(item.getValueAtTime(context, frame)); };
     const float age = e.age;
     const float life = at(lifetime, e.frame);
@@ -198,14 +200,17 @@ void ParticleOutput::emitOne(const Render::RenderObject& context, const Emission
                                                 p[1] + distance * std::cos(theta) + drop, p[2]));
     }
     particles.append(shape, b.data(), alpha);
+    if (placements) placements->push_back(b);
 }
 
 void ParticleOutput::outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, Buffer& image) {
     context.notRectangle = 1;
     if (!image || rate.getValue(context) <= 0) return;
-    const std::shared_ptr<Media::VertexList> shape =
-        context.vertexList ? context.vertexList : centredQuad(float(image->width), float(image->height));
-    context.vertexList = emitParticles(context, *shape);
+    const bool ownQuad = !context.vertexList;
+    const float w = float(image->width), h = float(image->height);
+    const std::shared_ptr<Media::VertexList> shape = ownQuad ? centredQuad(w, h) : context.vertexList;
+    std::vector<Matrix> placements;
+    context.vertexList = emitParticles(context, *shape, ownQuad ? &placements : nullptr);
     if (context.vertexList->isEmpty()) return;
 
     // Every particle holds the emitter's position already, which the output view adds again.
@@ -216,7 +221,16 @@ void ParticleOutput::outputVideo(Render::RenderObject& context, Media::RenderBuf
         view.y -= float(y.getValue(context));
         view.z -= float(z.getValue(context));
     }
-    drawObject(context, target, *image);
+    // Particles that all show the image at a texel a pixel or larger take the single-sample shader.
+    bool oneToOne = ownQuad && !view.cameraObject;
+    if (oneToOne) {
+        const OutputView drawn = context.getOutputView();
+        const Matrix transform = multiplyMatrix(drawn.getWorldMatrix(), drawn.getViewMatrix());
+        oneToOne = std::all_of(placements.begin(), placements.end(), [&](const Matrix& b) {
+            return quadSamplesOneToOne(multiplyMatrix(b, transform), w, h, target.width, target.height);
+        });
+    }
+    drawObject(context, target, *image, oneToOne);
     view.x = kept.x, view.y = kept.y, view.z = kept.z;
 }
 

@@ -5,6 +5,7 @@
 // particle's randomness comes from the object's layer, its first frame and the particle's index,
 // so a frame looks the same on every render.
 #include <memory>
+#include <vector>
 
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
@@ -36,9 +37,10 @@ public:
     bool anchorEvent(Anchor::AnchorEvent& event) override;
 
     // The particles alive at the context's time, each a copy of `shape` placed in the object's
-    // space around its position; an empty list of the shape's kind when none is.
-    std::shared_ptr<Media::VertexList> emitParticles(const Render::RenderObject& context,
-                                                     const Media::VertexList& shape) const;
+    // space around its position; an empty list of the shape's kind when none is. `placements`
+    // receives each particle's matrix when given.
+    std::shared_ptr<Media::VertexList> emitParticles(const Render::RenderObject& context, const Media::VertexList& shape,
+                                                     std::vector<Matrix>* placements = nullptr) const;
 
     EffectItemGroupLabel particleLabel{items, L"パーティクル"};
     EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
@@ -68,7 +70,7 @@ public:
 private:
     struct Emission;
     void emitOne(const Render::RenderObject& context, const Emission& emission, const Media::VertexList& shape,
-                 Media::VertexList& particles) const;
+                 Media::VertexList& particles, std::vector<Matrix>* placements) const;
 };
 
 }  // namespace Effect
