@@ -4,6 +4,7 @@
 // object's layer and start.
 #include <cmath>
 
+#include "effects/object/CameraControl.h"
 #include "effects/object/ParticleOutput.h"
 #include "media/GpuFixture.h"
 #include "media/RenderBuffer.h"
@@ -196,6 +197,27 @@ TEST_F(ParticleOutputTest, AStillEmitterFollowingItsMovementDropsItsParticlesByG
         EXPECT_NEAR(list[size_t(i) * 4].x, 80 - 1, 1e-3) << i;
         EXPECT_NEAR(list[size_t(i) * 4].y, 20 * age * age - 1, 1e-3) << i;
     }
+}
+
+TEST_F(ParticleOutputTest, UnderADefaultCameraTheParticlesShowAsWithoutIt) {
+    scene->background = {0, 0, 0, 1};
+    object = place(1, -5, 99);  // frame 0 is half a second in: eleven particles
+    const auto flat = render(0);
+    ASSERT_EQ(flat.size(), size_t(kWidth * kHeight));
+    auto camera = scene->createEmptyObject(0, -5, 99);
+    camera->effects = {std::make_shared<Effect::CameraControl>()};
+    scene->refreshObjectList();
+    const auto drawn = render(0);
+    ASSERT_EQ(drawn.size(), flat.size());
+    EXPECT_EQ(particleList(0).size(), 11u * 4);
+    int wrong = 0;
+    for (size_t p = 0; p < flat.size(); ++p)
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(drawn[p][c] - flat[p][c]) > 4e-3 && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << p % kWidth << "," << p / kWidth << ": " << drawn[p][c] << " instead of "
+                              << flat[p][c];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NEAR(flat[size_t(kHeight / 2) * kWidth + kWidth / 2 + 80][0], 1, 4e-3);  // the newest at the emitter
 }
 
 }  // namespace
