@@ -1,5 +1,6 @@
 #include "media/VertexList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,7 +117,9 @@ template <class T>
 void VertexListTemplate<T>::append(const VertexList& other, const float* m, float k) {
     auto* same = dynamic_cast<const VertexListTemplate<T>*>(&other);
     if (!same) return;
-    vertices.reserve(vertices.size() + same->vertices.size());
+    // Geometric growth: lists built by many appends (particles, script drawing) stay linear.
+    const size_t needed = vertices.size() + same->vertices.size();
+    if (vertices.capacity() < needed) vertices.reserve(std::max(needed, vertices.capacity() * 2));
     auto transform = [m](float x, float y, float z, float* out) {
         float p[4];
         for (int c = 0; c < 4; ++c) p[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];

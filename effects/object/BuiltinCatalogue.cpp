@@ -17,6 +17,7 @@
 #include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/ParticleOutput.h"
 #include "effects/object/TextInput.h"
 #include "effects/object/TransitionEffects.h"
 #include "script/ScriptEffect.h"

@@ -122,10 +122,6 @@ void SimpleOutput::outputVideo(Render::RenderObject& context, Media::RenderBuffe
     drawObject(flat, target, *image);
 }
 
-const EffectDefine* ParticleOutput::getDefaultInputEffect() const {
-    return EffectService::current().tryFindEffect(FigureLoad::kName);
-}
-
 }  // namespace Effect
 
 // ---- sound

@@ -1,7 +1,7 @@
 #pragma once
 // The output effects that draw or play an object's result: the standard drawing with the full
-// 3-D placement, the same for objects with sound, the flat basic output, the audio output and
-// the particle output.
+// 3-D placement, the same for objects with sound, the flat basic output and the audio output
+// (the particle output has its own header).
 #include <cstdint>
 #include <memory>
 
@@ -106,14 +106,6 @@ public:
     EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
     EffectItemNumber transparency{items, L"透明度", 0, 0, 100, 0.01};
     EffectItemSelect blendMode{items, L"合成モード", 0, blendModeList()};
-};
-
-class ParticleOutput : public BuiltinEffect<ParticleOutput> {
-public:
-    static constexpr wchar_t kName[] = L"パーティクル出力";
-    ParticleOutput() : BuiltinEffect(kKindOutput, kMediaVideo) {}
-    // Particles are drawn from a figure.
-    const EffectDefine* getDefaultInputEffect() const override;
 };
 
 }  // namespace Effect

@@ -117,6 +117,11 @@ static_assert(sizeof(LightRecord) == 48);
 
 }  // namespace
 
+bool OutputShaderEffect::quadSamplesOneToOne(const Matrix& transform, float w, float h, uint32_t width,
+                                             uint32_t height) {
+    return samplesOneToOne(transform, w, h, width, height);
+}
+
 void OutputShaderEffect::drawTexture(Media::ResourceBuffer* source, Media::VertexList& list) {
     auto* context = d3d().context.Get();
     if (source) {
@@ -148,7 +153,7 @@ void OutputShaderEffect::setObjectConstants(const ObjectConstants& constants) {
 void OutputShaderEffect::setDepthRenderTarget(Media::RenderBuffer& target) { bindSideBuffers(target, 3); }
 
 void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::RenderBuffer& target,
-                                    Media::ResourceBuffer& source) {
+                                    Media::ResourceBuffer& source, bool listOneToOne) {
     const OutputView& own = context.baseView;
     const bool cameraDrawn = own.cameraObject != nullptr;
     const bool lit = cameraDrawn && !target.lights.empty();
@@ -192,8 +197,9 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     if (!cameraDrawn) {
         d3d().setRenderTarget(target);
         list->setShader();
-        if (blend == 0 && !context.vertexList &&
-            samplesOneToOne(transform, float(source.width), float(source.height), target.width, target.height))
+        if (blend == 0 && (context.vertexList ? listOneToOne
+                                              : samplesOneToOne(transform, float(source.width), float(source.height),
+                                                                target.width, target.height)))
             d3d().bindPixelShader(shaders().objects.objectTexturePlain);
         drawTexture(&source, *list);
     } else if (!lit) {

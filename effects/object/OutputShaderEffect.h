@@ -40,8 +40,10 @@ static_assert(sizeof(ObjectConstants) == 160);
 class OutputShaderEffect {
 public:
     // Draws the current object of a context into the frame (or the camera's side buffers) with
-    // its full transform, opacity and blend mode.
-    void drawObject(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& source);
+    // its full transform, opacity and blend mode. `listOneToOne`: the context's own vertex list
+    // takes at most about a texel per pixel everywhere, so a single sample serves.
+    void drawObject(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& source,
+                    bool listOneToOne = false);
     // Draws with the view's local transform and a projection for the image's size; every blend id
     // 0..23, the alpha modes 20..23 replacing the target.
     void drawToBuffer(const OutputView& view, Media::ResourceBuffer& target, Media::ResourceBuffer& source,
@@ -60,6 +62,10 @@ public:
     static void setDrawStates(ID3D11SamplerState* sampler, bool cullBackFaces, bool ownVertexList);
     // Uploads the object constants and binds them to vertex and pixel shader slot 0.
     static void setObjectConstants(const ObjectConstants& constants);
+
+    // True when a flat quad of w x h texels lies on a target of width x height without perspective
+    // and with at most about a texel per pixel along both screen axes (transform: to clip space).
+    static bool quadSamplesOneToOne(const Matrix& transform, float w, float h, uint32_t width, uint32_t height);
 
     // Binds a render buffer with its depth, transparent and transparent-depth buffers as
     // unordered-access views 1 to 3.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
 # model, images that cannot load, files that are no project, output paths that cannot be
-# written and an effect that cannot render. Each ends with a clear message and the right exit
-# code, never a crash, a hang or a success line.
+# written and a filter script that fails. Each ends with a clear message and the right exit
+# code, never a crash, a hang or a success line; the failing script alone costs no frame.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -70,10 +70,10 @@ head -c 65536 /dev/urandom >"$out/garbage.kvp2"
 printf '\xff\xfe[\x00p\x00r\x00o\x00j\x00e\x00c\x00t\x00]\x00\r\x00\n\x00' >"$out/utf16.kvp2"
 write_project "$out/ok.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
 mkdir -p "$out/a_folder.avi"
-# An output whose drawing is not built yet.
+# A filter whose script fails on every frame: the object cannot render.
 write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" \
   $(printf '%s\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
-    "[0.1]" "effect.name=パーティクル出力")
+    "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=error(\"broken\")")
 
 start values "$out/values.kvp2" "$out/values.avi"
 for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
@@ -123,11 +123,13 @@ for name in missing folder; do
   grep -qF "export_bad_input_out" <<<"$err" || fail "output $name: no message naming the path in '$err'"
 done
 
-# 4. An effect that cannot render ends the export with a message, not the process.
+# 4. A filter whose script fails on every frame costs the object that filter, not the export:
+#    every frame is written and the process ends normally (every built-in effect renders now).
 result filter
-expect "filter exit code" "$rc" 4
-case "$line" in frames=*) fail "filter: success line '$line'" ;; esac
-grep -qF "the export failed" <<<"$err" || fail "filter: no message in '$err'"
+expect "filter exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "filter: export line '$line' ($err)" ;; esac
+expect "filter frames" "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$out/filter.avi")" 10
 
 # 5. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

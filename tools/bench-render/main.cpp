@@ -29,6 +29,9 @@
 // picture is a second walk of the layers above) and their ratio.
 // With "anchors [FRAMES]" it renders 500 small pictures and a focus object moving over 50 sections
 // as plain frames and as edit-preview frames with their anchors, and prints the anchors' cost.
+// The transition mode then times a blurred pattern wipe the same way.
+// With "particles [FRAMES]" it renders a particle output at its bound of 10000 particles of a
+// 64x64 picture and prints the milliseconds per frame and, apart, per building of the list.
 #include <objbase.h>
 #include <windows.h>
 
@@ -57,6 +60,7 @@
 #include "effects/object/CameraEffects.h"
 #include "effects/object/ControlEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "effects/object/ParticleOutput.h"
 #include "effects/object/TransitionEffects.h"
 #include "media/Direct2DService.h"
 #include "media/ImageBuffer.h"
@@ -67,6 +71,7 @@
 #include "media/Shader.h"
 #include "media/ResourceService.h"
 #include "media/TextDraw.h"
+#include "media/VertexList.h"
 #include "media/XAudio2Service.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
@@ -584,6 +589,52 @@ int transitionMode(int frames) {
     std::printf("bench-render transition 1920x1080 objects=50 frames=%d outside ms/frame=%.2f "
                 "cross-fade ms/frame=%.2f ratio=%.2f\n",
                 frames, outside, inside, inside / outside);
+    // The first pattern wipe, its edge blurred: the mask is one more pass over the frame.
+    change->kind.value = int32_t(Effect::SceneChange::transitions().size());
+    change->blur.setValue(20, 0);
+    const double wiped = msPerFrame(worker, 500, frames);
+    std::printf("bench-render transition 1920x1080 objects=50 frames=%d outside ms/frame=%.2f "
+                "blurred-pattern-wipe ms/frame=%.2f ratio=%.2f (target <= 2.5)\n",
+                frames, outside, wiped, wiped / outside);
+    return 0;
+}
+
+// A particle output at its bound of 10000 particles of a 64x64 picture on the 1920x1080 scene:
+// milliseconds per rendered frame, and apart the building of the particle list alone.
+int particleMode(int frames) {
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    auto scene = edit.project.getOrCreateScene(1);
+    scene->width = 1920, scene->height = 1080;
+    scene->background = {0, 0, 0, 1};
+    scene->clearAllLayers();
+    auto particles = std::make_shared<Effect::ParticleOutput>();
+    particles->rate.setValue(500, 0);
+    particles->spread.setValue(360, 0);
+    particles->speed.setValue(100, 0);
+    particles->transparencySpeed.setValue(2, 0);
+    auto object = scene->createEmptyObject(0, 0, 3000);
+    object->effects = {std::make_shared<BenchPicture>(64, 64), particles};
+    scene->refreshObjectList();
+    const int first = 30 * scene->videoRate / scene->videoScale;  // 30 s: 15000 emitted
+    Render::RenderVideoWorker worker;
+    const double frameMs = msPerFrame(worker, first, frames);
+
+    Render::RenderObject context;
+    context.scene = scene.get();
+    auto shape = Media::VertexListQuadPosUv::getCenteredQuad(64, 64);
+    size_t alive = 0;
+    const double start = now();
+    for (int f = 0; f < frames; ++f) {
+        context.frame = first + f;
+        context.time = first + f;
+        context.setObject(object);
+        auto list = particles->emitParticles(context, *shape);
+        alive = dynamic_cast<Media::VertexListQuadPosUv&>(*list).vertices.size() / 4;
+    }
+    const double listMs = (now() - start) / frames;
+    std::printf("bench-render particles 1920x1080 image=64x64 particles=%zu frames=%d ms/frame=%.2f (target <= 40) "
+                "list ms/frame=%.2f\n",
+                alive, frames, frameMs, listMs);
     return 0;
 }
 
@@ -795,6 +846,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return cameraMode(argc > 2 ? std::atoi(argv[2]) : 5); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
+    if (argc > 1 && std::string(argv[1]) == "particles")
+        return withEditServices([&] { return particleMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
     const int frames = argc > 1 && !textMode ? std::atoi(argv[1]) : 30;
     if (argc > 2 && !textMode) blendEvery = std::atoi(argv[2]);
