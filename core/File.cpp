@@ -109,6 +109,14 @@ std::vector<const File::Entry*> File::sortFileList(const std::vector<Entry>& lis
     return sorted;
 }
 
+uint64_t File::writeStamp(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    uint64_t time = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return time ^ (size * 0x9E3779B97F4A7C15ull) ^ data.dwFileAttributes;
+}
+
 void File::deleteFile(const std::wstring& path) {
     if (!path.empty()) DeleteFileW(path.c_str());
 }

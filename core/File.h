@@ -38,6 +38,9 @@ public:
     static std::vector<Entry> findFolders(const std::wstring& pattern);
     static std::vector<const Entry*> sortFileList(const std::vector<Entry>& list);
     static void deleteFile(const std::wstring& path);
+    // The file's last write time and size folded into one number (0 when it does not exist):
+    // a change means the file must be read again.
+    static uint64_t writeStamp(const std::wstring& path);
     static void createDirectory(const std::wstring& path);
     static std::wstring getSystemDirectory(const GUID& knownFolder);
 

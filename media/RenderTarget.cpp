@@ -138,16 +138,26 @@ void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape:
 }
 
 void RenderTarget::drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke) {
+    strokePoints(brush, points, false, stroke, nullptr);
+}
+
+void RenderTarget::drawPath(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke,
+                            ID2D1StrokeStyle* style) {
+    strokePoints(brush, points, true, stroke, style);
+}
+
+void RenderTarget::strokePoints(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, bool closed, float stroke,
+                                ID2D1StrokeStyle* style) {
     if (points.size() < 2) return;
     Microsoft::WRL::ComPtr<ID2D1Factory> factory;
     target_->GetFactory(&factory);
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
     Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
     if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
-    sink->BeginFigure(points[0], D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->BeginFigure(points[0], closed ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
     sink->AddLines(points.data() + 1, UINT32(points.size() - 1));
-    sink->EndFigure(D2D1_FIGURE_END_OPEN);
-    if (SUCCEEDED(sink->Close())) target_->DrawGeometry(path.Get(), brush, stroke);
+    sink->EndFigure(closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+    if (SUCCEEDED(sink->Close())) target_->DrawGeometry(path.Get(), brush, stroke, style);
 }
 
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {

@@ -4,6 +4,7 @@
 // rectangle. Lines, rectangles, text and bitmaps are drawn in pixels relative to the origin.
 #include <d2d1_1.h>
 #include <dwrite.h>
+#include <windows.h>
 
 #include <wrl/client.h>
 
@@ -43,6 +44,9 @@ public:
         target_ = target;
     }
     ID2D1RenderTarget* target() const { return target_; }
+    // The window the target presents to (none for an off-screen target).
+    void setWindow(HWND window) { window_ = window; }
+    HWND window() const { return window_; }
     int32_t nesting() const { return nesting_; }
 
     // Begins the draw at the outermost level; false when there is no target.
@@ -71,6 +75,9 @@ public:
     void fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners);
     // An open line through the points, drawn at once (a curve of many samples).
     void drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke = 1.0f);
+    // The outline of the closed polygon through the points; a null style draws plain joins.
+    void drawPath(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke,
+                  ID2D1StrokeStyle* style = nullptr);
     // The shape scaled into the rectangle (x, y, w, h).
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 
@@ -88,6 +95,8 @@ public:
 
 private:
     void applyOrigin();
+    void strokePoints(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, bool closed, float stroke,
+                      ID2D1StrokeStyle* style);
     ID2D1PathGeometry* triangleGeometry(IconShape::Point b, IconShape::Point c);
 
     // Triangles by the offsets of their second and third corner from the first: a shape is
@@ -101,6 +110,7 @@ private:
     std::map<TriangleKey, Microsoft::WRL::ComPtr<ID2D1PathGeometry>> triangles_;
 
     ID2D1RenderTarget* target_ = nullptr;
+    HWND window_ = nullptr;
     int32_t nesting_ = 0;
     int32_t clips_ = 0;
     float originX_ = 0, originY_ = 0;

@@ -1,6 +1,9 @@
 #include "media/TransitionPattern.h"
 
 #include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
 
 #include "core/Exception.h"
 #include "core/File.h"
@@ -24,6 +27,65 @@ Media::ClipMaskRoutine& clipMaskRoutine(const char* filter) {
     auto* routine = Media::ClipMaskRoutine::installed();
     if (!routine) throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found", filter);
     return *routine;
+}
+
+// Decoded wipe images on the GPU, kept across frames: a wipe asks for its mask every frame and
+// decoding a large PNG each time costs more than the mask. Keyed on the file and its write
+// stamp, so an edited file is read again; a file that cannot be read is remembered as none
+// until it changes, so its error is not logged every frame.
+class PatternImages {
+public:
+    std::shared_ptr<Media::ResourceBuffer> get(const std::wstring& file) {
+        const uint64_t stamp = System::File::writeStamp(file);
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                if (it->file != file || it->stamp != stamp) continue;
+                entries_.splice(entries_.begin(), entries_, it);  // most recent first
+                return it->image;
+            }
+        }
+        // Decoded outside the lock: another frame's wipe need not wait for it.
+        std::shared_ptr<Media::ResourceBuffer> image = decode(file);
+        std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.file == file; });
+        entries_.push_front({file, stamp, image});
+        if (entries_.size() > kBound) entries_.pop_back();
+        return image;
+    }
+    uint64_t decodes() const { return decodes_; }
+
+private:
+    static constexpr size_t kBound = 4;
+    struct Entry {
+        std::wstring file;
+        uint64_t stamp;
+        std::shared_ptr<Media::ResourceBuffer> image;
+    };
+
+    std::shared_ptr<Media::ResourceBuffer> decode(const std::wstring& file) {
+        ++decodes_;
+        System::Log::verboseW("Resource::Transition::createImageMask", L"wipe pattern decoded: %s", file.c_str());
+        std::shared_ptr<Media::ImageBuffer> image;
+        try {
+            image = Media::ImageService::Get().loadFromFile(file);
+        } catch (const std::exception&) {
+            return nullptr;  // logged where the error was made
+        }
+        if (!image || !image->width || !image->height) return nullptr;
+        auto buffer = std::make_shared<Media::ResourceBuffer>(*image);
+        buffer->createShaderResourceView();  // made here, as frames on other threads share the buffer
+        return buffer;
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+    std::atomic<uint64_t> decodes_{0};
+};
+
+PatternImages& patternImages() {
+    static PatternImages images;
+    return images;
 }
 
 }  // namespace
@@ -109,14 +171,9 @@ std::shared_ptr<Media::ResourceBuffer> Transition::createFigureMask(int32_t widt
 
 std::shared_ptr<Media::ResourceBuffer> Transition::createImageMask(int32_t width, int32_t height, float progress,
                                                                    int32_t blur, bool fit) const {
-    std::shared_ptr<Media::ImageBuffer> image;
-    try {
-        image = Media::ImageService::Get().loadFromFile(file);
-    } catch (const std::exception&) {
-        return nullptr;  // logged where the error was made
-    }
-    if (!image || !image->width || !image->height) return nullptr;
-    Media::ResourceBuffer source(*image);
+    const std::shared_ptr<Media::ResourceBuffer> image = patternImages().get(file);
+    if (!image) return nullptr;
+    Media::ResourceBuffer& source = *image;
     auto mask = std::make_unique<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
     struct {
         float limitMin, limitMax, scale[2];
@@ -134,5 +191,7 @@ std::shared_ptr<Media::ResourceBuffer> Transition::createImageMask(int32_t width
     resources.shaderSet->lumaMask.draw(*mask, source, resources.shaderSet->constants16.buffer.GetAddressOf(), nullptr);
     return mask;
 }
+
+uint64_t Transition::imageDecodes() { return patternImages().decodes(); }
 
 }  // namespace Resource

@@ -32,6 +32,9 @@ public:
                                                             bool fit) const;
     std::shared_ptr<Media::ResourceBuffer> createImageMask(int32_t width, int32_t height, float progress, int32_t blur,
                                                            bool fit) const;
+    // How many times image patterns were read from their files in this run (each file is read
+    // once while it stays unchanged and among the few used last).
+    static uint64_t imageDecodes();
 
     std::wstring name;
     const PathData* figure = nullptr;  // none for an image pattern

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/Exception.h"
 
 namespace Media {
 
 bool WindowTemporaryImage::pushImage(RenderTarget& drawing, int32_t x, int32_t y, int32_t width, int32_t height) {
-    drawing_ = nullptr;
+    clear();
     ID2D1RenderTarget* target = drawing.target();
     if (!target) return false;
     // The strip in target pixels, kept inside the target.
@@ -29,7 +30,11 @@ bool WindowTemporaryImage::pushImage(RenderTarget& drawing, int32_t x, int32_t y
         if (FAILED(hr)) throw System::makeHResultException("render->target->CreateBitmap", "Media::WindowTemporaryImage::pushImage", hr);
         owner_ = target, size_ = size;
     }
-    if (!copy(target, D2D1::RectU(UINT32(left), UINT32(top), UINT32(right), UINT32(bottom)))) return false;
+    if (!copy(target, D2D1::RectU(UINT32(left), UINT32(top), UINT32(right), UINT32(bottom)))) {
+        unsaved_ = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+        unsavedWindow_ = drawing.window();
+        return false;
+    }
     drawing_ = &drawing;
     x_ = float(left), y_ = float(top);
     return true;
@@ -43,13 +48,25 @@ bool WindowTemporaryImage::copy(ID2D1RenderTarget* target, const D2D1_RECT_U& so
 }
 
 void WindowTemporaryImage::popImage(int32_t dx, int32_t dy) {
-    if (!drawing_) return;
+    if (!drawing_) {
+        invalidateUnsaved(dx, dy);
+        return;
+    }
     RenderTarget& drawing = *std::exchange(drawing_, nullptr);
     if (drawing.target() != owner_) return;
     RenderTarget::Scope scope(drawing);
     if (!scope) return;
-    drawing.drawBitmap(bitmap_.Get(), x_ + float(dx) - drawing.originX(), y_ + float(dy) - drawing.originY(),
-                       float(size_.width), float(size_.height));
+    // Pixel for pixel: a smoothed copy would blur the strip's edges into its neighbours.
+    drawing.drawBitmapPart(bitmap_.Get(), x_ + float(dx) - drawing.originX(), y_ + float(dy) - drawing.originY(),
+                           float(size_.width), float(size_.height), 0, 0);
+}
+
+void WindowTemporaryImage::invalidateUnsaved(int32_t dx, int32_t dy) {
+    const RECT strip = std::exchange(unsaved_, RECT{});
+    if (strip.right <= strip.left || !unsavedWindow_) return;
+    RECT moved = strip;
+    OffsetRect(&moved, dx, dy);
+    InvalidateRect(unsavedWindow_, &moved, FALSE);
 }
 
 }  // namespace Media

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "core/Dialog.h"
+#include "core/File.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
@@ -18,15 +19,6 @@ constexpr uint64_t kMegabyte = 1048576;
 constexpr int kQueueBound = 16;
 
 uint64_t imageSize(const Media::ImageBuffer& image) { return image.data.size; }
-
-// The file's last write time and size (0 when it does not exist): a change makes a new try.
-uint64_t fileStamp(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    uint64_t time = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-    uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    return time ^ (size * 0x9E3779B97F4A7C15ull) ^ data.dwFileAttributes;
-}
 
 }  // namespace
 
@@ -87,13 +79,13 @@ bool ImageCache::failedBefore(const std::wstring& path) {
     std::lock_guard lock(mutex_);
     auto found = failures_.find(path);
     if (found == failures_.end()) return false;
-    if (found->second == fileStamp(System::FileName::expanded(path))) return true;
+    if (found->second == System::File::writeStamp(System::FileName::expanded(path))) return true;
     failures_.erase(found);
     return false;
 }
 
 void ImageCache::rememberFailure(const std::wstring& path, const std::wstring& reason) {
-    const uint64_t stamp = fileStamp(System::FileName::expanded(path));
+    const uint64_t stamp = System::File::writeStamp(System::FileName::expanded(path));
     {
         std::lock_guard lock(mutex_);
         auto [it, added] = failures_.insert_or_assign(path, stamp);

@@ -7,7 +7,7 @@ build=${KELVRA2_BUILD:-$top/build}
 mkdir -p "$build"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
-  libgl1-mesa-dri fonts-noto-cjk locales googletest libboost-math-dev bison flex ffmpeg imagemagick
+  libgl1-mesa-dri fonts-noto-cjk locales googletest libboost-math-dev bison flex ffmpeg imagemagick libmagickcore-6.q16-6-extra
   sox pulseaudio pulseaudio-utils python3 python3-fonttools libz-mingw-w64-dev zip cmake ninja-build dpkg-dev debian-archive-keyring xz-utils patch gcc make x11-apps)
 missing=()
 for p in "${packages[@]}"; do

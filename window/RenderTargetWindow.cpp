@@ -46,6 +46,7 @@ void RenderTargetWindow::createRenderTarget(HWND window) {
     context_->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
     window_ = window;
     drawing_.setTarget(hwndTarget_.Get());
+    drawing_.setWindow(window);
     brushes_.setTarget(hwndTarget_.Get());
     bitmaps_.setTarget(hwndTarget_.Get());
 }

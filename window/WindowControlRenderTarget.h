@@ -40,6 +40,8 @@ public:
     ID2D1Brush* brush(std::string_view key) const { return window_.brushes().brush(key); }
     // Paints the control at once, in a draw scope of its own (nested when one is open).
     void repaint();
+    // Fills the control's whole rectangle, inside its draw scope.
+    void fillArea(ID2D1Brush* brush) const { drawing().fillRect(brush, 0, 0, float(fullRect().w), float(fullRect().h)); }
 
     static Media::RenderTargetWindow& targetOf(const ControlContainer& container);
 

@@ -103,7 +103,7 @@ void WindowTitleControl::procPaint() {
     if (!scope) return;
     ID2D1Brush* back = brush(hovered && clickFunction ? "GroupingSelect" : "Grouping");
     // The grouping colours are translucent: over "Background" each repaint looks the same.
-    drawing().fillRect(brush("Background"), 0, 0, float(fullRect().w), float(fullRect().h));
+    fillArea(brush("Background"));
     drawing().fillRect(back, 0, 0, float(fullRect().w), float(fullRect().h));
     iconButton_->background = back;
     for (auto& b : bitmapButtons_) b->background = back;

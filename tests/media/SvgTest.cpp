@@ -1,8 +1,11 @@
 // SVG files drawn as figures: recolouring of one-colour drawings, width and height against the
-// viewBox, paths with arcs and transforms, and files that are missing, not SVG or hostile.
+// viewBox, paths with arcs and transforms, and files that are missing, not SVG or hostile; and
+// drawings compared with ImageMagick's rendering of the same files.
 #include <fstream>
 
 #include "GpuFixture.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageService.h"
 #include "media/SvgDocument.h"
 
 using namespace Test;
@@ -103,4 +106,63 @@ TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     EXPECT_FALSE(Media::SvgDocument::createBuffer(L"C:\\nowhere\\missing.svg", 8, 8, kGreen));
     EXPECT_TRUE(Media::SvgDocument::isSvgFile(L"C:\\a\\Shape.SVG"));
     EXPECT_FALSE(Media::SvgDocument::isSvgFile(L"C:\\a\\shape.svgz"));
+}
+
+// Drawings of basic shapes, curves, arcs, transforms and strokes against ImageMagick's rendering
+// of the same file at the same size (made before the run by svg-files.sh). Inside the shapes and
+// in the empty space the pictures agree; along the edges the two antialiasing methods differ, so
+// there the covered areas are compared.
+TEST(Svg, DrawingsMatchImageMagicksRendering) {
+    for (const wchar_t* name : {L"shapes", L"paths", L"lines"}) {
+        SCOPED_TRACE(testing::Message() << name);
+        const std::wstring base = System::FileName::expanded(L"%AppData%\\svg\\") + name;
+        auto reference = Media::ImageService::Get().loadFromFile(base + L".png");
+        ASSERT_TRUE(reference);
+        const uint32_t w = reference->width, h = reference->height;
+        // Drawings of more than one colour are not recoloured.
+        auto buffer = Media::SvgDocument::createBuffer(base + L".svg", w, h, kGreen);
+        ASSERT_TRUE(buffer);
+        const auto pixels = readBack(buffer->texture.Get());
+        auto at = [&](int x, int y) { return reference->row(uint32_t(y)) + 4 * x; };
+        int inside = 0, insideOff = 0;
+        double coverage = 0, referenceCoverage = 0;
+        float excess = 0;  // the most that our alpha passes ImageMagick's along an edge
+        int edges = 0;
+        for (int y = 0; y < int(h); ++y)
+            for (int x = 0; x < int(w); ++x) {
+                const uint8_t* r = at(x, y);
+                const float a = r[3] / 255.0f;
+                const Float4 expected{r[0] / 255.0f * a, r[1] / 255.0f * a, r[2] / 255.0f * a, a};
+                const Float4& got = pixels[size_t(y) * w + x];
+                coverage += got[3], referenceCoverage += a;
+                float diff = 0;
+                for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(got[c] - expected[c]));
+                bool flat = true;  // the reference's 5x5 neighbourhood is one colour
+                for (int dy = -2; dy <= 2 && flat; ++dy)
+                    for (int dx = -2; dx <= 2 && flat; ++dx) {
+                        const int nx = std::clamp(x + dx, 0, int(w) - 1), ny = std::clamp(y + dy, 0, int(h) - 1);
+                        flat = std::memcmp(at(nx, ny), r, 4) == 0;
+                    }
+                if (flat) {
+                    ++inside;
+                    if (diff > 0.03f) {
+                        ++insideOff;
+                        ADD_FAILURE() << "pixel " << x << "," << y << " off by " << diff;
+                    }
+                } else {
+                    excess = std::max(excess, got[3] - a);
+                    ++edges;
+                }
+            }
+        EXPECT_GT(inside, int(w * h / 3));
+        EXPECT_EQ(insideOff, 0);
+        ASSERT_GT(edges, 0);
+        // ImageMagick's antialiasing spreads every edge by up to half a pixel outwards, so its
+        // shapes cover a little more; ours cover nothing that its do not.
+        EXPECT_LT(excess, 0.5f) << "coverage outside ImageMagick's shapes";
+        EXPECT_GT(coverage / referenceCoverage, 0.78);
+        EXPECT_LE(coverage / referenceCoverage, 1.0);
+        std::printf("svg %ls: %d flat pixels; %d edge pixels, our alpha above ImageMagick's by %.3f at most; "
+                    "coverage %.3f of ImageMagick's\n", name, inside, edges, excess, coverage / referenceCoverage);
+    }
 }

@@ -106,3 +106,47 @@ TEST(TransitionPattern, ImageMaskFollowsTheInvertedLuminance) {
     }
     EXPECT_FALSE(Resource::Transition(L"gone", wicFile(L"missing.png")).createMaskBuffer(5, 1, 0.5f, 0, false));
 }
+
+// A wipe asks for its mask every frame: the pattern file is read once while it stays the same,
+// gives the same mask on every frame, and is read again once it is rewritten. A file that cannot
+// be read is not tried again every frame either.
+TEST(TransitionPattern, ImagePatternIsReadOnceWhileItsFileStaysTheSame) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"kelvra2-wipe-" + std::to_wstring(GetCurrentProcessId()) + L".png";
+    ASSERT_TRUE(CopyFileW(wicFile(L"wipe.png").c_str(), file.c_str(), FALSE));
+    const Resource::Transition pattern(L"wipe", file);
+    auto alphas = [&] {
+        auto mask = pattern.createMaskBuffer(5, 1, 0.5f, 0, false);
+        std::vector<float> a;
+        if (mask)
+            for (const auto& p : readBack(mask->texture.Get())) a.push_back(p[3]);
+        return a;
+    };
+
+    const uint64_t before = Resource::Transition::imageDecodes();
+    const std::vector<float> first = alphas();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_LT(first[4], 0.01f);  // white stays out at half way
+    EXPECT_GT(first[0], 0.99f);  // black is in
+    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(alphas(), first) << "frame " << frame;
+    EXPECT_EQ(Resource::Transition::imageDecodes(), before + 1);
+
+    // Rewritten with the greys reversed (and one pixel more, so the stamp changes whatever the
+    // clock's resolution): the next frame shows the new picture.
+    auto reversed = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8X8_UNORM, 6, 1);
+    const uint8_t greys[6] = {255, 192, 128, 64, 0, 0};
+    for (int x = 0; x < 6; ++x) std::memset(reversed->row(0) + 4 * x, greys[x], 4);
+    Media::ImageService::Get().saveToFile(file, reversed->data.pointer, 6, 1, reversed->pitch,
+                                          GUID_WICPixelFormat32bppBGR, GUID_ContainerFormatPng);
+    const std::vector<float> second = alphas();
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_LT(second[0], 0.01f);
+    EXPECT_GT(second[4], 0.99f);
+    EXPECT_EQ(alphas(), second);
+    EXPECT_EQ(Resource::Transition::imageDecodes(), before + 2);
+
+    DeleteFileW(file.c_str());
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(alphas().empty());
+    EXPECT_EQ(Resource::Transition::imageDecodes(), before + 3);
+}

@@ -243,7 +243,7 @@ void PlayerNavigateControl::procPaint() {
     if (!visible || fullRect().w <= 0 || fullRect().h <= 0) return;
     DrawScope scope(*this);
     if (!scope) return;
-    drawing().fillRect(brush("Background"), 0, 0, float(fullRect().w), float(fullRect().h));
+    fillArea(brush("Background"));
     for (Window::WindowControl* child : children_.children) child->procPaint();
 }
 

@@ -48,7 +48,7 @@ void PreviewVideoControl::procPaint() {
     const PreviewControl::FrameRect r = owner_.getFrameRect();
     DrawScope scope(*this);
     if (!scope) return;
-    drawing().fillRect(brush("OutsideDisplay"), 0, 0, float(fullRect().w), float(fullRect().h));
+    fillArea(brush("OutsideDisplay"));
     ID2D1Bitmap* bitmap = owner_.bitmap();
     if (!bitmap || owner_.frameWidth() == 0 || owner_.frameHeight() == 0) return;
     ID2D1RenderTarget* target = drawing().target();

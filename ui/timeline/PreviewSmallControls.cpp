@@ -149,7 +149,7 @@ void TimeCounterControl::procPaint() {
     if (!visible || fullRect().w <= 0 || fullRect().h <= 0) return;
     DrawScope scope(*this);
     if (!scope) return;
-    drawing().fillRect(brush("Background"), 0, 0, float(fullRect().w), float(fullRect().h));
+    fillArea(brush("Background"));
     const Window::MeasuredText text((*textFormatList)[Resource::ResourceService::kPreviewTime].get(),
                                     timeText(timeSource ? timeSource() : 0.0));
     text.draw(drawing(), brush("Text"), float((fullRect().w - int32_t(text.width)) / 2),
