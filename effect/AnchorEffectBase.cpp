@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Exception.h"
+#include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
+#include "media/LayerMatrix.h"
+#include "media/RenderBuffer.h"
 #include "effect/Movement.h"
+#include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/LayerObjectList.h"
 #include "project/Object.h"
@@ -25,7 +30,73 @@ bool layerLocked(const Render::RenderObject& context) {
     return record.layer && record.layer->lock;
 }
 
+// FNV-1a over the bytes of what is added.
+struct Fingerprint {
+    uint64_t value = 1469598103934665603ull;
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    template <class T>
+    void range(const std::vector<T>& v) {
+        add(v.size());
+        if (!v.empty()) bytes(v.data(), v.size() * sizeof(T));
+    }
+    void object(const Edit::Object& o) {
+        add(o.start), add(o.end), range(o.sections);
+        for (const auto& effect : o.effects) {
+            add(effect.get());
+            for (const EffectItem* item : effect->items)
+                if (auto* n = dynamic_cast<const EffectItemNumber*>(item)) {
+                    range(n->values), range(n->params), range(n->curve);
+                    add(n->movement), add(n->flags);
+                }
+        }
+    }
+    template <class T>
+    void control(const std::shared_ptr<Edit::Object>& holder, const Matrix T::*first, const Matrix T::*second) {
+        if (!holder || holder->effects.empty()) return;
+        if (auto* c = dynamic_cast<const T*>(holder->effects.front().get()); c && c->matricesSet) {
+            add(c->*first);
+            if (second) add(c->*second);
+        }
+    }
+};
+
+void addPlacement(Fingerprint& f, const OutputView& v) {
+    const float placement[] = {v.x, v.y, v.z, v.rx, v.ry, v.rz, v.sx, v.sy, v.sz, v.cx, v.cy, v.cz};
+    f.add(placement);
+    f.add(v.target ? v.target->width : 0u), f.add(v.target ? v.target->height : 0u);
+    f.control<GroupMatrixSource>(v.groupObject, &GroupMatrixSource::groupMatrix, &GroupMatrixSource::groupViewMatrix);
+    f.control<CameraMatrixSource>(v.cameraObject, &CameraMatrixSource::viewProjection, nullptr);
+    if (v.layerMatrix) f.add(v.layerMatrix->matrix);
+}
+
+uint64_t pathFingerprint(const Render::RenderObject& context, uint64_t salt, bool dots) {
+    Fingerprint f;
+    f.object(*context.object);
+    if (context.targets && !context.targets->empty() && (*context.targets)[0] != context.object)
+        f.object(*(*context.targets)[0]);
+    addPlacement(f, context.baseView);
+    const uint8_t modes[] = {context.positionSkip, context.filterObjectMode, context.fixedSizeAnchor,
+                             context.drawnInPieces, context.composed};
+    f.add(modes);
+    f.add(salt), f.add(dots);
+    return f.value;
+}
+
 }  // namespace
+
+uint64_t AnchorEffectBase::placementFingerprint(const OutputView& view, const void* extra, size_t size) {
+    Fingerprint f;
+    addPlacement(f, view);
+    f.bytes(extra, size);
+    return f.value;
+}
 
 void AnchorEffectBase::publishAnchors(EffectBase& self, Render::RenderObject& context, int32_t width,
                                       int32_t height) {
@@ -116,12 +187,19 @@ void AnchorEffectBase::setContextTime(Render::RenderObject& context, double time
 Anchor::AnchorItem* AnchorEffectBase::drawAnchorRect(Render::RenderObject& context, const Anchor::EffectRef& effect,
                                                      int32_t id, uint32_t flags, float width, float height,
                                                      const OutputView& view) {
+    return drawAnchorRect(context, effect, id, flags, width, height, view, view.getWorldViewMatrix(),
+                          view.getGroupCameraMatrix());
+}
+
+Anchor::AnchorItem* AnchorEffectBase::drawAnchorRect(Render::RenderObject& context, const Anchor::EffectRef& effect,
+                                                     int32_t id, uint32_t flags, float width, float height,
+                                                     const OutputView& view, const Matrix& worldView,
+                                                     const Matrix& groupCamera) {
     const float w = width / 2, h = height / 2;
     Anchor::AnchorItem* item = context.anchorList->addPolygon(
-        context.object, effect, id, {{{-w, h, 0, 1}, {-w, -h, 0, 1}, {w, -h, 0, 1}, {w, h, 0, 1}}},
-        view.getWorldViewMatrix(), flags);
+        context.object, effect, id, {{{-w, h, 0, 1}, {-w, -h, 0, 1}, {w, -h, 0, 1}, {w, h, 0, 1}}}, worldView, flags);
     if (!item) return nullptr;
-    item->matrix = view.getGroupCameraMatrix();
+    item->matrix = groupCamera;
     item->start = item->current = {view.x, view.y, view.z, 1};
     return item;
 }
@@ -147,20 +225,34 @@ Anchor::AnchorItem* AnchorEffectBase::drawAnchorRectUpright(Render::RenderObject
 
 void AnchorEffectBase::drawAnchorPath(Render::RenderObject& context, const Anchor::EffectRef& effect) {
     if (!context.object || !pathVisible()) return;
+    const bool dots = editService() && editService()->settings().displayObjectMovePoint != 0;
+    const uint64_t key = pathFingerprint(context, pathSalt(), dots);
+    std::lock_guard<std::mutex> hold(pathCache->lock);
+    PathCache& cache = *pathCache;
+    if (!cache.valid || cache.key != key) {
+        samplePath(context, dots, cache.points, cache.dots);
+        cache.key = key, cache.valid = true;
+    }
+    for (const Vector4& dot : cache.dots) context.anchorList->addDots(effect, dot);
+    context.anchorList->addPolyline(effect, cache.points, nullptr);
+}
+
+void AnchorEffectBase::samplePath(Render::RenderObject& context, bool dots, std::vector<Vector4>& points,
+                                  std::vector<Vector4>& dotPoints) {
     const Edit::Object& object = *context.object;
     const auto& bounds = object.sections;
     const int32_t n = 32 * int32_t(bounds.size() + 1);
     const int32_t first = object.start, last = object.end;
     const double dt = double(last - first) / n;
-    const bool dots = editService() && editService()->settings().displayObjectMovePoint != 0;
-    std::vector<Vector4> points;
+    points.clear();
+    dotPoints.clear();
     points.reserve(bounds.size() + 1 + size_t(n) + 1);
     double t = first;
     size_t i = 1;
     double next = bounds.empty() ? last + 1 : first + bounds[0];
     for (int32_t j = 0; j <= n; ++j) {
         points.push_back(getAnchorPosition(context, t));
-        if (dots && j % 4 == 0) context.anchorList->addDots(effect, points.back());
+        if (dots && j % 4 == 0) dotPoints.push_back(points.back());
         t += dt;
         if (next <= t && i <= bounds.size()) {
             points.push_back(getAnchorPosition(context, next));
@@ -168,10 +260,48 @@ void AnchorEffectBase::drawAnchorPath(Render::RenderObject& context, const Ancho
             next = i <= bounds.size() ? first + bounds[i - 1] : last + 1;
         }
     }
-    context.anchorList->addPolyline(effect, points, nullptr);
+}
+
+void AnchorEffectBase::setCurrentAnchor(Render::RenderObject&, const Anchor::EffectRef&, int32_t, uint32_t) {
+    throw System::makeException("Effect::AnchorEffectBase::setCurrentAnchor", "not implement.");
+}
+
+void AnchorEffectBase::setSectionAnchor(Render::RenderObject&, const Anchor::EffectRef&, int32_t, uint32_t) {
+    throw System::makeException("Effect::AnchorEffectBase::setSectionAnchor", "not implement.");
+}
+
+Anchor::AnchorItem* AnchorEffectBase::createAnchor(Anchor::AnchorList& list, const Anchor::ObjectRef& object,
+                                                   const Anchor::EffectRef& effect, int32_t id,
+                                                   const Vector4& position, const Matrix& matrix, uint32_t flags) {
+    if (effect && effect->kind == kKindFilter) return list.addPoint(object, effect, id, position, matrix, flags);
+    return list.addLargePoint(object, effect, id, position, matrix, flags);
+}
+
+void AnchorEffectBase::addAnchorCross(Anchor::AnchorList& list, const Anchor::EffectRef& effect,
+                                      const Vector4& position, const Matrix& matrix) {
+    const Vector4 clip = transformPoint(position, matrix);
+    if (!effect || effect->kind != kKindFilter) {
+        list.addCross(effect, clip, nullptr);
+        return;
+    }
+    const uint32_t color = styleColor("Anchor", 0xffffff);
+    list.addCross(effect, clip, &color);
+}
+
+uint32_t AnchorEffectBase::styleColor(const char* key, uint32_t fallback) {
+    auto* settings = System::Singleton<Setting::SettingService>::instance();
+    if (!settings) return fallback;
+    const auto& value = settings->color().findValue(key);
+    return System::colorToRGB(value.toRGBAOr({float((fallback >> 16) & 255) / 255, float((fallback >> 8) & 255) / 255,
+                                               float(fallback & 255) / 255, 1}));
 }
 
 void AnchorEffectBase::onAnchorClick(const Anchor::AnchorEvent& event) {
+    if (event.id == Anchor::kClippingIconId) {
+        // The icon shows the option as it was when the frame was drawn: 3 on, 4 off.
+        Edit::EditCommand::setVisibleClippingObjectView(event.imageKind != 3);
+        return;
+    }
     if (uint32_t(event.id) > 99999999u || !event.object) return;
     auto* edit = editService();
     if (!edit || edit->settingView().object != event.object) return;

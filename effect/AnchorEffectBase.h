@@ -6,6 +6,9 @@
 // its clicks and double clicks. Effects take it on beside their effect base, and the editing
 // side finds it by a cast of the effect.
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "effect/AnchorList.h"
 
@@ -34,6 +37,12 @@ public:
     virtual void drawAnchors(Render::RenderObject&, const Anchor::EffectRef&, int32_t, int32_t) {}
     virtual void dragAnchor(Anchor::AnchorEvent&) {}
     virtual void keyAnchor(Anchor::AnchorEvent&) {}
+    // The anchor of the current value and of one section point; the families that draw their
+    // anchors otherwise keep these failing defaults.
+    virtual void setCurrentAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, int32_t id,
+                                  uint32_t flags);
+    virtual void setSectionAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, int32_t point,
+                                  uint32_t flags);
     // The clip-space position of the anchor point at a fractional frame (moves the context's time).
     virtual Vector4 getAnchorPosition(Render::RenderObject& context, double time);
 
@@ -56,17 +65,50 @@ public:
     static Anchor::AnchorItem* drawAnchorRect(Render::RenderObject& context, const Anchor::EffectRef& effect,
                                               int32_t id, uint32_t flags, float width, float height,
                                               const OutputView& view);
+    // The same with the view's WV and G already at hand.
+    static Anchor::AnchorItem* drawAnchorRect(Render::RenderObject& context, const Anchor::EffectRef& effect,
+                                              int32_t id, uint32_t flags, float width, float height,
+                                              const OutputView& view, const Matrix& worldView,
+                                              const Matrix& groupCamera);
     static Anchor::AnchorItem* drawAnchorRectUpright(Render::RenderObject& context, const Anchor::EffectRef& effect,
                                                      int32_t id, uint32_t flags, float width, float height,
                                                      const OutputView& view);
     // The polyline of the position over the whole object, 32 samples a section (dots on every
     // fourth when "DisplayObjectMovePoint" is on) and one at each boundary.
     void drawAnchorPath(Render::RenderObject& context, const Anchor::EffectRef& effect);
+    // The path's clip-space samples and the samples that carry dots.
+    void samplePath(Render::RenderObject& context, bool dots, std::vector<Vector4>& points,
+                    std::vector<Vector4>& dotPoints);
+    // A point anchor (hit radius 20) for a filter, a large point (36) for any other kind.
+    static Anchor::AnchorItem* createAnchor(Anchor::AnchorList& list, const Anchor::ObjectRef& object,
+                                            const Anchor::EffectRef& effect, int32_t id, const Vector4& position,
+                                            const Matrix& matrix, uint32_t flags);
+    // A cross at the position through the matrix; a filter's takes the style colour "Anchor".
+    static void addAnchorCross(Anchor::AnchorList& list, const Anchor::EffectRef& effect, const Vector4& position,
+                               const Matrix& matrix);
+    // 0xRRGGBB of a colour of the style file's "Color" section, or the fallback.
+    static uint32_t styleColor(const char* key, uint32_t fallback);
     // The clipping icon toggles the clipping-object view; a section anchor selects its section
     // in the object setting window without moving the cursor.
     static void onAnchorClick(const Anchor::AnchorEvent& event);
 
     EffectItemNumberGroup* positionGroup = nullptr;  // not owned
+
+    // The path as last drawn and a fingerprint of all it was drawn from (the object's items,
+    // times and sections, the placement it starts from and the group, camera and layer
+    // matrices): between frames it rarely changes, and sampling it costs far more than checking.
+    struct PathCache {
+        std::mutex lock;
+        uint64_t key = 0;
+        bool valid = false;
+        std::vector<Vector4> points, dots;
+    };
+    std::shared_ptr<PathCache> pathCache = std::make_shared<PathCache>();
+    // A fingerprint of a view's placement, its target's size and the group, camera and layer
+    // matrices it is seen through, with further bytes of the caller's.
+    static uint64_t placementFingerprint(const OutputView& view, const void* extra, size_t size);
+    // What else decides a family's anchor positions, for the path's fingerprint.
+    virtual uint64_t pathSalt() const { return 0; }
 };
 
 }  // namespace Effect

@@ -73,6 +73,7 @@ AnchorEvent AnchorEvent::fromItem(const AnchorItem& item, int32_t kind) {
     event.factor = item.factor;
     event.source = item.source;
     event.valueCount = item.valueCount;
+    event.imageKind = item.imageKind;
     return event;
 }
 

@@ -105,6 +105,7 @@ struct AnchorEvent {
     const std::vector<SnapGuide>* snapGuides = nullptr;
     std::string source;
     int32_t valueCount = 0;
+    int32_t imageKind = 0;  // image anchors: the picture shown when the frame was drawn
 
     static AnchorEvent fromItem(const AnchorItem& item, int32_t kind);
 };

@@ -8,6 +8,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/Movement.h"
 #include "effect/OutputView.h"
+#include "media/LayerMatrix.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
@@ -56,6 +57,14 @@ int32_t boundaries(const Anchor::AnchorEvent& event) {
     return event.object ? int32_t(event.object->sections.size()) : 0;
 }
 
+// The group or camera control heading an object, once it has computed its matrices.
+template <class T>
+const T* controlOf(const std::shared_ptr<Edit::Object>& object) {
+    if (!object || object->effects.empty()) return nullptr;
+    auto* source = dynamic_cast<const T*>(object->effects.front().get());
+    return source && source->matricesSet ? source : nullptr;
+}
+
 bool timeControlled(const EffectItemNumber* item) { return item && item->movement && item->movement->timeControl; }
 
 }  // namespace
@@ -69,6 +78,8 @@ void MoveEffect::drawAnchors(Render::RenderObject& context, const Anchor::Effect
     const uint32_t currentFlags = Anchor::kObjectAnchor | (snap ? Anchor::kSnap | Anchor::kSnapGuide : 0);
     const uint32_t sectionFlags = Anchor::kSectionPoint | (snap ? Anchor::kSnap : 0);
     const float w = float(width), h = float(height);
+    if (context.clipped && context.object->clipping)
+        context.anchorList->addImage(context.object, effect, Anchor::kClippingIconId, context.clippingVisible ? 3 : 4);
     drawMainAnchor(context, effect, view, w, h, currentFlags);
     if (!isFocus(context) || !edit) return;
     const Edit::EditService::SettingView shown = edit->settingView();
@@ -82,9 +93,36 @@ void MoveEffect::drawAnchors(Render::RenderObject& context, const Anchor::Effect
 
 void MoveEffect::drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect,
                                 const OutputView& view, float width, float height, uint32_t flags) {
-    const Matrix worldView = view.getWorldViewMatrix();
     const bool focus = isFocus(context);
     const uint32_t f1 = flags | (focus && !positionMoves() ? 0 : Anchor::kHoverOnly);
+    const struct {
+        float width, height;
+        uint32_t flags;
+        uint32_t focus, fixedSize, pieces;  // no padding: every byte is fingerprinted
+    } shape{width, height, f1, focus, context.fixedSizeAnchor, context.drawnInPieces};
+    const uint64_t key = placementFingerprint(view, &shape, sizeof shape);
+    MainAnchorCache& cache = *mainAnchorCache;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    Anchor::AnchorList& list = *context.anchorList;
+    if (cache.valid && cache.key == key) {
+        for (const Anchor::AnchorItem& kept : cache.items) {
+            list.items.push_back(kept);
+            list.items.back().object = context.object;
+            list.items.back().effect = effect;
+        }
+    } else {
+        const size_t first = list.size();
+        buildMainAnchor(context, effect, view, width, height, f1, focus);
+        cache.items.assign(list.items.begin() + ptrdiff_t(first), list.items.end());
+        for (Anchor::AnchorItem& kept : cache.items) kept.object.reset(), kept.effect.reset();
+        cache.key = key, cache.valid = true;
+    }
+    if (focus) markGroupAndCamera(context, effect, view);
+}
+
+void MoveEffect::buildMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect,
+                                 const OutputView& view, float width, float height, uint32_t f1, bool focus) {
+    const Matrix worldView = view.getWorldViewMatrix();
     Anchor::AnchorItem* item;
     if (context.fixedSizeAnchor) {
         item = context.anchorList->addLargePoint(context.object, effect, Anchor::kCurrentValueId, {0, 0, 0, 1},
@@ -93,11 +131,28 @@ void MoveEffect::drawMainAnchor(Render::RenderObject& context, const Anchor::Eff
     } else if (context.drawnInPieces) {
         drawAnchorRectUpright(context, effect, Anchor::kCurrentValueId, f1, width, height, view);
     } else {
-        drawAnchorRect(context, effect, Anchor::kCurrentValueId, f1, width, height, view);
+        drawAnchorRect(context, effect, Anchor::kCurrentValueId, f1, width, height, view, worldView,
+                       view.getGroupCameraMatrix());
     }
     const uint32_t crossFlags = (f1 & (Anchor::kSnap | Anchor::kSnapGuide)) | (focus ? 0 : Anchor::kHoverOnly);
     context.anchorList->addProjectedCross(context.object, effect, {view.cx, view.cy, view.cz, 1}, worldView,
                                           crossFlags);
+}
+
+void MoveEffect::markGroupAndCamera(Render::RenderObject& context, const Anchor::EffectRef& effect,
+                                    const OutputView& view) {
+    const auto* group = controlOf<GroupMatrixSource>(view.groupObject);
+    if (group) {
+        Vector4 origin = transformPoint({0, 0, 0, 1}, multiplyMatrix(group->groupMatrix, view.getViewMatrix()));
+        if (view.layerMatrix) origin = transformPoint(origin, inverseMatrix(view.layerMatrix->matrix));
+        const uint32_t color = styleColor("CenterGroup", 0xffff00);
+        context.anchorList->addCross(effect, origin, &color);
+    }
+    if (view.cameraObject && !view.cameraObject->effects.empty())
+        if (auto* camera = dynamic_cast<CameraMatrixSource*>(view.cameraObject->effects.front().get())) {
+            const Vector4 position{view.x, view.y, view.z, 1};
+            camera->focusObjectPosition = group ? transformPoint(position, group->groupMatrix) : position;
+        }
 }
 
 EffectItemNumber* MoveEffect::getSizeItem(const Render::RenderObject& context) const {

@@ -8,6 +8,8 @@
 // section point and the path of a moving position. Drags move the object, snapping to other
 // objects' guide points, or resize it; the media keys nudge, zoom and rotate it.
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "effect/AnchorEffectBase.h"
 #include "effect/AnchorList.h"
@@ -32,10 +34,15 @@ public:
     void keyAnchor(Anchor::AnchorEvent& event) override;
     // The view's origin in clip space at the time (the rotation centre unless "show centre").
     Vector4 getAnchorPosition(Render::RenderObject& context, double time) override;
+    uint64_t pathSalt() const override { return showCenter ? 1 : 0; }
 
     // The frame (a point for a fixed-size focus) through the view, and the rotation centre's cross.
     void drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, const OutputView& view,
                         float width, float height, uint32_t flags);
+    void buildMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, const OutputView& view,
+                         float width, float height, uint32_t f1, bool focus);
+    // On the focus object: the cross at its group's origin, and its position for the camera.
+    void markGroupAndCamera(Render::RenderObject& context, const Anchor::EffectRef& effect, const OutputView& view);
     void drawSectionHandles(Render::RenderObject& context, const Anchor::EffectRef& effect, float width,
                             float height, int32_t point);
     void drawSectionAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, float width,
@@ -46,6 +53,17 @@ public:
     // The target moved onto the nearest-in-order guide point within 8 pixels, in x and y apart.
     static void snapAnchorPosition(const Anchor::AnchorEvent& event, Vector4& target);
     void dragSizeHandle(Anchor::AnchorEvent& event);
+
+    // The main anchor and cross as last built, with the fingerprint of what they were built from
+    // (the view, the picture's size, the flags): a still object publishes the same every frame.
+    // The copies hold no object or effect; the published ones get them.
+    struct MainAnchorCache {
+        std::mutex lock;
+        uint64_t key = 0;
+        bool valid = false;
+        std::vector<Anchor::AnchorItem> items;
+    };
+    std::shared_ptr<MainAnchorCache> mainAnchorCache = std::make_shared<MainAnchorCache>();
 
     MediaSteps steps;  // the edit settings' media deltas, read when an event arrives
     bool showCenter = false;  // "DisplayObjectCenterAnchor", refreshed with the anchors

@@ -101,6 +101,9 @@ public:
     Matrix viewProjection = identityMatrix();
     Vector4 focusPoint{0, 0, 0, 1};     // the point the camera looks at
     Vector4 viewDirection{0, 0, 1, 0};  // from the eye towards the focus point
+    // Where the scene's focus object stands (position space, after its group), written when the
+    // focus object's main anchor is drawn on the preview.
+    Vector4 focusObjectPosition{0, 0, 0, 1};
 };
 
 }  // namespace Effect

@@ -34,6 +34,8 @@ void RenderVideoWorker::addClippingObject(RenderObject& context, ClippingRun& ru
     }
     RenderObject masked = context;
     masked.baseView.target = run.maskBuffer.get();
+    masked.clipped = 1;
+    masked.clippingVisible = visibleClippingObject != 0;
     queueObjectTask(masked, object);
     // The queued task draws through a plain pointer to the mask: hold the mask until it has run,
     // even when the walk unwinds before the run's end task is posted.

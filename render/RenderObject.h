@@ -95,6 +95,8 @@ public:
     uint8_t reRender = 0;
     uint8_t subRender = 0;        // a sub-frame rendered ahead for a motion blur
     uint8_t drawnInPieces = 0;    // tiles or pieces were drawn as objects: the outline is a polygon
+    uint8_t clipped = 0;          // drawn into a clipping run's mask: its output shows the clipping icon
+    uint8_t clippingVisible = 0;  // the preview shows clipping masks ("VisibleClippingObject")
     // The audio walk's part: gains the filters and the output multiply, the frame's output
     // samples, the layer's volume pair, the enclosing group audio control.
     float leftGain = 1.0f;

@@ -3,7 +3,7 @@
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
 #include <memory>
 
-#include "effect/AnchorEffectBase.h"
+#include "effect/MoveXYAnchorEffect.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
@@ -86,7 +86,7 @@ public:
 };
 
 // Cuts along a line, or keeps or removes a band around it, in place with a soft border.
-class LineClipFilter : public GpuFilter<LineClipFilter>, public AnchorEffectBase {
+class LineClipFilter : public GpuFilter<LineClipFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"斜めクリッピング";
     LineClipFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
@@ -94,6 +94,11 @@ public:
         positionGroup = &position;
     }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
 
     // Multiplies `buffer` by the line's (width 0) or band's mask; the centre is relative to the
     // buffer's middle. Wipe masks of the graphics resources are drawn by this too.
@@ -122,7 +127,7 @@ public:
 };
 
 // Removes a fan-shaped sector around a point, in place with soft edges.
-class AngleClipFilter : public GpuFilter<AngleClipFilter>, public AnchorEffectBase {
+class AngleClipFilter : public GpuFilter<AngleClipFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"扇クリッピング";
     AngleClipFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
@@ -130,6 +135,11 @@ public:
         positionGroup = &position;
     }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
 
     // Removes the sector of `range` degrees from `base` (clockwise on screen) around the centre,
     // relative to the buffer's middle; `centred` puts the base direction in the sector's middle.
@@ -163,7 +173,7 @@ public:
 
 // Keeps the object only inside (or, inverted, outside) a figure, image, scene frame or script
 // buffer placed on it; the buffer keeps its size.
-class MaskFilter : public GpuFilter<MaskFilter>, public AnchorEffectBase {
+class MaskFilter : public GpuFilter<MaskFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"マスク";
     MaskFilter() : GpuFilter(kKindFilter, kMediaVideo, L"クリッピング") {
@@ -173,6 +183,11 @@ public:
     }
     void preInputVideo(Render::RenderObject& context) override;
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
     bool hasReferenceScene(const Edit::Scene* scene) const override;
     bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
     bool isSupportedFile(const std::wstring& path) const override;

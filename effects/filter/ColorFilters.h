@@ -4,7 +4,7 @@
 // colour items of the effect in front of it (EffectItemColor::getOverrideColor).
 #include <memory>
 
-#include "effect/AnchorEffectBase.h"
+#include "effect/MoveXYAnchorEffect.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
@@ -52,7 +52,7 @@ public:
 };
 
 // Its centre is a position pair in the object's image plane, moved by the media-move commands.
-class GradationFilter : public GpuFilter<GradationFilter>, public AnchorEffectBase {
+class GradationFilter : public GpuFilter<GradationFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"グラデーション";
     GradationFilter() : GpuFilter(kKindFilter, kMediaVideo, L"色調整") {
@@ -61,6 +61,11 @@ public:
         positionGroup = &center;
     }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
 
     struct CommonResource {
         CommonResource();

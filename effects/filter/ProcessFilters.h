@@ -1,7 +1,7 @@
 #pragma once
 // Processing filters: composite, sharpen, noise reduction, deinterlace, noise, mosaic.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
-#include "effect/AnchorEffectBase.h"
+#include "effect/MoveXYAnchorEffect.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
@@ -16,7 +16,7 @@ namespace Effect {
 
 // A picture, video frame or scene frame placed on the object (offset, scaled, tiled or once) in
 // front, behind, as its colour or as its alpha; the object keeps its size.
-class ImageComposite : public GpuFilter<ImageComposite>, public AnchorEffectBase {
+class ImageComposite : public GpuFilter<ImageComposite>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"画像合成";
     ImageComposite() : GpuFilter(kKindFilter, kMediaVideo, L"加工") {
@@ -26,6 +26,11 @@ public:
     }
     void preInputVideo(Render::RenderObject& context) override;
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
     bool isSupportedFile(const std::wstring& path) const override;
     bool onItemEvent(ItemEvent& event) override;
     void updateItemState() override;

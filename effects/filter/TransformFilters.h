@@ -3,7 +3,7 @@
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
 #include <memory>
 
-#include "effect/AnchorEffectBase.h"
+#include "effect/MoveXYAnchorEffect.h"
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
@@ -15,7 +15,7 @@
 namespace Effect {
 
 // Circular waves spreading from a centre push the pixels radially; the size stays.
-class RippleFilter : public GpuFilter<RippleFilter>, public AnchorEffectBase {
+class RippleFilter : public GpuFilter<RippleFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"波紋";
     RippleFilter() : GpuFilter(kKindFilter, kMediaVideo, L"変形") {
@@ -23,6 +23,11 @@ public:
         positionGroup = &position;
     }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
 
     struct CommonResource {
         CommonResource();
@@ -102,7 +107,7 @@ public:
 
 // Moves, scales or turns the picture by a map image placed like a mask; stretched areas average
 // the input over their footprint. The size stays.
-class DisplacementFilter : public GpuFilter<DisplacementFilter>, public AnchorEffectBase {
+class DisplacementFilter : public GpuFilter<DisplacementFilter>, public MoveXYAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"ディスプレイスメントマップ";
     DisplacementFilter() : GpuFilter(kKindFilter, kMediaVideo, L"変形") {
@@ -114,6 +119,11 @@ public:
     }
     void preInputVideo(Render::RenderObject& context) override;
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The centre's point on the focus object's preview; dragging it moves the centre.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
     bool hasReferenceScene(const Edit::Scene* scene) const override;
     bool getReferenceSceneTime(const Edit::Scene* scene, int32_t frame, double& time) override;
     bool onItemEvent(ItemEvent& event) override;

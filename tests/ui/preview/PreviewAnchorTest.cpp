@@ -8,6 +8,8 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
 #include "effect/MoveEffect.h"
+#include "effect/MoveXYAnchorEffect.h"
+#include "render/RenderVideoWorker.h"
 #include "effects/object/OutputEffects.h"
 
 namespace PreviewTest {
@@ -199,6 +201,168 @@ TEST_F(PreviewAnchors, DividedObjectOutlineStaysUprightAndHasNoSizeHandles) {
     ASSERT_EQ(main.size(), 1u);
     expectRect(*main[0], 0, 0, "pieces");  // the picture's own size, not turned
     for (const auto& a : video().items) EXPECT_NE(a.type, Anchor::kCorner);
+}
+
+// ---- the centres of placing filters
+
+// The filters whose centre is an X/Y point in the object's picture.
+const wchar_t* const kCentreFilters[] = {L"波紋",           L"ディスプレイスメントマップ", L"斜めクリッピング", L"扇クリッピング",
+                                         L"グラデーション", L"マスク",                   L"画像合成"};
+
+struct FilterAnchors : PreviewAnchors {
+    // A picture at (0, 0) with the filter after its output; its centre at (x, y).
+    std::pair<std::shared_ptr<Edit::Object>, Effect::AnchorEffectBase*> withFilter(int32_t layer, const wchar_t* name,
+                                                                                  float x, float y) {
+        auto object = place(layer, 0, 30);
+        auto filter = Effect::EffectService::current().createEffect(name);
+        auto* anchored = dynamic_cast<Effect::AnchorEffectBase*>(filter.get());
+        if (!anchored) return {object, nullptr};
+        object->effects.push_back(filter);
+        auto& items = anchored->positionGroup->items;
+        items[0]->setValue(x, 0);
+        items[1]->setValue(y, 0);
+        return {object, anchored};
+    }
+    // The anchors of a filter (the effect object, not its anchor base, is what they carry).
+    std::vector<const Anchor::AnchorItem*> fromEffect(const Effect::AnchorEffectBase* filter) {
+        std::vector<const Anchor::AnchorItem*> found;
+        for (const auto& a : video().items)
+            if (a.effect && dynamic_cast<const Effect::AnchorEffectBase*>(a.effect.get()) == filter)
+                found.push_back(&a);
+        return found;
+    }
+    static void expectAt(const Anchor::AnchorItem& a, float x, float y, const std::string& what) {
+        ASSERT_EQ(a.points.size(), 1u) << what;
+        EXPECT_NEAR(a.points[0][0] / a.points[0][3], ndc(x, y)[0], 1e-4) << what;
+        EXPECT_NEAR(a.points[0][1] / a.points[0][3], ndc(x, y)[1], 1e-4) << what;
+    }
+};
+
+TEST_F(FilterAnchors, StaticCentreIsOnePointOfTheFocusObjectOnly) {
+    using namespace Anchor;
+    for (size_t i = 0; i < std::size(kCentreFilters); ++i) {
+        const std::string what = "filter " + std::to_string(i);
+        edit().clearProject();
+        scene().width = 320, scene().height = 180;
+        auto [object, filter] = withFilter(0, kCentreFilters[i], 20, -10);
+        ASSERT_TRUE(filter) << what;
+        auto [other, otherFilter] = withFilter(1, kCentreFilters[i], -30, 5);
+        scene().focus = object;
+        settle();  // no frame of the cleared project may stand in for this one
+        ASSERT_TRUE(showCursorFrame()) << what;
+        const auto own = fromEffect(filter);
+        EXPECT_EQ(own.size(), 1u) << what;
+        if (own.size() != 1) continue;
+        // A filter's point: no object anchor, shown since the focus object's centre stands still.
+        EXPECT_EQ(own[0]->type, kPoint) << what;
+        EXPECT_EQ(own[0]->id, kCurrentValueId) << what;
+        EXPECT_EQ(own[0]->flags, uint32_t(kTip)) << what;
+        expectAt(*own[0], 20, -10, what);
+        EXPECT_FLOAT_EQ(own[0]->start[0], 20) << what;
+        EXPECT_FLOAT_EQ(own[0]->start[1], -10) << what;
+        EXPECT_TRUE(fromEffect(otherFilter).empty()) << what << ": not the focus object";
+    }
+}
+
+TEST_F(FilterAnchors, MovingCentreShowsSectionPointsPathAndCross) {
+    using namespace Anchor;
+    auto [object, filter] = withFilter(0, L"波紋", 0, 10);
+    ASSERT_TRUE(filter);
+    Effect::EffectItemNumber& x = *filter->positionGroup->items[0];
+    x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    x.values = {-40 * x.scale, 40 * x.scale};
+    scene().focus = object;
+    ASSERT_TRUE(showCursorFrame());
+    std::vector<const AnchorItem*> points, paths, crosses;
+    for (const AnchorItem* a : fromEffect(filter)) {
+        if (a->type == kPoint) points.push_back(a);
+        if (a->type == kPolyline) paths.push_back(a);
+        if (a->type == kColorCross) crosses.push_back(a);
+    }
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0]->id, kCurrentValueId);
+    EXPECT_EQ(points[0]->flags, uint32_t(kTip | kHoverOnly));  // a moving centre shows under the pointer
+    expectAt(*points[0], -40, 10, "current");
+    const float at[2] = {-40, 40};
+    for (int32_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(points[size_t(s) + 1]->id, s);
+        EXPECT_EQ(points[size_t(s) + 1]->flags, uint32_t(kSectionPoint | kTip));
+        expectAt(*points[size_t(s) + 1], at[s], 10, "section " + std::to_string(s));
+    }
+    ASSERT_EQ(crosses.size(), 1u);
+    expectAt(*crosses[0], -40, 10, "cross");
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0]->points.size(), 33u);
+    for (size_t j = 0; j < 33; ++j)
+        EXPECT_NEAR(paths[0]->points[j][0] / paths[0]->points[j][3], ndc(-40 + 80.0f * float(j) / 32, 0)[0], 1e-4) << j;
+}
+
+TEST_F(FilterAnchors, DraggingACentreMovesItInOneUndoStep) {
+    auto [object, filter] = withFilter(0, L"マスク", 20, 10);
+    ASSERT_TRUE(filter);
+    scene().focus = object;
+    ASSERT_TRUE(showCursorFrame());
+    const size_t steps = undoSteps();
+    const POINT from = pixel(20, 10);
+    drag(from.x, from.y, from.x + 15, from.y - 10);
+    Effect::EffectItemNumber& x = *filter->positionGroup->items[0];
+    Effect::EffectItemNumber& y = *filter->positionGroup->items[1];
+    const float u = unitsPerPixel();
+    EXPECT_NEAR(x.valueAt(0), 20 + 15 * u, u * 0.6);
+    EXPECT_NEAR(y.valueAt(0), 10 - 10 * u, u * 0.6);
+    // The picture itself stays where it was.
+    auto* output = dynamic_cast<Effect::MoveEffect*>(object->effects[1].get());
+    ASSERT_NE(output, nullptr);
+    EXPECT_NEAR(output->positionGroup->items[0]->valueAt(0), 0, 1e-6);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(x.valueAt(0), 20, 1e-6);
+    EXPECT_NEAR(y.valueAt(0), 10, 1e-6);
+}
+
+TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
+    place(0, 0, 30);
+    auto clipping = place(1, 0, 30);
+    clipping->clipping = 1;
+    place(2, 0, 30);
+    Render::RenderVideoWorker& worker = render().videoWorker;
+    const int32_t was = worker.visibleClippingObject;
+    worker.visibleClippingObject = 1;
+    ASSERT_TRUE(showCursorFrame());
+    auto icons = anchors(Anchor::kImage, Anchor::kClippingIconId);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0]->object, clipping);
+    EXPECT_EQ(icons[0]->imageKind, 3);
+    const auto c = icons[0]->screenCenter;
+    drag(int(c[0]), int(c[1]), int(c[0]), int(c[1]), 0, 0);
+    settle();
+    EXPECT_EQ(worker.visibleClippingObject, 0);
+    ASSERT_TRUE(showCursorFrame());
+    icons = anchors(Anchor::kImage, Anchor::kClippingIconId);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0]->imageKind, 4);
+    worker.visibleClippingObject = was;
+}
+
+TEST_F(PreviewAnchors, FocusObjectInAGroupShowsTheGroupCentre) {
+    auto group = scene().createObject(L"グループ制御", 0, 0, 30);
+    auto* control = dynamic_cast<Effect::MoveEffect*>(group->effects.front().get());
+    ASSERT_NE(control, nullptr);
+    control->positionGroup->items[0]->setValue(40, 0);
+    control->positionGroup->items[1]->setValue(-20, 0);
+    scene().refreshObjectList();
+    auto object = place(1, 0, 30);
+    scene().focus = object;
+    ASSERT_TRUE(showCursorFrame());
+    const auto crosses = anchors(Anchor::kColorCross, 0);
+    ASSERT_EQ(crosses.size(), 1u);
+    EXPECT_EQ(crosses[0]->color, 0xffff00u);  // "CenterGroup" of the style
+    EXPECT_NEAR(crosses[0]->points[0][0] / crosses[0]->points[0][3], ndc(40, -20)[0], 1e-4);
+    EXPECT_NEAR(crosses[0]->points[0][1] / crosses[0]->points[0][3], ndc(40, -20)[1], 1e-4);
+    // Not the focus: no group cross.
+    scene().focus = nullptr;
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_TRUE(anchors(Anchor::kColorCross, 0).empty());
 }
 
 }  // namespace
