@@ -8,8 +8,6 @@
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
-#include "media/LayerMatrix.h"
-#include "media/RenderBuffer.h"
 #include "effect/Movement.h"
 #include "project/EditCommand.h"
 #include "project/EditService.h"
@@ -30,73 +28,7 @@ bool layerLocked(const Render::RenderObject& context) {
     return record.layer && record.layer->lock;
 }
 
-// FNV-1a over the bytes of what is added.
-struct Fingerprint {
-    uint64_t value = 1469598103934665603ull;
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void add(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    template <class T>
-    void range(const std::vector<T>& v) {
-        add(v.size());
-        if (!v.empty()) bytes(v.data(), v.size() * sizeof(T));
-    }
-    void object(const Edit::Object& o) {
-        add(o.start), add(o.end), range(o.sections);
-        for (const auto& effect : o.effects) {
-            add(effect.get());
-            for (const EffectItem* item : effect->items)
-                if (auto* n = dynamic_cast<const EffectItemNumber*>(item)) {
-                    range(n->values), range(n->params), range(n->curve);
-                    add(n->movement), add(n->flags);
-                }
-        }
-    }
-    template <class T>
-    void control(const std::shared_ptr<Edit::Object>& holder, const Matrix T::*first, const Matrix T::*second) {
-        if (!holder || holder->effects.empty()) return;
-        if (auto* c = dynamic_cast<const T*>(holder->effects.front().get()); c && c->matricesSet) {
-            add(c->*first);
-            if (second) add(c->*second);
-        }
-    }
-};
-
-void addPlacement(Fingerprint& f, const OutputView& v) {
-    const float placement[] = {v.x, v.y, v.z, v.rx, v.ry, v.rz, v.sx, v.sy, v.sz, v.cx, v.cy, v.cz};
-    f.add(placement);
-    f.add(v.target ? v.target->width : 0u), f.add(v.target ? v.target->height : 0u);
-    f.control<GroupMatrixSource>(v.groupObject, &GroupMatrixSource::groupMatrix, &GroupMatrixSource::groupViewMatrix);
-    f.control<CameraMatrixSource>(v.cameraObject, &CameraMatrixSource::viewProjection, nullptr);
-    if (v.layerMatrix) f.add(v.layerMatrix->matrix);
-}
-
-uint64_t pathFingerprint(const Render::RenderObject& context, uint64_t salt, bool dots) {
-    Fingerprint f;
-    f.object(*context.object);
-    if (context.targets && !context.targets->empty() && (*context.targets)[0] != context.object)
-        f.object(*(*context.targets)[0]);
-    addPlacement(f, context.baseView);
-    const uint8_t modes[] = {context.positionSkip, context.filterObjectMode, context.fixedSizeAnchor,
-                             context.drawnInPieces, context.composed};
-    f.add(modes);
-    f.add(salt), f.add(dots);
-    return f.value;
-}
-
 }  // namespace
-
-uint64_t AnchorEffectBase::placementFingerprint(const OutputView& view, const void* extra, size_t size) {
-    Fingerprint f;
-    addPlacement(f, view);
-    f.bytes(extra, size);
-    return f.value;
-}
 
 void AnchorEffectBase::publishAnchors(EffectBase& self, Render::RenderObject& context, int32_t width,
                                       int32_t height) {
@@ -226,15 +158,10 @@ Anchor::AnchorItem* AnchorEffectBase::drawAnchorRectUpright(Render::RenderObject
 void AnchorEffectBase::drawAnchorPath(Render::RenderObject& context, const Anchor::EffectRef& effect) {
     if (!context.object || !pathVisible()) return;
     const bool dots = editService() && editService()->settings().displayObjectMovePoint != 0;
-    const uint64_t key = pathFingerprint(context, pathSalt(), dots);
-    std::lock_guard<std::mutex> hold(pathCache->lock);
-    PathCache& cache = *pathCache;
-    if (!cache.valid || cache.key != key) {
-        samplePath(context, dots, cache.points, cache.dots);
-        cache.key = key, cache.valid = true;
-    }
-    for (const Vector4& dot : cache.dots) context.anchorList->addDots(effect, dot);
-    context.anchorList->addPolyline(effect, cache.points, nullptr);
+    std::vector<Vector4> points, dotPoints;
+    samplePath(context, dots, points, dotPoints);
+    for (const Vector4& dot : dotPoints) context.anchorList->addDots(effect, dot);
+    context.anchorList->addPolyline(effect, points, nullptr);
 }
 
 void AnchorEffectBase::samplePath(Render::RenderObject& context, bool dots, std::vector<Vector4>& points,

@@ -7,7 +7,6 @@
 // side finds it by a cast of the effect.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "effect/AnchorList.h"
@@ -93,22 +92,6 @@ public:
     static void onAnchorClick(const Anchor::AnchorEvent& event);
 
     EffectItemNumberGroup* positionGroup = nullptr;  // not owned
-
-    // The path as last drawn and a fingerprint of all it was drawn from (the object's items,
-    // times and sections, the placement it starts from and the group, camera and layer
-    // matrices): between frames it rarely changes, and sampling it costs far more than checking.
-    struct PathCache {
-        std::mutex lock;
-        uint64_t key = 0;
-        bool valid = false;
-        std::vector<Vector4> points, dots;
-    };
-    std::shared_ptr<PathCache> pathCache = std::make_shared<PathCache>();
-    // A fingerprint of a view's placement, its target's size and the group, camera and layer
-    // matrices it is seen through, with further bytes of the caller's.
-    static uint64_t placementFingerprint(const OutputView& view, const void* extra, size_t size);
-    // What else decides a family's anchor positions, for the path's fingerprint.
-    virtual uint64_t pathSalt() const { return 0; }
 };
 
 }  // namespace Effect

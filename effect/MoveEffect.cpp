@@ -95,28 +95,7 @@ void MoveEffect::drawMainAnchor(Render::RenderObject& context, const Anchor::Eff
                                 const OutputView& view, float width, float height, uint32_t flags) {
     const bool focus = isFocus(context);
     const uint32_t f1 = flags | (focus && !positionMoves() ? 0 : Anchor::kHoverOnly);
-    const struct {
-        float width, height;
-        uint32_t flags;
-        uint32_t focus, fixedSize, pieces;  // no padding: every byte is fingerprinted
-    } shape{width, height, f1, focus, context.fixedSizeAnchor, context.drawnInPieces};
-    const uint64_t key = placementFingerprint(view, &shape, sizeof shape);
-    MainAnchorCache& cache = *mainAnchorCache;
-    std::lock_guard<std::mutex> hold(cache.lock);
-    Anchor::AnchorList& list = *context.anchorList;
-    if (cache.valid && cache.key == key) {
-        for (const Anchor::AnchorItem& kept : cache.items) {
-            list.items.push_back(kept);
-            list.items.back().object = context.object;
-            list.items.back().effect = effect;
-        }
-    } else {
-        const size_t first = list.size();
-        buildMainAnchor(context, effect, view, width, height, f1, focus);
-        cache.items.assign(list.items.begin() + ptrdiff_t(first), list.items.end());
-        for (Anchor::AnchorItem& kept : cache.items) kept.object.reset(), kept.effect.reset();
-        cache.key = key, cache.valid = true;
-    }
+    buildMainAnchor(context, effect, view, width, height, f1, focus);
     if (focus) markGroupAndCamera(context, effect, view);
 }
 

@@ -8,7 +8,6 @@
 // section point and the path of a moving position. Drags move the object, snapping to other
 // objects' guide points, or resize it; the media keys nudge, zoom and rotate it.
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "effect/AnchorEffectBase.h"
@@ -34,7 +33,6 @@ public:
     void keyAnchor(Anchor::AnchorEvent& event) override;
     // The view's origin in clip space at the time (the rotation centre unless "show centre").
     Vector4 getAnchorPosition(Render::RenderObject& context, double time) override;
-    uint64_t pathSalt() const override { return showCenter ? 1 : 0; }
 
     // The frame (a point for a fixed-size focus) through the view, and the rotation centre's cross.
     void drawMainAnchor(Render::RenderObject& context, const Anchor::EffectRef& effect, const OutputView& view,
@@ -53,17 +51,6 @@ public:
     // The target moved onto the nearest-in-order guide point within 8 pixels, in x and y apart.
     static void snapAnchorPosition(const Anchor::AnchorEvent& event, Vector4& target);
     void dragSizeHandle(Anchor::AnchorEvent& event);
-
-    // The main anchor and cross as last built, with the fingerprint of what they were built from
-    // (the view, the picture's size, the flags): a still object publishes the same every frame.
-    // The copies hold no object or effect; the published ones get them.
-    struct MainAnchorCache {
-        std::mutex lock;
-        uint64_t key = 0;
-        bool valid = false;
-        std::vector<Anchor::AnchorItem> items;
-    };
-    std::shared_ptr<MainAnchorCache> mainAnchorCache = std::make_shared<MainAnchorCache>();
 
     MediaSteps steps;  // the edit settings' media deltas, read when an event arrives
     bool showCenter = false;  // "DisplayObjectCenterAnchor", refreshed with the anchors
