@@ -4,6 +4,7 @@
 #include "core/Singleton.h"
 #include "plugin/InputService.h"
 #include "project/UpdateSection.h"
+#include "render/StillPictureCache.h"
 
 namespace Cache {
 namespace {
@@ -55,6 +56,7 @@ void CacheSet::clearAll() {
     audioCache_->store().clear();
     vramCache_->clear();
     modelCache_->store().clear();
+    Render::StillPictureCache::instance().clear();
     input_.clearFileCache();
     ++mediaGeneration;
 }
