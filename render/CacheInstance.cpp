@@ -45,6 +45,7 @@ CacheSet::~CacheSet() {
     Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
     modelCache_.reset();
     vramCache_.reset();
+    Render::StillPictureCache::instance().clear();  // GPU pictures go before the device does
     waveformCache_.reset();
     audioCache_.reset();
     imageCache_.reset();
