@@ -14,7 +14,7 @@ if [ -z "$console" ] && [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=$(cat "$build/wine-display")
   else
     for n in $(seq 90 140); do
-      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+      kv_display_free "$n" || continue
       Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
       xpid=$!
       for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

@@ -9,12 +9,13 @@ case "$cmd" in
 start)
   if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 60 89); do
-      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+      kv_display_free "$n" || continue
       setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
       echo $! > "$build/wine-xvfb.pid"
       for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
       echo ":$n" > "$build/wine-display"; export DISPLAY=":$n"; break
     done
+    [ -n "${DISPLAY:-}" ] || { echo "no free X display in :60-:89" >&2; exit 1; }
   fi
   setsid wineserver -p >/dev/null 2>&1 </dev/null
   setsid wine cmd /c exit >/dev/null 2>&1 </dev/null

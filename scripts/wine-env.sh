@@ -22,3 +22,14 @@ pulse) ;;
     export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$kv_build/alsa-null.conf"
   fi ;;
 esac
+# kv_display_free N: whether X display :N can be taken. A display left by a killed Xvfb (its
+# lock names a process that is gone) counts as free, and its stale lock and socket are removed.
+kv_display_free() {
+  local pid
+  pid=$(tr -d ' ' < "/tmp/.X$1-lock" 2>/dev/null)
+  if [ -n "$pid" ]; then
+    kill -0 "$pid" 2>/dev/null && return 1
+    rm -f "/tmp/.X$1-lock" "/tmp/.X11-unix/X$1" 2>/dev/null
+  fi
+  [ ! -e "/tmp/.X11-unix/X$1" ]
+}
