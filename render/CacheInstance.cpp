@@ -4,6 +4,7 @@
 #include "core/Singleton.h"
 #include "plugin/InputService.h"
 #include "project/UpdateSection.h"
+#include "render/StillPictureCache.h"
 
 namespace Cache {
 namespace {
@@ -44,6 +45,7 @@ CacheSet::~CacheSet() {
     Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
     modelCache_.reset();
     vramCache_.reset();
+    Render::StillPictureCache::instance().clear();  // GPU pictures go before the device does
     waveformCache_.reset();
     audioCache_.reset();
     imageCache_.reset();
@@ -55,6 +57,7 @@ void CacheSet::clearAll() {
     audioCache_->store().clear();
     vramCache_->clear();
     modelCache_->store().clear();
+    Render::StillPictureCache::instance().clear();
     input_.clearFileCache();
     ++mediaGeneration;
 }

@@ -9,6 +9,7 @@
 #include "project/Scene.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderVideoWorker.h"
+#include "render/StillPictureCache.h"
 
 namespace Render {
 namespace {
@@ -47,10 +48,13 @@ void RenderObject::restore(Current& saved) {
 void RenderObject::renderVideo() {
     if (object->clipping) baseView.cameraObject.reset();
     checkExpandedColor();
-    Buffer image = object->effects[0]->inputVideo(*this);
+    const Effect::EffectBase* filtered = nullptr;
+    Buffer image = inputStillPicture(filtered);
+    if (!image && filtered) return;  // a filter at the head of the chain ended it
+    if (!image) image = object->effects[0]->inputVideo(*this);
     if (!image) return;
     if (videoWorker) videoWorker->previousObjectBuffer.reset();
-    image = filterTargetObjects(std::move(image), nullptr);
+    image = filterTargetObjects(std::move(image), filtered);
     if (!image) return;
     outputVideo(image);
     if (!drawn && image) {
@@ -58,6 +62,42 @@ void RenderObject::renderVideo() {
         drawOutputAnchor(int32_t(image->width), int32_t(image->height));
     }
     if (videoWorker) videoWorker->previousObjectBuffer = std::move(image);
+}
+
+Buffer RenderObject::inputStillPicture(const Effect::EffectBase*& filtered) {
+    auto* still = dynamic_cast<StillSource*>(object->effects[0].get());
+    std::wstring key = still ? still->stillKey(*this) : std::wstring();
+    if (key.empty()) return nullptr;
+    // The head of the chain the cache may stand for, and whether more filters follow it.
+    std::vector<CacheableFilter*> head;
+    bool more = false, changes = false;
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if (!isVideoFilter(effect)) return true;
+        auto* cacheable = dynamic_cast<CacheableFilter*>(&effect);
+        if (!cacheable || !cacheable->appendCacheKey(*this, key)) return !(more = true);
+        head.push_back(cacheable);
+        changes |= !cacheable->placesOnly();
+        return true;
+    });
+    if (head.empty()) return more ? nullptr : still->stillPicture(*this);  // drawn as it is
+    StillPictureCache& cache = StillPictureCache::instance();
+    Buffer picture = changes ? cache.find(key) : nullptr;
+    const bool hit = picture != nullptr;
+    if (!hit) picture = still->stillPicture(*this);
+    // The filters of the head in order; with the cached picture only those that place it.
+    size_t next = 0;
+    forEachTargetEffect(nullptr, [&](Effect::EffectBase& effect) {
+        if (next == head.size() || !picture) return false;
+        if (dynamic_cast<CacheableFilter*>(&effect) != head[next]) return true;
+        if (!hit || head[next]->placesOnly()) picture = effect.filterVideo(*this, std::move(picture));
+        filtered = &effect;
+        ++next;
+        return true;
+    });
+    if (!picture) return nullptr;
+    if (changes && !hit) cache.put(key, picture);
+    // Filters further down may draw into their input: they get a copy of their own.
+    return more ? Buffer(picture->clone()) : picture;
 }
 
 void RenderObject::checkExpandedColor() {

@@ -170,6 +170,10 @@ private:
     };
     Current makeCurrent(const std::shared_ptr<Edit::Object>& target);
     void restore(Current& saved);
+    // The picture of a still input through the filters at the head of the chain that a cached
+    // picture may stand for (`filtered` is the last of them, none when no filter ran); empty
+    // when the input is not a still one, the first filter cannot be cached or a filter ended it.
+    Buffer inputStillPicture(const Effect::EffectBase*& filtered);
     // Calls f(effect) for the effects of every target after `startAfter` in chain order, with the
     // target current; stops when f returns false.
     template <class F>

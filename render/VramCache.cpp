@@ -74,7 +74,11 @@ std::unique_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstrin
 }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
-    if (storeInUse()) return findOrCreate({path, 0}, imageCreator(path));
+    if (storeInUse()) {
+        auto shared = findOrCreate({path, 0}, imageCreator(path));
+        if (shared) usage_ += gpuBytes(shared->width, shared->height);
+        return shared;
+    }
     auto image = images_.getImageFile(path);
     if (!image) return {};
     usage_ += gpuBytes(image->width, image->height);

@@ -12,16 +12,18 @@
 #include "media/BlurRoutine.h"
 #include "media/Shader.h"
 #include "render/CacheInstance.h"
+#include "render/StillPictureCache.h"
 
 namespace Effect {
 
 using BlurMode = Media::BlurMode;
 
-class BokashiFilter : public GpuFilter<BokashiFilter> {
+class BokashiFilter : public GpuFilter<BokashiFilter>, public Render::CacheableFilter {
 public:
     static constexpr wchar_t kName[] = L"ぼかし";
     BokashiFilter() : GpuFilter(kKindFilter, kMediaVideo, L"ぼかし") { filterObject = 1; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    bool appendCacheKey(Render::RenderObject& context, std::wstring& key) override;
 
     // Two box passes per axis (a trapezoid of width 2 x size + 1); size 0 gives `source` itself.
     Buffer blur(Buffer source, int32_t size, float aspect, BlurMode mode);
@@ -47,6 +49,13 @@ public:
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
 
 private:
+    // The item values at the context's time that decide the result.
+    struct Settings {
+        int32_t strength, size;
+        float ratio;
+        BlurMode mode;
+    };
+    Settings settingsAt(const Render::RenderObject& context) const;
     CommonResource& common();
     // Runs one pass of radius r along an axis into a new buffer of the pass's size.
     Buffer pass(Buffer source, int32_t r, int axis, BlurMode mode, bool compute);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "effects/filter/BlurClampX.h"
 #include "effects/filter/BlurClampY.h"
@@ -107,11 +109,23 @@ EffectBase::Buffer BokashiFilter::boxBlur(Buffer source, int32_t radius, BlurMod
 
 // ---- "ぼかし"
 
+BokashiFilter::Settings BokashiFilter::settingsAt(const Render::RenderObject& context) const {
+    return {rounded(light, context), rounded(range, context), value(aspect, context) / 100,
+            fixedSize.value || context.filterObjectMode ? Media::FixedClamp : Media::Expand};
+}
+
+bool BokashiFilter::appendCacheKey(Render::RenderObject& context, std::wstring& key) {
+    const Settings s = settingsAt(context);
+    uint32_t ratioBits;
+    std::memcpy(&ratioBits, &s.ratio, sizeof ratioBits);
+    key += L"|" + std::wstring(kName) + L" " + std::to_wstring(s.strength) + L" " + std::to_wstring(s.size) + L" " +
+           std::to_wstring(ratioBits) + L" " + std::to_wstring(int(s.mode));
+    return true;
+}
+
 EffectBase::Buffer BokashiFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
-    const int32_t strength = rounded(light, context), size = rounded(range, context);
-    const float ratio = value(aspect, context) / 100;
-    const BlurMode mode = fixedSize.value || context.filterObjectMode ? Media::FixedClamp : Media::Expand;
+    const auto [strength, size, ratio, mode] = settingsAt(context);
     if (strength <= 0) return blur(std::move(input), size, ratio, mode);
     // Bright parts weigh more when the colours average as e^(base x c).
     auto& set = shaders();

@@ -8,10 +8,11 @@
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemNumber.h"
 #include "media/Shader.h"
+#include "render/StillPictureCache.h"
 
 namespace Effect {
 
-class BasicMove : public BuiltinEffect<BasicMove> {
+class BasicMove : public BuiltinEffect<BasicMove>, public Render::PlacementFilter {
 public:
     static constexpr wchar_t kName[] = L"座標";
     BasicMove() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") {}
@@ -23,7 +24,7 @@ public:
     EffectItemNumberGroup position{items, L"Group", {&x, &y, &z}};
 };
 
-class BasicScale : public BuiltinEffect<BasicScale> {
+class BasicScale : public BuiltinEffect<BasicScale>, public Render::PlacementFilter {
 public:
     static constexpr wchar_t kName[] = L"拡大率";
     BasicScale() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") {}
@@ -35,7 +36,7 @@ public:
     EffectItemNumber z{items, L"Z", 100, 0, 10000, 0.001};
 };
 
-class BasicAlpha : public BuiltinEffect<BasicAlpha> {
+class BasicAlpha : public BuiltinEffect<BasicAlpha>, public Render::PlacementFilter {
 public:
     static constexpr wchar_t kName[] = L"透明度";
     BasicAlpha() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") {}
@@ -44,7 +45,7 @@ public:
     EffectItemNumber transparency{items, L"透明度", 0, 0, 100, 0.01};
 };
 
-class BasicAngle : public BuiltinEffect<BasicAngle> {
+class BasicAngle : public BuiltinEffect<BasicAngle>, public Render::PlacementFilter {
 public:
     static constexpr wchar_t kName[] = L"回転";
     BasicAngle() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") {}

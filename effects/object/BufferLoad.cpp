@@ -26,7 +26,10 @@ EffectBase::Audio AudioBufferLoad::inputAudio(Render::RenderObject& context) {
 
 EffectBase::Buffer BeforeObjectLoad::inputVideo(Render::RenderObject& context) {
     if (!context.videoWorker) return nullptr;
-    return std::move(context.videoWorker->previousObjectBuffer);
+    Buffer previous = std::move(context.videoWorker->previousObjectBuffer);
+    // A still picture is shared with the caches: the filters below may draw into their input.
+    if (previous && previous.use_count() > 1) return Buffer(previous->clone());
+    return previous;
 }
 
 }  // namespace Effect

@@ -151,6 +151,19 @@ EffectBase::Buffer ImageLoad::inputVideo(Render::RenderObject& context) {
     return Cache::createResourceBufferFromImage(image.get(), {});
 }
 
+std::wstring ImageLoad::stillKey(Render::RenderObject&) {
+    if (sequence.value || file.path.empty()) return {};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.path.c_str(), GetFileExInfoStandard, &data)) return {};
+    const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return file.path + L"|" + std::to_wstring(written) + L"|" + std::to_wstring(size);
+}
+
+EffectBase::Buffer ImageLoad::stillPicture(Render::RenderObject&) {
+    return caches().vramCache().getResource(file.path);
+}
+
 void ImageLoad::preInputVideo(Render::RenderObject& context) {
     if (file.path.empty()) return;
     if (!sequence.value)

@@ -15,6 +15,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effects/object/InputMovieEffect.h"
 #include "render/CacheInstance.h"
+#include "render/StillPictureCache.h"
 
 namespace Edit {
 class Scene;
@@ -73,10 +74,17 @@ public:
 // One still image, or with "連番ファイル" the files whose names differ only in a number,
 // one image per scene frame. A still image comes from the VRAM cache, sequence images from the
 // image cache.
-class ImageLoad : public BuiltinEffect<ImageLoad>, public InputMovieEffect, public Cache::CacheInstance {
+class ImageLoad : public BuiltinEffect<ImageLoad>,
+                  public InputMovieEffect,
+                  public Cache::CacheInstance,
+                  public Render::StillSource {
 public:
     static constexpr wchar_t kName[] = L"画像ファイル";
     ImageLoad();
+
+    // A still image is the same picture while its file keeps its write time and size.
+    std::wstring stillKey(Render::RenderObject& context) override;
+    std::shared_ptr<Media::ResourceBuffer> stillPicture(Render::RenderObject& context) override;
 
     Buffer inputVideo(Render::RenderObject& context) override;
     void preInputVideo(Render::RenderObject& context) override;

@@ -9,6 +9,7 @@
 
 #include "common/BmpFile.h"
 #include "core/Text.h"
+#include "effects/filter/BlurFilters.h"
 #include "effects/filter/ClipFilters.h"
 #include "effects/filter/TransformFilters.h"
 #include "effects/object/InputEffects.h"
@@ -22,6 +23,7 @@
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "render/RenderVideoWorker.h"
+#include "render/StillPictureCache.h"
 
 namespace {
 
@@ -33,6 +35,34 @@ Float4 toFloat(Rgb c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1}; }
 
 // The colour of the image numbered n in the sequences below.
 Rgb numberColor(int n) { return {uint8_t(n * 20), uint8_t(250 - n * 20), 64}; }
+
+// A filter whose result the still-picture cache may stand for: it passes its input on and counts its runs.
+class CountingCacheableFilter : public Effect::EffectBase, public Render::CacheableFilter {
+public:
+    CountingCacheableFilter() : EffectBase(L"test cacheable", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer input) override {
+        ++runs;
+        return input;
+    }
+    bool appendCacheKey(Render::RenderObject&, std::wstring& key) override {
+        key += L"|counting " + std::to_wstring(level);
+        return true;
+    }
+    int level = 0;
+    std::atomic<int> runs{0};
+};
+
+// A filter that paints its input blue where it lies, as filters that draw into their input do.
+class PaintingFilter : public Effect::EffectBase {
+public:
+    PaintingFilter() : EffectBase(L"test painting", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer input) override {
+        if (input) input->clear(0, 0, 1, 1);
+        return input;
+    }
+};
 
 struct ImageLoadTest : ::testing::Test {
     void SetUp() override {
@@ -346,6 +376,86 @@ TEST_F(ImageLoadTest, ClippingKeepsThePartInPlaceAndAnOverCutDrawsNothing) {
     lastObject->effects.push_back(std::make_shared<Effect::ResizeFilter>());
     frame = render(0);
     for (int x = 26; x < 38; ++x) EXPECT_NEAR(at(frame, x, 24)[3], 0, 1e-3) << x;
+}
+
+// ---- the filtered pictures of still images
+
+TEST_F(ImageLoadTest, AStillsFilteredPictureIsMadeOnceUntilItsFileOrFilterValuesChange) {
+    Render::StillPictureCache::instance().clear();
+    const std::wstring path = solidFile(L"cached.bmp", {200, 100, 50});
+    addImage(path, false);
+    auto counting = std::make_shared<CountingCacheableFilter>();
+    lastObject->effects.push_back(counting);
+    for (int frame : {0, 1, 2}) EXPECT_PIXEL_NEAR(at(render(frame), 32, 24), toFloat({200, 100, 50}), 3e-3);
+    EXPECT_EQ(counting->runs, 1);
+
+    counting->level = 1;  // another value: filtered anew
+    render(3);
+    EXPECT_EQ(counting->runs, 2);
+
+    // The file rewritten (a later write time): its new picture, filtered anew.
+    writeBmp(path, 2, 2, std::vector<Rgb>(4, {10, 20, 250}));
+    HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME later;
+    GetSystemTimeAsFileTime(&later);
+    reinterpret_cast<ULARGE_INTEGER&>(later).QuadPart += 100000000ull;  // ten seconds ahead
+    SetFileTime(handle, nullptr, nullptr, &later);
+    CloseHandle(handle);
+    // The decoded and GPU copies go, as when the file is read again; the filtered one stays.
+    caches->imageCache().store().clear();
+    caches->vramCache().clear();
+    EXPECT_PIXEL_NEAR(at(render(4), 32, 24), toFloat({10, 20, 250}), 3e-3);
+    EXPECT_EQ(counting->runs, 3);
+
+    // A real blur: the cached picture is the one the blur makes.
+    auto blur = std::make_shared<Effect::BokashiFilter>();
+    blur->range.setValue(2, 0);
+    lastObject->effects.push_back(blur);
+    auto made = render(5), again = render(6);
+    EXPECT_EQ(counting->runs, 4);
+    Render::StillPictureCache::instance().clear();
+    auto fresh = render(7);
+    for (int x = 26; x < 38; ++x)
+        for (int y = 20; y < 28; ++y) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_PIXEL_NEAR(at(again, x, y), at(fresh, x, y), 1e-6);
+            EXPECT_PIXEL_NEAR(at(made, x, y), at(fresh, x, y), 1e-6);
+        }
+    EXPECT_LT(at(fresh, 30, 24)[3], 0.99f);  // blurred: the edge fades
+    EXPECT_GT(at(fresh, 30, 24)[3], 0.01f);
+}
+
+TEST_F(ImageLoadTest, FiltersThatDrawIntoTheirInputNeverReachTheSharedPictures) {
+    Render::StillPictureCache::instance().clear();
+    const Rgb colour{200, 100, 50};
+    // The unfiltered still, and the picture after it taken and painted by the next object.
+    addImage(solidFile(L"shared.bmp", colour), false);
+    auto moved = std::make_shared<Effect::VideoOutput>();
+    moved->x.setValue(10, 0);
+    auto taker = scene->createEmptyObject(1, 0, 99);
+    taker->effects = {std::make_shared<Effect::BeforeObjectLoad>(), moved, std::make_shared<PaintingFilter>()};
+    // A cached filtered still whose chain goes on with a painting filter.
+    auto cachedImage = addImage(solidFile(L"cached.bmp", colour), false, 0, 99, 2);
+    auto counting = std::make_shared<CountingCacheableFilter>();
+    auto painting = std::make_shared<PaintingFilter>();
+    Effect::VideoOutput* output = static_cast<Effect::VideoOutput*>(lastObject->effects[1].get());
+    output->y.setValue(10, 0);
+    lastObject->effects.push_back(counting);
+    lastObject->effects.push_back(painting);
+    scene->refreshObjectList();
+    for (int frame : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        auto pixels = render(frame);
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), toFloat(colour), 3e-3);        // the still itself, unpainted
+        EXPECT_PIXEL_NEAR(at(pixels, 42, 24), (Float4{0, 0, 1, 1}), 3e-3);  // its painted copy
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 34), (Float4{0, 0, 1, 1}), 3e-3);  // the painted filtered still
+    }
+    EXPECT_EQ(counting->runs, 1);
+    lastObject->effects.pop_back();  // without the painter the cached picture shows as it was made
+    EXPECT_PIXEL_NEAR(at(render(2), 32, 34), toFloat(colour), 3e-3);
+    EXPECT_EQ(counting->runs, 1);
+    (void)cachedImage;
 }
 
 }  // namespace
