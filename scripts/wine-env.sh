@@ -26,7 +26,7 @@ esac
 # lock names a process that is gone) counts as free, and its stale lock and socket are removed.
 kv_display_free() {
   local pid
-  pid=$(tr -d ' ' < "/tmp/.X$1-lock" 2>/dev/null)
+  pid=$(tr -d ' ' 2>/dev/null < "/tmp/.X$1-lock")
   if [ -n "$pid" ]; then
     kill -0 "$pid" 2>/dev/null && return 1
     rm -f "/tmp/.X$1-lock" "/tmp/.X11-unix/X$1" 2>/dev/null
