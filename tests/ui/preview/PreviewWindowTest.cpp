@@ -444,6 +444,7 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     auto* camera = dynamic_cast<Effect::MoveEffect*>(object->effects.front().get());
     ASSERT_TRUE(camera && camera->positionGroup);
     auto axis = [&](size_t i) { return camera->positionGroup->items[i]->valueAt(0); };
+    settle();  // a frame asked for before the camera was focused must not be the one shown
     ASSERT_TRUE(showCursorFrame());
     const auto r = picture().getFrameRect();
     const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
