@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/BmpFile.h"
+#include "common/RenderFrame.h"
 #include "core/Text.h"
 #include "effects/filter/BlurFilters.h"
 #include "effects/filter/ClipFilters.h"
@@ -117,15 +118,7 @@ struct ImageLoadTest : ::testing::Test {
         event.type = Effect::ItemEvent::kItemEdited;
         return sendEvent(event, &item);
     }
-    std::vector<Float4> render(int32_t frame) {
-        std::vector<Float4> pixels;
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
-                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          pixels = ::Test::readBack(buffer.texture.Get());
-                                      });
-        worker->frameWorker.waitAll();
-        return pixels;
-    }
+    std::vector<Float4> render(int32_t frame) { return ::Test::renderFrame(*worker, scene->id, frame); }
     static Float4 at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 64 + x]; }
 
     System::Singleton<Plugin::InputService>::Holder input;

@@ -4,6 +4,7 @@
 // object's layer and start.
 #include <cmath>
 
+#include "common/RenderFrame.h"
 #include "effects/object/CameraControl.h"
 #include "effects/object/ParticleOutput.h"
 #include "media/GpuFixture.h"
@@ -54,15 +55,7 @@ struct ParticleOutputTest : ::testing::Test {
         return placed;
     }
 
-    std::vector<Float4> render(int32_t frame) {
-        std::vector<Float4> pixels;
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
-                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          pixels = ::Test::readBack(buffer.texture.Get());
-                                      });
-        worker->frameWorker.waitAll();
-        return pixels;
-    }
+    std::vector<Float4> render(int32_t frame) { return ::Test::renderFrame(*worker, scene->id, frame); }
 
     // The particle list the output builds for a frame, as the walk's context holds it there.
     std::vector<Media::XYZ_UV> particleList(int32_t frame) {

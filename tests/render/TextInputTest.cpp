@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "common/RenderFrame.h"
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TextInput.h"
 #include "ItemEventSender.h"
@@ -63,15 +64,7 @@ struct TextInputTest : ::testing::Test {
         return input;
     }
 
-    std::vector<Float4> render(int32_t frame = 0) {
-        std::vector<Float4> pixels;
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
-                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          pixels = ::Test::readBack(buffer.texture.Get());
-                                      });
-        worker->frameWorker.waitAll();
-        return pixels;
-    }
+    std::vector<Float4> render(int32_t frame = 0) { return ::Test::renderFrame(*worker, scene->id, frame); }
     static const Float4& at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 128 + x]; }
 
     Edit::EditService* edit = nullptr;
