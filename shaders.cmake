@@ -104,7 +104,7 @@ foreach(name RasterH RasterV RasterHRandom RasterVRandom)
 endforeach()
 # The processing, clipping, resize and mask filters' shaders.
 foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise SharpenBlurX
-             ResizeLinear ResizeArea)
+             ResizeLinear ResizeArea ResizeLinearSampled)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
 endforeach()
 foreach(name Sharpen SharpenBlurX)
@@ -119,6 +119,10 @@ add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/ImageComposite.h
                    DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")
 add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/ShrinkSupersample.h" APPEND
                    DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/Supersample.hlsli")
+foreach(path media/shader/ResizeLinearX media/shader/ResizeLinearY effects/filter/ResizeLinear)
+  add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/${path}.h" APPEND
+                     DEPENDS "${CMAKE_SOURCE_DIR}/media/shader/ResizeLinear.hlsli")
+endforeach()
 kelvra2_add_shader(kelvra2lib effects/filter/PartialFilter.hlsl ps_5_0 main)
 foreach(name DisplacementMove DisplacementRotate)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)

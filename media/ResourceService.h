@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "media/BufferPool.h"
 #include "media/LookupTexture.h"
 #include "media/ShaderSet.h"
 #include "media/ShaderStateList.h"
@@ -37,6 +38,8 @@ public:
     GdiFontList gdiFontList;
     GeneratedTexture randomTexture;
     GeneratedTexture noiseTexture;
+    // Buffers of the passes that overwrite every pixel, kept for reuse (up to 256 MB idle).
+    std::shared_ptr<Media::BufferPool> bufferPool = std::make_shared<Media::BufferPool>(size_t(256) << 20);
 
     // Generators of the two lookup textures (R32_FLOAT, 256 x 256); out gets the filled buffer.
     static void createRandomTexture(std::shared_ptr<Media::ResourceBuffer>& out);

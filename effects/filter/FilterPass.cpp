@@ -44,6 +44,15 @@ Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t 
     return result;
 }
 
+Buffer pooledBuffer(uint32_t w, uint32_t h) { return Resource::ResourceService::Get().bufferPool->take(w, h); }
+
+Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
+                  ID3D11Buffer* const* constants) {
+    Buffer result = pooledBuffer(w, h);
+    shader.draw(*result, source, constants, nullptr);
+    return result;
+}
+
 Buffer clearBuffer(uint32_t w, uint32_t h) {
     auto result = std::make_shared<Media::ResourceBuffer>(w, h);
     result->clear(0, 0, 0, 0);

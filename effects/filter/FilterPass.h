@@ -68,6 +68,11 @@ ID3D11Buffer* const* shared16(const T& block) {
 // Draws `shader` from `source` into a new buffer of w x h without blending.
 Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
             ID3D11Buffer* const* constants);
+// A buffer of w x h from the shared pool, its pixels undefined: for a pass that writes them all.
+Buffer pooledBuffer(uint32_t w, uint32_t h);
+// As draw, into a pooled buffer (a full-screen pass without blending writes every pixel).
+Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
+                  ID3D11Buffer* const* constants);
 // A transparent buffer of w x h.
 Buffer clearBuffer(uint32_t w, uint32_t h);
 // `layer` added into `target` with blend state 12, centred on each other.

@@ -105,9 +105,9 @@ EffectBase::Buffer ShapeFilter::filterVideo(Render::RenderObject& context, Buffe
         float divide, level;
     } block{wide, narrow, 1.0f / float((2 * wide + 1) * (2 * narrow + 1)), value(strength, context) / 100};
     CommonResource& c = commonResource(*this);
-    Buffer blurred = r > 0 ? draw(c.blurX, *input, input->width, input->height, shared16(block)) : input;
+    Buffer blurred = r > 0 ? drawPooled(c.blurX, *input, input->width, input->height, shared16(block)) : input;
     Media::Direct3DService::Get().context->PSSetConstantBuffers(0, 1, shared16(block));
-    auto result = std::make_shared<Media::ResourceBuffer>(input->width, input->height);
+    Buffer result = pooledBuffer(input->width, input->height);
     c.shader.draw(*result, *blurred, *input, nullptr);
     return result;
 }
@@ -235,8 +235,8 @@ EffectBase::Buffer MosaicFilter::filterVideo(Render::RenderObject& context, Buff
     // The cell means by two shrink passes, one texel per cell, a partial cell on every side.
     auto& set = shaders();
     const int32_t rows[2] = {n, oy - n}, columns[2] = {n, ox - n};
-    Buffer column = draw(set.boxShrinkY, *input, uint32_t(W), uint32_t(ch + 2), shared16(rows));
-    Buffer cellImage = draw(set.boxShrinkX, *column, uint32_t(cw + 2), uint32_t(ch + 2), shared16(columns));
+    Buffer column = drawPooled(set.boxShrinkY, *input, uint32_t(W), uint32_t(ch + 2), shared16(rows));
+    Buffer cellImage = drawPooled(set.boxShrinkX, *column, uint32_t(cw + 2), uint32_t(ch + 2), shared16(columns));
     column.reset();
     const float layout[3] = {float(n - ox), float(n - oy), float(n)};
     CommonResource& c = commonResource(*this);

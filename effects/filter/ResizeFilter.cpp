@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 
 #include "effects/filter/FilterPass.h"
 #include "effects/filter/ResizeArea.h"
 #include "effects/filter/ResizeLinear.h"
+#include "effects/filter/ResizeLinearSampled.h"
 #include "effects/filter/TransformFilters.h"
 #include "media/Direct3DService.h"
 #include "media/ShaderSet.h"
@@ -22,9 +24,29 @@ Buffer scaleAxis(Buffer source, float scale, int axis, uint32_t w, uint32_t h) {
     auto& set = shaders();
     Media::PixelShader& shader = axis == 0 ? (scale > 1 ? set.resizeLinearX : set.resizeAreaX)
                                            : (scale > 1 ? set.resizeLinearY : set.resizeAreaY);
-    auto result = std::make_shared<Media::ResourceBuffer>(w, h);
+    Buffer result = pooledBuffer(w, h);
     shader.drawScaled(*result, *source, scale, axis == 0 ? source->width : source->height);
     return result;
+}
+
+// Draws `shader` over the target's first `columns` columns and `rows` rows only.
+void drawEdges(Media::PixelShader& shader, Media::ResourceBuffer& target, Media::ResourceBuffer& source,
+               ID3D11Buffer* const* constants, uint32_t columns, uint32_t rows) {
+    auto& d3d = Media::Direct3DService::Get();
+    if (!source.shaderResourceView) source.createShaderResourceView();
+    ID3D11ShaderResourceView* view = source.shaderResourceView.Get();
+    d3d.context->PSSetConstantBuffers(0, 1, constants);
+    d3d.setRenderTarget(target);
+    d3d.context->PSSetShaderResources(0, 1, &view);
+    const D3D11_VIEWPORT strips[2] = {{0, 0, float(columns), float(target.height), 0, 1},
+                                      {0, 0, float(target.width), float(rows), 0, 1}};
+    for (const D3D11_VIEWPORT& strip : strips) {
+        d3d.context->RSSetViewports(1, &strip);
+        Media::PixelShader::drawFullScreen(&shader, nullptr, nullptr);
+    }
+    ID3D11ShaderResourceView* none = nullptr;
+    d3d.context->PSSetShaderResources(0, 1, &none);
+    d3d.context->OMSetRenderTargets(0, nullptr, nullptr);
 }
 
 // Both axes in one pass: linear where both grow, area where both shrink to no less than a third
@@ -34,7 +56,20 @@ Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, Resi
         float ratio[2];
         int32_t limit[2];
     } constants{{1 / sx, 1 / sy}, {int32_t(source->width) - 1, int32_t(source->height) - 1}};
-    return draw(sx > 1 ? c.linear : c.area, *source, w, h, shared16(constants));
+    ID3D11Buffer* const* block = shared16(constants);
+    if (sx < 1) return drawPooled(c.area, *source, w, h, block);
+    // Growing: the sampler's bilinear filter reads the same two texels an axis as the formula, at
+    // a quarter of the cost of four reads, except before the first source centre, where the
+    // formula extends the edge's slope; the pixels there, those under (scale - 1) / 2, are redrawn
+    // by the formula.
+    auto& d3d = Media::Direct3DService::Get();
+    Buffer result = pooledBuffer(w, h);
+    d3d.bindPixelSampler0(sampler(1));  // linear, clamped
+    c.sampled.draw(*result, *source, block, nullptr);
+    d3d.bindPixelSampler0(sampler(0));
+    const auto edge = [](float scale, uint32_t size) { return std::min(uint32_t((scale - 1) / 2) + 1, size); };
+    drawEdges(c.linear, *result, *source, block, edge(sx, w), edge(sy, h));
+    return result;
 }
 
 }  // namespace
@@ -42,6 +77,7 @@ Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, Resi
 ResizeFilter::CommonResource::CommonResource() {
     load(linear, kShaderResizeLinear);
     load(area, kShaderResizeArea);
+    load(sampled, kShaderResizeLinearSampled);
 }
 
 EffectBase::Buffer ResizeFilter::filterVideo(Render::RenderObject& context, Buffer input) {
@@ -57,7 +93,7 @@ EffectBase::Buffer ResizeFilter::filterVideo(Render::RenderObject& context, Buff
     if (w < 1 || h < 1) return nullptr;
 
     if (nearest.value) {
-        auto result = std::make_shared<Media::ResourceBuffer>(uint32_t(w), uint32_t(h));
+        Buffer result = pooledBuffer(uint32_t(w), uint32_t(h));
         auto& d3d = Media::Direct3DService::Get();
         d3d.bindPixelSampler0(sampler(6));  // point sampling, clamped
         shaders().sampleCopy.draw(*result, *input, nullptr);

@@ -179,7 +179,7 @@ public:
     // results without their intermediate buffer.
     struct CommonResource {
         CommonResource();
-        Media::PixelShader linear, area;
+        Media::PixelShader linear, area, sampled;
     };
     std::shared_ptr<CommonResource> resource;
 

@@ -3,6 +3,7 @@
 
 #include "core/IniFile.h"
 #include "core/Text.h"
+#include "media/BufferPool.h"
 #include "media/YUVformat.h"
 
 using namespace Test;
@@ -186,4 +187,32 @@ TEST(ResourceBuffer, UnsupportedConversionNamesTheFormats) {
         EXPECT_EQ(text.rfind("unsupported convert format.", 0), 0u) << text;
         EXPECT_NE(text.find("DXGI format 10 -> 65"), std::string::npos) << text;
     }
+}
+
+// Pooled buffers come back for the same size and format, and idle ones stay within the byte bound,
+// the oldest dropped first.
+TEST(BufferPool, ReusesLetGoBuffersOfTheSizeAndDropsTheOldestBeyondItsBound) {
+    constexpr size_t kBytes = 16 * 8 * 8;  // one 16 x 8 buffer of 8-byte texels
+    auto pool = std::make_shared<Media::BufferPool>(2 * kBytes);
+    auto first = pool->take(16, 8);
+    ID3D11Texture2D* firstTexture = first->texture.Get();
+    first.reset();
+    EXPECT_EQ(pool->idleBytes(), kBytes);
+    auto again = pool->take(16, 8);
+    EXPECT_EQ(again->texture.Get(), firstTexture);
+    EXPECT_EQ(pool->idleBytes(), 0u);
+    auto other = pool->take(8, 16);  // another size is made anew
+    EXPECT_NE(other->texture.Get(), firstTexture);
+    auto third = pool->take(16, 8);
+    ID3D11Texture2D* thirdTexture = third->texture.Get();
+    again.reset();
+    other.reset();
+    third.reset();  // three let go into room for two: the first one returned goes
+    EXPECT_EQ(pool->idleBytes(), 2 * kBytes);
+    auto a = pool->take(16, 8), b = pool->take(16, 8);
+    EXPECT_EQ(a->texture.Get(), thirdTexture);
+    EXPECT_EQ(pool->idleBytes(), kBytes);  // the 8 x 16 one waits still
+    // A buffer let go after its pool is gone is simply released.
+    pool.reset();
+    a.reset();
 }

@@ -4,7 +4,7 @@
 // of the same size, "部分フィルタ" holding "ぼかし" in a circle over a frame, and "波紋", "ラスター"
 // and "極座標変換"; "色調補正" with a hue turn, "クロマキー" with "境界補正" 0 and 1 and "縁取り" at its
 // largest near-border size. Prints one line per case; times by wall clock with a one-pixel read-back
-// per run.
+// per run ("リサイズ", "モザイク" and "シャープ" also without the copy of the picture each run filters).
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
@@ -152,16 +152,41 @@ int main(int argc, char** argv) {
                     drain(*result);
                 });
             };
+            // The filter alone: each run's copy of the picture is made and finished before the clock
+            // starts, as ffmpeg's figures beside these are less the same command without the filter.
+            auto timeFilterAlone = [&](Effect::EffectBase& effect) {
+                auto once = [&] {
+                    Effect::EffectBase::Buffer copy(source.clone());
+                    drain(*copy);
+                    const double start = now();
+                    drain(*effect.filterVideo(context, std::move(copy)));
+                    return now() - start;
+                };
+                once();
+                double total = 0;
+                for (int i = 0; i < runs; ++i) total += once();
+                return total / runs;
+            };
+            // Both figures: with the copy (as the other filters here) and without it.
+            auto printBoth = [&](const char* what, Effect::EffectBase& effect) {
+                const double withCopy = timeFilter(effect);
+                std::printf("bench-filters %s with_copy_ms=%.3f ms=%.3f\n", what, withCopy, timeFilterAlone(effect));
+                std::fflush(stdout);
+            };
             auto& registry = Effect::EffectService::current();
             auto resize = std::dynamic_pointer_cast<Effect::ResizeFilter>(registry.createEffect(Effect::ResizeFilter::kName));
+            char what[64];
             for (double zoom : {50.0, 200.0}) {
                 resize->zoom.setValue(zoom, 0);
-                std::printf("bench-filters filter=resize size=%ux%u zoom=%g ms=%.3f\n", w, h, zoom, timeFilter(*resize));
+                std::snprintf(what, sizeof what, "filter=resize size=%ux%u zoom=%g", w, h, zoom);
+                printBoth(what, *resize);
             }
             auto mosaic = std::dynamic_pointer_cast<Effect::MosaicFilter>(registry.createEffect(Effect::MosaicFilter::kName));
-            std::printf("bench-filters filter=mosaic size=%ux%u cell=%d ms=%.3f\n", w, h, 12, timeFilter(*mosaic));
+            std::snprintf(what, sizeof what, "filter=mosaic size=%ux%u cell=%d", w, h, 12);
+            printBoth(what, *mosaic);
             auto sharpen = std::dynamic_pointer_cast<Effect::ShapeFilter>(registry.createEffect(Effect::ShapeFilter::kName));
-            std::printf("bench-filters filter=sharpen size=%ux%u range=%d ms=%.3f\n", w, h, 5, timeFilter(*sharpen));
+            std::snprintf(what, sizeof what, "filter=sharpen size=%ux%u range=%d", w, h, 5);
+            printBoth(what, *sharpen);
             if (only == "process") {
                 // Where the time of those goes: the copy each run makes of the picture, and the
                 // shared blur's four clamped box passes at "範囲" 5.

@@ -122,6 +122,24 @@ TEST_F(ResizeTest, NearestPixelsMakeBlocks) {
     EXPECT_LT(maxDifference(result, expected), 1e-3f);
 }
 
+// Results go into buffers kept for reuse: a second picture of the same sizes shows nothing of the
+// first (every pixel written again, the formula's first rows and columns of a growth included).
+TEST_F(ResizeTest, ReusedBuffersShowNothingOfThePreviousPicture) {
+    struct Case {
+        double zoom, x, y;
+        int sw, sh, w, h;
+    } cases[] = {{150, 100, 300, 9, 5, 14, 23}, {50, 100, 100, 20, 10, 10, 5}, {20, 100, 100, 31, 17, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.x << " " << c.y);
+        set(c.zoom, c.x, c.y);
+        filter->filterVideo(context, upload(filled(c.sw, c.sh, Float4{1, 0, 1, 1}))).reset();
+        const Image source = pattern(c.sw, c.sh);
+        auto result = filter->filterVideo(context, upload(source));
+        float sx = float(c.zoom / 100 * c.x / 100), sy = float(c.zoom / 100 * c.y / 100);
+        EXPECT_LT(maxDifference(download(result), scaled(source, c.w, c.h, sx, sy)), 3e-3f);
+    }
+}
+
 // Render buffer copies: an equal size is an exact copy; other sizes take the same passes.
 TEST(RenderBufferCopyScaled, EqualSizesCopyAndOtherSizesScale) {
     const Image source = pattern(24, 18);
