@@ -104,13 +104,17 @@ foreach(name RasterH RasterV RasterHRandom RasterVRandom)
 endforeach()
 # The processing, clipping, resize and mask filters' shaders.
 foreach(name MaskShape Sharpen NoiseReduction Deinterlace MosaicCells MosaicTiles ImageComposite Noise SharpenBlurX
-             ResizeLinear ResizeArea ResizeLinearSampled)
+             ResizeLinear ResizeArea ResizeLinearSampled SharpenInside SharpenBlurXInside)
   kelvra2_add_shader(kelvra2lib effects/filter/${name}.hlsl ps_5_0 main)
 endforeach()
-foreach(name Sharpen SharpenBlurX)
+foreach(name Sharpen SharpenBlurX SharpenInside SharpenBlurXInside)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/SharpenBlur.hlsli")
 endforeach()
+add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/SharpenInside.h" APPEND
+                   DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/Sharpen.hlsl")
+add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/SharpenBlurXInside.h" APPEND
+                   DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/SharpenBlurX.hlsl")
 foreach(name MosaicCells MosaicTiles)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/${name}.h" APPEND
                      DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/MosaicLayout.hlsli")

@@ -53,6 +53,29 @@ Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uin
     return result;
 }
 
+void drawRects(Media::PixelShader& shader, Media::ResourceBuffer& target, Media::ResourceBuffer& source0,
+               Media::ResourceBuffer* source1, ID3D11Buffer* const* constants, std::initializer_list<D3D11_RECT> rects) {
+    auto& d3d = Media::Direct3DService::Get();
+    auto viewOf = [](Media::ResourceBuffer& buffer) {
+        if (!buffer.shaderResourceView) buffer.createShaderResourceView();
+        return buffer.shaderResourceView.Get();
+    };
+    ID3D11ShaderResourceView* views[2] = {viewOf(source0), source1 ? viewOf(*source1) : nullptr};
+    const UINT count = source1 ? 2 : 1;
+    if (constants) d3d.context->PSSetConstantBuffers(0, 1, constants);
+    d3d.setRenderTarget(target);
+    d3d.context->PSSetShaderResources(0, count, views);
+    for (const D3D11_RECT& r : rects) {
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        const D3D11_VIEWPORT viewport{float(r.left), float(r.top), float(r.right - r.left), float(r.bottom - r.top), 0, 1};
+        d3d.context->RSSetViewports(1, &viewport);
+        Media::PixelShader::drawFullScreen(&shader, nullptr, nullptr);
+    }
+    ID3D11ShaderResourceView* none[2] = {};
+    d3d.context->PSSetShaderResources(0, count, none);
+    d3d.context->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
 Buffer clearBuffer(uint32_t w, uint32_t h) {
     auto result = std::make_shared<Media::ResourceBuffer>(w, h);
     result->clear(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 // byte code, constant blocks with a CPU copy, and one draw of a shader over a whole new buffer.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "effect/BuiltinEffect.h"
@@ -73,6 +74,11 @@ Buffer pooledBuffer(uint32_t w, uint32_t h);
 // As draw, into a pooled buffer (a full-screen pass without blending writes every pixel).
 Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
                   ID3D11Buffer* const* constants);
+// Draws `shader` from one or two sources over the given rectangles of `target` only (each as
+// its viewport, so pixel positions stay those of the whole target), without blending; empty
+// rectangles are skipped.
+void drawRects(Media::PixelShader& shader, Media::ResourceBuffer& target, Media::ResourceBuffer& source0,
+               Media::ResourceBuffer* source1, ID3D11Buffer* const* constants, std::initializer_list<D3D11_RECT> rects);
 // A transparent buffer of w x h.
 Buffer clearBuffer(uint32_t w, uint32_t h);
 // `layer` added into `target` with blend state 12, centred on each other.

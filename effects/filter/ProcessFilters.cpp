@@ -13,6 +13,8 @@
 #include "effects/filter/ProcessFilters.h"
 #include "effects/filter/Sharpen.h"
 #include "effects/filter/SharpenBlurX.h"
+#include "effects/filter/SharpenBlurXInside.h"
+#include "effects/filter/SharpenInside.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceService.h"
 #include "media/ShaderSet.h"
@@ -91,11 +93,15 @@ void ImageComposite::updateItemState() {
 
 ShapeFilter::CommonResource::CommonResource() {
     load(blurX, kShaderSharpenBlurX);
+    load(blurXInside, kShaderSharpenBlurXInside);
     load(shader, kShaderSharpen);
+    load(sharpenInside, kShaderSharpenInside);
 }
 
 // The shared blur's four clamped box passes (radii r - r / 2 then r / 2 on each axis) as one pass
-// an axis, the vertical one also sharpening: two passes, no copy of the object.
+// an axis, the vertical one also sharpening: two passes, no copy of the object. Each pass runs
+// its edge-free form over the pixels whose second box stays inside the picture and the edge form
+// over the rest.
 EffectBase::Buffer ShapeFilter::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!input) return input;
     const int32_t r = std::max(rounded(range, context), 0);
@@ -105,10 +111,22 @@ EffectBase::Buffer ShapeFilter::filterVideo(Render::RenderObject& context, Buffe
         float divide, level;
     } block{wide, narrow, 1.0f / float((2 * wide + 1) * (2 * narrow + 1)), value(strength, context) / 100};
     CommonResource& c = commonResource(*this);
-    Buffer blurred = r > 0 ? drawPooled(c.blurX, *input, input->width, input->height, shared16(block)) : input;
-    Media::Direct3DService::Get().context->PSSetConstantBuffers(0, 1, shared16(block));
+    const LONG W = LONG(input->width), H = LONG(input->height), n = narrow;
+    // The inside along an axis of `length`: [n, length - n), all of it without a second box.
+    const auto inside = [n](LONG length) { return n * 2 < length ? std::pair{n, length - n} : std::pair{length, length}; };
+    Buffer blurred = input;
+    if (r > 0) {
+        blurred = pooledBuffer(input->width, input->height);
+        const auto [from, to] = inside(W);
+        ID3D11Buffer* const* constants = shared16(block);
+        drawRects(c.blurXInside, *blurred, *input, nullptr, constants, {{from, 0, to, H}});
+        drawRects(c.blurX, *blurred, *input, nullptr, constants, {{0, 0, from, H}, {to, 0, W, H}});
+    }
     Buffer result = pooledBuffer(input->width, input->height);
-    c.shader.draw(*result, *blurred, *input, nullptr);
+    const auto [from, to] = inside(H);
+    ID3D11Buffer* const* constants = shared16(block);
+    drawRects(c.sharpenInside, *result, *blurred, input.get(), constants, {{0, from, W, to}});
+    drawRects(c.shader, *result, *blurred, input.get(), constants, {{0, 0, W, from}, {0, to, W, H}});
     return result;
 }
 

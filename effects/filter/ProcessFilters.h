@@ -77,7 +77,8 @@ public:
 
     struct CommonResource : SingleShaderResource {
         CommonResource();
-        Media::PixelShader blurX;
+        // The passes' forms for pixels whose blur reaches no edge.
+        Media::PixelShader blurX, blurXInside, sharpenInside;
     };
     std::shared_ptr<CommonResource> resource;
 

@@ -29,26 +29,6 @@ Buffer scaleAxis(Buffer source, float scale, int axis, uint32_t w, uint32_t h) {
     return result;
 }
 
-// Draws `shader` over the target's first `columns` columns and `rows` rows only.
-void drawEdges(Media::PixelShader& shader, Media::ResourceBuffer& target, Media::ResourceBuffer& source,
-               ID3D11Buffer* const* constants, uint32_t columns, uint32_t rows) {
-    auto& d3d = Media::Direct3DService::Get();
-    if (!source.shaderResourceView) source.createShaderResourceView();
-    ID3D11ShaderResourceView* view = source.shaderResourceView.Get();
-    d3d.context->PSSetConstantBuffers(0, 1, constants);
-    d3d.setRenderTarget(target);
-    d3d.context->PSSetShaderResources(0, 1, &view);
-    const D3D11_VIEWPORT strips[2] = {{0, 0, float(columns), float(target.height), 0, 1},
-                                      {0, 0, float(target.width), float(rows), 0, 1}};
-    for (const D3D11_VIEWPORT& strip : strips) {
-        d3d.context->RSSetViewports(1, &strip);
-        Media::PixelShader::drawFullScreen(&shader, nullptr, nullptr);
-    }
-    ID3D11ShaderResourceView* none = nullptr;
-    d3d.context->PSSetShaderResources(0, 1, &none);
-    d3d.context->OMSetRenderTargets(0, nullptr, nullptr);
-}
-
 // Both axes in one pass: linear where both grow, area where both shrink to no less than a third
 // (at most 16 reads a pixel; smaller scales read fewer through the separable passes).
 Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, ResizeFilter::CommonResource& c) {
@@ -68,7 +48,8 @@ Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, Resi
     c.sampled.draw(*result, *source, block, nullptr);
     d3d.bindPixelSampler0(sampler(0));
     const auto edge = [](float scale, uint32_t size) { return std::min(uint32_t((scale - 1) / 2) + 1, size); };
-    drawEdges(c.linear, *result, *source, block, edge(sx, w), edge(sy, h));
+    const LONG columns = LONG(edge(sx, w)), rows = LONG(edge(sy, h));
+    drawRects(c.linear, *result, *source, nullptr, block, {{0, 0, columns, LONG(h)}, {0, 0, LONG(w), rows}});
     return result;
 }
 

@@ -17,24 +17,36 @@ float4 readAt(int2 p, int k, int last) {
 #endif
 }
 
-float4 twoBoxes(int2 p) {
+// Away from the edges the two boxes are one kernel, its weights falling at both ends: the count
+// of the second box's positions whose first box reaches the texel.
+float4 insideBoxes(int2 p, int c, int last) {
+    float4 sum = 0;
+    for (int d = -wide - narrow; d <= wide + narrow; ++d)
+        sum += readAt(p, c + d, last) * float(min(narrow, d + wide) - max(-narrow, d - wide) + 1);
+    return sum * divide;
+}
+
+// The pixel's axis position and the last texel along the axis.
+int2 axisOf(int2 p) {
     uint w, h;
     texture0.GetDimensions(w, h);
 #if AXIS_X
-    int c = p.x;
-    int last = int(w) - 1;
+    return int2(p.x, int(w) - 1);
 #else
-    int c = p.y;
-    int last = int(h) - 1;
+    return int2(p.y, int(h) - 1);
 #endif
-    if (c - narrow >= 0 && c + narrow <= last) {
-        // Away from the edges the two boxes are one kernel, its weights falling at both ends: the
-        // count of the second box's positions whose first box reaches the texel.
-        float4 sum = 0;
-        for (int d = -wide - narrow; d <= wide + narrow; ++d)
-            sum += readAt(p, c + d, last) * float(min(narrow, d + wide) - max(-narrow, d - wide) + 1);
-        return sum * divide;
-    }
+}
+
+// Both boxes for a pixel away from the edges only (c - narrow >= 0 and c + narrow <= last).
+float4 twoBoxesInside(int2 p) {
+    int2 at = axisOf(p);
+    return insideBoxes(p, at.x, at.y);
+}
+
+float4 twoBoxes(int2 p) {
+    int2 at = axisOf(p);
+    int c = at.x, last = at.y;
+    if (c - narrow >= 0 && c + narrow <= last) return insideBoxes(p, c, last);
     int i = clamp(c - narrow, 0, last);
     float4 box = 0;
     for (int k = i - wide; k <= i + wide; ++k)
