@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
+#include <type_traits>
 
 #include "core/Exception.h"
 #include "core/FileName.h"
@@ -18,27 +22,58 @@ namespace {
 constexpr const char* kPlace = "Media::ModelLoaderObj::loadFromFile";
 
 // Calls line(keyword, arguments) for every non-empty line of the file; false when it cannot be read.
+// The file is read whole: a line at a time through the stream costs more than the parsing.
 template <class Line>
 bool readLines(const std::wstring& path, Line&& line) {
-    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ifstream in(path.c_str(), std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::string text;
-    while (std::getline(in, text)) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::string_view rest(text);
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-        if (rest.empty()) continue;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::string text(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) return false;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const size_t newline = rest.find('\n');
+        std::string_view row = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+        while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
+        if (row.empty()) continue;
         size_t end = 0;
-        while (end < rest.size() && uint8_t(rest[end]) > 0x20) ++end;
-        std::string_view keyword = rest.substr(0, end), arguments = rest.substr(end);
+        while (end < row.size() && uint8_t(row[end]) > 0x20) ++end;
+        std::string_view keyword = row.substr(0, end), arguments = row.substr(end);
         if (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
         line(keyword, arguments);
     }
     return true;
 }
 
-float toFloat(std::string_view text) { return std::stof(std::string(text)); }
-int32_t toInt(std::string_view text) { return std::stoi(std::string(text)); }
+// The number at the start of the text as std::stof and std::stoi read it (blanks and one sign
+// first, anything after the number ignored), without their copy of the text; throws where they
+// throw: no number, or one out of range. Hexadecimal floats are left to std::stof.
+template <class Number>
+Number readNumber(std::string_view text) {
+    while (!text.empty() && std::isspace(uint8_t(text.front()))) text.remove_prefix(1);
+    std::string_view digits = text;
+    const bool plus = !digits.empty() && digits.front() == '+';
+    if (plus) digits.remove_prefix(1);
+    if (plus && !digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        throw std::invalid_argument("not a number");
+    if constexpr (std::is_floating_point_v<Number>) {
+        const std::string_view magnitude = digits.substr(!digits.empty() && digits.front() == '-');
+        if (magnitude.size() > 1 && magnitude[0] == '0' && (magnitude[1] == 'x' || magnitude[1] == 'X'))
+            return std::stof(std::string(text));
+    }
+    Number value{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) throw std::out_of_range("number out of range");
+    if (error != std::errc()) throw std::invalid_argument("not a number");
+    return value;
+}
+
+float toFloat(std::string_view text) { return readNumber<float>(text); }
+int32_t toInt(std::string_view text) { return readNumber<int32_t>(text); }
 
 // UTF-8 when the bytes are valid UTF-8, else the system code page.
 std::wstring fileNameText(const std::string& bytes) {
@@ -57,8 +92,9 @@ int32_t resolveIndex(int32_t index, size_t count) { return index > 0 ? index - 1
 
 }  // namespace
 
-std::vector<std::string_view> ModelLoaderObj::splitTokens(std::string_view arguments) {
-    std::vector<std::string_view> tokens;
+const std::vector<std::string_view>& ModelLoaderObj::splitTokens(std::string_view arguments,
+                                                                 std::vector<std::string_view>& tokens) {
+    tokens.clear();
     for (;;) {
         while (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
         size_t end = 0;
@@ -84,24 +120,24 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
 
 void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view arguments) {
     if (keyword == "v" || keyword == "vn") {
-        auto t = splitTokens(arguments);
+        const auto& t = splitTokens(arguments, tokens_);
         if (t.size() < 3) return;
         (keyword == "v" ? positions_ : normals_).push_back({toFloat(t[0]), -toFloat(t[1]), toFloat(t[2])});
     } else if (keyword == "vt") {
-        auto t = splitTokens(arguments);
+        const auto& t = splitTokens(arguments, tokens_);
         if (t.size() >= 2) textureCoordinates_.push_back({toFloat(t[0]), toFloat(t[1])});
     } else if (keyword == "f") {
         if (!currentGroup_) currentGroup_ = &groups_.emplace_back();
-        auto t = splitTokens(arguments);
-        std::vector<FaceVertex> face;
-        for (auto token : t) face.push_back(parseFaceVertex(token));
-        for (size_t k = 1; k + 1 < face.size(); ++k)
-            currentGroup_->vertices.insert(currentGroup_->vertices.end(), {face[0], face[k], face[k + 1]});
+        const auto& t = splitTokens(arguments, tokens_);
+        face_.clear();
+        for (auto token : t) face_.push_back(parseFaceVertex(token));
+        for (size_t k = 1; k + 1 < face_.size(); ++k)
+            currentGroup_->vertices.insert(currentGroup_->vertices.end(), {face_[0], face_[k], face_[k + 1]});
     } else if (keyword == "g") {
-        if (splitTokens(arguments).empty()) return;
+        if (splitTokens(arguments, tokens_).empty()) return;
         if (!currentGroup_ || !currentGroup_->vertices.empty()) currentGroup_ = &groups_.emplace_back();
     } else if (keyword == "usemtl") {
-        auto t = splitTokens(arguments);
+        const auto& t = splitTokens(arguments, tokens_);
         if (t.empty()) return;
         if (!currentGroup_ || !currentGroup_->vertices.empty()) currentGroup_ = &groups_.emplace_back();
         currentGroup_->material = std::string(t[0]);
@@ -137,11 +173,11 @@ void ModelLoaderObj::parseMaterial(std::string_view arguments) {
 
 void ModelLoaderObj::parseMaterialLine(std::string_view keyword, std::string_view arguments) {
     if (keyword == "newmtl") {
-        auto t = splitTokens(arguments);
+        const auto& t = splitTokens(arguments, tokens_);
         if (t.empty()) throw System::makeException("Media::ModelLoaderObj::parseMaterialNew", "invalid newmtl params");
         currentMaterial_ = &materials_[std::string(t[0])];
     } else if (keyword == "Kd") {
-        auto t = splitTokens(arguments);
+        const auto& t = splitTokens(arguments, tokens_);
         if (t.size() < 3) throw System::makeException("Media::ModelLoaderObj::parseMaterialK", "invalid Kd params");
         auto& m = getCurrentMaterial();
         m.red = toFloat(t[0]), m.green = toFloat(t[1]), m.blue = toFloat(t[2]);

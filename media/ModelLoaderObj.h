@@ -33,8 +33,9 @@ public:
                                               const ModelBuffer::TextureCheck& textureCheck);
 
     // Tokens of an argument text: runs of bytes above 0x20 split at spaces, ending at the first
-    // empty token (so a tab ends the list).
-    static std::vector<std::string_view> splitTokens(std::string_view arguments);
+    // empty token (so a tab ends the list). Fills the caller's list, reused from line to line.
+    static const std::vector<std::string_view>& splitTokens(std::string_view arguments,
+                                                            std::vector<std::string_view>& tokens);
     // Consumes one texture option at a '-' and answers the rest of the text.
     static std::string_view parseMaterialMapOption(std::string_view text);
 
@@ -55,6 +56,8 @@ private:
     FaceGroup* currentGroup_ = nullptr;
     Material* currentMaterial_ = nullptr;
     bool adjustCoordinates_ = false;
+    std::vector<std::string_view> tokens_;  // of the line being read
+    std::vector<FaceVertex> face_;          // the corners of the face being read
 };
 
 }  // namespace Media

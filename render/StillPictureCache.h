@@ -3,7 +3,8 @@
 // only on the picture and their own values (a still image under a constant blur). The image
 // input hands every frame a fresh copy, so without this the same filters ran again for every
 // frame of an export. The store is bounded and drops the least recently used first; a changed
-// file or value makes another key, so a stale picture is never found.
+// file or value makes another key, so a stale picture is never found. Inputs that draw their
+// picture (figures) keep it here too, under their own key without filters.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -1,30 +1,86 @@
 // The figure object: turns its items into a figure drawing request and checks chosen SVG files.
+#include <bit>
 #include <cmath>
 
 #include "core/Dialog.h"
+#include "core/File.h"
 #include "core/Text.h"
 #include "effects/object/InputEffects.h"
 #include "media/FigureList.h"
 #include "media/ResourceBuffer.h"
 #include "media/SvgDocument.h"
+#include "project/Scene.h"
 #include "render/RenderObject.h"
 
 namespace Effect {
 
 FigureLoad::FigureLoad() : BuiltinEffect(kKindInput, kMediaVideo) { figure.notify = 1; }
 
-EffectBase::Buffer FigureLoad::inputVideo(Render::RenderObject& context) {
+bool FigureLoad::measure(Render::RenderObject& context, Drawing& drawing) {
     const float s = float(size.getValue(context)), a = float(aspect.getValue(context));
     float width = s, height = s;
     if (a > 0) width = s * (100 - a) * 0.01f;
     if (a < 0) height = s * (a + 100) * 0.01f;
-    if (width < 1 || height < 1) return nullptr;
-    const uint32_t w = uint32_t(std::ceil(width)), h = uint32_t(std::ceil(height));
-    const auto rgba = color.getColorF(&context);
-    const D2D1_COLOR_F colour{rgba[0], rgba[1], rgba[2], rgba[3]};
-    if (figure.key < 0) return Media::SvgDocument::createBuffer(figure.path, w, h, colour);
-    return Resource::FigureList::shared().createFigureBuffer(figure.key, context.scene, w, h, colour,
-                                                             float(lineWidth.getValue(context)), roundCorners.value);
+    if (width < 1 || height < 1) return false;
+    drawing.width = uint32_t(std::ceil(width)), drawing.height = uint32_t(std::ceil(height));
+    drawing.colour = color.getColorF(&context);
+    drawing.lineWidth = float(lineWidth.getValue(context));
+    return true;
+}
+
+// Empty for a file that cannot be read (its drawing fails and says why) or a figure not listed.
+std::wstring FigureLoad::pictureKey(const Render::RenderObject& context, const Drawing& drawing) {
+    std::wstring key = L"図形|";
+    std::wstring file = figure.path;
+    if (figure.key >= 0) {
+        const auto& list = Resource::FigureList::shared();
+        if (figure.key >= list.getCount()) return {};
+        const auto& listed = list.getFigure(figure.key);
+        file = listed.svgPath;
+        key += std::to_wstring(figure.key) + L"|";
+        if (listed.kind == Resource::Figure::kBackground && context.scene)
+            key += std::to_wstring(context.scene->width) + L"x" + std::to_wstring(context.scene->height) + L"|";
+    }
+    if (figure.key < 0 || !file.empty()) {
+        const uint64_t stamp = System::File::writeStamp(file);
+        if (!stamp) return {};
+        key += file + L"|" + std::to_wstring(stamp) + L"|";
+    }
+    // Floats by their bits: any change of a value is another picture.
+    const auto bits = [](float value) { return std::to_wstring(std::bit_cast<uint32_t>(value)); };
+    key += std::to_wstring(drawing.width) + L"x" + std::to_wstring(drawing.height);
+    for (float channel : drawing.colour) key += L"|" + bits(channel);
+    key += L"|" + bits(drawing.lineWidth) + (roundCorners.value ? L"|r" : L"|s");
+    return key + L"|" + std::to_wstring(Media::Direct3DService::Get().pixelFormat);
+}
+
+EffectBase::Buffer FigureLoad::draw(const Render::RenderObject& context, const Drawing& drawing) {
+    const D2D1_COLOR_F colour{drawing.colour[0], drawing.colour[1], drawing.colour[2], drawing.colour[3]};
+    if (figure.key < 0) return Media::SvgDocument::createBuffer(figure.path, drawing.width, drawing.height, colour);
+    return Resource::FigureList::shared().createFigureBuffer(figure.key, context.scene, drawing.width, drawing.height,
+                                                             colour, drawing.lineWidth, roundCorners.value);
+}
+
+std::wstring FigureLoad::stillKey(Render::RenderObject& context) {
+    Drawing drawing;
+    return measure(context, drawing) ? pictureKey(context, drawing) : std::wstring();
+}
+
+EffectBase::Buffer FigureLoad::stillPicture(Render::RenderObject& context) {
+    Drawing drawing;
+    if (!measure(context, drawing)) return nullptr;
+    const std::wstring key = pictureKey(context, drawing);
+    if (key.empty()) return draw(context, drawing);
+    auto& cache = Render::StillPictureCache::instance();
+    if (auto kept = cache.find(key)) return kept;
+    auto picture = draw(context, drawing);
+    cache.put(key, picture);  // a failed drawing is not kept: the next frame tries again
+    return picture;
+}
+
+EffectBase::Buffer FigureLoad::inputVideo(Render::RenderObject& context) {
+    auto picture = stillPicture(context);
+    return picture ? Buffer(picture->clone()) : nullptr;
 }
 
 bool FigureLoad::onItemEvent(ItemEvent& event) {

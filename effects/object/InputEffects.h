@@ -1,6 +1,7 @@
 #pragma once
 // The input effects: media files, text, figures, scenes, buffers and the waveform display.
 // Identity and parameter items of each class; the rendering comes with each effect's own work.
+#include <array>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -179,12 +180,19 @@ public:
 };
 
 // A figure of the figure list, or an SVG file, at a size and aspect ratio, in a colour, filled or
-// as an outline.
-class FigureLoad : public BuiltinEffect<FigureLoad> {
+// as an outline. The drawn picture is kept with the still pictures under a key of everything that
+// decides it, so an unchanged figure is not drawn again for the next frame.
+class FigureLoad : public BuiltinEffect<FigureLoad>, public Render::StillSource {
 public:
     static constexpr wchar_t kName[] = L"図形";
     FigureLoad();
 
+    // The figure, its pixel size, colour, line width and corners (an SVG file with its write
+    // stamp, the background with the scene's size); empty when there is nothing to draw.
+    std::wstring stillKey(Render::RenderObject& context) override;
+    // The kept picture of the key, drawn first when there is none.
+    std::shared_ptr<Media::ResourceBuffer> stillPicture(Render::RenderObject& context) override;
+    // A copy of the kept picture, for filters that draw into their input.
     Buffer inputVideo(Render::RenderObject& context) override;
     bool onItemEvent(ItemEvent& event) override;
     std::wstring getDisplayName() const override;
@@ -196,6 +204,18 @@ public:
     EffectItemNumber lineWidth{items, L"ライン幅", 4000, 0, 4000, 1};
     EffectItemColor color{items, L"色", 0xFFFFFF};
     EffectItemCheck roundCorners{items, L"角を丸くする", false};
+
+private:
+    // What decides the picture at a context: its pixel size, colour and line width.
+    struct Drawing {
+        uint32_t width = 0, height = 0;
+        std::array<float, 4> colour{};
+        float lineWidth = 0;
+    };
+    // False when the size leaves no picture.
+    bool measure(Render::RenderObject& context, Drawing& drawing);
+    std::wstring pictureKey(const Render::RenderObject& context, const Drawing& drawing);
+    Buffer draw(const Render::RenderObject& context, const Drawing& drawing);
 };
 
 // Another scene of the project as an object, like a video file whose frames and sound the

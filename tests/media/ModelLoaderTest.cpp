@@ -123,6 +123,40 @@ TEST(ModelLoader, AdjustedCoordinatesRelativeIndicesAndFaceNormals) {
     }
 }
 
+// Numbers in every form the reader takes: signs, exponents, no leading digit, text after the
+// number, hexadecimal; lines ending in CR LF, indented by tabs, the last one without a newline.
+TEST(ModelLoader, NumbersAndLinesInEveryWrittenForm) {
+    ModelFiles files;
+    const struct {
+        const char* what;
+        const char* vertex;  // the first vertex line
+        float x, y, z;       // its position as loaded (y turned down)
+    } cases[] = {
+        {"plain", "v 1 2 3", 1, -2, 3},
+        {"signs and exponents", "v +1.5 -2.5e1 1E-1", 1.5f, 25, 0.1f},
+        {"no leading digit", "v .5 -.25 +.125", 0.5f, 0.25f, 0.125f},
+        {"text after the number", "v 1.5abc 2 3", 1.5f, -2, 3},
+        {"hexadecimal", "v 0x10 0 0", 16, 0, 0},
+        {"tab-indented", "\t v 4 5 6", 4, -5, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string obj = std::string(c.vertex) + "\r\nv 1 0 0\r\nv 0 1 0\r\nf +1 2 -1";
+        auto model = ModelBuffer::loadFromFile(files.write(L"numbers.obj", obj), false);
+        ASSERT_TRUE(model);
+        ASSERT_EQ(model->meshes[0].vertices.size(), 3u);
+        const auto& v = model->meshes[0].vertices[0];
+        EXPECT_FLOAT_EQ(v.x, c.x);
+        EXPECT_FLOAT_EQ(v.y, c.y);
+        EXPECT_FLOAT_EQ(v.z, c.z);
+        EXPECT_EQ(model->meshes[0].vertices[2].y, -1);  // "-1": the last vertex
+    }
+    for (const char* bad : {"v 1e999 0 0", "v +-1 0 0", "v - 0 0", "v 1 0 0\nf 1 2 99999999999"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"numbers.obj", std::string(bad) + "\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), false));
+    }
+}
+
 TEST(ModelLoader, BadFilesGiveNoModel) {
     ModelFiles files;
     files.write(L"bad.mtl", "newmtl x\nmap_Kd -bm 2 t.png\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/BmpFile.h"
+#include "common/PaintingFilter.h"
 #include "common/RenderFrame.h"
 #include "core/Text.h"
 #include "effects/filter/BlurFilters.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using Test::Float4;
+using Test::PaintingFilter;
 using Test::Rgb;
 using Test::writeBmp;
 
@@ -52,17 +54,6 @@ public:
     }
     int level = 0;
     std::atomic<int> runs{0};
-};
-
-// A filter that paints its input blue where it lies, as filters that draw into their input do.
-class PaintingFilter : public Effect::EffectBase {
-public:
-    PaintingFilter() : EffectBase(L"test painting", Effect::kKindFilter, Effect::kMediaVideo) {}
-    std::shared_ptr<EffectBase> create() const override { return nullptr; }
-    Buffer filterVideo(Render::RenderObject&, Buffer input) override {
-        if (input) input->clear(0, 0, 1, 1);
-        return input;
-    }
 };
 
 struct ImageLoadTest : ::testing::Test {

@@ -18,7 +18,8 @@
 // image, an obj.pixelshader inversion against the built-in inversion (the shader's first compile
 // printed apart), and a round trip of the image through obj.getpixeldata and obj.putpixeldata.
 // With "figures FRAMES" it renders twenty 400x400 figure objects on the 1920x1080 scene (built-in
-// figures filled and outlined, two SVG files) and prints the milliseconds per frame; then it loads
+// figures filled and outlined, two SVG files) and prints the milliseconds per frame, then per frame
+// whose figures are all drawn anew, per drawing of the figures alone and of their textures; then it loads
 // an OBJ file of 100,000 triangles through the model cache and prints the milliseconds per load.
 // With "audio OUT.wav WAV..." it makes a 48 kHz, 30 fps scene as long as the first WAV with each
 // WAV as a sound object over the whole scene behind a volume fade, renders every frame's sound
@@ -79,6 +80,7 @@
 #include "render/CacheInstance.h"
 #include "render/RenderService.h"
 #include "render/RenderVideoWorker.h"
+#include "render/StillPictureCache.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptService.h"
 #include "ui/tools/HistogramComponent.h"
@@ -764,17 +766,47 @@ int figureMode(int frames) {
     for (int f = 0; f < frames; ++f) request(f, f == frames - 1);
     worker.frameWorker.waitAll();
     const double frameMs = (now() - start) / frames;
-    // The figures' own drawing, without the walk and the outputs.
+    // Every figure drawn anew for each frame, as figures whose values change every frame are.
+    auto& kept = Render::StillPictureCache::instance();
+    start = now();
+    for (int f = 0; f < frames; ++f) {
+        kept.clear();
+        request(f, true);
+        worker.frameWorker.waitAll();
+    }
+    const double drawnMs = (now() - start) / frames;
+    // Where a drawn frame's time goes: the figures' own drawing, and of it the new textures.
     Render::RenderObject context;
     context.scene = &scene;
     std::vector<std::shared_ptr<Effect::FigureLoad>> figures;
     for (int layer = 0; layer < 20; ++layer)
         for (const auto& object : scene.getLayerObjectList(layer).objects)
             figures.push_back(std::static_pointer_cast<Effect::FigureLoad>(object->effects[0]));
+    const auto waitTexture = [](Media::ResourceBuffer& buffer) {
+        Media::CpuAccessBuffer pixel(1, 1, DXGI_FORMAT(buffer.format));
+        const D3D11_BOX box{0, 0, 0, 1, 1, 1};
+        Media::Direct3DService::Get().context->CopySubresourceRegion(pixel.texture.Get(), 0, 0, 0, 0,
+                                                                     buffer.texture.Get(), 0, &box);
+        Media::CpuAccessBuffer::MappedScope mapped(pixel);
+    };
     start = now();
-    for (int f = 0; f < frames; ++f)
-        for (const auto& figure : figures) figure->inputVideo(context);
+    for (int f = 0; f < frames; ++f) {
+        kept.clear();
+        std::shared_ptr<Media::ResourceBuffer> last;
+        for (const auto& figure : figures) last = figure->stillPicture(context);
+        if (last) waitTexture(*last);
+    }
     const double drawMs = (now() - start) / frames;
+    start = now();
+    for (int f = 0; f < frames; ++f) {
+        std::unique_ptr<Media::ResourceBuffer> last;
+        for (size_t i = 0; i < figures.size(); ++i) {
+            last = std::make_unique<Media::ResourceBuffer>(400, 400);
+            last->clear(0, 0, 0, 0);
+        }
+        waitTexture(*last);
+    }
+    const double textureMs = (now() - start) / frames;
 
     // A grid of 224 x 224 squares (100,352 triangles) with normals and texture coordinates.
     const std::wstring model = folder + L"grid.obj";
@@ -789,8 +821,9 @@ int figureMode(int frames) {
         triangles = loaded ? loaded->meshes[0].vertices.size() / 3 : 0;
     }
     const double loadMs = (now() - start) / loads;
-    std::printf("bench-render figures 1920x1080 objects=20 size=400 svg=2 frames=%d ms/frame=%.2f figure-draw-ms/frame=%.2f\n",
-                frames, frameMs, drawMs);
+    std::printf("bench-render figures 1920x1080 objects=20 size=400 svg=2 frames=%d ms/frame=%.2f target<=50 "
+                "drawn-each-frame ms/frame=%.2f figure-draw-ms/frame=%.2f texture-ms/frame=%.2f\n",
+                frames, frameMs, drawnMs, drawMs, textureMs);
     std::printf("bench-render model triangles=%zu loads=%d ms/load=%.1f\n", triangles, loads, loadMs);
     for (const auto& file : {svgFiles[0], svgFiles[1], model}) DeleteFileW(file.c_str());
     RemoveDirectoryW(folder.c_str());
