@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/PaintingFilter.h"
+#include "common/RenderFrame.h"
 #include "effect/EffectService.h"
 #include "effect/TestRegistry.h"
 #include "effects/object/InputEffects.h"
@@ -55,15 +56,7 @@ struct FigureRenderTest : ::testing::Test {
         DeleteFileW(svgPath.c_str());
     }
 
-    std::vector<Float4> render(int32_t frame) {
-        std::vector<Float4> pixels;
-        worker->requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, frame,
-                                      [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                          pixels = ::Test::readBack(buffer.texture.Get());
-                                      });
-        worker->frameWorker.waitAll();
-        return pixels;
-    }
+    std::vector<Float4> render(int32_t frame) { return ::Test::renderFrame(*worker, scene->id, frame); }
     static Float4 at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 64 + x]; }
     // A two-colour drawing (kept as drawn, not recoloured) whose left half has the given fill,
     // written with a write time seconds ahead so each rewrite is seen as a change.
