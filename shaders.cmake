@@ -138,6 +138,6 @@ foreach(name ${KELVRA2_COLOR_FILTER_SHADERS})
   endforeach()
 endforeach()
 # The transition masks' blur over four pixels a texel.
-foreach(name MaskPack MaskBoxRowPacked MaskUnpack)
+foreach(name MaskPack MaskBoxColumn MaskBoxRowPacked MaskUnpack)
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()

@@ -184,12 +184,8 @@ std::shared_ptr<Media::ResourceBuffer> Transition::createFigureMask(int32_t widt
         if (!scope.end()) return nullptr;
     }
     if (blur <= 0) return mask;
-    drawn = Media::blurWhiteMask(std::move(drawn), blur);
-    if (whole) return drawn;
-    mask->clear(0, 0, 0, 0);
-    const D3D11_BOX box{0, 0, 0, areaWidth, areaHeight, 1};
-    mask->Direct3D->context->CopySubresourceRegion(mask->texture.Get(), 0, area.left, area.top, 0,
-                                                   drawn->texture.Get(), 0, &box);
+    if (whole) mask = std::make_shared<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
+    Media::blurWhiteMask(*drawn, blur, *mask, area.left, area.top);
     return mask;
 }
 
