@@ -145,3 +145,7 @@ foreach(name ${KELVRA2_COLOR_FILTER_SHADERS})
                        DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/${include}.hlsli")
   endforeach()
 endforeach()
+# The transition masks' blur over four pixels a texel.
+foreach(name MaskPack MaskBoxColumn MaskBoxRowPacked MaskUnpack)
+  kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
+endforeach()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <list>
 #include <mutex>
 
@@ -9,12 +10,12 @@
 #include "core/File.h"
 #include "core/FileName.h"
 #include "core/Log.h"
-#include "media/BlurRoutine.h"
 #include "media/ClipMaskRoutine.h"
 #include "media/ComResource.h"
 #include "media/FigurePath.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
+#include "media/MaskBlur.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
 #include "media/StyleResource.h"
@@ -140,32 +141,51 @@ std::shared_ptr<Media::ResourceBuffer> Transition::createMaskBuffer(int32_t widt
 
 std::shared_ptr<Media::ResourceBuffer> Transition::createFigureMask(int32_t width, int32_t height, float progress,
                                                                     int32_t blur, bool fit) const {
+    float boxWidth, boxHeight;
+    if (fit) {
+        boxWidth = boxHeight = progress * float(std::max(width, height)) * scale;
+    } else {
+        boxWidth = progress * scale * float(width);
+        boxHeight = progress * scale * float(height);
+    }
+    const float left = (float(width) - boxWidth) / 2, top = (float(height) - boxHeight) / 2;
+    Media::ComResource<ID2D1PathGeometry> geometry;
+    geometry.object = figure->createPathGeometry(left, top, boxWidth, boxHeight);
+
+    // A blurred figure is drawn and blurred only where the blur can reach: outside the figure's
+    // bounds widened by the blur the mask stays clear, and inside that area the blur repeats edge
+    // pixels that are clear too, or the frame's own edges, as it would over the whole frame.
+    D2D1_RECT_U area{0, 0, uint32_t(width), uint32_t(height)};
+    D2D1_RECT_F bounds;
+    if (blur > 0 && geometry.object && SUCCEEDED(geometry.object->GetBounds(nullptr, &bounds)) &&
+        bounds.left <= bounds.right && bounds.top <= bounds.bottom) {
+        const float margin = float(blur) + 2;  // the blur's reach and the edge's smoothing
+        auto clampTo = [](float v, int32_t limit) { return uint32_t(std::clamp(v, 0.0f, float(limit))); };
+        area = {clampTo(std::floor(bounds.left - margin), width), clampTo(std::floor(bounds.top - margin), height),
+                clampTo(std::ceil(bounds.right + margin), width), clampTo(std::ceil(bounds.bottom + margin), height)};
+    }
+    const uint32_t areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    const bool whole = areaWidth == uint32_t(width) && areaHeight == uint32_t(height);
     auto mask = std::make_shared<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
-    mask->clear(0, 0, 0, 0);
+    if (!areaWidth || !areaHeight) {
+        mask->clear(0, 0, 0, 0);
+        return mask;
+    }
+    std::shared_ptr<Media::ResourceBuffer> drawn = whole ? mask : std::make_shared<Media::ResourceBuffer>(areaWidth, areaHeight);
+    drawn->clear(0, 0, 0, 0);
     {
-        auto surface = mask->getSurface();
+        auto surface = drawn->getSurface();
         Media::RenderTargetDirect3D::DrawScope scope(surface);
         Media::ComResource<ID2D1SolidColorBrush> white;
         white.object = ColorBrush::create(surface.context, D2D1::ColorF(1, 1, 1, 1));
-        float boxWidth, boxHeight;
-        if (fit) {
-            boxWidth = boxHeight = progress * float(std::max(width, height)) * scale;
-        } else {
-            boxWidth = progress * scale * float(width);
-            boxHeight = progress * scale * float(height);
-        }
-        Media::ComResource<ID2D1PathGeometry> geometry;
-        geometry.object = figure->createPathGeometry((float(width) - boxWidth) / 2, (float(height) - boxHeight) / 2,
-                                                     boxWidth, boxHeight);
+        surface.context->SetTransform(D2D1::Matrix3x2F::Translation(-float(area.left), -float(area.top)));
         surface.context->FillGeometry(geometry.object, white.object, nullptr);
+        surface.context->SetTransform(D2D1::Matrix3x2F::Identity());
         if (!scope.end()) return nullptr;
     }
-    if (blur > 0) {
-        auto* routine = Media::BlurRoutine::installed();
-        if (!routine) throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found",
-                                                  "Effect::BokashiFilter");
-        return routine->blur(std::move(mask), blur, 0.0f, Media::FixedClamp);
-    }
+    if (blur <= 0) return mask;
+    if (whole) mask = std::make_shared<Media::ResourceBuffer>(uint32_t(width), uint32_t(height));
+    Media::blurWhiteMask(*drawn, blur, *mask, area.left, area.top);
     return mask;
 }
 

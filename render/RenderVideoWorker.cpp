@@ -216,10 +216,36 @@ void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int32_t frame,
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderSceneResource(Edit::Scene& scene,
                                                                                            int32_t frame, double time,
                                                                                            int32_t maxLayer) {
-    auto buffer = std::make_shared<RenderingBuffer>();
+    auto buffer = takeSceneBuffer();
     auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
     walk(scene, frame, *buffer, *cache, nullptr, maxLayer, true, time);
     objectWorker.addTask(0, [buffer, cache] {});
+    return buffer;
+}
+
+std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::takeSceneBuffer() {
+    // A scene change asks for its before picture every frame: a frame-sized texture made anew
+    // each time costs more than drawing into one kept. A buffer only this list holds has no task
+    // or reader left; the walk clears it.
+    constexpr size_t kKept = 4;
+    for (auto& kept : sceneBuffers_) {
+        if (kept.use_count() != 1 || kept->format != Direct3D->pixelFormat ||
+            kept->sampleDesc.Count != Direct3D->sampleDesc.Count)
+            continue;
+        // What the last walk's cameras left goes before this walk's tasks, on their thread.
+        objectWorker.addTask(0, [buffer = kept] {
+            buffer->lights.clear();
+            buffer->shadowBuffers.clear();
+            buffer->clearSideBuffers();
+        });
+        return kept;
+    }
+    auto buffer = std::make_shared<RenderingBuffer>();
+    std::erase_if(sceneBuffers_, [&](const auto& kept) {
+        return kept.use_count() == 1 && (kept->format != Direct3D->pixelFormat ||
+                                         kept->sampleDesc.Count != Direct3D->sampleDesc.Count);
+    });
+    if (sceneBuffers_.size() < kKept) sceneBuffers_.push_back(buffer);
     return buffer;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/Hash.h"
@@ -76,7 +77,8 @@ public:
     // One frame of a scene as a top-level walk; the callback gets a CPU copy on the object thread.
     void renderSceneFrame(Edit::Scene& scene, int32_t frame,
                           std::function<void(std::shared_ptr<Media::ImageBuffer>)> callback);
-    // Layers 0..maxLayer of a scene at a time, as a nested walk into a new shared buffer.
+    // Layers 0..maxLayer of a scene at a time, as a nested walk into a shared buffer that nobody
+    // else holds (one of the few kept from earlier calls when free).
     std::shared_ptr<RenderingBuffer> renderSceneResource(Edit::Scene& scene, int32_t frame, double time,
                                                          int32_t maxLayer);
     void renderTargetObject(Edit::Scene& scene, double time, int32_t maxLayer, Anchor::AnchorList* anchors,
@@ -132,6 +134,9 @@ private:
     void reportFrameFailure();
 
     std::unique_ptr<Media::RenderBuffer> frameBuffer_;  // the top-level frame, reused (frame thread)
+    // Buffers of nested walks, reused once their last holder let them go (frame thread).
+    std::vector<std::shared_ptr<RenderingBuffer>> sceneBuffers_;
+    std::shared_ptr<RenderingBuffer> takeSceneBuffer();
     std::wstring frameFailure_;                         // object thread
     std::unordered_set<std::wstring> reportedFailures_;  // object thread
     System::Config config_{"Render.video"};

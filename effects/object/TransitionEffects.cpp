@@ -376,13 +376,25 @@ void SceneChange::controlVideo(Render::RenderObject& context) {
         System::Log::warn(kPlace, "invalid before frame buffer");
         return;
     }
-    // The copy is kept from frame to frame: a new frame-sized texture per frame costs more than the copy.
-    if (!beforeCopy_ || beforeCopy_->width != rendered->width || beforeCopy_->height != rendered->height)
-        beforeCopy_ = std::make_unique<Media::ResourceBuffer>(rendered->width, rendered->height);
-    rendered->copyTo(*beforeCopy_);
+    // The before picture is this frame's own: a single-sample one in the effect format is read and
+    // written in place; any other is copied (resolved) into a buffer kept from frame to frame, as a
+    // new frame-sized texture per frame costs more than the copy.
+    std::unique_ptr<Media::ResourceBuffer> inPlace;
+    Media::ResourceBuffer* before;
+    if (rendered->sampleDesc.Count == 1 && rendered->format == Media::Direct3DService::Get().pixelFormat) {
+        inPlace = std::make_unique<Media::ResourceBuffer>(0, 0, rendered->format);
+        inPlace->texture = rendered->texture;
+        inPlace->width = rendered->width, inPlace->height = rendered->height;
+        before = inPlace.get();
+    } else {
+        if (!beforeCopy_ || beforeCopy_->width != rendered->width || beforeCopy_->height != rendered->height)
+            beforeCopy_ = std::make_unique<Media::ResourceBuffer>(rendered->width, rendered->height);
+        rendered->copyTo(*beforeCopy_);
+        before = beforeCopy_.get();
+    }
     SceneChangeParams params;
     params.effect = this;
-    params.before = beforeCopy_.get();
+    params.before = before;
     params.after = frame;
     const Edit::Object& object = *context.object;
     params.progress =

@@ -68,7 +68,7 @@ public:
 
     struct SceneChangeParams {
         SceneChange* effect = nullptr;
-        Media::ResourceBuffer* before = nullptr;  // a copy of the before picture
+        Media::ResourceBuffer* before = nullptr;  // the before picture, free to overwrite
         Media::RenderBuffer* after = nullptr;     // the frame, overwritten with the transition
         float progress = 0;
         int32_t angle = 0, divisions = 0, blur = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/RenderFrame.h"
+#include "effect/EffectService.h"
 #include "effects/object/CameraControl.h"
 #include "effects/object/ParticleOutput.h"
 #include "media/GpuFixture.h"
@@ -133,6 +134,31 @@ TEST_F(ParticleOutputTest, AStraightEmissionFliesAlongTheFormula) {
         EXPECT_NEAR(v.x, ex, 2e-3);
         EXPECT_NEAR(v.y, ey, 2e-3);
         EXPECT_FLOAT_EQ(v.alpha, 1);
+    }
+}
+
+TEST_F(ParticleOutputTest, MovingItemsGiveEachParticleTheirValuesAtItsEmission) {
+    // X moves from 80 to -19.2 and the speed from 80 to 0 over the object's 100 frames (10 s),
+    // while the fading stands still: particle n, emitted at n x 0.05 s, starts from X then, flies
+    // at the speed then and fades as any other.
+    object = place(0, 0, 99);
+    particles->x.setMovement(Effect::EffectService::linearSpeed());
+    particles->x.resizeValues(2);
+    particles->x.setValue(80, 0), particles->x.setValue(-19.2, 1);
+    particles->speed.setMovement(Effect::EffectService::linearSpeed());
+    particles->speed.resizeValues(2);
+    particles->speed.setValue(80, 0), particles->speed.setValue(0, 1);
+    particles->transparencySpeed.setValue(10, 0);
+    const int32_t frame = 20;  // 2 s: particles 0..40
+    auto list = particleList(frame);
+    ASSERT_EQ(list.size(), 41u * 4);
+    for (int n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const float emitted = n * 0.5f, age = 2 - n * 0.05f;  // emission frame, age in seconds
+        const float x = 80 - 99.2f * emitted / 99, v = 80 - 80 * emitted / 99;
+        const Media::XYZ_UV& corner = list[size_t(40 - n) * 4];  // newest first
+        EXPECT_NEAR(corner.x, x - v * age - 1, 2e-2);
+        EXPECT_NEAR(corner.alpha, 1 - 0.1f * age, 1e-5);
     }
 }
 
