@@ -132,6 +132,34 @@ inline void quietWindows() {
     }
 }
 
+// Hides this thread's shown top-level windows for the life of the object and shows them again after.
+// A window drawn by the device presents on the device's own thread, which reads the X replies while it
+// presents; Wine's making of a dialog leaves X errors behind (its controls draw before they have a
+// surface), and if the present thread reads them while the dialog's show holds the display lock, the
+// X library deadlocks. A hidden owner gets no paint, so nothing presents while the dialog is made.
+class HiddenThreadWindows {
+public:
+    HiddenThreadWindows() {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM param) -> BOOL {
+                if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&hidden_));
+        for (HWND window : hidden_) ShowWindow(window, SW_HIDE);
+    }
+    ~HiddenThreadWindows() {
+        for (HWND window : hidden_)
+            if (IsWindow(window)) ShowWindow(window, SW_SHOW);
+    }
+    HiddenThreadWindows(const HiddenThreadWindows&) = delete;
+    HiddenThreadWindows& operator=(const HiddenThreadWindows&) = delete;
+
+private:
+    std::vector<HWND> hidden_;
+};
+
 template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
@@ -169,6 +197,7 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
             quietWindows();
         }
     } join{driver, finished, driverEnded};
+    HiddenThreadWindows hidden;
     quietWindows();
     return run();
 }
