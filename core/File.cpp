@@ -72,11 +72,22 @@ void File::readBlock(void* buffer, size_t size) {
     if (read != size) throw makeErrorCodeException("System::File::readBlock", ERROR_READ_FAULT);
 }
 
+// Large blocks go to the system in pieces of this size: single writes of several megabytes (a
+// whole video frame) were measured 5-30 times slower into the page cache than the same bytes
+// written a megabyte at a time.
+constexpr size_t kWritePiece = size_t(1) << 20;
+
 void File::write(const void* buffer, size_t size) {
-    DWORD written = 0;
-    if (!WriteFile(handle_, buffer, DWORD(size), &written, nullptr))
-        throw makeLastErrorException("WriteFile", "System::File::write");
-    if (written != size) throw makeErrorCodeException("System::File::write", ERROR_WRITE_FAULT);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (size) {
+        const DWORD piece = DWORD(std::min(size, kWritePiece));
+        DWORD written = 0;
+        if (!WriteFile(handle_, bytes, piece, &written, nullptr))
+            throw makeLastErrorException("WriteFile", "System::File::write");
+        if (written != piece) throw makeErrorCodeException("System::File::write", ERROR_WRITE_FAULT);
+        bytes += piece;
+        size -= piece;
+    }
 }
 
 void File::seek(int64_t position) {

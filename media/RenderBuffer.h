@@ -96,6 +96,10 @@ public:
         normalTransparentBuffer;
     std::vector<Light> lights;
     std::vector<std::unique_ptr<ResourceBuffer>> shadowBuffers;
+    // True while the frame holds nothing but its transparent clear (the walk sets it for its
+    // first object; binding the frame as a render target ends it): a first draw that covers the
+    // frame one texel to a pixel may copy its picture instead of blending it.
+    bool onlyCleared = false;
 
 private:
     std::unique_ptr<ResourceBuffer> blendCopy_;

@@ -258,7 +258,8 @@ void RenderVideoWorker::renderTargetObject(Edit::Scene& scene, double time, int3
     objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer.get()); });
 }
 
-void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object) {
+void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object,
+                                        bool onlyCleared) {
     context.setObject(object);
     context.collectTargetObjects(Effect::kMediaVideo);
     context.addGroupControlTargets();
@@ -272,12 +273,15 @@ void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared
         context.targets.reset();
         return;
     }
-    objectWorker.addTaskCopy(0, [this, task = context]() mutable {
+    objectWorker.addTaskCopy(0, [this, task = context, onlyCleared]() mutable {
+        Media::RenderBuffer* frame = task.baseView.target;
+        if (frame) frame->onlyCleared = onlyCleared;
         try {
             task.renderVideo();
         } catch (const std::exception& e) {
             recordObjectFailure(task.object->layer, e.what());
         }
+        if (frame) frame->onlyCleared = false;
     });
     context.targets.reset();
 }
@@ -328,6 +332,8 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     const uint32_t width = uint32_t(scene.width), height = uint32_t(scene.height);
     const System::RGBA bg = scene.background;
     const float clear[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
+    // Whether nothing but a transparent clear was queued for the frame yet.
+    bool onlyCleared = clear[0] == 0 && clear[1] == 0 && clear[2] == 0 && clear[3] == 0;
     objectWorker.addTask(0, [this, nested, &target, width, height, clear0 = clear[0], clear1 = clear[1],
                              clear2 = clear[2], clear3 = clear[3]] {
         if (!nested) frameFailure_.clear();
@@ -402,6 +408,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
 
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
+            onlyCleared = false;
             fixClippingEnd(*object);
             if (isNamed(first, Effect::GroupControl::kName)) {
                 // The enclosing group is the one in force for this object: none when its own
@@ -448,6 +455,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         const uint8_t outputMedia = object->effects[1]->media;
         if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
         if (object->clipping) {
+            onlyCleared = false;
             addClippingObject(context, clipping, object);
             context.baseView.groupObject = group;
             continue;
@@ -455,6 +463,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         fixClippingEnd(*object);
         // Objects in a camera's range wait in its batch, without a layer offset.
         if (cameraObject) {
+            onlyCleared = false;
             batch.entries.push_back({context, object, 1000000000.0f});
             context.baseView.groupObject = group;
             continue;
@@ -463,7 +472,8 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         if (record.layer->x != 0 || record.layer->y != 0)
             context.baseView.layerMatrix =
                 std::make_shared<Media::LayerMatrix>(record.layer->x, record.layer->y, width, height);
-        queueObjectTask(context, object);
+        queueObjectTask(context, object, onlyCleared);
+        onlyCleared = false;
         context.baseView.groupObject = group;
     }
     flushCameraBatch(context, batch);

@@ -85,7 +85,9 @@ public:
                             std::function<void(Media::RenderBuffer*)> callback);
 
     // Builds and queues the object task of the context's object (frame thread).
-    void queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
+    // onlyCleared: nothing was queued for the frame since its transparent clear.
+    void queueObjectTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object,
+                         bool onlyCleared = false);
     // Builds and queues the control task of a control object (frame thread).
     void queueControlTask(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
     // Queues the objects a camera held back: those it draws ordered by depth, its finishing task,

@@ -82,6 +82,21 @@ bool samplesOneToOne(const Matrix& transform, float w, float h, uint32_t width, 
     return (std::abs(d) + std::abs(b)) / det < 1.04f && (std::abs(c) + std::abs(a)) / det < 1.04f;
 }
 
+// True when a quad of the target's size lands exactly on the target, texel on pixel and
+// unflipped, so that a single-sample draw of it returns every texel as it is.
+bool coversTargetExactly(const Matrix& transform, uint32_t width, uint32_t height) {
+    const float w = float(width), h = float(height);
+    const Vector4 corners[] = {{-w / 2, -h / 2, 0, 1}, {w / 2, -h / 2, 0, 1}, {w / 2, h / 2, 0, 1}, {-w / 2, h / 2, 0, 1}};
+    const float expected[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (int i = 0; i < 4; ++i) {
+        const Vector4 clip = transformPoint(corners[i], transform);
+        if (!(clip[3] > 1e-6f)) return false;
+        const float x = (clip[0] / clip[3] + 1) * 0.5f * w, y = (1 - clip[1] / clip[3]) * 0.5f * h;
+        if (std::abs(x - expected[i][0]) > 1e-3f || std::abs(y - expected[i][1]) > 1e-3f) return false;
+    }
+    return true;
+}
+
 std::shared_ptr<Media::VertexList> geometry(const Render::RenderObject& context, const Media::ResourceBuffer& source) {
     if (context.vertexList) return context.vertexList;
     return Media::VertexListQuadPosUv::getCenteredQuad(source.width, source.height);
@@ -195,6 +210,15 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     std::shared_ptr<Media::VertexList> list = geometry(context, source);
 
     if (!cameraDrawn) {
+        // The first picture on a transparent frame that covers it one to one and opaquely
+        // blended is the frame itself: copied, it costs no blended draw of every pixel.
+        if (target.onlyCleared && blend == 0 && view.alpha == 1 && !context.vertexList &&
+            source.format == target.format && target.sampleDesc.Count == 1 && source.width == target.width &&
+            source.height == target.height && coversTargetExactly(transform, target.width, target.height)) {
+            target.onlyCleared = false;
+            d3d().context->CopySubresourceRegion(target.texture.Get(), 0, 0, 0, 0, source.texture.Get(), 0, nullptr);
+            return;
+        }
         d3d().setRenderTarget(target);
         list->setShader();
         if (blend == 0 && (context.vertexList ? listOneToOne

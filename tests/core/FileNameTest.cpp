@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "core/File.h"
@@ -161,6 +163,30 @@ TEST(File, ModesAndBlockReads) {
     File::deleteFile(path);
     File::deleteFile(L"");
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A block larger than the pieces the system is handed lands whole and in order, and a write
+// back into it (a header brought up to date) overwrites only its own bytes.
+TEST(File, LargeBlocksLandWhole) {
+    const std::wstring path = FileName::expanded(L"%AppData%\large.bin");
+    std::string block(2621440 + 3, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 7 + i / 4096);
+    {
+        File f;
+        f.open(path, File::Write);
+        f.write("head", 4);
+        f.write(block.data(), block.size());
+        f.seek(1048576 + 2);
+        f.write("XY", 2);
+    }
+    std::string expected = "head" + block;
+    expected.replace(1048576 + 2, 2, "XY");
+    std::ifstream in(path.c_str(), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    File::deleteFile(path);
 }
 
 TEST(File, CreateDirectoryAcceptsExistingFolders) {

@@ -253,6 +253,45 @@ TEST_F(RenderFrameTest, StackedBlendsSeeEachOther) {
     }
 }
 
+// A frame-sized picture drawn first onto a transparent frame is that picture (the frame takes
+// it as a copy); under a scene colour, over an earlier object, faded or moved it is blended and
+// placed as any other, and objects after it draw over it, frame after frame.
+TEST_F(RenderFrameTest, AFrameSizedFirstPictureIsCopiedOnlyOntoAnEmptyFrame) {
+    const Float4 half{0.25f, 0.5f, 0.125f, 0.5f}, red{1, 0, 0, 1}, none{0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Float4 background;
+        bool redFirst;     // a 16 x 8 red object under the picture, at the centre
+        double fade, x;    // the picture's transparency and its move
+        Float4 corner, centre;
+    } cases[] = {
+        {"empty frame", none, false, 0, 0, half, red},
+        {"scene colour", {0.5f, 0.5f, 0.5f, 1}, false, 0, 0, {0.5f, 0.75f, 0.375f, 1}, red},
+        {"over an object", none, true, 0, 0, half, {0.75f, 0.5f, 0.125f, 1}},
+        {"faded", none, false, 50, 0, {0.125f, 0.25f, 0.0625f, 0.25f}, red},
+        {"moved", none, false, 0, 1, none, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->background = {c.background[0], c.background[1], c.background[2], c.background[3]};
+        auto picture = std::make_shared<Effect::VideoOutput>();
+        picture->transparency.setValue(c.fade, 0);
+        picture->x.setValue(c.x, 0);
+        std::vector<std::shared_ptr<Edit::Object>> added{
+            addSolid(c.redFirst ? 0 : 2, red, std::make_shared<Effect::VideoOutput>(), 16, 8),
+            addSolid(1, half, picture, 64, 48)};
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            auto pixels = render(frame);
+            ASSERT_FALSE(pixels.empty());
+            EXPECT_PIXEL_NEAR(at(pixels, 0, 0), c.corner, 2e-3);
+            EXPECT_PIXEL_NEAR(at(pixels, 32, 24), c.centre, 2e-3);
+        }
+        for (const auto& object : added) scene->removeObjectNow(object);
+        scene->refreshObjectList();
+    }
+}
+
 // A turned and enlarged blended object reads the frame under every pixel it covers, out to the
 // tips of its corners (the frame copy is brought up to date under its cover only).
 TEST_F(RenderFrameTest, ATurnedBlendReadsTheFrameUnderItsCorners) {

@@ -71,6 +71,9 @@ melt_line=$(measure melt -silent "$work/bench.mlt" -consumer "avformat:$work/mel
 melt_wall=$(echo "$melt_line" | sed 's/wall=\([0-9.]*\).*/\1/')
 melt_peak=$(echo "$melt_line" | sed 's/.*peak_mb=\([0-9.]*\).*/\1/')
 echo "melt $melt_line fps=$(awk -v w="$melt_wall" -v f=$frames 'BEGIN { printf "%.2f", f / w }')"
+# Only melt's frame 150 is kept: its 1.9 GB file left in the page cache slowed the next writer.
+ffmpeg -v error -i "$work/melt.avi" -vf "select=eq(n\,150)" -frames:v 1 "$work/melt150.png"
+rm -f "$work/melt.avi"
 
 export KELVRA2_UNATTENDED="$work/messages.txt"
 start=$(date +%s%N)
@@ -82,8 +85,8 @@ case "$line" in frames=$frames\ *) ;; *) echo "kelvra2-export failed" >&2; exit 
 peak=$(echo "$line" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')
 
 # The two pictures at frame 150 agree (PSNR in dB).
-psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt.avi" -filter_complex \
-  "[0:v]select=eq(n\,150)[a];[1:v]select=eq(n\,150)[b];[a][b]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
+psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt150.png" -filter_complex \
+  "[0:v]select=eq(n\,150)[a];[a][1:v]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
 awk -v w="$wall" -v mw="$melt_wall" -v p="$peak" -v mp="$melt_peak" -v f=$frames -v psnr="${psnr:-?}" 'BEGIN {
   printf "compare fps=%.2f melt_fps=%.2f fps_ratio=%.2f peak_mb=%.1f melt_peak_mb=%.1f memory_ratio=%.2f psnr_frame150=%s\n",
     f / w, f / mw, mw / w, p, mp, p / mp, psnr }'
