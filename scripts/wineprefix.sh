@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Creates the project's Wine prefix in BUILD_DIR/wineprefix once: Wine's own fonts in
 # C:\windows\Fonts, undecorated windows (no window manager on Xvfb) and Japanese-capable UI fonts
-# (for GDI through FontSubstitutes, for DirectWrite through Wine's font replacements).
+# (for GDI through FontSubstitutes, for DirectWrite through Wine's font replacements), and Direct3D
+# without Wine's command thread: a window's present then runs on the thread that draws it, so it can
+# never read the X errors another thread's window making leaves while that thread holds the X display
+# lock (the X library deadlocks there).
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
-[ -f "$WINEPREFIX/.kelvra2-ready2" ] && exit 0
+[ -f "$WINEPREFIX/.kelvra2-ready3" ] && exit 0
 echo "setup: creating the Wine prefix"
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 </dev/null
@@ -24,6 +27,9 @@ logfont=$(echo "$logfont" | sed 's/ /,/g')
 reg="$build/wineprefix-setup.reg"
 {
   echo "REGEDIT4"
+  echo
+  echo "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]"
+  echo "\"csmt\"=dword:00000000"
   echo
   echo "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]"
   echo "\"Decorated\"=\"N\""
@@ -47,4 +53,4 @@ reg="$build/wineprefix-setup.reg"
 } > "$reg"
 wine regedit "$(winepath -w "$reg")" >/dev/null 2>&1 </dev/null
 wineserver -w
-touch "$WINEPREFIX/.kelvra2-ready2"
+touch "$WINEPREFIX/.kelvra2-ready3"
