@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/Singleton.h"
+#include "media/ResourceService.h"
 #include "plugin/InputService.h"
 #include "project/UpdateSection.h"
 #include "render/StillPictureCache.h"
@@ -41,11 +42,21 @@ CacheSet::CacheSet(Plugin::InputService& input)
     };
 }
 
+namespace {
+
+// The filters' idle pooled buffers go with the other GPU caches.
+void clearBufferPool() {
+    if (auto* resources = System::Singleton<Resource::ResourceService>::instance()) resources->bufferPool->clear();
+}
+
+}  // namespace
+
 CacheSet::~CacheSet() {
     Edit::UpdateSection::renderHooks().clearMediaCaches = nullptr;
     modelCache_.reset();
     vramCache_.reset();
     Render::StillPictureCache::instance().clear();  // GPU pictures go before the device does
+    clearBufferPool();
     waveformCache_.reset();
     audioCache_.reset();
     imageCache_.reset();
@@ -58,6 +69,7 @@ void CacheSet::clearAll() {
     vramCache_->clear();
     modelCache_->store().clear();
     Render::StillPictureCache::instance().clear();
+    clearBufferPool();
     input_.clearFileCache();
     ++mediaGeneration;
 }

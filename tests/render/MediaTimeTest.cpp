@@ -18,6 +18,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "media/ResourceService.h"
 #include "media/YUVformat.h"
 #include "window/WindowService.h"
 
@@ -184,6 +185,14 @@ TEST_F(MediaTimeTest, ClearedCachesMakeInputsReadTheirFilesAgain) {
     EXPECT_TRUE(edited(movie->speed));
     EXPECT_EQ(length(), 150);
     frames = 300;
+}
+
+TEST_F(MediaTimeTest, ClearedCachesLetThePooledFilterBuffersGo) {
+    auto& pool = *Resource::ResourceService::Get().bufferPool;
+    pool.take(8, 8).reset();
+    ASSERT_GT(pool.idleBytes(), 0u);
+    Edit::EditCommand::clearCache();
+    EXPECT_EQ(pool.idleBytes(), 0u);
 }
 
 TEST_F(MediaTimeTest, EachSeparatedSoundTrackPlaysItsOwnTrack) {
