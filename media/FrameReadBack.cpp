@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 #include "core/Text.h"
 #include "media/Direct3DService.h"
+#include "media/HalfToBgr24.h"
 #include "media/ImageBuffer.h"
 #include "media/shader/PackBgr24.h"
 
@@ -19,6 +20,12 @@ void check(HRESULT hr, const char* call) {
 
 // Bytes of one bottom-up 24-bit DIB row.
 uint32_t dibRowBytes(uint32_t width) { return (width * 3 + 3) & ~3u; }
+
+// Frames in the half-float effect format are read back as they are and packed into DIB rows on
+// the read-back thread: on a software device the packing pass cost more than the whole copy.
+bool packedOnCpu(const RenderBuffer& frame, uint32_t format) {
+    return format == kFormatBgr24Dib && frame.format == DXGI_FORMAT_R16G16B16A16_FLOAT && frame.sampleDesc.Count == 1;
+}
 
 }  // namespace
 
@@ -85,7 +92,7 @@ RenderBuffer& FrameReadBack::convert(RenderBuffer& frame, uint32_t format, bool 
 void FrameReadBack::queue(RenderBuffer& frame, uint32_t format, bool unpremultiply, Deliver deliver) {
     if (!handles(format))
         throw System::makeFormatException(kPlace, "image format not supported.", L"dxgi format = %d", int(format));
-    RenderBuffer& converted = convert(frame, format, unpremultiply);
+    RenderBuffer& converted = packedOnCpu(frame, format) ? frame : convert(frame, format, unpremultiply);
     Slot& slot = acquireSlot();
     const uint32_t width = frame.width, height = frame.height;
     try {
@@ -117,7 +124,9 @@ void FrameReadBack::read(Slot& slot, uint32_t format, uint32_t width, uint32_t h
         const uint32_t pitch = format == kFormatBgr24Dib ? rowBytes : mapped.RowPitch;
         image = images_.takeImage(format, width, height, pitch);
         const auto* source = static_cast<const uint8_t*>(mapped.pData);
-        if (mapped.RowPitch == pitch)
+        if (slot.format == DXGI_FORMAT_R16G16B16A16_FLOAT)
+            halfRowsToBgr24Dib(source, mapped.RowPitch, width, height, image->data.pointer, pitch);
+        else if (mapped.RowPitch == pitch)
             std::memcpy(image->data.pointer, source, size_t(height) * pitch);
         else
             for (uint32_t y = 0; y < height; ++y)

@@ -46,5 +46,23 @@ for pair in "full blocks.png" "half blocks_half.png"; do
   done
 done
 
+# A width whose rows need padding, drawn twice by adding: every pixel exact, sums past white
+# clipped to white.
+convert -size 61x7 xc: -channel R -fx "i*4/255" -channel G -fx "(j*36+40)/255" -channel B -fx "(255-i*3)/255" \
+  +channel -depth 8 PNG24:"$out/odd.png"
+convert "$out/odd.png" -evaluate multiply 2 -depth 8 PNG24:"$out/odd_added.png"
+printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\odd.kvp2" "display.scene=0" \
+  "[scene.0]" "scene=0" "name=Root" "video.width=61" "video.height=7" "video.rate=30" "video.scale=1" \
+  "audio.rate=44100" "output.audio=0" \
+  "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=画像ファイル" "ファイル=C:\\kelvra2-test\\odd.png" \
+  "[0.1]" "effect.name=標準描画" \
+  "[1]" "layer=1" "frame=0,1" "[1.0]" "effect.name=画像ファイル" "ファイル=C:\\kelvra2-test\\odd.png" \
+  "[1.1]" "effect.name=標準描画" "合成モード=加算" >"$out/odd.kvp2"
+line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/odd.kvp2" \
+  "$out/odd.avi" 2>"$out/odd.log" | tr -d '\r')
+case "$line" in frames=2\ *) ;; *) fail "odd: export line '$line'"; cat "$out/odd.log" ;; esac
+ffmpeg -v error -y -i "$out/odd.avi" -vf "select=eq(n\,1)" -vframes 1 "$out/odd_1.png"
+expect "odd width frame pixels differing" "$(compare -metric AE "$out/odd_1.png" "$out/odd_added.png" null: 2>&1)" "0"
+
 [ "$failures" -eq 0 ] && echo "export tool checks passed"
 exit $((failures > 0))

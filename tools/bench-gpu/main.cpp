@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/FileName.h"
+#include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
@@ -41,6 +42,8 @@ int main() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         System::FileName::initializeVariableList();
+        // The device reads its formats and buffer sizes from system.conf, which the settings hold.
+        System::Singleton<Setting::SettingService>::acquire();
         System::Singleton<Media::Direct2DService>::acquire();
         System::Singleton<Media::Direct3DService>::acquire();
         System::Singleton<Resource::ResourceService>::acquire();
@@ -68,6 +71,7 @@ int main() {
         System::Singleton<Resource::ResourceService>::release();
         System::Singleton<Media::Direct3DService>::release();
         System::Singleton<Media::Direct2DService>::release();
+        System::Singleton<Setting::SettingService>::release();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-gpu failed: %s\n", e.what());
         return 1;
