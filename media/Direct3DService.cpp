@@ -161,6 +161,7 @@ void Direct3DService::setViewport(uint32_t width, uint32_t height) {
 
 void Direct3DService::setRenderTarget(RenderBuffer& buffer) {
     buffer.onlyCleared = false;
+    buffer.settleClear();
     if (!buffer.renderTargetView) buffer.createRenderTargetView();
     context->OMSetRenderTargets(1, buffer.renderTargetView.GetAddressOf(), nullptr);
     setViewport(buffer.width, buffer.height);
@@ -175,6 +176,7 @@ void Direct3DService::setRenderTarget(ResourceBuffer& buffer) {
 void Direct3DService::setRenderTargetAndUnorderedAccessViews(RenderBuffer& buffer, uint32_t count,
                                                              ID3D11UnorderedAccessView* const* views) {
     buffer.onlyCleared = false;
+    buffer.settleClear();
     if (!buffer.renderTargetView) buffer.createRenderTargetView();
     context->OMSetRenderTargetsAndUnorderedAccessViews(1, buffer.renderTargetView.GetAddressOf(), nullptr, 1, count,
                                                        views, nullptr);

@@ -92,6 +92,7 @@ RenderBuffer& FrameReadBack::convert(RenderBuffer& frame, uint32_t format, bool 
 void FrameReadBack::queue(RenderBuffer& frame, uint32_t format, bool unpremultiply, Deliver deliver) {
     if (!handles(format))
         throw System::makeFormatException(kPlace, "image format not supported.", L"dxgi format = %d", int(format));
+    frame.settleClear();
     RenderBuffer& converted = packedOnCpu(frame, format) ? frame : convert(frame, format, unpremultiply);
     Slot& slot = acquireSlot();
     const uint32_t width = frame.width, height = frame.height;

@@ -62,13 +62,21 @@ void RenderBuffer::createRenderTargetView() {
 }
 
 void RenderBuffer::clear(float r, float g, float b, float a) {
+    clearPending = false;
     if (!texture) return;
     if (!renderTargetView) createRenderTargetView();
     const float color[4] = {r, g, b, a};
     Direct3D->context->ClearRenderTargetView(renderTargetView.Get(), color);
 }
 
+void RenderBuffer::settleClear() {
+    if (!clearPending) return;
+    clearPending = false;
+    clear(0, 0, 0, 0);
+}
+
 ID3D11ShaderResourceView* RenderBuffer::createShaderResourceView() {
+    settleClear();  // whoever asks for the view reads the frame
     if (shaderResourceView) return shaderResourceView.Get();
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT(format);
@@ -80,6 +88,7 @@ ID3D11ShaderResourceView* RenderBuffer::createShaderResourceView() {
 }
 
 ID3D11UnorderedAccessView* RenderBuffer::createUnorderedAccessView() {
+    settleClear();
     if (unorderedAccessView) return unorderedAccessView.Get();
     D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
     desc.Format = DXGI_FORMAT(format);
@@ -149,6 +158,7 @@ void RenderBuffer::clearSideBuffers() {
 // ---- copies and read-backs
 
 void RenderBuffer::fillCopy(ResourceBuffer& buffer, bool copy) {
+    settleClear();
     if (sampleDesc.Count != 1)
         Direct3D->context->ResolveSubresource(buffer.texture.Get(), 0, texture.Get(), 0, DXGI_FORMAT(Direct3D->pixelFormat));
     else if (copy)
@@ -166,6 +176,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy) {
 
 ResourceBuffer* RenderBuffer::copyForBlend(const D3D11_BOX* region) {
     if (!texture) return nullptr;
+    settleClear();
     if (!blendCopy_ || blendCopy_->width != width || blendCopy_->height != height ||
         blendCopy_->format != Direct3D->pixelFormat)
         blendCopy_ = std::make_unique<ResourceBuffer>(width, height);
@@ -181,6 +192,7 @@ ResourceBuffer* RenderBuffer::copyForBlend(const D3D11_BOX* region) {
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer() {
     if (!texture) return ImageBuffer::create(format, 0, 0);
+    settleClear();
     CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
     Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(staging);
@@ -201,6 +213,7 @@ PixelShader* conversionShader(uint32_t f, bool unpremultiply) {
 
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply) {
     if (!texture) return ImageBuffer::create(f, 0, 0);
+    settleClear();
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
     RenderBuffer temporary(f);
     temporary.createTexture2D(width, height);
@@ -252,6 +265,7 @@ std::shared_ptr<ImageBuffer> ReadBackBuffers::takeImage(uint32_t format, uint32_
 
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool unpremultiply, ReadBackBuffers& reuse) {
     if (!texture) return ImageBuffer::create(f, 0, 0);
+    settleClear();
     if (f == kFormatYUY2 || f == DXGI_FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, f);
     auto& target = reuse.target;
     if (!target || target->format != f || target->width != width || target->height != height) {
@@ -264,6 +278,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImageBuffer(uint32_t f, bool
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImageBuffer(ReadBackBuffers& reuse) {
     if (!texture) return ImageBuffer::create(format, 0, 0);
+    settleClear();
     if (!reuse.staging || reuse.stagingWidth != width || reuse.stagingHeight != height || reuse.stagingFormat != format) {
         reuse.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT(format));
         reuse.stagingWidth = width;
@@ -285,6 +300,7 @@ void RenderBuffer::copyToRGBA(void* destination) {
     if (format != DXGI_FORMAT_R8G8B8A8_UNORM && format != DXGI_FORMAT_B8G8R8A8_UNORM)
         throw System::makeException("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
     if (!texture) return;
+    settleClear();
     CpuAccessBuffer staging(width, height, DXGI_FORMAT(format));
     Direct3D->context->CopyResource(staging.texture.Get(), texture.Get());
     CpuAccessBuffer::MappedScope mapped(staging);
@@ -295,6 +311,8 @@ void RenderBuffer::copyToRGBA(void* destination) {
 
 void RenderBuffer::copyScaled(RenderBuffer& source) {
     if (!texture || !source.texture) return;
+    source.settleClear();
+    clearPending = false;  // every pixel is written
     if (source.width == width && source.height == height) {
         Direct3D->context->CopyResource(texture.Get(), source.texture.Get());
         return;

@@ -100,6 +100,11 @@ public:
     // first object; binding the frame as a render target ends it): a first draw that covers the
     // frame one texel to a pixel may copy its picture instead of blending it.
     bool onlyCleared = false;
+    // True while the frame's transparent clear is asked for but not done: a walk leaves it to a
+    // first object that may copy its picture over the whole frame, which makes it needless.
+    bool clearPending = false;
+    // Does the clear left pending, if any: before anything draws into or reads the frame.
+    void settleClear();
 
 private:
     std::unique_ptr<ResourceBuffer> blendCopy_;

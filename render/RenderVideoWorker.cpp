@@ -14,6 +14,8 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemInteger.h"
 #include "effects/object/ControlEffects.h"
+#include "effects/object/InputEffects.h"
+#include "effects/object/OutputEffects.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/LayerMatrix.h"
@@ -32,6 +34,15 @@ constexpr int32_t kAllLayers = 1000000;
 constexpr int32_t kNestedKeyOffset = 1000000000;
 
 bool isNamed(const Effect::EffectBase& effect, const wchar_t* name) { return std::wcscmp(effect.name, name) == 0; }
+
+// A picture input drawn by the standard output and nothing else: the only thing it does to the
+// frame is its output's draw, which copies the picture when it covers a transparent frame.
+bool isPlainPicture(const Edit::Object& object) {
+    if (object.effects.size() != 2 || !isNamed(*object.effects[1], Effect::VideoOutput::kName)) return false;
+    const Effect::EffectBase& input = *object.effects[0];
+    return isNamed(input, Effect::ImageLoad::kName) || isNamed(input, Effect::MovieLoad::kName) ||
+           isNamed(input, Effect::FigureLoad::kName);
+}
 
 }  // namespace
 
@@ -273,15 +284,24 @@ void RenderVideoWorker::queueObjectTask(RenderObject& context, const std::shared
         context.targets.reset();
         return;
     }
-    objectWorker.addTaskCopy(0, [this, task = context, onlyCleared]() mutable {
+    // The frame's transparent clear waits for the first object only when that object is a plain
+    // picture; any other settles it before it renders.
+    const bool leavesClear = onlyCleared && isPlainPicture(*object);
+    objectWorker.addTaskCopy(0, [this, task = context, onlyCleared, leavesClear]() mutable {
         Media::RenderBuffer* frame = task.baseView.target;
-        if (frame) frame->onlyCleared = onlyCleared;
+        if (frame) {
+            if (!leavesClear) frame->settleClear();
+            frame->onlyCleared = onlyCleared;
+        }
         try {
             task.renderVideo();
         } catch (const std::exception& e) {
             recordObjectFailure(task.object->layer, e.what());
         }
-        if (frame) frame->onlyCleared = false;
+        if (frame) {
+            frame->onlyCleared = false;
+            frame->settleClear();  // a picture that drew nothing leaves the frame cleared
+        }
     });
     context.targets.reset();
 }
@@ -332,22 +352,35 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     const uint32_t width = uint32_t(scene.width), height = uint32_t(scene.height);
     const System::RGBA bg = scene.background;
     const float clear[4] = {bg.r * bg.a, bg.g * bg.a, bg.b * bg.a, bg.a};
-    // Whether nothing but a transparent clear was queued for the frame yet.
+    // Whether nothing but a transparent clear was queued for the frame yet. That clear is left
+    // pending: a first object copied over the whole frame makes it needless (on a software
+    // device clearing a frame costs about as much as copying one). Every task the walk queues
+    // before settles it, and the walk's last task settles it at the latest.
     bool onlyCleared = clear[0] == 0 && clear[1] == 0 && clear[2] == 0 && clear[3] == 0;
-    objectWorker.addTask(0, [this, nested, &target, width, height, clear0 = clear[0], clear1 = clear[1],
-                             clear2 = clear[2], clear3 = clear[3]] {
+    objectWorker.addTask(0, [this, nested, &target, width, height, pending = onlyCleared, clear0 = clear[0],
+                             clear1 = clear[1], clear2 = clear[2], clear3 = clear[3]] {
         if (!nested) frameFailure_.clear();
         target.createTexture2D(width, height);
+        target.clearPending = false;
         if (!target.texture) return;  // an empty scene has nothing to clear
+        if (pending) {
+            target.clearPending = true;
+            return;
+        }
         if (!target.renderTargetView) target.createRenderTargetView();
         const float color[4] = {clear0, clear1, clear2, clear3};
         Media::Direct3DService::Get().context->ClearRenderTargetView(target.renderTargetView.Get(), color);
     });
+    auto settleClear = [&] {
+        if (onlyCleared) objectWorker.addTask(0, [&target] { target.settleClear(); });
+        onlyCleared = false;
+    };
 
     const int32_t sceneKey = scene.id + (nested ? kNestedKeyOffset : 0);
     if (!renderingScenes.insert(sceneKey).second) {
         System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d",
                           sceneKey, int32_t(renderingScenes.size()));
+        settleClear();
         return;
     }
     struct RemoveKey {
@@ -408,7 +441,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
 
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {
-            onlyCleared = false;
+            settleClear();
             fixClippingEnd(*object);
             if (isNamed(first, Effect::GroupControl::kName)) {
                 // The enclosing group is the one in force for this object: none when its own
@@ -455,7 +488,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         const uint8_t outputMedia = object->effects[1]->media;
         if (outputMedia != Effect::kMediaVideo && outputMedia != Effect::kMediaBoth) continue;
         if (object->clipping) {
-            onlyCleared = false;
+            settleClear();
             addClippingObject(context, clipping, object);
             context.baseView.groupObject = group;
             continue;
@@ -463,7 +496,7 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
         fixClippingEnd(*object);
         // Objects in a camera's range wait in its batch, without a layer offset.
         if (cameraObject) {
-            onlyCleared = false;
+            settleClear();
             batch.entries.push_back({context, object, 1000000000.0f});
             context.baseView.groupObject = group;
             continue;
@@ -479,7 +512,8 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     flushCameraBatch(context, batch);
     flushClippingRun(context, clipping);
 
-    objectWorker.addTask(0, [this] {
+    objectWorker.addTask(0, [this, &target] {
+        target.settleClear();  // nothing was drawn
         previousObjectBuffer.reset();
         Media::Direct3DService::Get().context->Flush();
     });

@@ -216,6 +216,7 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
             source.format == target.format && target.sampleDesc.Count == 1 && source.width == target.width &&
             source.height == target.height && coversTargetExactly(transform, target.width, target.height)) {
             target.onlyCleared = false;
+            target.clearPending = false;  // every pixel is the picture's
             d3d().context->CopySubresourceRegion(target.texture.Get(), 0, 0, 0, 0, source.texture.Get(), 0, nullptr);
             return;
         }
