@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Renders the demo timeline with one blurred card (a 1920x1080 background and three 640x360
 # images moving linearly at 80% opacity, 300 frames at 30 fps, raw BGR24 AVI) with kelvra2-export
-# and with MLT's melt in the same run, and prints both lines and the ratios of their frames per
-# second (whole process, start-up included) and of their peak memory. melt is a peer for
-# measurement only; it is installed here when missing.
-# compare.sh [BUILD_DIR] [BLUR_RANGE]   (BLUR_RANGE 0 leaves the blur out)
+# and with MLT's melt, and prints both lines and the ratios of their frames per second (whole
+# process, start-up included) and of their peak memory. melt is a peer for measurement only; it
+# is installed here when missing.
+# The two run ROUNDS times in turn, each first in every other round, and the medians are
+# compared: on a virtual machine that hands freed memory back to its host, writing a 1.9 GB file
+# into the page cache can take from 1 to 30 seconds depending on what ran just before, for
+# either program. Wine's server and display are started once before the first round, as a
+# machine's system is running before a program starts; each export still starts its own process.
+# compare.sh [BUILD_DIR] [BLUR_RANGE] [ROUNDS]   (BLUR_RANGE 0 leaves the blur out)
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 blur=${2:-10}
+rounds=${3:-3}
 frames=300
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] && echo "work folder $work" || trap 'rm -rf "$work"' EXIT
@@ -66,27 +72,48 @@ measure() {
   awk '{ printf "wall=%.2f cpu=%.2f peak_mb=%.1f", $1, $2 + $3, $4 / 1024 }' "$work/time.txt"
 }
 
-melt_line=$(measure melt -silent "$work/bench.mlt" -consumer "avformat:$work/melt.avi" vcodec=rawvideo \
-  pix_fmt=bgr24 an=1 real_time=-"$(nproc)")
-melt_wall=$(echo "$melt_line" | sed 's/wall=\([0-9.]*\).*/\1/')
-melt_peak=$(echo "$melt_line" | sed 's/.*peak_mb=\([0-9.]*\).*/\1/')
-echo "melt $melt_line fps=$(awk -v w="$melt_wall" -v f=$frames 'BEGIN { printf "%.2f", f / w }')"
-# Only melt's frame 150 is kept: its 1.9 GB file left in the page cache slowed the next writer.
-ffmpeg -v error -i "$work/melt.avi" -vf "select=eq(n\,150)" -frames:v 1 "$work/melt150.png"
-rm -f "$work/melt.avi"
-
 export KELVRA2_UNATTENDED="$work/messages.txt"
-start=$(date +%s%N)
-line=$("$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-export.exe" "$work/bench.kvp2" "$work/kelvra2.avi" | tr -d '\r')
-end=$(date +%s%N)
-wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) / 1e9 }')
-echo "kelvra2 $line process_seconds=$wall"
-case "$line" in frames=$frames\ *) ;; *) echo "kelvra2-export failed" >&2; exit 1 ;; esac
-peak=$(echo "$line" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')
+"$top/cmake/wine-session.sh" start "$build"
+trap '"$top/cmake/wine-session.sh" stop "$build"; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export DISPLAY=$(cat "$build/wine-display" 2>/dev/null || echo "${DISPLAY:-}")
 
-# The two pictures at frame 150 agree (PSNR in dB).
-psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt150.png" -filter_complex \
-  "[0:v]select=eq(n\,150)[a];[a][1:v]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
-awk -v w="$wall" -v mw="$melt_wall" -v p="$peak" -v mp="$melt_peak" -v f=$frames -v psnr="${psnr:-?}" 'BEGIN {
-  printf "compare fps=%.2f melt_fps=%.2f fps_ratio=%.2f peak_mb=%.1f melt_peak_mb=%.1f memory_ratio=%.2f psnr_frame150=%s\n",
-    f / w, f / mw, mw / w, p, mp, p / mp, psnr }'
+run_melt() {
+  local line wall
+  line=$(measure melt -silent "$work/bench.mlt" -consumer "avformat:$work/melt.avi" vcodec=rawvideo \
+    pix_fmt=bgr24 an=1 real_time=-"$(nproc)")
+  wall=$(echo "$line" | sed 's/wall=\([0-9.]*\).*/\1/')
+  echo "melt $line fps=$(awk -v w="$wall" -v f=$frames 'BEGIN { printf "%.2f", f / w }')"
+  echo "$line" >>"$work/melt.lines"
+  # Only one frame 150 is kept: a 1.9 GB file left in the page cache slows the next writer.
+  [ -f "$work/melt150.png" ] ||
+    ffmpeg -v error -i "$work/melt.avi" -vf "select=eq(n\,150)" -frames:v 1 "$work/melt150.png"
+  rm -f "$work/melt.avi"
+}
+
+run_kelvra2() {
+  local start end line wall
+  start=$(date +%s%N)
+  line=$("$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-export.exe" "$work/bench.kvp2" "$work/kelvra2.avi" | tr -d '\r')
+  end=$(date +%s%N)
+  wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) / 1e9 }')
+  echo "kelvra2 $line process_seconds=$wall"
+  case "$line" in frames=$frames\ *) ;; *) echo "kelvra2-export failed" >&2; exit 1 ;; esac
+  echo "wall=$wall peak_mb=$(echo "$line" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')" >>"$work/kelvra2.lines"
+  # The two pictures at frame 150 agree (PSNR in dB).
+  [ -n "${psnr:-}" ] || psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt150.png" -filter_complex \
+    "[0:v]select=eq(n\,150)[a];[a][1:v]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
+  rm -f "$work/kelvra2.avi"
+}
+
+psnr=""
+for round in $(seq "$rounds"); do
+  if [ $((round % 2)) -eq 1 ]; then run_melt; run_kelvra2; else run_kelvra2; run_melt; fi
+done
+
+# The median of a field over the rounds' lines.
+median() { sed "s/.*$1=\([0-9.]*\).*/\1/" "$2" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+wall=$(median wall "$work/kelvra2.lines"); melt_wall=$(median wall "$work/melt.lines")
+peak=$(median peak_mb "$work/kelvra2.lines"); melt_peak=$(median peak_mb "$work/melt.lines")
+awk -v w="$wall" -v mw="$melt_wall" -v p="$peak" -v mp="$melt_peak" -v f=$frames -v psnr="${psnr:-?}" -v n="$rounds" 'BEGIN {
+  printf "compare rounds=%d fps=%.2f melt_fps=%.2f fps_ratio=%.2f peak_mb=%.1f melt_peak_mb=%.1f memory_ratio=%.2f psnr_frame150=%s\n",
+    n, f / w, f / mw, mw / w, p, mp, p / mp, psnr }'
