@@ -4,11 +4,14 @@
 # and with MLT's melt, and prints both lines and the ratios of their frames per second (whole
 # process, start-up included) and of their peak memory. melt is a peer for measurement only; it
 # is installed here when missing.
-# The two run ROUNDS times in turn, each first in every other round, and the medians are
-# compared: on a virtual machine that hands freed memory back to its host, writing a 1.9 GB file
-# into the page cache can take from 1 to 30 seconds depending on what ran just before, for
-# either program. Wine's server and display are started once before the first round, as a
-# machine's system is running before a program starts; each export still starts its own process.
+# The two run ROUNDS times in turn and the medians are compared: on a virtual machine that hands
+# freed memory back to its host, writing a 1.9 GB file into the page cache can take from 1 to 30
+# seconds depending on what ran just before, for either program. An export never follows an
+# export: Wine's desktop process answers a new program only about two seconds after the last
+# one ended. Wine's server, display and desktop are started once before the first round, as
+# a machine's system is running before a program starts (without a program on it, Wine's desktop
+# process ends a second after the last one and the next GUI program waits about two seconds for
+# a new one); each export still starts its own process.
 # compare.sh [BUILD_DIR] [BLUR_RANGE] [ROUNDS]   (BLUR_RANGE 0 leaves the blur out)
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -76,6 +79,9 @@ export KELVRA2_UNATTENDED="$work/messages.txt"
 "$top/cmake/wine-session.sh" start "$build"
 trap '"$top/cmake/wine-session.sh" stop "$build"; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 export DISPLAY=$(cat "$build/wine-display" 2>/dev/null || echo "${DISPLAY:-}")
+. "$top/scripts/wine-env.sh" "$build"
+setsid wine notepad >/dev/null 2>&1 </dev/null &  # keeps Wine's desktop up; the session's end stops it
+sleep 2
 
 run_melt() {
   local line wall
@@ -106,9 +112,7 @@ run_kelvra2() {
 }
 
 psnr=""
-for round in $(seq "$rounds"); do
-  if [ $((round % 2)) -eq 1 ]; then run_melt; run_kelvra2; else run_kelvra2; run_melt; fi
-done
+for round in $(seq "$rounds"); do run_kelvra2; run_melt; done
 
 # The median of a field over the rounds' lines.
 median() { sed "s/.*$1=\([0-9.]*\).*/\1/" "$2" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
