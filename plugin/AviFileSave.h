@@ -43,7 +43,7 @@ public:
     // Bytes a RIFF part may reach before the next part begins (tests lower it).
     static constexpr uint64_t kPartSizeLimit = 0x7DFFFFFF;
     // Frames rendered ahead of the one being written.
-    static constexpr int kFramesAhead = 3;
+    static constexpr int kFramesAhead = 6;
 
     AviFileSaveFile(const std::wstring& path, const OutputSceneInfo& scene, std::shared_ptr<OutputFrameSource> source,
                     const AviFileSave::Settings& settings);
