@@ -64,5 +64,24 @@ case "$line" in frames=2\ *) ;; *) fail "odd: export line '$line'"; cat "$out/od
 ffmpeg -v error -y -i "$out/odd.avi" -vf "select=eq(n\,1)" -vframes 1 "$out/odd_1.png"
 expect "odd width frame pixels differing" "$(compare -metric AE "$out/odd_1.png" "$out/odd_added.png" null: 2>&1)" "0"
 
+# A frame-sized picture on frame 0 only, a small one on both: frame 1 shows nothing of frame 0
+# around the small picture (the kept frame buffer is cleared although its first picture is no
+# longer frame-sized).
+convert -size 16x8 xc:"rgb(200,40,90)" -depth 8 PNG24:"$out/small.png"
+convert -size 64x36 xc:black "$out/small.png" -gravity center -composite -depth 8 PNG24:"$out/small_alone.png"
+printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\cleared.kvp2" "display.scene=0" \
+  "[scene.0]" "scene=0" "name=Root" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" \
+  "audio.rate=44100" "output.audio=0" \
+  "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" "ファイル=C:\\kelvra2-test\\blocks.png" \
+  "[0.1]" "effect.name=標準描画" \
+  "[1]" "layer=1" "frame=0,1" "[1.0]" "effect.name=画像ファイル" "ファイル=C:\\kelvra2-test\\small.png" \
+  "[1.1]" "effect.name=標準描画" >"$out/cleared.kvp2"
+line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/cleared.kvp2" \
+  "$out/cleared.avi" 2>"$out/cleared.log" | tr -d '\r')
+case "$line" in frames=2\ *) ;; *) fail "cleared: export line '$line'"; cat "$out/cleared.log" ;; esac
+ffmpeg -v error -y -i "$out/cleared.avi" -vf "select=eq(n\,1)" -vframes 1 "$out/cleared_1.png"
+expect "second frame pixels differing from the small picture alone" \
+  "$(compare -metric AE "$out/cleared_1.png" "$out/small_alone.png" null: 2>&1)" "0"
+
 [ "$failures" -eq 0 ] && echo "export tool checks passed"
 exit $((failures > 0))
