@@ -105,14 +105,15 @@ run_kelvra2() {
   echo "kelvra2 $line process_seconds=$wall"
   case "$line" in frames=$frames\ *) ;; *) echo "kelvra2-export failed" >&2; exit 1 ;; esac
   echo "wall=$wall peak_mb=$(echo "$line" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')" >>"$work/kelvra2.lines"
-  # The two pictures at frame 150 agree (PSNR in dB).
-  [ -n "${psnr:-}" ] || psnr=$(ffmpeg -hide_banner -i "$work/kelvra2.avi" -i "$work/melt150.png" -filter_complex \
-    "[0:v]select=eq(n\,150)[a];[a][1:v]psnr" -frames:v 1 -f null - 2>&1 | sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
+  [ -f "$work/kelvra2150.png" ] ||
+    ffmpeg -v error -i "$work/kelvra2.avi" -vf "select=eq(n\,150)" -frames:v 1 "$work/kelvra2150.png"
   rm -f "$work/kelvra2.avi"
 }
 
-psnr=""
 for round in $(seq "$rounds"); do run_kelvra2; run_melt; done
+# The two pictures at frame 150 agree (PSNR in dB).
+psnr=$(ffmpeg -hide_banner -i "$work/kelvra2150.png" -i "$work/melt150.png" -filter_complex psnr -f null - 2>&1 |
+  sed -n "s/.*average:\([0-9.inf]*\).*/\1/p")
 
 # The median of a field over the rounds' lines.
 median() { sed "s/.*$1=\([0-9.]*\).*/\1/" "$2" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
