@@ -17,7 +17,7 @@ if [ -z "$console" ] && [ -z "${DISPLAY:-}" ]; then
       kv_display_free "$n" || continue
       Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
       xpid=$!
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      kv_wait_display ":$n" || { kill "$xpid"; exit 1; }
       export DISPLAY=":$n"; break
     done
   fi

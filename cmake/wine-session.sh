@@ -12,7 +12,7 @@ start)
       kv_display_free "$n" || continue
       setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
       echo $! > "$build/wine-xvfb.pid"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      kv_wait_display ":$n" || exit 1
       echo ":$n" > "$build/wine-display"; export DISPLAY=":$n"; break
     done
     [ -n "${DISPLAY:-}" ] || { echo "no free X display in :60-:89" >&2; exit 1; }

@@ -5,5 +5,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVRA2_BUILD:-$top/build}
 "$top/scripts/check-layers.sh"
 "$top/scripts/setup.sh"
-cmake --build "$build"
-cd "$build" && ctest --output-on-failure --timeout 900 -j "${KELVRA2_TEST_JOBS:-2}"
+# Build steps and test programs follow the machine's cores (nproc counts only the cores this
+# process may run on, so a run pinned with taskset gets as many jobs as it has cores).
+cores=$(nproc)
+cmake --build "$build" --parallel "${KELVRA2_BUILD_JOBS:-$cores}"
+cd "$build" && ctest --output-on-failure --timeout 900 -j "${KELVRA2_TEST_JOBS:-$cores}"

@@ -33,3 +33,15 @@ kv_display_free() {
   fi
   [ ! -e "/tmp/.X11-unix/X$1" ]
 }
+# kv_wait_display :N: waits until the X server of display :N answers a request (its socket can
+# exist well before it serves clients, and a program started meanwhile gets no GPU device).
+# Fails after 30 s without an answer.
+kv_wait_display() {
+  local i
+  for i in $(seq 300); do
+    xdpyinfo -display "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "X display $1 does not answer" >&2
+  return 1
+}

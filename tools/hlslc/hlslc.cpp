@@ -1,12 +1,15 @@
 // hlslc: compiles one HLSL entry point to DXBC and writes it as a C++ header.
 //
 //   hlslc <profile> <entry> <input.hlsl> <output.h> <symbolName>
+//   hlslc --list <jobs.txt>
 //
 // e.g. `hlslc ps_5_0 main blit.hlsl blit_ps.h kBlitPs` writes
 //   inline constexpr unsigned char kBlitPs[] = { 0x44, 0x58, 0x42, 0x43, ... };
 //
 // #include "x.hlsli" is looked up next to the input file first, then in the
-// current directory. Exit code 0 on success, 1 on any error.
+// current directory. A job list holds one shader a line, its five fields split by tabs; every
+// shader of it is compiled in one run, and a header whose bytes are unchanged is left untouched
+// so that its users are not rebuilt. Exit code 0 on success, 1 on any error.
 
 #include <vkd3d_shader.h>
 
@@ -85,20 +88,15 @@ std::string make_header(const char* symbol, const fs::path& input, const char* p
     return h.str();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+bool same_content(const fs::path& path, const std::string& text)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: hlslc <profile> <entry> <input.hlsl> <output.h> <symbolName>\n");
-        return 1;
-    }
-    const char* profile = argv[1];
-    const char* entry = argv[2];
-    const fs::path input = argv[3];
-    const fs::path output = argv[4];
-    const char* symbol = argv[5];
+    std::string old;
+    return read_file(path, old) && old == text;
+}
 
+int compile_one(const char* profile, const char* entry, const fs::path& input, const fs::path& output,
+                const char* symbol)
+{
     if (!is_identifier(symbol)) {
         std::fprintf(stderr, "hlslc: '%s' is not a valid C++ identifier\n", symbol);
         return 1;
@@ -106,7 +104,7 @@ int main(int argc, char** argv)
 
     std::string source;
     if (!read_file(input, source)) {
-        std::fprintf(stderr, "hlslc: cannot read %s\n", argv[3]);
+        std::fprintf(stderr, "hlslc: cannot read %s\n", input.string().c_str());
         return 1;
     }
 
@@ -148,20 +146,72 @@ int main(int argc, char** argv)
         std::fputs(messages, stderr);
     vkd3d_shader_free_messages(messages);
     if (rc < 0) {
-        std::fprintf(stderr, "hlslc: compiling %s (%s, %s) failed (error %d)\n", argv[3], profile, entry, rc);
+        std::fprintf(stderr, "hlslc: compiling %s (%s, %s) failed (error %d)\n", input.string().c_str(), profile,
+                     entry, rc);
         return 1;
     }
 
     const std::string header = make_header(symbol, input, profile, entry,
                                            static_cast<const unsigned char*>(dxbc.code), dxbc.size);
     vkd3d_shader_free_shader_code(&dxbc);
+    if (same_content(output, header))
+        return 0;
 
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << header;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "hlslc: cannot write %s\n", argv[4]);
+        std::fprintf(stderr, "hlslc: cannot write %s\n", output.string().c_str());
         return 1;
     }
     return 0;
+}
+
+// Compiles every shader of a job list; a failing shader does not stop the others.
+int compile_list(const fs::path& list)
+{
+    std::ifstream in(list, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "hlslc: cannot read %s\n", list.string().c_str());
+        return 1;
+    }
+    int failed = 0;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::string fields[5];
+        size_t start = 0;
+        int count = 0;
+        for (; count < 5 && start <= line.size(); ++count) {
+            const size_t tab = line.find('\t', start);
+            fields[count] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+            start = tab == std::string::npos ? line.size() + 1 : tab + 1;
+        }
+        if (count != 5 || start <= line.size()) {
+            std::fprintf(stderr, "hlslc: %s line %d: five tab-separated fields expected\n", list.string().c_str(),
+                         number);
+            ++failed;
+            continue;
+        }
+        if (compile_one(fields[0].c_str(), fields[1].c_str(), fields[2], fields[3], fields[4].c_str()) != 0)
+            ++failed;
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return compile_list(argv[2]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: hlslc <profile> <entry> <input.hlsl> <output.h> <symbolName>\n"
+                             "       hlslc --list <jobs.txt>\n");
+        return 1;
+    }
+    return compile_one(argv[1], argv[2], argv[3], argv[4], argv[5]);
 }
