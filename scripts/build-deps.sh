@@ -258,7 +258,19 @@ EOF
 
 # ---------------------------------------------------------------------------
 t_all=$SECONDS
-if [[ -f $DEPS/lua51/lua.dll ]]; then log "lua51 up to date"; else timed "lua51" build_lua; fi
-if [[ -f $DEPS/luajit/luaJIT.dll ]]; then log "luajit up to date"; else timed "luajit" build_luajit; fi
-if [[ -f $DEPS/vkd3d/libvkd3d-shader.a ]]; then log "vkd3d up to date"; else timed "vkd3d-shader" build_vkd3d; fi
+# The libraries build side by side: much of each build is a download, an unpacking or a serial
+# step (LuaJIT's generators, vkd3d's parsers), which the others' compiling overlaps.
+pending=()
+if [[ -f $DEPS/lua51/lua.dll ]]; then log "lua51 up to date"; else pending+=("lua51 build_lua"); fi
+if [[ -f $DEPS/luajit/luaJIT.dll ]]; then log "luajit up to date"; else pending+=("luajit build_luajit"); fi
+if [[ -f $DEPS/vkd3d/libvkd3d-shader.a ]]; then log "vkd3d up to date"; else pending+=("vkd3d-shader build_vkd3d"); fi
+(( ${#pending[@]} == 0 )) || ensure_apt
+pids=()
+for job in "${pending[@]}"; do
+    timed ${job% *} ${job#* } &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+(( failed == 0 )) || die "a dependency failed to build (logs in $LOG_DIR)"
 log "all dependencies ready in $DEPS ($((SECONDS - t_all)) s)"
