@@ -17,6 +17,7 @@
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -147,8 +148,8 @@ const ExplorerComponent::Bookmark* ExplorerComponent::findBookmarkByPath(const s
 
 ExplorerComponent::ExplorerComponent(int index)
     : ToolWindow(L"メディアエクスプローラー:" + std::to_wstring(index + 1), "explorer:" + std::to_string(index + 1),
-                 index == 0 ? DefaultLayout{0.0f, 0.0f, 0.25f, 0.55f, 0, false}
-                            : DefaultLayout{0.0f, 0.55f, 0.25f, 1.0f, 0, false}),
+                 Window::defaultLayout(index == 0 ? System::Table::ToolWindow::ExplorerFirst
+                                                  : System::Table::ToolWindow::Explorer)),
       index_(index), baseTitle_(L"メディアエクスプローラー:" + std::to_wstring(index + 1)) {
     const int32_t e = headerSize(), top = headerHeight();
     back_ = std::make_unique<Control::IconButtonControl>(body(), 0, top, e, e);
