@@ -140,8 +140,8 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     std::wstring install = makePrivateInstall(L"install-fault", {L"system.conf", L"style.conf", L"effect.conf"});
     ASSERT_FALSE(install.empty());
     std::wstring data = install + L"\\data";
-    for (const wchar_t* pattern : {L"\\Log\\*.log", L"\\Backup\\*.kvp2"})
-        for (const auto& e : System::File::findFiles(data + pattern, data)) DeleteFileW(e.path.c_str());
+    for (const wchar_t* folder : {L"\\Log", L"\\Backup"})
+        for (const auto& e : System::File::findFiles(data + folder + L"\\*.*", data + folder)) DeleteFileW(e.path.c_str());
     const std::wstring recover = data + L"\\recover.kvp2";
     DeleteFileW(recover.c_str());
     writeBytes(data + L"\\kelvra2.ini", "[Logger]\r\nFileLogLevel=2\r\n");
@@ -168,7 +168,6 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
 
     // The next start asks (OK is the default answer) and shows the recovered project.
     ModalRecord boxes(L"fault_restart_boxes.txt");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,7");  // restore; then no save question stops the close
     command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     window = findMainWindow(pi.dwProcessId, 0);
@@ -181,7 +180,6 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     }
     if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     EXPECT_EQ(waitForExit(pi), 0u);
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
     _putenv_s("KELVRA2_UNATTENDED", "");
 
     EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
@@ -195,7 +193,9 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     DeleteFileW(backups[0].path.c_str());
 
     // That run started without layout settings (the first one never ended normally): every
-    // window took its first-start placement from the program's table, and stored it at the end.
+    // window took its first-start placement from the program's table and stored it at the end.
+    // The shown windows of an area share it out among themselves, so only the hidden ones and
+    // the preview, alone in its area, keep their rectangles as the table gives them.
     System::IniFile settings;
     ASSERT_TRUE(settings.loadFile(data + L"\\kelvra2.ini"));
     struct Placement {
@@ -203,7 +203,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         float left, top, right, bottom;
         int area, hide;
     } placements[] = {
-        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 0},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
+        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 1},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
         {"Window.object.list", 0.8f, 0, 1, 0.3f, 1, 0},     {"Window.setting", 0.8f, 0.3f, 1, 0.7f, 1, 0},
         {"Window.setting.color", 0.8f, 0.7f, 1, 1, 1, 1},   {"Window.preview", 0.2f, 0, 0.8f, 0.7f, 2, 0},
         {"Window.edit", 0.2f, 0.7f, 0.5f, 1, 3, 0},         {"Window.setting.time", 0.5f, 0.7f, 0.8f, 1, 3, 1},
@@ -213,11 +213,12 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     for (const Placement& p : placements) {
         System::IniFile::SectionRef in = settings.getSection(p.section);
         ASSERT_TRUE(in.exists()) << p.section;
+        EXPECT_EQ(in.getValue("area").toInt(), p.area) << p.section;
+        EXPECT_EQ(in.getValue("hide").toInt(), p.hide) << p.section;
+        if (!p.hide && std::string(p.section) != "Window.preview") continue;
         EXPECT_NEAR(in.getValue("left").toFloat(), p.left, 1e-4) << p.section;
         EXPECT_NEAR(in.getValue("top").toFloat(), p.top, 1e-4) << p.section;
         EXPECT_NEAR(in.getValue("right").toFloat(), p.right, 1e-4) << p.section;
         EXPECT_NEAR(in.getValue("bottom").toFloat(), p.bottom, 1e-4) << p.section;
-        EXPECT_EQ(in.getValue("area").toInt(), p.area) << p.section;
-        EXPECT_EQ(in.getValue("hide").toInt(), p.hide) << p.section;
     }
 }
