@@ -34,9 +34,13 @@ struct BackupWaitTest : Test::PlayerFixture {
         PlayerFixture::TearDown();
     }
     void clearFolder() {
-        for (const auto& e : System::File::findFiles(folder + L"\\*", folder)) DeleteFileW(e.path.c_str());
+        for (const auto& e : System::File::findFiles(folder + L"\\*.kvp2", folder)) DeleteFileW(e.path.c_str());
+        for (const auto& e : System::File::findFiles(folder + L"\\*.avi", folder)) DeleteFileW(e.path.c_str());
+        baseline = countBackups();
     }
-    size_t backupsWritten() { return System::File::findFiles(folder + L"\\AutoBackup_*.kvp2", folder).size(); }
+    size_t countBackups() { return System::File::findFiles(folder + L"\\AutoBackup_*.kvp2", folder).size(); }
+    // Counted from the start of the test (a file another run left open would stay behind).
+    size_t backupsWritten() { return countBackups() - baseline; }
     void makeEdit() {
         Edit::UpdateSection section(**edit);
         section.objectLists = 1;
@@ -62,6 +66,7 @@ struct BackupWaitTest : Test::PlayerFixture {
     }
 
     std::wstring folder;
+    size_t baseline = 0;
 };
 
 }  // namespace
