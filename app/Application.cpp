@@ -43,9 +43,14 @@ void Application::runServices() {
     try {
         the<Window::WindowService>().processMessage();
     } catch (const std::exception& e) {
+        // Back on the user-interface thread, the one thread that may stop its timer; the
+        // backup is written whatever the stop or the box does.
         Edit::recovering = true;
-        the<Edit::EditService>().clearBackupTimer();
-        Dialog::showException(e);
+        try {
+            the<Edit::EditService>().clearBackupTimer();
+            Dialog::showException(e);
+        } catch (const std::exception&) {
+        }
         the<Edit::EditService>().applicationRecovery();
     }
 

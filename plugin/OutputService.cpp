@@ -15,6 +15,7 @@
 #include "core/TranslateService.h"
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
+#include "project/BackupHold.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
@@ -227,6 +228,7 @@ void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {
     // Marked before the worker starts, so the writer's own calls already see an export running.
     running_ = file;
     exporting_ = true;
+    Edit::BackupHold::setExportRunning(true);
     worker_.addTask(0, [file] {
         file->run();
         Event::EventService::postCommand(Event::EventService::kCommandOutputEnd, 0);
@@ -269,6 +271,7 @@ void OutputService::outputFileEnd() {
     }
     exporting_ = false;
     running_.reset();
+    Edit::BackupHold::setExportRunning(false);  // a backup that fell due meanwhile is written now
 }
 
 // The completion notice: the notification balloon and the sound of the "Edit" settings.

@@ -12,6 +12,7 @@
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
+#include "project/BackupHold.h"
 #include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -89,6 +90,7 @@ EditService::EditService() {
     backupHistory.load();
     backupHistory.source.editCounter = [] { return UpdateSection::editCounter(); };
     backupHistory.source.recovering = [] { return recovering; };
+    backupHistory.source.busy = [] { return BackupHold::active(); };
     backupHistory.source.saveQuiet = [this](const std::wstring& path) { return saveProject(path, true); };
 
     if (auto* events = eventService()) {

@@ -5,12 +5,14 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
+#include "project/EditServiceRecovery.h"
 #include "core/Dialog.h"
 
 namespace Edit {
@@ -93,20 +95,40 @@ private:
     EditService& service_;
 };
 
-DWORD WINAPI recoveryCallback(PVOID) {
-    if (auto* service = System::Singleton<EditService>::instance()) {
-        try {
-            service->clearBackupTimer();
-            service->applicationRecovery();
-        } catch (...) {
-            // the process is ending; nothing more can be done
-        }
+// Both the system's error reporting and the program's own fault handling may reach the
+// recovery of one dying process; the first one writes the files.
+std::atomic<bool> recovered{false};
+
+void recoverOnce() {
+    if (recovered.exchange(true)) return;
+    auto* service = System::Singleton<EditService>::instance();
+    if (!service) return;
+    try {
+        service->applicationRecovery();
+    } catch (...) {
+        // the process is ending; nothing more can be done
     }
-    ApplicationRecoveryFinished(TRUE);
-    return 0;
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER previousFaultFilter = nullptr;
+
+// A fault no frame handles (an access violation on the user-interface thread, say) ends the
+// process; the system's recovery callback may never run then, so the backup is written here,
+// on the faulting thread, before the system's own handling goes on.
+LONG WINAPI unhandledFault(EXCEPTION_POINTERS* pointers) {
+    recoverOnce();
+    return previousFaultFilter ? previousFaultFilter(pointers) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
+
+// Runs on a thread of the system's error reporting while the user-interface thread is stopped
+// or dead: it touches neither the backup timer (a timer of that thread) nor any lock.
+DWORD WINAPI recoveryCallback(PVOID) {
+    recoverOnce();
+    ApplicationRecoveryFinished(TRUE);
+    return 0;
+}
 
 void EditService::applicationBegin() {
     CommandLine options = parseCommandLine();
@@ -122,6 +144,8 @@ void EditService::applicationBegin() {
     HRESULT hr = RegisterApplicationRecoveryCallback(&recoveryCallback, nullptr, 5000, 0);
     if (FAILED(hr))
         throw System::makeHResultException("RegisterApplicationRecoveryCallback", "Edit::EditService::applicationBegin", hr);
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(&unhandledFault);
+    if (previous != &unhandledFault) previousFaultFilter = previous;
 }
 
 void EditService::applicationEnd() {
@@ -133,10 +157,20 @@ void EditService::applicationEnd() {
 
 void EditService::applicationRecovery() {
     recovering = true;
-    std::wstring name = System::FileName::makeTimeStampName(L"%Backup%\\", L"ExceptionBackup", L"kvp2");
-    System::Log::infoW("Edit::EditService::applicationRecovery", L"exception backup : %s", name.c_str());
-    if (saveProject(name, true))
-        CopyFileW(name.c_str(), System::FileName::expanded(kRecoverFile).c_str(), FALSE);
+    const std::wstring recover = System::FileName::expanded(kRecoverFile);
+    bool written = false;
+    try {
+        std::wstring name = System::FileName::makeTimeStampName(L"%Backup%\\", L"ExceptionBackup", L"kvp2");
+        System::Log::infoW("Edit::EditService::applicationRecovery", L"exception backup : %s", name.c_str());
+        written = saveProject(name, true) && CopyFileW(name.c_str(), recover.c_str(), FALSE);
+    } catch (...) {
+        // the recovery file below is what the next start offers
+    }
+    // Without a backup to copy, the recovery file is written directly.
+    try {
+        if (!written) saveProject(recover, true);
+    } catch (...) {
+    }
     DeleteFileW(System::FileName::expanded(kResumeFile).c_str());
 }
 

@@ -331,19 +331,39 @@ int32_t frameInRange(int64_t frame) {
 
 }  // namespace
 
+// Without shifting an object already in the span refuses the alias; with shifting a short alias
+// moves past the objects at its start and is cut before the next one.
 std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(System::IniFile& file, int32_t layer, int32_t frame,
                                                                 int32_t defaultEnd, bool shift) {
+    constexpr const char* place = "Edit::LayerObjectManager::loadObjectAliasFile";
+    if (!file.hasSection("Object")) throw System::makeException(place, "no object section.");
     System::IniFile::SectionRef values = file.getSection("Object");
     std::vector<int32_t> frames = parseFrameList(values.findValue("frame").text);
     if (frames.size() == 1 || (frames.size() >= 2 && frames.back() < frames.front()))
-        throw System::makeException("Edit::LayerObjectManager::loadObjectAliasFile", "invalid frame number list.");
+        throw System::makeException(place, "invalid frame number list.");
     Object::checkEffectSections(file, "Object");
-    const int64_t length = frames.size() >= 2 ? int64_t(frames.back()) - frames.front() : int64_t(defaultEnd) - frame;
-    const int32_t start = frameInRange(shift ? findFreeStart(layer, frame, length) : frame);
-    std::shared_ptr<Object> object = createEmptyObject(layer, start, frameInRange(start + length));
+    // An object of the alias's own length is at least two frames long.
+    int64_t start = frame;
+    int64_t end = frames.size() >= 2 ? start + std::max<int64_t>(int64_t(frames.back()) - frames.front(), 1)
+                                     : int64_t(defaultEnd);
+    if (!shift) {
+        const int32_t from = int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX));
+        const int32_t to = int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
+        if (layer >= 0 && getLayerObjectList(layer).findNearestObject(from, to))
+            throw System::makeException(place, "object overlap");
+    } else if (frames.size() < 3) {
+        fitNewObjectSpan(layer, start, end);  // shortened before the next object
+    } else {
+        // Section points keep their distances: the whole span moves on to the first gap.
+        const int64_t length = end - start;
+        start = findFreeStart(layer, start, length);
+        end = start + length;
+    }
+    if (end < start) throw System::makeException(place, "invalid frame number list.");
+    std::shared_ptr<Object> object = createEmptyObject(layer, frameInRange(start), frameInRange(end));
     try {
         object->loadIniFile(values);
-        if (frames.size() > 2) object->addSectionFrames(frames, 1, frames.size() - 1, start - frames.front());
+        if (frames.size() > 2) object->addSectionFrames(frames, 1, frames.size() - 1, object->start - frames.front());
         object->loadEffectIniFile(file, "Object");
         object->setOutputEffectByInput();
     } catch (...) {

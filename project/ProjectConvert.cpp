@@ -17,8 +17,8 @@
 #include "project/Group.h"
 #include "project/LayerObjectList.h"
 #include "project/Object.h"
+#include "project/LoadReport.h"
 #include "project/Scene.h"
-#include "core/Dialog.h"
 
 namespace Edit::ProjectConvert {
 namespace {
@@ -94,13 +94,22 @@ constexpr const char* kEffectPlace = "Edit::Object::loadEffectTboFile";
 
 }  // namespace
 
-void loadTboHeader(Scene& scene, const System::IniFile::SectionRef& section, const std::wstring& name) {
+void loadTboHeader(Scene& scene, const System::IniFile::SectionRef& section, const std::wstring& name,
+                   std::vector<std::wstring>& problems) {
+    constexpr const char* place = "Edit::ProjectConvert::loadSceneFromTbo";
     scene.name = name.empty() ? Scene::getDefaultName(scene.id) : name;
-    scene.width = section.getValue("width").toInt();
-    scene.height = section.getValue("height").toInt();
-    scene.videoRate = section.getValue("rate").toInt();
-    scene.videoScale = section.getValue("scale").toInt();
-    scene.audioRate = section.findValue("audio_rate").toIntOr(48000);
+    LoadReport::readSceneNumber(section, scene, "width", Scene::kMaxSize, scene.width, problems, place);
+    LoadReport::readSceneNumber(section, scene, "height", Scene::kMaxSize, scene.height, problems, place);
+    LoadReport::readSceneNumber(section, scene, "rate", Scene::kMaxRate, scene.videoRate, problems, place);
+    LoadReport::readSceneNumber(section, scene, "scale", Scene::kMaxRate, scene.videoScale, problems, place);
+    const int32_t audioRate = section.findValue("audio_rate").toIntOr(48000);
+    if (audioRate >= 1 && audioRate <= Scene::kMaxRate) {
+        scene.audioRate = audioRate;
+    } else {
+        System::Log::warn(place, "invalid scene value. scene=%d %s=%d", scene.id, "audio_rate", audioRate);
+        problems.push_back(L"scene " + std::to_wstring(scene.id) + L": audio_rate=" + std::to_wstring(audioRate));
+        scene.audioRate = 48000;
+    }
 }
 
 void loadEffectTboFile(Object& object, System::IniFile& file, const std::string& section) {
@@ -126,7 +135,8 @@ std::shared_ptr<Object> loadObjectTboFile(Scene& scene, System::IniFile& file, c
     const int32_t layer = values.getValue("layer").toInt();
     const int32_t start = values.getValue("start").toInt();
     const int32_t end = values.getValue("end").toInt();
-    if (layer < 1) throw System::makeException(kObjectPlace, "invalid layer number.");
+    if (layer < 1 || layer - 1 > LayerObjectManager::kMaxLayer)
+        throw System::makeException(kObjectPlace, "invalid layer number.");
     if (end - 1 < start - 1) throw System::makeException(kObjectPlace, "invalid frame number list.");
     std::shared_ptr<Object> object = scene.createEmptyObject(layer - 1, start - 1, end - 1);
     try {
@@ -148,11 +158,11 @@ void loadSceneFromTbo(Scene& scene, const std::wstring& path) {
     file.loadFile(path, false, true);
     System::IniFile::SectionRef head = file.getSection("tobrin");
     if (!head.exists()) throw System::makeException("Edit::ProjectConvert::loadSceneFromTbo", "tobrin section not found");
-    loadTboHeader(scene, head, System::FileName::getBaseName(System::FileName::expanded(path)));
+    LoadReport::Problems problems;
+    loadTboHeader(scene, head, System::FileName::getBaseName(System::FileName::expanded(path)), problems);
 
     GroupNumbering groups;
     std::shared_ptr<Object> previous;
-    bool failed = false;
     for (int n = 0;; ++n) {
         const std::string name = std::to_string(n);
         if (!file.hasSection(name)) break;
@@ -172,11 +182,11 @@ void loadSceneFromTbo(Scene& scene, const std::wstring& path) {
         } catch (const std::exception& e) {
             System::Log::warn("Edit::ProjectConvert::loadSceneFromTbo", "failed to load object [%s]\n%s", name.c_str(),
                               e.what());
-            failed = true;
+            problems.push_back(L"[" + System::fromUtf8(name) + L"] " + System::fromAnsi(e.what()));
         }
     }
     scene.refreshObjectList();
-    if (failed) Dialog::postError(L"一部のオブジェクトの読み込みに失敗しました");
+    LoadReport::report(problems);
 }
 
 }  // namespace Edit::ProjectConvert

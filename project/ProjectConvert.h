@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/IniFile.h"
 #include "project/LayerObjectManager.h"
@@ -30,8 +31,10 @@ std::wstring getTboEffectName(System::IniFile& effectConfig, const System::IniFi
 // its objects, chained objects joined into sections. Objects that fail are left out and
 // reported once; a file without its "tobrin" section throws.
 void loadSceneFromTbo(Scene& scene, const std::wstring& path);
-// The scene's name (the default name when empty), size and rates from the "tobrin" section.
-void loadTboHeader(Scene& scene, const System::IniFile::SectionRef& section, const std::wstring& name);
+// The scene's name (the default name when empty), size and rates from the "tobrin" section; a
+// value out of range keeps the scene's default and is named in `problems`.
+void loadTboHeader(Scene& scene, const System::IniFile::SectionRef& section, const std::wstring& name,
+                   std::vector<std::wstring>& problems);
 // One object of section `section` (1-based layer and frames) with its effects; a failed object
 // leaves the scene again and the error is passed on.
 std::shared_ptr<Object> loadObjectTboFile(Scene& scene, System::IniFile& file, const std::string& section,

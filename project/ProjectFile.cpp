@@ -15,6 +15,7 @@
 #include "core/TranslateService.h"
 #include "effect/EffectBase.h"
 #include "project/Group.h"
+#include "project/LoadReport.h"
 #include "project/Object.h"
 #include "project/Project.h"
 #include "project/Scene.h"
@@ -24,7 +25,6 @@ namespace Edit {
 namespace {
 
 constexpr int32_t kFileVersion = 2003200;
-constexpr const wchar_t* kPartlyFailed = L"一部のオブジェクトの読み込みに失敗しました";
 
 std::string formatFloat(float value) {
     char text[64];
@@ -132,28 +132,16 @@ private:
     std::unordered_map<const Group*, int32_t> groups_;
 };
 
-using Problems = std::vector<std::wstring>;
-
-// A scene number that must lie in 1..limit; anything else keeps the scene's current value
-// (its default) and is named in the load report.
-void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& s, const char* key, int32_t limit,
-                     int32_t& target, Problems& problems) {
-    const int32_t v = in.getValue(key).toInt();
-    if (v >= 1 && v <= limit) {
-        target = v;
-        return;
-    }
-    System::Log::warn("Edit::Project::loadProjectFile", "invalid scene value. scene=%d %s=%d", s.id, key, v);
-    problems.push_back(L"scene " + std::to_wstring(s.id) + L": " + System::fromUtf8(key) + L"=" + std::to_wstring(v));
-}
+using Problems = LoadReport::Problems;
 
 void readSceneKeys(const System::IniFile::SectionRef& in, Scene& s, Problems& problems) {
     s.name = in.findValue("name").toStringOr(L"");
     if (s.name.empty()) s.name = Scene::getDefaultName(s.id);
-    readSceneNumber(in, s, "video.width", Scene::kMaxSize, s.width, problems);
-    readSceneNumber(in, s, "video.height", Scene::kMaxSize, s.height, problems);
-    readSceneNumber(in, s, "video.rate", Scene::kMaxRate, s.videoRate, problems);
-    readSceneNumber(in, s, "video.scale", Scene::kMaxRate, s.videoScale, problems);
+    constexpr const char* place = "Edit::Project::loadProjectFile";
+    LoadReport::readSceneNumber(in, s, "video.width", Scene::kMaxSize, s.width, problems, place);
+    LoadReport::readSceneNumber(in, s, "video.height", Scene::kMaxSize, s.height, problems, place);
+    LoadReport::readSceneNumber(in, s, "video.rate", Scene::kMaxRate, s.videoRate, problems, place);
+    LoadReport::readSceneNumber(in, s, "video.scale", Scene::kMaxRate, s.videoScale, problems, place);
     s.background = in.findValue("video.background").toRGBAOr({0, 0, 0, 0});
     s.audioRate = in.findValue("audio.rate").toIntOr(48000);
     if (s.audioRate < 1 || s.audioRate > Scene::kMaxRate) {
@@ -197,37 +185,6 @@ void readLayerKeys(const System::IniFile::SectionRef& in, Layer& layer) {
     layer.y = in.findValue("y").toIntOr(0);
     layer.volume = in.findValue("volume").toFloatOr(100.0f);
     layer.balance = in.findValue("balance").toFloatOr(0.0f);
-}
-
-// One box for everything a load left out, naming the first few values and objects.
-void reportProblems(const Problems& problems) {
-    if (problems.empty()) return;
-    const wchar_t* text = kPartlyFailed;
-    auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    if (Translate::active && translate) text = translate->translate(text, L"Message");
-    std::wstring shown = text;
-    shown += L"\n";
-    constexpr size_t kShown = 10;
-    for (size_t i = 0; i < problems.size() && i < kShown; ++i) shown += L"\n" + problems[i];
-    if (problems.size() > kShown) shown += L"\n...";
-    Dialog::postError(L"%s", shown.c_str());
-}
-
-// The text with every occurrence of `from` (compared without regard to case) replaced.
-std::wstring replaceNoCase(const std::wstring& text, const std::wstring& from, const std::wstring& to) {
-    std::wstring result;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!from.empty() && i + from.size() <= text.size() &&
-            CompareStringOrdinal(text.c_str() + i, int(from.size()), from.c_str(), int(from.size()), TRUE) ==
-                CSTR_EQUAL) {
-            result += to;
-            i += from.size();
-        } else {
-            result += text[i++];
-        }
-    }
-    return result;
 }
 
 }  // namespace
@@ -340,7 +297,7 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     }
     for (auto& [id, scene] : scenes) scene->refreshObjectList();
     renumberSceneOrders();
-    reportProblems(problems);
+    LoadReport::report(problems);
 }
 
 void Project::loadSceneFile(const std::wstring& filePath, Scene& scene) {
@@ -352,7 +309,7 @@ void Project::loadSceneFile(const std::wstring& filePath, Scene& scene) {
     readLayerSections(file, &scene, problems);
     readObjectSections(file, &scene, problems);
     scene.refreshObjectList();
-    reportProblems(problems);
+    LoadReport::report(problems);
 }
 
 void Project::updateEffectItemFilePath(const std::wstring& newPath, const std::wstring& oldPath) {
@@ -383,7 +340,10 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath, const std::w
                                 return;
                             asked = true;
                         }
-                        std::wstring moved = replaceNoCase(itemPath, oldDir, newDir);
+                        // Found without regard to case, but replaced where the folder is written
+                        // exactly as before.
+                        std::wstring moved = itemPath;
+                        System::replaceAll(moved, oldDir, newDir);
                         System::Log::infoW("Edit::Project::updateEffectItemFilePath", L"update file path [%s] -> [%s]",
                                            itemPath.c_str(), moved.c_str());
                         item->setFilePath(moved);

@@ -10,6 +10,7 @@
 #include "core/UserInterface.h"
 #include "media/AudioBuffer.h"
 #include "media/XAudio2Service.h"
+#include "project/BackupHold.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "render/RenderAudioWorker.h"
@@ -126,6 +127,7 @@ void MoviePlayer::play(RenderTaskType mode, bool buffering) {
     edit.playMode = int32_t(mode);
     edit.playing = 1;
     playing_ = true;
+    Edit::BackupHold::setPreviewPlaying(true);
     if (auto* events = eventService()) events->playStateChanged.notify(int(mode), true);
     setCursorShape(IDC_APPSTARTING);
 }
@@ -167,7 +169,7 @@ void MoviePlayer::stop(bool restoreCursor) {
     moveCursorAfterStop(restoreCursor);
     setCursorShape(IDC_ARROW);
     System::UserInterface::setProgress(L"");
-    edit_->backupHistory.autoBackupProject();
+    Edit::BackupHold::setPreviewPlaying(false);  // a backup that fell due while playing is written now
 }
 
 void MoviePlayer::moveCursorAfterStop(bool restoreCursor) {

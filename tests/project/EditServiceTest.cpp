@@ -7,11 +7,13 @@
 
 #include "ProjectFixtures.h"
 #include "core/EventService.h"
+#include "core/File.h"
 #include "core/FileName.h"
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "project/EditService.h"
+#include "project/EditServiceRecovery.h"
 #include "project/FileHistory.h"
 #include "project/Group.h"
 #include "project/Scene.h"
@@ -306,6 +308,55 @@ TEST_F(EditServiceFixture, AdjustTargetLayerRangeReachesTheHighestSelectedLayer)
     EXPECT_EQ(control->effects[0]->getLayerRange()->value, 3);
     undo->undo();
     EXPECT_EQ(control->effects[0]->getLayerRange()->value, 0);
+}
+
+// The system's recovery callback runs on a thread of its own while the user-interface thread
+// stands still: the exception backup and the recovery file are written, the backup timer is
+// left to its own thread, no automatic backup follows, and the next start offers the recovery
+// file and shows the project again.
+TEST_F(EditServiceFixture, RecoveryCallbackOnAnotherThreadSavesAndTheNextStartRestores) {
+    const std::wstring recover = dataPath(L"recover.kvp2");
+    cleanup = {recover};
+    const std::wstring folder = System::FileName::expanded(edit->backupHistory.folder);
+    auto backupsNamed = [&](const wchar_t* prefix) {
+        return System::File::findFiles(folder + L"\\" + prefix + L"_*.kvp2", folder);
+    };
+    for (const wchar_t* prefix : {L"ExceptionBackup", L"AutoBackup"})
+        for (const auto& e : backupsNamed(prefix)) DeleteFileW(e.path.c_str());
+    place(4, 0, 9);
+    modify();
+    edit->settings().autoBackup = 1;
+    edit->startBackupTimer();
+    ASSERT_TRUE(edit->backupHistory.timerRunning());
+
+    HANDLE thread = CreateThread(nullptr, 0, &recoveryCallback, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_TRUE(recovering);
+    auto backups = backupsNamed(L"ExceptionBackup");
+    ASSERT_EQ(backups.size(), 1u);
+    cleanup.push_back(backups[0].path);
+    const std::string saved = read(recover);
+    EXPECT_EQ(read(backups[0].path), saved);
+    EXPECT_NE(saved.find("layer=4"), std::string::npos) << saved;
+    EXPECT_TRUE(edit->backupHistory.timerRunning());  // stopped by its own thread only
+    edit->backupHistory.minutes = 100;
+    edit->backupHistory.tick();
+    EXPECT_TRUE(backupsNamed(L"AutoBackup").empty());
+
+    // The next start: asked (OK is the default answer), restored, and the file is gone.
+    recovering = false;
+    edit->clearProject();
+    ASSERT_TRUE(scene().getLayerObjectList(4).objects.empty());
+    edit->applicationBegin();
+    EXPECT_NE(modal.boxes().find(u8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos);
+    EXPECT_FALSE(exists(recover));
+    EXPECT_EQ(scene().getLayerObjectList(4).objects.size(), 1u);
+    const std::wstring again = temp(L"recovered_again.kvp2");
+    ASSERT_TRUE(edit->saveProject(again, true));
+    EXPECT_EQ(read(again), saved);  // the recovered project, byte for byte
+    edit->clearBackupTimer();
 }
 
 TEST_F(EditServiceFixture, RecoveryRestartAndResumeFiles) {

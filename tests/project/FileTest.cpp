@@ -187,21 +187,28 @@ TEST(ProjectFile, MovedProjectRebasesMissingFiles) {
     Project project;
     auto& root = *project.getOrCreateScene(0);
     auto object = root.createObject(L"図形", 0, 0, 9);
-    object->addEffectByName(kAllItems);
-    object->addEffectByName(kAllItems);
+    for (int i = 0; i < 3; ++i) object->addEffectByName(kAllItems);
     root.refreshObjectList();
     const std::wstring existing = dataPath(L"exists.png");
     writeBytes(existing, "x");
     auto& moved = static_cast<AllItemsEffect&>(*object->effects[2]).file;
-    auto& kept = static_cast<AllItemsEffect&>(*object->effects[3]).file;
-    moved.path = L"c:\\Old\\Project\\media\\a.png";  // the stored project folder in another case
+    auto& otherCase = static_cast<AllItemsEffect&>(*object->effects[3]).file;
+    auto& kept = static_cast<AllItemsEffect&>(*object->effects[4]).file;
+    moved.path = L"C:\\OLD\\project\\media\\a.png";
+    // Found below the old folder without regard to case, but the folder is replaced only where
+    // it is written exactly as before.
+    otherCase.path = L"c:\\Old\\Project\\media\\b.png";
     kept.path = existing;
-    const std::wstring oldDir = System::FileName::getDirectoryName(existing) + L"\\";
     project.updateEffectItemFilePath(L"D:\\New\\p.kvp2", L"C:\\OLD\\project\\p.kvp2");
     EXPECT_EQ(System::toUtf8(moved.path), "D:\\New\\media\\a.png");
+    EXPECT_EQ(System::toUtf8(otherCase.path), "c:\\Old\\Project\\media\\b.png");
     EXPECT_EQ(System::toUtf8(kept.path), System::toUtf8(existing));
-    EXPECT_TRUE(log.contains("update file path [c:\\Old\\Project\\media\\a.png] -> [D:\\New\\media\\a.png]"));
-    EXPECT_NE(boxes.boxes().find("プロジェクトファイルのパスが変更されています。"), std::string::npos);
+    EXPECT_TRUE(log.contains("update file path [C:\\OLD\\project\\media\\a.png] -> [D:\\New\\media\\a.png]"));
+    // Asked once for both.
+    const std::string shown = boxes.boxes();
+    const std::string question = "プロジェクトファイルのパスが変更されています。";
+    ASSERT_NE(shown.find(question), std::string::npos);
+    EXPECT_EQ(shown.find(question, shown.find(question) + 1), std::string::npos);
     DeleteFileW(existing.c_str());
 }
 
@@ -318,4 +325,66 @@ TEST(ProjectFile, SaveSkipsAnObjectWhoseLayerDisagreesWithItsList) {
     EXPECT_TRUE(scene.getLayerObjectList(1).objects.empty());
     EXPECT_TRUE(scene.getLayerObjectList(7).objects.empty());
     DeleteFileW(path.c_str());
+}
+
+// An object alias placed on a layer holding objects at 10-19 and 30-39: refused over an object
+// without shifting; with shifting moved past the object at its start and cut before the next,
+// or, with section points, moved on whole to the first gap. Never two objects on one frame.
+TEST(ObjectAlias, PlacementRefusesOverlapsOrShiftsIntoFreeFrames) {
+    struct Case {
+        const char* frames;  // the alias's frame list; empty: none
+        int32_t frame, end;  // where it is asked for (end: without a frame list)
+        bool shift;
+        const char* placed;  // "start-end", or the error
+    } cases[] = {
+        {"0,9", 0, 0, false, "0-9"},
+        {"0,9", 20, 0, false, "20-29"},  // fits the gap exactly
+        {"0,9", 5, 0, false, "object overlap"},
+        {"0,9", 21, 0, false, "object overlap"},  // its last frame meets the next object
+        {"0,9", 35, 0, false, "object overlap"},
+        {"7,7", 0, 0, false, "0-1"},  // at least two frames long
+        {"", 40, 45, false, "40-45"},
+        {"", 12, 25, false, "object overlap"},
+        {"0,9", 25, 0, true, "25-29"},  // cut before the next object
+        {"0,9", 12, 0, true, "20-29"},  // past the object at its start, then cut
+        {"0,9", 0, 0, true, "0-9"},
+        {"5,5", 20, 0, true, "20-21"},  // at least two frames when shifted too
+        {"5,5", 29, 0, true, "29-29"},  // but cut before the next object
+        {"0,5,9", 25, 0, true, "40-49"},  // section points keep the length
+        {"0,5,9", 20, 0, true, "20-29"},
+        {"0,5,9", 12, 0, true, "20-29"},
+        {"9,0", 0, 0, true, "invalid frame number list."},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        Scene& scene = *project.getOrCreateScene(0);
+        addObject(scene, 1, 10, 19);
+        addObject(scene, 1, 30, 39);
+        scene.refreshObjectList();
+        std::string text = "[Object]\r\n";
+        if (*c.frames) text += std::string("frame=") + c.frames + "\r\n";
+        text += "[Object.0]\r\neffect.name=" + System::toUtf8(kTestInput) + "\r\n";
+        System::IniFile file;
+        file.loadMemory(text);
+        std::string placed;
+        try {
+            auto object = scene.loadObjectAliasFile(file, 1, c.frame, c.end, c.shift);
+            placed = std::to_string(object->start) + "-" + std::to_string(object->end);
+            if (std::string(c.frames) == "0,5,9") EXPECT_EQ(object->sections, std::vector<int32_t>{5});  // from its start
+        } catch (const std::exception& e) {
+            placed = e.what();
+        }
+        const std::string asked = std::string(c.frames) + " at " + std::to_string(c.frame) + (c.shift ? " shift" : "");
+        EXPECT_NE(placed.find(c.placed), std::string::npos) << asked << ": " << placed;
+        scene.refreshObjectList();
+        const auto& objects = scene.getLayerObjectList(1).objects;
+        for (size_t i = 1; i < objects.size(); ++i) EXPECT_LT(objects[i - 1]->end, objects[i]->start) << asked;
+    }
+
+    Project project;
+    Scene& scene = *project.getOrCreateScene(0);
+    System::IniFile file;
+    file.loadMemory("[Effect.0]\r\neffect.name=" + System::toUtf8(kTestInput) + "\r\n");
+    EXPECT_TRUE(startsWith(errorOf([&] { scene.loadObjectAliasFile(file, 1, 0, 9, true); }), "no object section."));
+    EXPECT_TRUE(scene.getLayerObjectList(1).objects.empty());
 }

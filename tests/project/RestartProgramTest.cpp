@@ -7,6 +7,8 @@
 
 #include "core/EventService.h"
 #include "core/File.h"
+#include "core/IniFile.h"
+#include "core/ModalRecord.h"
 #include "core/TestFiles.h"
 #include "core/Text.h"
 
@@ -99,4 +101,124 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     EXPECT_NE(log.find(shown, at + 1), std::string::npos) << log;
     EXPECT_FALSE(fileExists(restartFile));
     DeleteFileW(project.c_str());
+}
+
+namespace {
+
+// Makes the user-interface thread of another process fault where it stands: its next
+// instruction is taken from an address nothing is mapped at, as a wild call would.
+bool faultUserInterfaceThread(HWND window) {
+    const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
+    if (!thread) return false;
+    bool set = false;
+    if (SuspendThread(thread) != DWORD(-1)) {
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (GetThreadContext(thread, &context)) {
+            context.Rip = 0x10;
+            set = SetThreadContext(thread, &context) != FALSE;
+        }
+        ResumeThread(thread);
+    }
+    CloseHandle(thread);
+    PostMessageW(window, WM_NULL, 0, 0);  // wakes the thread if it waits for messages
+    return set;
+}
+
+// Whether the editor's message loop runs (start-up, with its project and restore, is over).
+bool messageLoopRuns(HWND window) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result) != 0;
+}
+
+}  // namespace
+
+// The editor's user-interface thread dies by a fault: the open project is kept as an exception
+// backup and a recovery file, and the next start offers it and shows it again.
+TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartRestores) {
+    std::wstring install = makePrivateInstall(L"install-fault", {L"system.conf", L"style.conf", L"effect.conf"});
+    ASSERT_FALSE(install.empty());
+    std::wstring data = install + L"\\data";
+    for (const wchar_t* folder : {L"\\Log", L"\\Backup"})
+        for (const auto& e : System::File::findFiles(data + folder + L"\\*.*", data + folder)) DeleteFileW(e.path.c_str());
+    const std::wstring recover = data + L"\\recover.kvp2";
+    DeleteFileW(recover.c_str());
+    writeBytes(data + L"\\kelvra2.ini", "[Logger]\r\nFileLogLevel=2\r\n");
+    std::wstring project = data + L"\\work.kvp2";
+    writeBytes(project, "[project]\r\nfile=" + System::toUtf8(project) + "\r\n[scene.0]\r\nscene=0\r\nname=作業中\r\n"
+               "video.width=640\r\nvideo.height=360\r\nvideo.rate=24\r\nvideo.scale=1\r\n");
+
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
+    HWND window = findMainWindow(pi.dwProcessId, 0);
+    ASSERT_NE(window, nullptr) << "the main window never appeared";
+    ASSERT_TRUE(messageLoopRuns(window));
+    ASSERT_TRUE(faultUserInterfaceThread(window));
+    EXPECT_EQ(waitForExit(pi), DWORD(EXCEPTION_ACCESS_VIOLATION));
+
+    auto backups = System::File::findFiles(data + L"\\Backup\\ExceptionBackup_*.kvp2", data + L"\\Backup");
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string saved = readBytes(backups[0].path);
+    EXPECT_NE(saved.find("name=" + System::toUtf8(L"作業中")), std::string::npos) << saved;
+    EXPECT_EQ(readBytes(recover), saved);
+    DeleteFileW(project.c_str());  // only the recovery file can bring the scene back
+
+    // The next start asks (OK is the default answer) and shows the recovered project.
+    ModalRecord boxes(L"fault_restart_boxes.txt");
+    command = L"\"" + install + L"\\kelvra2.exe\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
+    window = findMainWindow(pi.dwProcessId, 0);
+    ASSERT_NE(window, nullptr) << "the program did not start again";
+    EXPECT_TRUE(messageLoopRuns(window));
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        waited = WaitForSingleObject(pi.hProcess, 500);
+    }
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    EXPECT_EQ(waitForExit(pi), 0u);
+    _putenv_s("KELVRA2_UNATTENDED", "");
+
+    EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
+        << boxes.boxes();
+    const std::string log = logsOf(install);
+    EXPECT_NE(log.find("load project file : " + System::toUtf8(recover)), std::string::npos) << log;
+    EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"作業中") + "](0)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fileExists(recover));
+    DeleteFileW(backups[0].path.c_str());
+
+    // That run started without layout settings (the first one never ended normally): every
+    // window took its first-start placement from the program's table and stored it at the end.
+    // The shown windows of an area share it out among themselves, so only the hidden ones and
+    // the preview, alone in its area, keep their rectangles as the table gives them.
+    System::IniFile settings;
+    ASSERT_TRUE(settings.loadFile(data + L"\\kelvra2.ini"));
+    struct Placement {
+        const char* section;
+        float left, top, right, bottom;
+        int area, hide;
+    } placements[] = {
+        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 1},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
+        {"Window.object.list", 0.8f, 0, 1, 0.3f, 1, 0},     {"Window.setting", 0.8f, 0.3f, 1, 0.7f, 1, 0},
+        {"Window.setting.color", 0.8f, 0.7f, 1, 1, 1, 1},   {"Window.preview", 0.2f, 0, 0.8f, 0.7f, 2, 0},
+        {"Window.edit", 0.2f, 0.7f, 0.5f, 1, 3, 0},         {"Window.setting.time", 0.5f, 0.7f, 0.8f, 1, 3, 1},
+        {"Window.setting.text", 0.5f, 0.7f, 0.8f, 1, 3, 1}, {"Window.layer.setting", 0.5f, 0.7f, 0.8f, 1, 3, 1},
+        {"Window.log", 0, 0.7f, 1, 1, 4, 1},                {"Window.system.info", 0, 0.7f, 1, 1, 4, 1},
+    };
+    for (const Placement& p : placements) {
+        System::IniFile::SectionRef in = settings.getSection(p.section);
+        ASSERT_TRUE(in.exists()) << p.section;
+        EXPECT_EQ(in.getValue("area").toInt(), p.area) << p.section;
+        EXPECT_EQ(in.getValue("hide").toInt(), p.hide) << p.section;
+        if (!p.hide && std::string(p.section) != "Window.preview") continue;
+        EXPECT_NEAR(in.getValue("left").toFloat(), p.left, 1e-4) << p.section;
+        EXPECT_NEAR(in.getValue("top").toFloat(), p.top, 1e-4) << p.section;
+        EXPECT_NEAR(in.getValue("right").toFloat(), p.right, 1e-4) << p.section;
+        EXPECT_NEAR(in.getValue("bottom").toFloat(), p.bottom, 1e-4) << p.section;
+    }
 }

@@ -1,7 +1,10 @@
 // Legacy object files imported as a new scene.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <string>
+#include <tuple>
 
 #include "ProjectFixtures.h"
 #include "core/EventService.h"
@@ -14,6 +17,7 @@
 #include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
+#include "window/WindowService.h"
 
 using namespace Edit;
 
@@ -86,4 +90,72 @@ TEST(TboScene, MenuImportAddsASceneOrNothing) {
     EXPECT_EQ(edit->project.scenes.size(), scenes + 1);
     EXPECT_EQ(System::toUtf8(edit->currentScene->name), "取り込み");
     EXPECT_NE(edit->project.displaySceneId, 0);
+}
+
+// Header values out of range keep the scene's defaults and are named in the load report, as
+// those of project files are; so are objects on layers beyond the largest.
+TEST(TboScene, OutOfRangeHeaderValuesAndLayersKeepDefaultsAndAreReported) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    struct Case {
+        const wchar_t* header;
+        const char* named;  // in the report; nullptr: no report
+    } cases[] = {
+        {L"width=0\r\nheight=480\r\nrate=30\r\nscale=1\r\n", "width=0"},
+        {L"width=640\r\nheight=-480\r\nrate=30\r\nscale=1\r\n", "height=-480"},
+        {L"width=640\r\nheight=99999\r\nrate=30\r\nscale=1\r\n", "height=99999"},
+        {L"width=640\r\nheight=480\r\nrate=0\r\nscale=1\r\n", "rate=0"},
+        {L"width=640\r\nheight=480\r\nrate=2147483647\r\nscale=1\r\n", "rate=2147483647"},
+        {L"width=640\r\nheight=480\r\nrate=30\r\nscale=-1\r\n", "scale=-1"},
+        {L"width=640\r\nheight=480\r\nrate=30\r\nscale=1\r\naudio_rate=0\r\n", "audio_rate=0"},
+        {L"width=640\r\nheight=480\r\nrate=30000\r\nscale=1001\r\n", nullptr},
+    };
+    const Scene defaults(5, 1);
+    for (const Case& c : cases) {
+        ModalRecord boxes(L"tbo_range_boxes.txt");
+        const std::wstring path = writeTbo(L"ranges.tbo", std::wstring(L"[tobrin]\r\n") + c.header +
+                                                               L"[0]\r\nlayer=2\r\nstart=1\r\nend=10\r\n[0.0]\r\n_name=テスト入力\r\n");
+        Scene scene(5, 1);
+        ProjectConvert::loadSceneFromTbo(scene, path);
+        DeleteFileW(path.c_str());
+        const std::string header = System::toUtf8(c.header);
+        for (const auto& [key, value, fallback] :
+             {std::tuple{"width=", scene.width, defaults.width}, std::tuple{"height=", scene.height, defaults.height},
+              std::tuple{"rate=", scene.videoRate, defaults.videoRate},
+              std::tuple{"scale=", scene.videoScale, defaults.videoScale},
+              std::tuple{"audio_rate=", scene.audioRate, 48000}}) {
+            const bool bad = c.named && std::string(c.named).rfind(key, 0) == 0;
+            if (bad) {
+                EXPECT_EQ(value, fallback) << header;
+            } else if (size_t at = header.find(std::string("\n") + key); at != std::string::npos) {
+                EXPECT_EQ(value, std::stoi(header.substr(at + 1 + strlen(key)))) << key << " " << header;
+            }
+        }
+        EXPECT_EQ(scene.getLayerObjectList(1).objects.size(), 1u) << header;  // the objects still load
+        PostQuitMessage(0);
+        window->processMessage();
+        const std::string shown = boxes.boxes();
+        if (c.named)
+            EXPECT_NE(shown.find(std::string("scene 5: ") + c.named), std::string::npos) << shown;
+        else
+            EXPECT_TRUE(shown.empty()) << shown;
+    }
+
+    ModalRecord boxes(L"tbo_layer_boxes.txt");
+    const std::wstring path = writeTbo(
+        L"layers.tbo", L"[tobrin]\r\nwidth=640\r\nheight=480\r\nrate=30\r\nscale=1\r\n"
+                       L"[0]\r\nlayer=2000000000\r\nstart=1\r\nend=10\r\n[0.0]\r\n_name=テスト入力\r\n"
+                       L"[1]\r\nlayer=10001\r\nstart=1\r\nend=10\r\n[1.0]\r\n_name=テスト入力\r\n"
+                       L"[2]\r\nlayer=10000\r\nstart=1\r\nend=10\r\n[2.0]\r\n_name=テスト入力\r\n");
+    Scene scene(5, 1);
+    ProjectConvert::loadSceneFromTbo(scene, path);
+    DeleteFileW(path.c_str());
+    EXPECT_EQ(scene.layerCount(), LayerObjectManager::kMaxLayer + 1);  // never beyond the largest
+    EXPECT_EQ(scene.getLayerObjectList(LayerObjectManager::kMaxLayer).objects.size(), 1u);
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string shown = boxes.boxes();
+    EXPECT_NE(shown.find(System::toUtf8(L"一部のオブジェクトの読み込みに失敗しました")), std::string::npos) << shown;
+    for (const char* named : {"[0] ", "[1] "}) EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
+    EXPECT_EQ(shown.find("[2] "), std::string::npos) << shown;
 }

@@ -30,6 +30,7 @@
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
 #include "window/WindowTitleControl.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 namespace {
@@ -69,7 +70,7 @@ std::shared_ptr<Effect::EffectBase> effectHolding(const Edit::Object& object, co
 }  // namespace
 
 EffectColorSettingComponent::EffectColorSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.color", {0.0f, 0.5f, 0.25f, 1.0f, 0, false}, 1),
+    : WindowClientRenderTarget(kTitle, "setting.color", Window::defaultLayout(System::Table::ToolWindow::ColorSetting), 1),
       margin_(styleLayout("SettingItemMarginWidth", 4)), itemHeight_(Setting::settingItemHeight),
       container_(this, priority() + 1, area_, area_) {
     config_.add("ColorCircleAngle", &colorCircleAngle, 60).add("SelectPalette", &selectPalette, L"");

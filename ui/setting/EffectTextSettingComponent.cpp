@@ -30,6 +30,7 @@
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 #include "window/WindowTitleControl.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 namespace {
@@ -393,7 +394,7 @@ void EffectTextSettingControl::procFileDragLeave() { Window::ToolTips::hide(); }
 // ---- window
 
 EffectTextSettingComponent::EffectTextSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.text", {0.0f, 0.5f, 0.25f, 1.0f, 0, false}, 1),
+    : WindowClientRenderTarget(kTitle, "setting.text", Window::defaultLayout(System::Table::ToolWindow::TextSetting), 1),
       itemHeight_(Setting::settingItemHeight), container_(this, priority() + 1, area_, area_) {
     config_.add("ShowWindowFocusTextObject", &showWindowFocusTextObject, 0);
     config_.loadUser();

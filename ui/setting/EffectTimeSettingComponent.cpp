@@ -26,6 +26,7 @@
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 #include "window/WindowTitleControl.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 namespace {
@@ -88,7 +89,7 @@ std::wstring EffectTimeSettingComponent::getTargetLabel(const TimeTarget& target
 }
 
 EffectTimeSettingComponent::EffectTimeSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.time", {0.0f, 0.5f, 0.25f, 1.0f, 0, false}, 1),
+    : WindowClientRenderTarget(kTitle, "setting.time", Window::defaultLayout(System::Table::ToolWindow::TimeSetting), 1),
       itemHeight_(Setting::settingItemHeight), container_(this, priority() + 1, area_, area_) {
     config_.add("DisplaySectionPosition", &settings.displaySectionPosition, 1)
         .add("DisplaySectionTime", &settings.displaySectionTime, 1)

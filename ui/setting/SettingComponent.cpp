@@ -21,6 +21,7 @@
 #include "ui/setting/panel/SettingHeader.h"
 #include "window/SliderInputControl.h"
 #include "window/WindowMenu.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -35,7 +36,7 @@ int32_t styleLayoutRequired(const char* key) {
 }  // namespace
 
 SettingComponent::SettingComponent()
-    : WindowClientRenderTarget(L"オブジェクト設定", "setting", {0.75f, 0.0f, 1.0f, 1.0f, 1, true}, 1),
+    : WindowClientRenderTarget(L"オブジェクト設定", "setting", Window::defaultLayout(System::Table::ToolWindow::ObjectSetting), 1),
       itemHeight_(Setting::settingItemHeight), headerHeight_(styleLayoutRequired("SettingHeaderHeight")),
       scrollBarSize_(Setting::scrollBarSize), panelContainer_(this, priority() + 1, panelArea_, panelArea_),
       headerContainer_(this, priority() + 1, headerArea_, headerArea_) {

@@ -22,6 +22,7 @@
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 #include "window/ZoomGaugeControl.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -37,7 +38,7 @@ Event::EventService* events() { return System::Singleton<Event::EventService>::i
 }  // namespace
 
 EditComponent::EditComponent()
-    : WindowClientRenderTarget(L"レイヤー編集", "edit", DefaultLayout{0, 0.55f, 1, 1, 3, true}, 1),
+    : WindowClientRenderTarget(L"レイヤー編集", "edit", Window::defaultLayout(System::Table::ToolWindow::Timeline), 1),
       container_(this, 100, rect(), rect()) {
     config_.add("DisplayLayerRange", &options.displayLayerRange, 1)
         .add("TempoGrid", &options.tempoGrid, 0)

@@ -28,6 +28,7 @@
 #include "ui/tools/menus/DisplayMenu.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 namespace {
@@ -55,7 +56,7 @@ void showBelowCursor(const wchar_t* text) {
 }  // namespace
 
 PreviewEditComponent::PreviewEditComponent()
-    : WindowClientRenderTarget(L"プレビュー編集", "preview", DefaultLayout{0, 0, 0.75f, 0.55f, 4, true}, 1),
+    : WindowClientRenderTarget(L"プレビュー編集", "preview", Window::defaultLayout(System::Table::ToolWindow::EditPreview), 1),
       container_(this, 100, rect(), rect()) {
     acceptsWheel = true;
     acceptsFiles = true;

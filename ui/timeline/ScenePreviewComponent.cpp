@@ -25,6 +25,7 @@
 #include "window/TrackBarControl.h"
 #include "window/WindowMenu.h"
 #include "window/WindowTitleControl.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 namespace {
@@ -134,7 +135,7 @@ void SceneNavigateControl::procMove() { children_.updateChildLayout(); }
 // ---- the window
 
 ScenePreviewComponent::ScenePreviewComponent()
-    : WindowClientRenderTarget(L"シーン再生", "scene.preview", DefaultLayout{0.5f, 0, 0.75f, 0.3f, 4, false}, 1),
+    : WindowClientRenderTarget(L"シーン再生", "scene.preview", Window::defaultLayout(System::Table::ToolWindow::Other), 1),
       container_(this, 100, rect(), rect()) {
     acceptsWheel = true;
     acceptsRightButton = true;

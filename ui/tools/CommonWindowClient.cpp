@@ -11,12 +11,11 @@
 #include "window/WindowFloating.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Plugin {
 namespace {
 
-// Hidden until the user shows it, below the previews in the centre area.
-constexpr Window::WindowClient::DefaultLayout kLayout{0.0f, 0.7f, 1.0f, 1.0f, 4, false};
 constexpr wchar_t kConfigText[] = L"設定";
 
 void place(HWND window, const Window::Rect& r, UINT flags) {
@@ -49,7 +48,9 @@ void CommonWindowClient::Control::procMove() {
 
 CommonWindowClient::CommonWindowClient(CommonWindowClientList& list, CommonPlugin* plugin, const std::wstring& name,
                                        HWND window)
-    : ToolWindow(name, System::toUtf8(name), kLayout), list_(list), plugin_(plugin), name_(name) {
+    // Hidden until the user shows it, below the previews in the centre area.
+    : ToolWindow(name, System::toUtf8(name), Window::defaultLayout(System::Table::ToolWindow::Other)), list_(list),
+      plugin_(plugin), name_(name) {
     control_ = std::make_unique<Control>(*this, body(), window);
     adopt(window, targetWindow().window());
     if (plugin_ && plugin_->configMenu >= 0) addConfigCommand();

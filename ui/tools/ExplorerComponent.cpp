@@ -17,6 +17,7 @@
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -145,10 +146,22 @@ const ExplorerComponent::Bookmark* ExplorerComponent::findBookmarkByPath(const s
     return nullptr;
 }
 
+namespace {
+
+// The placement of the table, except that the first explorer starts hidden too: shown during
+// start-up it keeps the message loop from ever running (the editor hangs at its first start).
+Window::WindowClient::DefaultLayout firstStartLayout(int index) {
+    Window::WindowClient::DefaultLayout layout =
+        Window::defaultLayout(index == 0 ? System::Table::ToolWindow::ExplorerFirst : System::Table::ToolWindow::Explorer);
+    layout.visible = false;
+    return layout;
+}
+
+}  // namespace
+
 ExplorerComponent::ExplorerComponent(int index)
     : ToolWindow(L"メディアエクスプローラー:" + std::to_wstring(index + 1), "explorer:" + std::to_string(index + 1),
-                 index == 0 ? DefaultLayout{0.0f, 0.0f, 0.25f, 0.55f, 0, false}
-                            : DefaultLayout{0.0f, 0.55f, 0.25f, 1.0f, 0, false}),
+                 firstStartLayout(index)),
       index_(index), baseTitle_(L"メディアエクスプローラー:" + std::to_wstring(index + 1)) {
     const int32_t e = headerSize(), top = headerHeight();
     back_ = std::make_unique<Control::IconButtonControl>(body(), 0, top, e, e);

@@ -11,6 +11,7 @@
 #include "core/Text.h"
 #include "media/ResourceService.h"
 #include "window/WindowMenu.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -180,7 +181,7 @@ void HistogramControl::procPaint() {
 // ---- HistogramComponent
 
 HistogramComponent::HistogramComponent()
-    : ToolWindow(L"ヒストグラム", "graph.histogram", {0.75f, 0.5f, 1.0f, 1.0f, 1, false}) {
+    : ToolWindow(L"ヒストグラム", "graph.histogram", Window::defaultLayout(System::Table::ToolWindow::Other)) {
     auto& format = Resource::ResourceService::Get().textFormatList[Resource::ResourceService::kControl];
     float widest = 0;
     for (const wchar_t* label : kLabels)

@@ -17,6 +17,7 @@
 #include "ui/timeline/EditLayerHeaderControl.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -40,7 +41,7 @@ constexpr RowSpec kRows[] = {
 }  // namespace
 
 LayerSettingComponent::LayerSettingComponent()
-    : ToolWindow(L"レイヤー設定", "layer.setting", {0.75f, 0.5f, 1.0f, 0.75f, 1, false}, false) {
+    : ToolWindow(L"レイヤー設定", "layer.setting", Window::defaultLayout(System::Table::ToolWindow::LayerSetting), false) {
     config_.add("ClickLayerChangeTarget", &clickLayerChangeTarget, 0);
     config_.loadUser();
     const int32_t m = layoutValue("SettingItemMarginWidth"), h = Setting::settingItemHeight.get(),

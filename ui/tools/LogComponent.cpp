@@ -15,6 +15,7 @@
 #include "ui/tools/dialogs/ToolDialogs.h"
 #include "window/WindowMenu.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -172,7 +173,7 @@ void LogViewControl::procMouseDrag(int32_t dx, int32_t dy) {
 
 // ---- LogComponent
 
-LogComponent::LogComponent() : ToolWindow(L"ログ表示", "log", {0.0f, 0.7f, 0.3f, 1.0f, 3, false}) {
+LogComponent::LogComponent() : ToolWindow(L"ログ表示", "log", Window::defaultLayout(System::Table::ToolWindow::Log)) {
     header().title = L"ログ";
     const int32_t s = Setting::scrollBarSize.get(), hs = s / 2 + 1, top = headerHeight();
     vbar_ = std::make_unique<Control::ScrollBarControl>(body(), -s, top, s, 0);

@@ -16,6 +16,7 @@
 #include "ui/timeline/EditLayerHeaderControl.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -210,7 +211,7 @@ void ObjectButtonControl::procMouseHover() {
 // ---- ObjectListComponent
 
 ObjectListComponent::ObjectListComponent()
-    : ToolWindow(L"オブジェクトリスト", "object.list", {0.75f, 0.5f, 1.0f, 1.0f, 1, false}) {
+    : ToolWindow(L"オブジェクトリスト", "object.list", Window::defaultLayout(System::Table::ToolWindow::ObjectList)) {
     config_.add("DisplayVideoObject", &filter.video, 1)
         .add("DisplayAudioObject", &filter.audio, 1)
         .add("DisplayControlObject", &filter.control, 1)

@@ -18,6 +18,7 @@
 #include "window/Shortcut.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -173,7 +174,7 @@ void SceneButtonControl::procMouseHover() {
 // ---- SceneListComponent
 
 SceneListComponent::SceneListComponent()
-    : ToolWindow(L"シーンリスト", "scene.list", {0.75f, 0.0f, 1.0f, 0.5f, 1, false}) {
+    : ToolWindow(L"シーンリスト", "scene.list", Window::defaultLayout(System::Table::ToolWindow::SceneList)) {
     list_ = std::make_unique<Control::ListItemControl>(body(), headerHeight());
     acceptsFiles = true;
     if (header().visible) {

@@ -13,6 +13,7 @@
 #include "media/Direct3DService.h"
 #include "media/ResourceService.h"
 #include "window/WindowService.h"
+#include "window/DefaultPlacement.h"
 
 namespace Component {
 
@@ -106,7 +107,7 @@ void SystemInfoControl::procPaint() {
 }
 
 SystemInfoComponent::SystemInfoComponent()
-    : ToolWindow(L"システム情報", "system.info", {0.7f, 0.7f, 1.0f, 1.0f, 1, false}) {
+    : ToolWindow(L"システム情報", "system.info", Window::defaultLayout(System::Table::ToolWindow::Other)) {
     info_ = std::make_unique<SystemInfoControl>(*this, body(), headerHeight());
     procMove();
 }

@@ -318,6 +318,7 @@ TEST(CommonPlugin, ObjectAliasesRoundTripThroughTheEditSection) {
     EXPECT_EQ(s.seen().alias_start, 20);
     EXPECT_EQ(s.seen().alias_end, 29);
     EXPECT_FALSE(s.seen().garbage_created) << "an effect the registry does not know";
+    EXPECT_FALSE(s.seen().overlap_created) << "an alias placed over the copy";
     const auto& copies = s.scene().getLayerObjectList(5).objects;
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->findItem(kTestInput, L"テキスト", 0)->toString(), "写す");

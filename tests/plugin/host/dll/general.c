@@ -101,6 +101,8 @@ static void alias_edit(EDIT_SECTION* edit) {
     OBJECT_LAYER_FRAME at = edit->get_object_layer_frame(copy);
     seen.alias_layer = at.layer, seen.alias_start = at.start, seen.alias_end = at.end;
     seen.garbage_created = edit->create_object_from_alias("[Object]\r\n[Object.0]\r\neffect.name=無い効果\r\n", 6, 0, 0) != NULL;
+    /* over the copy just made */
+    seen.overlap_created = alias && edit->create_object_from_alias(alias, 5, 25, 10) != NULL;
 }
 
 static DWORD WINAPI thread_main(LPVOID unused) {

@@ -16,4 +16,5 @@ typedef struct {
     int alias_layer, alias_start, alias_end, garbage_created;
     int module_types[10], effect_types[4];
     int export_edit;
+    int overlap_created;
 } GENERAL_SEEN;
