@@ -11,6 +11,9 @@
 #include "core/Text.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/RenderService.h"
 
 namespace Cache {
 namespace {
@@ -19,6 +22,27 @@ constexpr uint64_t kMegabyte = 1048576;
 constexpr int kQueueBound = 16;
 
 uint64_t imageSize(const Media::ImageBuffer& image) { return image.data.size; }
+
+// Scene sources through the running program's services, installed by every cache: the frames come
+// from the video render worker. Called during a frame walk, which holds the model lock.
+ImageCache::SceneSource runningScenes() {
+    ImageCache::SceneSource source;
+    source.findScene = [](int id, ImageCache::SceneInfo& info) {
+        auto* edit = System::Singleton<Edit::EditService>::instance();
+        const auto scene = edit ? edit->project.findScene(id) : nullptr;
+        if (!scene) return false;
+        info = {scene->videoRate, scene->videoScale, scene->lastFrame};
+        return true;
+    };
+    source.renderFrame = [](int id, int frame, std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) {
+        auto* edit = System::Singleton<Edit::EditService>::instance();
+        auto* render = System::Singleton<Render::RenderService>::instance();
+        const auto scene = edit ? edit->project.findScene(id) : nullptr;
+        if (!scene || !render) throw std::runtime_error("no scene to render");
+        render->videoWorker.renderSceneFrame(*scene, frame, std::move(done));
+    };
+    return source;
+}
 
 }  // namespace
 
@@ -30,8 +54,7 @@ int parseSceneSourceId(const std::wstring& name) {
 }
 
 ImageCache::ImageCache(Plugin::InputService& input)
-    : input_(input),
-      cache_(loadSettings(), kQueueBound) {}
+    : input_(input), scenes_(runningScenes()), cache_(loadSettings(), kQueueBound) {}
 
 ImageCache::~ImageCache() {
     cache_.stop();
