@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,15 @@ struct ScenePreviewStandIn : Render::PreviewPlaybackTarget {
     bool mainPreviewBusy() override { return false; }
     bool scenePreviewShown() override { return shown; }
     bool shown = true;
+};
+
+// A control whose pre-input hook runs a test's code: a failure there ends the walk.
+class HookedControl : public Effect::EffectBase {
+public:
+    HookedControl() : EffectBase(L"test hooked control", Effect::kKindControl, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    void preInputVideo(Render::RenderObject& context) override { hook(context); }
+    std::function<void(Render::RenderObject&)> hook;
 };
 
 struct SceneSourceTest : ::testing::Test {
@@ -95,7 +105,7 @@ void expectColour(Float4 got, Float4 want) {
 }
 
 TEST_F(SceneSourceTest, ASceneObjectDrawsTheFrameTheWorkerRendersForTheImageCache) {
-    add(*inner, 0, {std::make_shared<Test::SolidInput>(16, 16, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>()});
+    add(*inner, 0, {std::make_shared<::Test::SolidInput>(16, 16, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>()});
     showScene(*root, 0, inner->id);
     auto pixels = renderRoot();
     ASSERT_EQ(pixels.size(), 64u * 48u);
@@ -105,7 +115,7 @@ TEST_F(SceneSourceTest, ASceneObjectDrawsTheFrameTheWorkerRendersForTheImageCach
 }
 
 TEST_F(SceneSourceTest, ScenesShowingThemselvesOrEachOtherEndWithTheRecursionWarning) {
-    add(*root, 0, {std::make_shared<Test::SolidInput>(8, 8, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()});
+    add(*root, 0, {std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()});
     showScene(*root, 1, root->id);
     LogCapture log;
     auto pixels = renderRoot();
@@ -119,7 +129,7 @@ TEST_F(SceneSourceTest, ScenesShowingThemselvesOrEachOtherEndWithTheRecursionWar
     root->width = 64, root->height = 48, root->background = {0, 0, 0, 0};
     caches->imageCache().removeSceneSources();
     showScene(*root, 0, inner->id);
-    add(*inner, 0, {std::make_shared<Test::SolidInput>(16, 16, Float4{0, 0, 1, 1}), std::make_shared<Effect::VideoOutput>()});
+    add(*inner, 0, {std::make_shared<::Test::SolidInput>(16, 16, Float4{0, 0, 1, 1}), std::make_shared<Effect::VideoOutput>()});
     showScene(*inner, 1, root->id);
     LogCapture mutual;
     pixels = renderRoot();
@@ -167,8 +177,8 @@ TEST_F(SceneSourceTest, ANestedWalkThatThrowsKeepsItsCacheForTheTasksItQueued) {
     Render::RenderVideoWorker& worker = render->videoWorker;
     std::weak_ptr<Media::ResourceBuffer> probe;
     std::atomic<int> alive{-1};
-    auto failing = std::make_shared<Test::SolidInput>(16, 16, Float4{1, 0, 0, 1});
-    failing->preInput = [&](Render::RenderObject& context) {
+    auto failing = std::make_shared<HookedControl>();
+    failing->hook = [&](Render::RenderObject& context) {
         probe = context.resourceCache->getOrCreate("probe", 1, 1);
         worker.objectWorker.addTask(0, [&] {
             Sleep(100);  // the walk has long unwound when this runs
@@ -176,7 +186,7 @@ TEST_F(SceneSourceTest, ANestedWalkThatThrowsKeepsItsCacheForTheTasksItQueued) {
         });
         throw std::runtime_error("inner pre-input failed");
     };
-    add(*inner, 0, {failing, std::make_shared<Effect::VideoOutput>()});
+    add(*inner, 0, {failing});
     using Nested = void (*)(Render::RenderVideoWorker&, Edit::Scene&);
     const std::pair<const char*, Nested> nested[] = {
         {"renderSceneFrame",
@@ -185,7 +195,7 @@ TEST_F(SceneSourceTest, ANestedWalkThatThrowsKeepsItsCacheForTheTasksItQueued) {
         {"renderTargetObject",
          [](Render::RenderVideoWorker& w, Edit::Scene& s) { w.renderTargetObject(s, 0.0, 100, nullptr, [](Media::RenderBuffer*) {}); }},
     };
-    auto outer = std::make_shared<Test::SolidInput>(8, 8, Float4{0, 1, 0, 1});
+    auto outer = std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 1, 0, 1});
     add(*root, 0, {outer, std::make_shared<Effect::VideoOutput>()});
     for (const auto& [name, call] : nested) {
         SCOPED_TRACE(name);
