@@ -158,7 +158,9 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getVideoFrame(const std::wstring
     ImageCacheKey key;
     bool scene = false;
     if (!frameKey(name, track, time, key, scene)) return {};
-    return scene ? cache_.get(key) : cache_.get(key, makeLoader(key));
+    // A scene frame is never waited for: its render's tasks come before every task that reads it,
+    // except in a scene that shows itself, where a wait would never end.
+    return scene ? cache_.find(key) : cache_.get(key, makeLoader(key));
 }
 
 void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double time) {
@@ -169,8 +171,9 @@ void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double t
         cache_.preLoad(key, makeLoader(key));
         return;
     }
-    // Waits only while a render of the frame is under way; a bare reservation is taken over.
-    if (cache_.get(key) || !scenes_.renderFrame || !cache_.claim(key)) return;
+    // A frame stored or under way is left to its render: the thread asking may be the one that
+    // renders it (a scene that shows itself), so it never waits.
+    if (cache_.contains(key) || !scenes_.renderFrame || !cache_.claim(key)) return;
     try {
         scenes_.renderFrame(parseSceneSourceId(key.name), key.number, [this, key](std::shared_ptr<Media::ImageBuffer> image) {
             if (image)
