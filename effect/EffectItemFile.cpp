@@ -9,6 +9,7 @@
 #include "media/FigureList.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
+#include "project/ReadingProject.h"
 #include "project/Scene.h"
 #include "render/CacheInstance.h"
 #include "render/RenderObject.h"
@@ -20,8 +21,21 @@ Edit::EditService* editService() { return System::Singleton<Edit::EditService>::
 
 std::wstring sceneName(int32_t id) { return editService() ? editService()->getSceneName(id) : std::wstring(); }
 
+// While a project file is read its scenes are not the open project's yet: names are looked up
+// in the project being read.
 int32_t sceneByName(const std::wstring& name) {
-    return editService() && !name.empty() ? editService()->findSceneByName(name) : -1;
+    if (name.empty()) return -1;
+    if (const Edit::Project* reading = Edit::readingProject()) {
+        for (const auto& [id, scene] : reading->scenes)
+            if (scene->name == name) return id;
+        return -1;
+    }
+    return editService() ? editService()->findSceneByName(name) : -1;
+}
+
+bool sceneExists(int32_t id) {
+    if (const Edit::Project* reading = Edit::readingProject()) return reading->findScene(id) != nullptr;
+    return editService() && editService()->hasScene(id);
 }
 
 int32_t keyOrSmallest(const EffectItemSelect::SharedList& list, int32_t key) {
@@ -137,7 +151,7 @@ void EffectItemMaskSelect::setFilePath(const std::wstring& newPath) {
 
 void EffectItemMaskSelect::setScene(int32_t id) {
     path.clear();
-    if (editService() && editService()->hasScene(id)) {
+    if (sceneExists(id)) {
         scene = id;
         key = -1;
     } else {

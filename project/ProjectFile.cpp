@@ -14,6 +14,7 @@
 #include "core/Text.h"
 #include "core/TranslateService.h"
 #include "effect/EffectBase.h"
+#include "project/ReadingProject.h"
 #include "project/Group.h"
 #include "project/LoadReport.h"
 #include "project/Object.h"
@@ -271,7 +272,13 @@ void loadDocument(System::IniFile& file, const std::wstring& filePath, const cha
 
 }  // namespace
 
+const Project*& readingProject() {
+    thread_local const Project* project = nullptr;  // a plain pointer: nothing to destroy at thread exit
+    return project;
+}
+
 void Project::loadProjectFile(const std::wstring& filePath) {
+    ReadingProjectScope reading(*this);
     System::IniFile file;
     loadDocument(file, filePath, "project", "Edit::Project::loadProjectFile", "project section not found.");
     System::IniFile::SectionRef head = file.getSection("project");

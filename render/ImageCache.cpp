@@ -11,6 +11,9 @@
 #include "core/Text.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
+#include "project/EditService.h"
+#include "project/Scene.h"
+#include "render/RenderService.h"
 
 namespace Cache {
 namespace {
@@ -19,6 +22,27 @@ constexpr uint64_t kMegabyte = 1048576;
 constexpr int kQueueBound = 16;
 
 uint64_t imageSize(const Media::ImageBuffer& image) { return image.data.size; }
+
+// Scene sources through the running program's services, installed by every cache: the frames come
+// from the video render worker. Called during a frame walk, which holds the model lock.
+ImageCache::SceneSource runningScenes() {
+    ImageCache::SceneSource source;
+    source.findScene = [](int id, ImageCache::SceneInfo& info) {
+        auto* edit = System::Singleton<Edit::EditService>::instance();
+        const auto scene = edit ? edit->project.findScene(id) : nullptr;
+        if (!scene) return false;
+        info = {scene->videoRate, scene->videoScale, scene->lastFrame};
+        return true;
+    };
+    source.renderFrame = [](int id, int frame, std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) {
+        auto* edit = System::Singleton<Edit::EditService>::instance();
+        auto* render = System::Singleton<Render::RenderService>::instance();
+        const auto scene = edit ? edit->project.findScene(id) : nullptr;
+        if (!scene || !render) throw std::runtime_error("no scene to render");
+        render->videoWorker.renderSceneFrame(*scene, frame, std::move(done));
+    };
+    return source;
+}
 
 }  // namespace
 
@@ -30,8 +54,7 @@ int parseSceneSourceId(const std::wstring& name) {
 }
 
 ImageCache::ImageCache(Plugin::InputService& input)
-    : input_(input),
-      cache_(loadSettings(), kQueueBound) {}
+    : input_(input), scenes_(runningScenes()), cache_(loadSettings(), kQueueBound) {}
 
 ImageCache::~ImageCache() {
     cache_.stop();
@@ -135,7 +158,9 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getVideoFrame(const std::wstring
     ImageCacheKey key;
     bool scene = false;
     if (!frameKey(name, track, time, key, scene)) return {};
-    return scene ? cache_.get(key) : cache_.get(key, makeLoader(key));
+    // A scene frame is never waited for: its render's tasks come before every task that reads it,
+    // except in a scene that shows itself, where a wait would never end.
+    return scene ? cache_.find(key) : cache_.get(key, makeLoader(key));
 }
 
 void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double time) {
@@ -146,8 +171,9 @@ void ImageCache::preloadVideoFrame(const std::wstring& name, int track, double t
         cache_.preLoad(key, makeLoader(key));
         return;
     }
-    // Waits only while a render of the frame is under way; a bare reservation is taken over.
-    if (cache_.get(key) || !scenes_.renderFrame || !cache_.claim(key)) return;
+    // A frame stored or under way is left to its render: the thread asking may be the one that
+    // renders it (a scene that shows itself), so it never waits.
+    if (cache_.contains(key) || !scenes_.renderFrame || !cache_.claim(key)) return;
     try {
         scenes_.renderFrame(parseSceneSourceId(key.name), key.number, [this, key](std::shared_ptr<Media::ImageBuffer> image) {
             if (image)

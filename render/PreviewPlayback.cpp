@@ -13,6 +13,11 @@ PreviewPlaybackTarget* registered = nullptr;
 void setPreviewPlaybackTarget(PreviewPlaybackTarget* target) { registered = target; }
 PreviewPlaybackTarget* previewPlaybackTarget() { return registered; }
 
+bool scenePreviewShowsOther(int32_t sceneId) {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    return registered && edit && registered->scenePreviewShown() && edit->project.previewSceneId != sceneId;
+}
+
 void togglePreviewPlayback(int stopArgument, int playArgument) {
     auto* render = System::Singleton<RenderService>::instance();
     auto* edit = System::Singleton<Edit::EditService>::instance();

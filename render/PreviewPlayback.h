@@ -14,11 +14,18 @@ public:
     // The preview reports itself busy: the toggle does nothing.
     virtual bool scenePreviewBusy() = 0;
     virtual bool mainPreviewBusy() = 0;
+    // The scene preview window is shown (whatever scene it shows).
+    virtual bool scenePreviewShown() { return false; }
 };
 
 // The windows register themselves while they exist (null removes).
 void setPreviewPlaybackTarget(PreviewPlaybackTarget* target);
 PreviewPlaybackTarget* previewPlaybackTarget();
+
+// True while the scene preview window is shown and the scene of an edit-preview render is not
+// the one it previews: the frames and blocks of scene sources cached for the scene preview are
+// then stale for that render.
+bool scenePreviewShowsOther(int32_t sceneId);
 
 // Stops the target's playback with stopArgument as its restore-cursor flag when it plays, else
 // starts it with playArgument as its buffering flag.

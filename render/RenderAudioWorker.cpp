@@ -12,6 +12,8 @@
 #include "project/EditService.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
+#include "render/CacheInstance.h"
+#include "render/PreviewPlayback.h"
 
 namespace Render {
 namespace {
@@ -81,7 +83,9 @@ void RenderAudioWorker::setFrame(RenderObject& context, int32_t frame) {
 void RenderAudioWorker::requestAudio(RenderTaskType type, int32_t sceneId, int32_t frame, Callback callback) {
     const int key = int(type);
     if (type == RenderTaskType::EditPreview) sectionWorker.cancelTask(key);
-    sectionWorker.addTask(key, [this, sceneId, frame, callback = std::move(callback)] {
+    sectionWorker.addTask(key, [this, type, sceneId, frame, callback = std::move(callback)] {
+        if (type == RenderTaskType::EditPreview && scenePreviewShowsOther(sceneId))
+            if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->audioCache().clearSceneCache();
         Edit::EditService& edit = editService ? *editService : *System::Singleton<Edit::EditService>::instance();
         Media::AudioBuffer buffer;
         {
@@ -131,26 +135,33 @@ void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int32_t blockI
     const int64_t first = int64_t(blockIndex) * rate;
     const int64_t firstFrame = first * scene.videoRate / (int64_t(rate) * std::max(scene.videoScale, 1));
     int32_t filled = 0;
-    for (int64_t i = firstFrame; i <= scene.lastFrame && filled < rate; ++i) {
-        renderSection(scene, int32_t(i), *frameBuffer);
-        const int64_t at = samplePosition(scene, i);
-        const int32_t offset = int32_t(first + filled - at);
-        const int32_t count = int32_t(samplePosition(scene, i + 1) - at);
-        if (uint32_t(offset) > uint32_t(count)) {
-            System::Log::error("Render::RenderAudioWorker::createSceneAudioBlock", "invalid rendering sample position.");
-            break;
-        }
-        objectWorker.addTask(0, [block, frameBuffer, offset, count, filled] {
-            if (frameBuffer->sampleNum != count) {
-                System::Log::error("Render::RenderAudioWorker::createSceneAudioBlock::<lambda_1>::operator ()",
-                                   "invalid rendering sample num.");
-                return;
+    // Every task a frame's walk queues writes into the frame buffer: the tasks that follow keep it,
+    // the completion too, and when a walk throws a task of its own.
+    try {
+        for (int64_t i = firstFrame; i <= scene.lastFrame && filled < rate; ++i) {
+            renderSection(scene, int32_t(i), *frameBuffer);
+            const int64_t at = samplePosition(scene, i);
+            const int32_t offset = int32_t(first + filled - at);
+            const int32_t count = int32_t(samplePosition(scene, i + 1) - at);
+            if (uint32_t(offset) > uint32_t(count)) {
+                System::Log::error("Render::RenderAudioWorker::createSceneAudioBlock", "invalid rendering sample position.");
+                break;
             }
-            block->copy(filled, *frameBuffer, offset, count);
-        });
-        filled += count - offset;
+            objectWorker.addTask(0, [block, frameBuffer, offset, count, filled] {
+                if (frameBuffer->sampleNum != count) {
+                    System::Log::error("Render::RenderAudioWorker::createSceneAudioBlock::<lambda_1>::operator ()",
+                                       "invalid rendering sample num.");
+                    return;
+                }
+                block->copy(filled, *frameBuffer, offset, count);
+            });
+            filled += count - offset;
+        }
+    } catch (...) {
+        objectWorker.addTask(0, [frameBuffer] {});
+        throw;
     }
-    objectWorker.addTask(0, [block, callback = std::move(callback)] { callback(block); });
+    objectWorker.addTask(0, [block, frameBuffer, callback = std::move(callback)] { callback(block); });
 }
 
 void RenderAudioWorker::renderSection(Edit::Scene& scene, int32_t frame, Media::AudioBuffer& output) {

@@ -24,6 +24,7 @@
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "render/CameraBatch.h"
+#include "render/PreviewPlayback.h"
 #include "render/ResourceCache.h"
 
 namespace Render {
@@ -163,6 +164,8 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int32_t scene
     if (type == RenderTaskType::EditPreview || type == RenderTaskType::ScenePreview) frameWorker.cancelTask(key);
     frameWorker.addTask(key, [this, type, sceneId, frame, callback = std::move(callback)] {
         if ((type == RenderTaskType::PlayEdit || type == RenderTaskType::PlayScene) && frame < playerFrame) return;
+        if (type == RenderTaskType::EditPreview && scenePreviewShowsOther(sceneId))
+            if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->imageCache().removeSceneSources();
         LARGE_INTEGER start, stop, frequency;
         QueryPerformanceCounter(&start);
         renderFrame(type, sceneId, frame, callback);
@@ -204,6 +207,8 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
         Worker::WorkerThread& worker;
         ~WaitObjectTasks() { worker.waitAll(); }
     } waitTasks{objectWorker};
+    // Cleared for the whole frame only: the walks of the scenes it shows add to it.
+    objectWorker.addTask(0, [this] { frameFailure_.clear(); });
     walk(*scene, frame, frameBuffer, cache, type == RenderTaskType::EditPreview ? &anchorList : nullptr, INT32_MAX,
          false, 0.0);
     objectWorker.addTask(0, [this, type, frame, &frameBuffer, &callback] {
@@ -213,15 +218,29 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_
     });
 }
 
+namespace {
+
+// Runs a nested walk; when it throws, the buffer and the cache that the tasks it queued point at
+// are kept until the object thread has passed them.
+void walkKeepingAlive(Worker::WorkerThread& objectWorker, std::shared_ptr<void> buffer, std::shared_ptr<void> cache,
+                      const std::function<void()>& walkScene) {
+    try {
+        walkScene();
+    } catch (...) {
+        objectWorker.addTask(0, [buffer, cache] {});
+        throw;
+    }
+}
+
+}  // namespace
+
 void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int32_t frame,
                                          std::function<void(std::shared_ptr<Media::ImageBuffer>)> callback) {
     auto buffer = std::make_shared<Media::RenderBuffer>(Direct3D->pixelFormat, Direct3D->sampleDesc);
     auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-    walk(scene, frame, *buffer, *cache, nullptr, INT32_MAX, false, 0.0);
-    objectWorker.addTask(0, [this, buffer, cache, callback = std::move(callback)] {
-        reportFrameFailure();
-        callback(buffer->copyToImageBuffer());
-    });
+    walkKeepingAlive(objectWorker, buffer, cache, [&] { walk(scene, frame, *buffer, *cache, nullptr, INT32_MAX, false, 0.0); });
+    // A failure of the scene's objects is the failure of the frame that shows it, reported with it.
+    objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer->copyToImageBuffer()); });
 }
 
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderSceneResource(Edit::Scene& scene,
@@ -229,7 +248,7 @@ std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderSce
                                                                                            int32_t maxLayer) {
     auto buffer = takeSceneBuffer();
     auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-    walk(scene, frame, *buffer, *cache, nullptr, maxLayer, true, time);
+    walkKeepingAlive(objectWorker, buffer, cache, [&] { walk(scene, frame, *buffer, *cache, nullptr, maxLayer, true, time); });
     objectWorker.addTask(0, [buffer, cache] {});
     return buffer;
 }
@@ -265,7 +284,7 @@ void RenderVideoWorker::renderTargetObject(Edit::Scene& scene, double time, int3
                                            std::function<void(Media::RenderBuffer*)> callback) {
     auto buffer = std::make_shared<RenderingBuffer>();
     auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-    walk(scene, int32_t(time), *buffer, *cache, anchors, maxLayer, true, time);
+    walkKeepingAlive(objectWorker, buffer, cache, [&] { walk(scene, int32_t(time), *buffer, *cache, anchors, maxLayer, true, time); });
     objectWorker.addTask(0, [buffer, cache, callback = std::move(callback)] { callback(buffer.get()); });
 }
 
@@ -357,9 +376,8 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
     // device clearing a frame costs about as much as copying one). Every task the walk queues
     // before settles it, and the walk's last task settles it at the latest.
     bool onlyCleared = clear[0] == 0 && clear[1] == 0 && clear[2] == 0 && clear[3] == 0;
-    objectWorker.addTask(0, [this, nested, &target, width, height, pending = onlyCleared, clear0 = clear[0],
+    objectWorker.addTask(0, [&target, width, height, pending = onlyCleared, clear0 = clear[0],
                              clear1 = clear[1], clear2 = clear[2], clear3 = clear[3]] {
-        if (!nested) frameFailure_.clear();
         target.createTexture2D(width, height);
         target.clearPending = false;
         if (!target.texture) return;  // an empty scene has nothing to clear

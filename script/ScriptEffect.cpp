@@ -13,6 +13,7 @@
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/SettingPanelHooks.h"
+#include "effects/object/TransitionEffects.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "project/Object.h"
@@ -216,6 +217,8 @@ EffectBase::Buffer ScriptFilter::filterVideo(Render::RenderObject& context, Buff
 void CameraScript::preInputVideo(Render::RenderObject& context) {
     runScript(context, nullptr, resource_->text, "Effect::CameraScript::preInputVideo");
 }
+
+void SceneChangeScript::preInputVideo(Render::RenderObject& context) { SceneChange::renderBeforeFrame(context); }
 
 void SceneChangeScript::controlVideo(Render::RenderObject& context) {
     constexpr const char* kPlace = "Effect::SceneChangeScript::controlVideo";

@@ -147,6 +147,8 @@ public:
         filterObject = 1;
         partialFilter = 1;
     }
+    // Queues the render of the frame before the transition, as the built-in scene change does.
+    void preInputVideo(Render::RenderObject& context) override;
     // Runs the script over a copy of the frame before the transition, with the transition's
     // progress; the script draws the frame itself.
     void controlVideo(Render::RenderObject& context) override;

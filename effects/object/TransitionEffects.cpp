@@ -356,7 +356,7 @@ void SceneChange::shareResource(const EffectBase& templ) {
     resource = dynamic_cast<const SceneChange&>(templ).resource;
 }
 
-void SceneChange::preInputVideo(Render::RenderObject& context) {
+void SceneChange::renderBeforeFrame(Render::RenderObject& context) {
     if (!context.videoWorker || !context.scene || !context.object) return;
     context.preInputBuffer = context.videoWorker->renderSceneResource(*context.scene, context.object->start - 1,
                                                                       context.time, context.object->layer - 1);

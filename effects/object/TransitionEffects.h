@@ -83,7 +83,10 @@ public:
     static const std::vector<SceneChangeDefine>& transitions();
 
     // Queues the render of the before picture: the layers above at the frame before the start.
-    void preInputVideo(Render::RenderObject& context) override;
+    void preInputVideo(Render::RenderObject& context) override { renderBeforeFrame(context); }
+    // The before picture of the context's scene-change object into its pre-input buffer; the
+    // scene-change scripts take theirs the same way.
+    static void renderBeforeFrame(Render::RenderObject& context);
     void controlVideo(Render::RenderObject& context) override;
     bool onItemEvent(ItemEvent& event) override;
     void updateItemState() override;

@@ -119,6 +119,28 @@ TEST_F(MediaTimeTest, VideoFileSetsTheRangeAndTheSpeedSetsTheLength) {
     EXPECT_EQ(length(), 300);
 }
 
+// Choosing a scene plays all of it: a 300-frame scene at 30/1 fills 600 frames of a 60/1 scene at
+// speed 100. A scene number the project lacks leaves the object as it was.
+TEST_F(MediaTimeTest, ChoosingASceneFitsTheObjectToTheScenesLength) {
+    auto shown = edit->project.getOrCreateScene(3);
+    shown->videoRate = 30, shown->videoScale = 1, shown->lastFrame = 299;
+    scene->videoRate = 60;
+    auto load = place<Effect::SceneLoad>(10, 19);
+    load->scene.value = 3;
+    ASSERT_TRUE(edited(load->scene));
+    EXPECT_EQ(length(), 600);
+    EXPECT_DOUBLE_EQ(load->position.valueAt(0), 0);
+    EXPECT_DOUBLE_EQ(load->position.valueAt(1), 10);
+    load->speed.setValue(200, 0);
+    EXPECT_TRUE(edited(load->speed));
+    EXPECT_EQ(length(), 300);
+    load->scene.value = 42;
+    EXPECT_FALSE(edited(load->scene));
+    EXPECT_EQ(length(), 300);
+    scene->videoRate = 30;
+    edit->project.scenes.erase(3);
+}
+
 TEST_F(MediaTimeTest, EdgeDragsMoveTheRangeUnlessItIsFixed) {
     auto movie = place<Effect::MovieLoad>(100, 199);
     movie->file.setFilePath(L"C:\\clips\\ten.vid");

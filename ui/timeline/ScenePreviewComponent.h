@@ -89,6 +89,7 @@ public:
     bool scenePreviewActive() override;
     bool scenePreviewBusy() override { return false; }
     bool mainPreviewBusy() override { return false; }
+    bool scenePreviewShown() override { return !isHidden(); }
 
     void setScene(int32_t id);
     void refreshScene();

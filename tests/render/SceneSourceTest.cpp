@@ -1,0 +1,211 @@
+// Scenes as picture sources through the services the program runs: the image cache has the video
+// render worker render the shown scene's frames, a scene that shows itself ends with the
+// recursion warning, an edit-preview render drops the scene frames and sound blocks kept for the
+// scene preview's scene, and a walk that throws inside a nested render leaves its queued tasks
+// their buffer and cache.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "core/Singleton.h"
+#include "effects/object/InputEffects.h"
+#include "effects/object/OutputEffects.h"
+#include "media/AudioBuffer.h"
+#include "media/GpuFixture.h"
+#include "media/ImageBuffer.h"
+#include "plugin/InputService.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "render/CacheInstance.h"
+#include "render/PreviewPlayback.h"
+#include "render/RenderService.h"
+#include "render/ResourceCache.h"
+#include "render/SolidInput.h"
+
+namespace {
+
+using Render::RenderTaskType;
+using Test::Float4;
+
+// Stands in for the scene preview window.
+struct ScenePreviewStandIn : Render::PreviewPlaybackTarget {
+    bool scenePreviewActive() override { return shown; }
+    bool scenePreviewBusy() override { return false; }
+    bool mainPreviewBusy() override { return false; }
+    bool scenePreviewShown() override { return shown; }
+    bool shown = true;
+};
+
+// A control whose pre-input hook runs a test's code: a failure there ends the walk.
+class HookedControl : public Effect::EffectBase {
+public:
+    HookedControl() : EffectBase(L"test hooked control", Effect::kKindControl, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    void preInputVideo(Render::RenderObject& context) override { hook(context); }
+    std::function<void(Render::RenderObject&)> hook;
+};
+
+struct SceneSourceTest : ::testing::Test {
+    void SetUp() override {
+        root = edit->project.getOrCreateScene(7);
+        root->width = 64, root->height = 48;
+        inner = edit->project.getOrCreateScene(8);
+        inner->width = 16, inner->height = 16;
+        for (auto* scene : {root.get(), inner.get()}) scene->background = {0, 0, 0, 0};
+    }
+    void TearDown() override {
+        render->stopPlayer();
+        Render::setPreviewPlaybackTarget(nullptr);
+        edit->project.scenes.erase(7);
+        edit->project.scenes.erase(8);
+        caches->imageCache().removeSceneSources();
+        caches->audioCache().clearSceneCache();
+    }
+
+    std::shared_ptr<Edit::Object> add(Edit::Scene& scene, int32_t layer,
+                                      std::vector<std::shared_ptr<Effect::EffectBase>> effects) {
+        auto object = scene.createEmptyObject(layer, 0, 29);
+        object->effects = std::move(effects);
+        scene.refreshObjectList();
+        return object;
+    }
+    std::shared_ptr<Effect::SceneLoad> showScene(Edit::Scene& scene, int32_t layer, int32_t shown) {
+        auto load = std::make_shared<Effect::SceneLoad>();
+        load->scene.value = shown;
+        add(scene, layer, {load, std::make_shared<Effect::VideoOutput>()});
+        return load;
+    }
+    std::vector<Float4> renderRoot(RenderTaskType type = RenderTaskType::OneShot) {
+        std::vector<Float4> pixels;
+        render->videoWorker.requestRenderingFrame(type, root->id, 0,
+                                                  [&](int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                                      pixels = ::Test::readBack(buffer.texture.Get());
+                                                  });
+        render->videoWorker.frameWorker.waitAll();
+        return pixels;
+    }
+    static Float4 at(const std::vector<Float4>& pixels, int x, int y) { return pixels[size_t(y) * 64 + x]; }
+
+    System::Singleton<Plugin::InputService>::Holder input;
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    System::Singleton<Edit::EditService>::Holder edit;
+    System::Singleton<Render::RenderService>::Holder render;
+    std::shared_ptr<Edit::Scene> root, inner;
+};
+
+void expectColour(Float4 got, Float4 want) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 2e-3) << "channel " << c;
+}
+
+TEST_F(SceneSourceTest, ASceneObjectDrawsTheFrameTheWorkerRendersForTheImageCache) {
+    add(*inner, 0, {std::make_shared<::Test::SolidInput>(16, 16, Float4{1, 0, 0, 1}), std::make_shared<Effect::VideoOutput>()});
+    showScene(*root, 0, inner->id);
+    auto pixels = renderRoot();
+    ASSERT_EQ(pixels.size(), 64u * 48u);
+    expectColour(at(pixels, 32, 24), {1, 0, 0, 1});  // the 16 x 16 scene in the middle
+    expectColour(at(pixels, 2, 2), {0, 0, 0, 0});
+    EXPECT_TRUE(caches->imageCache().store().contains({Cache::makeSceneSourceName(inner->id), 0}));
+}
+
+TEST_F(SceneSourceTest, ScenesShowingThemselvesOrEachOtherEndWithTheRecursionWarning) {
+    add(*root, 0, {std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 1, 0, 1}), std::make_shared<Effect::VideoOutput>()});
+    showScene(*root, 1, root->id);
+    LogCapture log;
+    auto pixels = renderRoot();
+    ASSERT_EQ(pixels.size(), 64u * 48u);
+    expectColour(at(pixels, 32, 24), {0, 1, 0, 1});
+    EXPECT_TRUE(log.contains("recursive scene. index=7"));
+
+    // The root shows scene 8, which shows the root.
+    edit->project.scenes.erase(7);
+    root = edit->project.getOrCreateScene(7);
+    root->width = 64, root->height = 48, root->background = {0, 0, 0, 0};
+    caches->imageCache().removeSceneSources();
+    showScene(*root, 0, inner->id);
+    add(*inner, 0, {std::make_shared<::Test::SolidInput>(16, 16, Float4{0, 0, 1, 1}), std::make_shared<Effect::VideoOutput>()});
+    showScene(*inner, 1, root->id);
+    LogCapture mutual;
+    pixels = renderRoot();
+    ASSERT_EQ(pixels.size(), 64u * 48u);
+    expectColour(at(pixels, 32, 24), {0, 0, 1, 1});
+    EXPECT_TRUE(mutual.contains("recursive scene. index=7"));
+}
+
+TEST_F(SceneSourceTest, AnEditPreviewOfAnotherSceneDropsTheScenePreviewsSceneSources) {
+    ScenePreviewStandIn preview;
+    Render::setPreviewPlaybackTarget(&preview);
+    const std::wstring source = Cache::makeSceneSourceName(inner->id);
+    auto keep = [&] {
+        caches->imageCache().store().put({source, 5}, Media::ImageBuffer::create(87, 4, 4), 64);
+        caches->audioCache().store().put({source, 5}, std::make_shared<Media::AudioBlockBuffer>(100, 2), 800);
+    };
+    struct Case {
+        const char* name;
+        bool shown;
+        int32_t previewScene;
+        RenderTaskType type;
+        bool dropped;
+    } cases[] = {
+        {"another scene previewed", true, 8, RenderTaskType::EditPreview, true},
+        {"the previewed scene itself", true, 7, RenderTaskType::EditPreview, false},
+        {"scene preview hidden", false, 8, RenderTaskType::EditPreview, false},
+        {"not an edit preview", true, 8, RenderTaskType::OneShot, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keep();
+        preview.shown = c.shown;
+        edit->project.previewSceneId = c.previewScene;
+        renderRoot(c.type);
+        render->audioWorker.requestAudio(c.type, root->id, 0, [](int32_t, Media::AudioBuffer&) {});
+        render->audioWorker.sectionWorker.waitAll();
+        EXPECT_EQ(caches->imageCache().store().contains({source, 5}), !c.dropped);
+        EXPECT_EQ(caches->audioCache().store().contains({source, 5}), !c.dropped);
+    }
+    edit->project.previewSceneId = 0;
+}
+
+// A nested walk that throws after queuing tasks: the cache those tasks use lives until they ran.
+TEST_F(SceneSourceTest, ANestedWalkThatThrowsKeepsItsCacheForTheTasksItQueued) {
+    Render::RenderVideoWorker& worker = render->videoWorker;
+    std::weak_ptr<Media::ResourceBuffer> probe;
+    std::atomic<int> alive{-1};
+    auto failing = std::make_shared<HookedControl>();
+    failing->hook = [&](Render::RenderObject& context) {
+        probe = context.resourceCache->getOrCreate("probe", 1, 1);
+        worker.objectWorker.addTask(0, [&] {
+            Sleep(100);  // the walk has long unwound when this runs
+            alive = probe.expired() ? 0 : 1;
+        });
+        throw std::runtime_error("inner pre-input failed");
+    };
+    add(*inner, 0, {failing});
+    using Nested = void (*)(Render::RenderVideoWorker&, Edit::Scene&);
+    const std::pair<const char*, Nested> nested[] = {
+        {"renderSceneFrame",
+         [](Render::RenderVideoWorker& w, Edit::Scene& s) { w.renderSceneFrame(s, 0, [](std::shared_ptr<Media::ImageBuffer>) {}); }},
+        {"renderSceneResource", [](Render::RenderVideoWorker& w, Edit::Scene& s) { w.renderSceneResource(s, 0, 0.0, 100); }},
+        {"renderTargetObject",
+         [](Render::RenderVideoWorker& w, Edit::Scene& s) { w.renderTargetObject(s, 0.0, 100, nullptr, [](Media::RenderBuffer*) {}); }},
+    };
+    auto outer = std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 1, 0, 1});
+    add(*root, 0, {outer, std::make_shared<Effect::VideoOutput>()});
+    for (const auto& [name, call] : nested) {
+        SCOPED_TRACE(name);
+        alive = -1;
+        outer->preInput = [&, call = call](Render::RenderObject&) { call(worker, *inner); };
+        LogCapture log;
+        renderRoot();
+        EXPECT_EQ(alive, 1);
+        EXPECT_TRUE(log.containsAcrossLines("inner pre-input failed"));
+    }
+}
+
+}  // namespace
