@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"
+#include "plugin/AviFileSave.h"
 #include "plugin/ExternalOutputPlugin.h"
+#include "ui/tools/dialogs/ImageSaveSettingDialog.h"
 
 namespace {
 
 using namespace TestSupport;
 
+// A scene of 30 frames at 64 x 48.
 class FixedScene : public Plugin::ExportScene {
 public:
     Plugin::OutputSceneInfo read() const override {
@@ -55,6 +58,47 @@ TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDia
     EXPECT_TRUE(ownedBySaveDialog);
     EXPECT_EQ(texts[1], L"生のBGR24 (下から)");
     EXPECT_EQ(summary, L"64x48 / 30fps / 44.1khz / 00:01.00");
+}
+
+}  // namespace
+
+namespace {
+
+// The AVI writer's "設定" opens its settings dialog over the save dialog; the types chosen there
+// are the writer's settings and its panel text.
+TEST(OutputPluginPanel, TheAviSettingDialogSetsTheVideoType) {
+    MainWindow main;
+    Attended attended;
+    Dialog::installWriterSettingDialogs();
+    Plugin::AviFileSave writer;
+    FixedScene scene;
+    std::wstring text;
+    bool found = false;
+    runDriven(L"#32770", L"AVIファイル出力", [&] { return writer.createFile(nullptr, scene); },
+              [&](HWND dialog) {
+                  HWND panel = writer.panelWindow;
+                  click(centreOf(GetDlgItem(panel, 1002)));
+                  for (int waited = 0; waited < 5000 && !found; waited += 20) {
+                      for (HWND avi : windowsOf(L"#32770", L"AVIファイル出力"))
+                          if (avi != dialog && IsWindowVisible(avi)) {
+                              found = true;
+                              settle();
+                              HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
+                              SendMessageW(video, CB_SETCURSEL, 2, 0);
+                              SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
+                              SendMessageW(avi, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(avi, 6)));
+                              break;
+                          }
+                      Sleep(20);
+                  }
+                  settle();
+                  text = windowText(GetDlgItem(panel, 1004));
+                  cancel(dialog);
+              });
+    Dialog::uninstallWriterSettingDialogs();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(writer.settings.videoType, L"YUY2");
+    EXPECT_EQ(text, L"Video: YUY2 / Audio: PCM16bit");
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ std::wstring fullPath(const wchar_t* name) {
     return full;
 }
 
+// Confirms a dialog of the dialog framework with its OK button (a nested modal dialog of the save
+// dialog's panel takes its values by messages: clicks there reach the save dialog under Wine).
+void confirm(HWND dialog) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(dialog, 6)));
+    settle();
+}
+
 void waitForExportEnd() {
     for (int waited = 0; output().isExporting() && waited < 60000; waited += 20) {
         pump();
@@ -106,17 +113,20 @@ TEST_F(Fixture, TheAviPanelSetsYuy2AndTheOutputSizeOfTheScene) {
         settingTexts[0] = windowText(GetDlgItem(panel, 1004));
         click(centreOf(GetDlgItem(panel, 1002)));
         if (HWND avi = waitForOther(dialog, L"AVIファイル出力")) {
-            click(centreOf(FindWindowExW(avi, nullptr, L"ComboBox", nullptr)));
-            key(VK_DOWN), key(VK_DOWN), key(VK_RETURN);
-            click(centreOf(GetDlgItem(avi, 6)));
+            HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
+            SendMessageW(video, CB_SETCURSEL, 2, 0);  // YUY2
+            SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
+            confirm(avi);
         }
         settingTexts[1] = windowText(GetDlgItem(panel, 1004));
         click(centreOf(GetDlgItem(panel, 1001)));
         if (HWND sceneDialog = waitForOther(dialog, L"シーンの設定")) {
             std::vector<HWND> edits = children(sceneDialog, L"Edit");  // name, size, rate, audio, colour, output
-            retype(edits[6], L"32");
-            retype(edits[7], L"24");
-            click(centreOf(GetDlgItem(sceneDialog, 6)));
+            if (edits.size() == 8) {
+                SendMessageW(edits[6], WM_SETTEXT, 0, LPARAM(L"32"));
+                SendMessageW(edits[7], WM_SETTEXT, 0, LPARAM(L"24"));
+            }
+            confirm(sceneDialog);
         }
         summaries[1] = windowText(GetDlgItem(panel, 1003));
         saveAs(dialog, path);
@@ -174,8 +184,9 @@ TEST_F(Fixture, TheJpegPanelSetsTheQuality) {
             ASSERT_NE(panel, nullptr);
             click(centreOf(GetDlgItem(panel, 1002)));
             if (HWND jpeg = waitForOther(dialog, L"JPEGファイル出力")) {
-                retype(children(jpeg, L"Edit")[0], quality);
-                click(centreOf(GetDlgItem(jpeg, 6)));
+                std::vector<HWND> edits = children(jpeg, L"Edit");
+                if (!edits.empty()) SendMessageW(edits[0], WM_SETTEXT, 0, LPARAM(quality));
+                confirm(jpeg);
             }
             text = windowText(GetDlgItem(panel, 1004));
             saveAs(dialog, path);
