@@ -6,6 +6,7 @@
 #include "DialogsTestSupport.h"
 #include "plugin/AviFileSave.h"
 #include "plugin/ExternalOutputPlugin.h"
+#include "plugin/ImageFileSave.h"
 #include "ui/tools/dialogs/ImageSaveSettingDialog.h"
 
 namespace {
@@ -99,6 +100,42 @@ TEST(OutputPluginPanel, TheAviSettingDialogSetsTheVideoType) {
     EXPECT_TRUE(found);
     EXPECT_EQ(writer.settings.videoType, L"YUY2");
     EXPECT_EQ(text, L"Video: YUY2 / Audio: PCM16bit");
+}
+
+}  // namespace
+
+namespace {
+
+// The JPEG writer's "設定" opens its quality dialog; the quality typed there is the writer's.
+TEST(OutputPluginPanel, TheJpegQualityDialogSetsTheQuality) {
+    MainWindow main;
+    Attended attended;
+    Dialog::installWriterSettingDialogs();
+    Plugin::JpgFileSave writer;
+    FixedScene scene;
+    std::wstring text;
+    runDriven(L"#32770", L"JPEGファイル出力", [&] { return writer.createFile(nullptr, scene); },
+              [&](HWND dialog) {
+                  HWND panel = writer.panelWindow;
+                  click(centreOf(GetDlgItem(panel, 1002)));
+                  for (int waited = 0; waited < 5000 && text.empty(); waited += 20) {
+                      for (HWND jpeg : windowsOf(L"#32770", L"JPEGファイル出力"))
+                          if (jpeg != dialog && IsWindowVisible(jpeg)) {
+                              settle();
+                              SendMessageW(children(jpeg, L"Edit").at(0), WM_SETTEXT, 0, LPARAM(L"35"));
+                              SendMessageW(jpeg, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(jpeg, 6)));
+                              text = L"?";
+                              break;
+                          }
+                      Sleep(20);
+                  }
+                  settle();
+                  text = windowText(GetDlgItem(panel, 1004));
+                  cancel(dialog);
+              });
+    Dialog::uninstallWriterSettingDialogs();
+    EXPECT_EQ(writer.settings.quality, 35);
+    EXPECT_EQ(text, L"JPEG品質:35");
 }
 
 }  // namespace
