@@ -25,6 +25,22 @@ public:
     std::shared_ptr<Plugin::OutputFrameSource> makeSource(const Plugin::OutputSceneInfo&) override { return nullptr; }
 };
 
+// The dialog a panel button opens over the save dialog (both may carry the writer's name), or null.
+HWND waitForNested(HWND saveDialog, const wchar_t* caption) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+        for (HWND window : windowsOf(L"#32770", caption))
+            if (window != saveDialog && IsWindowVisible(window)) {
+                settle();
+                return window;
+            }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// Confirms a dialog of the dialog framework as its OK button does.
+void confirm(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(dialog, 6))); }
+
 TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDialog) {
     MainWindow main;
     Attended attended;
@@ -79,18 +95,12 @@ TEST(OutputPluginPanel, TheAviSettingDialogSetsTheVideoType) {
               [&](HWND dialog) {
                   HWND panel = writer.panelWindow;
                   click(centreOf(GetDlgItem(panel, 1002)));
-                  for (int waited = 0; waited < 5000 && !found; waited += 20) {
-                      for (HWND avi : windowsOf(L"#32770", L"AVIファイル出力"))
-                          if (avi != dialog && IsWindowVisible(avi)) {
-                              found = true;
-                              settle();
-                              HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
-                              SendMessageW(video, CB_SETCURSEL, 2, 0);
-                              SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
-                              SendMessageW(avi, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(avi, 6)));
-                              break;
-                          }
-                      Sleep(20);
+                  if (HWND avi = waitForNested(dialog, L"AVIファイル出力")) {
+                      found = true;
+                      HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
+                      SendMessageW(video, CB_SETCURSEL, 2, 0);
+                      SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
+                      confirm(avi);
                   }
                   settle();
                   text = windowText(GetDlgItem(panel, 1004));
@@ -118,16 +128,9 @@ TEST(OutputPluginPanel, TheJpegQualityDialogSetsTheQuality) {
               [&](HWND dialog) {
                   HWND panel = writer.panelWindow;
                   click(centreOf(GetDlgItem(panel, 1002)));
-                  for (int waited = 0; waited < 5000 && text.empty(); waited += 20) {
-                      for (HWND jpeg : windowsOf(L"#32770", L"JPEGファイル出力"))
-                          if (jpeg != dialog && IsWindowVisible(jpeg)) {
-                              settle();
-                              SendMessageW(children(jpeg, L"Edit").at(0), WM_SETTEXT, 0, LPARAM(L"35"));
-                              SendMessageW(jpeg, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(jpeg, 6)));
-                              text = L"?";
-                              break;
-                          }
-                      Sleep(20);
+                  if (HWND jpeg = waitForNested(dialog, L"JPEGファイル出力")) {
+                      SendMessageW(children(jpeg, L"Edit").at(0), WM_SETTEXT, 0, LPARAM(L"35"));
+                      confirm(jpeg);
                   }
                   settle();
                   text = windowText(GetDlgItem(panel, 1004));
