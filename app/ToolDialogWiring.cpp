@@ -8,6 +8,7 @@
 
 #include "plugin/ModuleService.h"
 #include "ui/tools/dialogs/ConfirmTrustModule.h"
+#include "ui/tools/dialogs/ImageSaveSettingDialog.h"
 #include "ui/tools/dialogs/ListViewDialog.h"
 #include "ui/tools/dialogs/ToolDialogs.h"
 #include "ui/tools/menus/EtcMenu.h"
@@ -81,6 +82,7 @@ void registerToolDialogs() {
         });
     Menu::EtcMenu::listViewer() = showInformationList;
     Plugin::ModuleService::setQuestions(trustDialogQuestions());
+    Dialog::installWriterSettingDialogs();
 }
 
 void unregisterToolDialogs() {
@@ -88,6 +90,7 @@ void unregisterToolDialogs() {
     for (const char* name : kMenuOrderDialogs) Menu::removeOpener(name);
     Menu::EtcMenu::listViewer() = nullptr;
     Plugin::ModuleService::setQuestions(Plugin::ModuleService::defaultQuestions());
+    Dialog::uninstallWriterSettingDialogs();
 }
 
 }  // namespace System

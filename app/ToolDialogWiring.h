@@ -1,6 +1,6 @@
 #pragma once
 // Connects the menus to the tool dialogs: the Setting menu's dialogs by their class names and
-// the Etc menu's information lists to the list-view dialog. Done at start-up, undone at the end.
+// the Etc menu's information lists to the list-view dialog, and the output writers to their settings dialogs. Done at start-up, undone at the end.
 namespace System {
 
 void registerToolDialogs();

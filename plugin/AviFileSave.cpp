@@ -44,6 +44,10 @@ std::wstring AviFileSave::getSettingText() {
     return L"Video: " + settings.videoType + L" / Audio: " + settings.audioType;
 }
 
+void AviFileSave::showSetting() {
+    if (auto& dialog = settingDialogs().avi) dialog(settingOwner(), name.c_str(), settings.videoType, settings.audioType);
+}
+
 void AviFileSave::loadWriterConfig() {
     group_.add("VideoType", &settings.videoType, L"RGB24bit").add("AudioType", &settings.audioType, L"PCM16bit");
     group_.loadUser();

@@ -25,6 +25,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
+    void showSetting() override;
     void loadWriterConfig() override;
 
     // The DXGI pixel format of a "VideoType" text; unknown texts count as "RGB24bit".

@@ -116,7 +116,8 @@ std::shared_ptr<OutputFile> ExternalOutputPlugin::createOutputFile(const std::ws
 
 void ExternalOutputPlugin::showSetting() {
     if (!table_.func_config) return;
-    HWND owner = GetActiveWindow();
+    // The save dialog owns the plug-in's settings window.
+    HWND owner = dialogWindow && IsWindow(dialogWindow) ? dialogWindow : GetActiveWindow();
     HINSTANCE instance = module_ ? module_->handle() : nullptr;
     call("table.func_config", "Plugin::ExternalOutputPlugin::showSetting", [&] { table_.func_config(owner, instance); });
 }

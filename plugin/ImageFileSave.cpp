@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -31,6 +33,32 @@ std::wstring extensionAsWritten(const std::wstring& path) {
     return path.substr(dot + 1);
 }
 
+// A popup menu of radio items at the cursor, owned by the window; the index chosen, or -1. An
+// unattended run records the items and takes the scripted label instead.
+int choosePopupItem(HWND owner, const std::vector<std::wstring>& items, int checked) {
+    std::wstring shown, answer;
+    for (const auto& item : items) shown += (shown.empty() ? L"" : L"\t") + item;
+    if (Dialog::scriptedText(L"popupMenu", shown, answer)) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == answer) return int(i);
+        return -1;
+    }
+    HMENU menu = CreatePopupMenu();
+    for (size_t i = 0; i < items.size(); ++i) {
+        MENUITEMINFOW info{sizeof info, MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING};
+        info.fType = MFT_STRING | MFT_RADIOCHECK;
+        info.fState = int(i) == checked ? MFS_CHECKED : 0;
+        info.wID = UINT(40000 + i);
+        info.dwTypeData = const_cast<wchar_t*>(items[i].c_str());
+        InsertMenuItemW(menu, UINT(i), TRUE, &info);
+    }
+    POINT at;
+    GetCursorPos(&at);
+    int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return chosen >= 40000 ? chosen - 40000 : -1;
+}
+
 }  // namespace
 
 // ---- PNG ----
@@ -52,7 +80,13 @@ std::shared_ptr<OutputFile> PngFileSave::createOutputFile(const std::wstring& pa
 }
 
 std::wstring PngFileSave::getSettingText() {
-    return settings.transparent == 1 ? L"PNGファイル(透過付き)" : L"PNGファイル(透過無し)";
+    return dialogLabel(settings.transparent == 1 ? L"PNGファイル(透過付き)" : L"PNGファイル(透過無し)");
+}
+
+void PngFileSave::showSetting() {
+    int chosen = choosePopupItem(settingOwner(), {dialogLabel(L"PNGファイル(透過付き)"), dialogLabel(L"PNGファイル(透過無し)")},
+                                 settings.transparent == 1 ? 0 : 1);
+    if (chosen >= 0) settings.transparent = chosen == 0 ? 1 : 0;
 }
 
 void PngFileSave::saveImage(const Media::ImageBuffer& image, const std::wstring& path) {
@@ -90,7 +124,13 @@ std::shared_ptr<OutputFile> JpgFileSave::createOutputFile(const std::wstring& pa
     return std::make_shared<JpgFileSaveFile>(path, scene, std::move(source), *this);
 }
 
-std::wstring JpgFileSave::getSettingText() { return L"JPEG品質:" + std::to_wstring(settings.quality); }
+std::wstring JpgFileSave::getSettingText() {
+    return dialogLabel(L"JPEG品質") + std::wstring(L":") + std::to_wstring(settings.quality);
+}
+
+void JpgFileSave::showSetting() {
+    if (auto& dialog = settingDialogs().jpegQuality) dialog(settingOwner(), name.c_str(), settings.quality);
+}
 
 JpgFileSaveFile::JpgFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,
                                  std::shared_ptr<OutputFrameSource> source, JpgFileSave& writer)
@@ -107,7 +147,11 @@ bool JpgFileSaveFile::save() {
 
 SequentialFileSave::SequentialFileSave()
     : OutputPlugin(L"連番ファイル出力", makeFilter({L"Imaeg File (*.png;*.jpg)", L"*.png;*.jpg"}),
-                   WritesVideo | HasSetting) {}
+                   WritesVideo | HasSetting) {
+    // The series is named in the dialog from nothing; the writer asks about existing images itself.
+    proposesPath = false;
+    asksOverwrite = false;
+}
 
 SequentialFileSave::~SequentialFileSave() = default;
 
@@ -125,8 +169,13 @@ std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile(const std::wstr
 }
 
 std::wstring SequentialFileSave::getSettingText() {
-    return std::wstring(L"PNG透明色") + (settings.transparent == 1 ? L"あり" : L"なし") + L" / JPEG品質:" +
-           std::to_wstring(settings.quality);
+    return dialogLabel(L"PNG透明色") + std::wstring(dialogLabel(settings.transparent == 1 ? L"あり" : L"なし")) +
+           L" / " + dialogLabel(L"JPEG品質") + L":" + std::to_wstring(settings.quality);
+}
+
+void SequentialFileSave::showSetting() {
+    if (auto& dialog = settingDialogs().imageSeries)
+        dialog(settingOwner(), name.c_str(), settings.transparent, settings.quality);
 }
 
 SequentialFileSaveFile::SequentialFileSaveFile(const std::wstring& path_, const OutputSceneInfo& scene,

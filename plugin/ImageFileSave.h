@@ -18,6 +18,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
+    void showSetting() override;
     void loadWriterConfig() override;
 
     // The pixel format a PNG export asks for: premultiplied BGRA with transparency, else BGRX.
@@ -52,6 +53,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
+    void showSetting() override;
     void loadWriterConfig() override;
 
     Settings settings;
@@ -84,6 +86,7 @@ public:
     std::shared_ptr<OutputFile> createOutputFile(const std::wstring& path, const OutputSceneInfo& scene,
                                                  std::shared_ptr<OutputFrameSource> source) override;
     std::wstring getSettingText() override;
+    void showSetting() override;
     void loadWriterConfig() override;
 
     Settings settings;

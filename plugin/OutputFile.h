@@ -12,6 +12,7 @@
 
 #include "core/AlignedBuffer.h"
 #include "core/Hash.h"
+#include "core/IniFile.h"
 #include "media/ImageBuffer.h"
 #include "render/PreLoadCache.h"
 
@@ -148,6 +149,8 @@ struct OutputSceneInfo {
     std::wstring outputFile;   // "output.file": where the last export of the scene went
     std::wstring projectPath;  // the project file, empty before its first save
     int sceneId = 0;
+    std::wstring sceneName;          // shown by the scene dialog of the save dialog
+    System::RGBA background{0, 0, 0, 0};
 };
 
 // Program-wide DIB conversion buffer of the AVI writer and the plug-in frame function.

@@ -156,6 +156,8 @@ OutputSceneInfo OutputService::getSceneInfo() const {
     info.outputFile = scene.outputFile;
     info.projectPath = edit->project.path;
     info.sceneId = scene.id;
+    info.sceneName = scene.name;
+    info.background = scene.background;
     return info;
 }
 
@@ -165,6 +167,18 @@ void OutputService::setSceneOutputFile(const std::wstring& path) {
     if (!edit || !edit->currentScene) return;
     AcquireSRWLockExclusive(edit->modelLock());
     edit->currentScene->outputFile = path;
+    ReleaseSRWLockExclusive(edit->modelLock());
+}
+
+void OutputService::setSceneOutputSettings(const OutputSceneInfo& info) {
+    if (storeOutputSettings) return storeOutputSettings(info);
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit || !edit->currentScene) return;
+    AcquireSRWLockExclusive(edit->modelLock());
+    Edit::Scene& scene = *edit->currentScene;
+    scene.outputWidth = info.outputWidth;
+    scene.outputHeight = info.outputHeight;
+    scene.outputAudio = info.outputAudio ? 1 : 0;
     ReleaseSRWLockExclusive(edit->modelLock());
 }
 
@@ -194,12 +208,12 @@ void showExportFailure(const std::wstring& path, const std::wstring& reason) {
 void OutputService::outputFile(int index, HWND parent) {
     const auto& writer = writerAt(index);
     if (running_) return;
-    OutputSceneInfo scene = getSceneInfo();
+    CurrentScene scene(*this);
     std::shared_ptr<OutputFile> file;
     try {
-        file = writer->createFile(parent, scene, makeSource(scene));
+        file = writer->createFile(parent, scene);
     } catch (const std::exception& e) {
-        showExportFailure(scene.outputFile, System::fromAnsi(e.what()));
+        showExportFailure(getSceneInfo().outputFile, System::fromAnsi(e.what()));
         return;
     }
     if (!file) return;

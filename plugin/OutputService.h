@@ -64,11 +64,28 @@ public:
     OutputSceneInfo getSceneInfo() const;
     // Stores the path as the current scene's "output.file".
     void setSceneOutputFile(const std::wstring& path);
-    // Replace the two above where no edit service holds the scene (tests).
+    // Stores the output size and audio of the save dialog's scene settings in the current scene.
+    void setSceneOutputSettings(const OutputSceneInfo& scene);
+    // Replace the three above where no edit service holds the scene (tests).
     std::function<OutputSceneInfo()> sceneInfo;
     std::function<void(const std::wstring&)> storeOutputFile;
+    std::function<void(const OutputSceneInfo&)> storeOutputSettings;
 
 private:
+    // The current scene as the save dialogs see and change it.
+    class CurrentScene : public ExportScene {
+    public:
+        explicit CurrentScene(OutputService& service) : service_(service) {}
+        OutputSceneInfo read() const override { return service_.getSceneInfo(); }
+        void storeOutputSettings(const OutputSceneInfo& scene) override { service_.setSceneOutputSettings(scene); }
+        std::shared_ptr<OutputFrameSource> makeSource(const OutputSceneInfo& scene) override {
+            return service_.makeSource(scene);
+        }
+
+    private:
+        OutputService& service_;
+    };
+
     const std::shared_ptr<OutputPlugin>& writerAt(int index) const;
     std::shared_ptr<OutputCacheSource> makeSource(const OutputSceneInfo& scene);
     void startExport(const std::shared_ptr<OutputFile>& file);

@@ -1,11 +1,14 @@
 /* An output plug-in writing raw frames: every frame pulled as 24-bit DIB rows and written top
    row first as packed BGR24, and the sound as interleaved 16-bit stereo into the same path with
-   ".pcm" appended, one second per request. */
+   ".pcm" appended, one second per request. Its settings box, owned by the window the host gives,
+   chooses whether the rows are written bottom row first. */
 #include "plugin_abi.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+
+static int bottom_up = 0;
 
 static bool output(OUTPUT_INFO* info) {
     FILE* f = _wfopen(info->save_path, L"wb");
@@ -18,7 +21,10 @@ static bool output(OUTPUT_INFO* info) {
             fclose(f);
             return false;
         }
-        for (int y = info->height - 1; y >= 0; --y) fwrite(rows + (size_t)y * stride, 1, (size_t)info->width * 3, f);
+        for (int i = 0; i < info->height; ++i) {
+            int y = bottom_up ? i : info->height - 1 - i;
+            fwrite(rows + (size_t)y * stride, 1, (size_t)info->width * 3, f);
+        }
         info->func_set_progress(frame + 1, info->frame_num);
     }
     fclose(f);
@@ -38,9 +44,15 @@ static bool output(OUTPUT_INFO* info) {
     return true;
 }
 
-static const wchar_t* config_text(void) { return L"生のBGR24"; }
+static bool config(HWND hwnd, HINSTANCE module) {
+    (void)module;
+    bottom_up = MessageBoxW(hwnd, L"下の行から書きますか？", L"Raw BGR (test)", MB_YESNO) == IDYES;
+    return true;
+}
+
+static const wchar_t* config_text(void) { return bottom_up ? L"生のBGR24 (下から)" : L"生のBGR24"; }
 
 static OUTPUT_PLUGIN_TABLE table = {0, L"Raw BGR (test)", L"Raw BGR (*.raw)\0*.raw\0\0", L"raw writer for the host tests",
-                                    output, NULL, config_text};
+                                    output, config, config_text};
 
 EXPORT OUTPUT_PLUGIN_TABLE* GetOutputPluginTable(void) { return &table; }

@@ -1,0 +1,144 @@
+// An output plug-in's save dialog shown for real: its panel shows the plug-in's settings text,
+// and "設定" opens the plug-in's own settings box owned by the save dialog, whose answer the text
+// then shows.
+#include <gtest/gtest.h>
+
+#include "DialogsTestSupport.h"
+#include "plugin/AviFileSave.h"
+#include "plugin/ExternalOutputPlugin.h"
+#include "plugin/ImageFileSave.h"
+#include "ui/tools/dialogs/ImageSaveSettingDialog.h"
+
+namespace {
+
+using namespace TestSupport;
+
+// A scene of 30 frames at 64 x 48.
+class FixedScene : public Plugin::ExportScene {
+public:
+    Plugin::OutputSceneInfo read() const override {
+        Plugin::OutputSceneInfo info;
+        info.width = 64, info.height = 48, info.lastFrame = 29;
+        return info;
+    }
+    void storeOutputSettings(const Plugin::OutputSceneInfo&) override {}
+    std::shared_ptr<Plugin::OutputFrameSource> makeSource(const Plugin::OutputSceneInfo&) override { return nullptr; }
+};
+
+// The dialog a panel button opens over the save dialog (both may carry the writer's name), or null.
+HWND waitForNested(HWND saveDialog, const wchar_t* caption) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+        for (HWND window : windowsOf(L"#32770", caption))
+            if (window != saveDialog && IsWindowVisible(window)) {
+                settle();
+                return window;
+            }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// Confirms a dialog of the dialog framework as its OK button does.
+void confirm(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(dialog, 6))); }
+
+TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDialog) {
+    MainWindow main;
+    Attended attended;
+    Plugin::ExternalOutputPlugin writer(L"plugin-dlls\\writer.kvo2");
+    ASSERT_TRUE(writer.kindFlags & Plugin::OutputPlugin::HasSetting);
+    FixedScene scene;
+    std::wstring texts[2], summary, boxText;
+    bool ownedBySaveDialog = false;
+    auto file = runDriven(L"#32770", L"Raw BGR (test)", [&] { return writer.createFile(nullptr, scene); },
+                          [&](HWND dialog) {
+                              HWND panel = writer.panelWindow;
+                              texts[0] = windowText(GetDlgItem(panel, 1004));
+                              summary = windowText(GetDlgItem(panel, 1003));
+                              click(centreOf(GetDlgItem(panel, 1002)));
+                              for (int waited = 0; waited < 5000 && boxText.empty(); waited += 20) {
+                                  for (HWND box : windowsOf(L"#32770", L"Raw BGR (test)"))
+                                      if (box != dialog && IsWindowVisible(box)) {
+                                          settle();
+                                          boxText = windowText(GetDlgItem(box, 0xFFFF));
+                                          ownedBySaveDialog = GetWindow(box, GW_OWNER) == dialog;
+                                          key('Y');
+                                      }
+                                  Sleep(20);
+                              }
+                              settle();
+                              texts[1] = windowText(GetDlgItem(panel, 1004));
+                              cancel(dialog);
+                          });
+    EXPECT_EQ(file, nullptr) << "cancelled";
+    EXPECT_EQ(texts[0], L"生のBGR24");
+    EXPECT_EQ(boxText, L"下の行から書きますか？");
+    EXPECT_TRUE(ownedBySaveDialog);
+    EXPECT_EQ(texts[1], L"生のBGR24 (下から)");
+    EXPECT_EQ(summary, L"64x48 / 30fps / 44.1khz / 00:01.00");
+}
+
+}  // namespace
+
+namespace {
+
+// The AVI writer's "設定" opens its settings dialog over the save dialog; the types chosen there
+// are the writer's settings and its panel text.
+TEST(OutputPluginPanel, TheAviSettingDialogSetsTheVideoType) {
+    MainWindow main;
+    Attended attended;
+    Dialog::installWriterSettingDialogs();
+    Plugin::AviFileSave writer;
+    FixedScene scene;
+    std::wstring text;
+    bool found = false;
+    runDriven(L"#32770", L"AVIファイル出力", [&] { return writer.createFile(nullptr, scene); },
+              [&](HWND dialog) {
+                  HWND panel = writer.panelWindow;
+                  click(centreOf(GetDlgItem(panel, 1002)));
+                  if (HWND avi = waitForNested(dialog, L"AVIファイル出力")) {
+                      found = true;
+                      HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
+                      SendMessageW(video, CB_SETCURSEL, 2, 0);
+                      SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
+                      confirm(avi);
+                  }
+                  settle();
+                  text = windowText(GetDlgItem(panel, 1004));
+                  cancel(dialog);
+              });
+    Dialog::uninstallWriterSettingDialogs();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(writer.settings.videoType, L"YUY2");
+    EXPECT_EQ(text, L"Video: YUY2 / Audio: PCM16bit");
+}
+
+}  // namespace
+
+namespace {
+
+// The JPEG writer's "設定" opens its quality dialog; the quality typed there is the writer's.
+TEST(OutputPluginPanel, TheJpegQualityDialogSetsTheQuality) {
+    MainWindow main;
+    Attended attended;
+    Dialog::installWriterSettingDialogs();
+    Plugin::JpgFileSave writer;
+    FixedScene scene;
+    std::wstring text;
+    runDriven(L"#32770", L"JPEGファイル出力", [&] { return writer.createFile(nullptr, scene); },
+              [&](HWND dialog) {
+                  HWND panel = writer.panelWindow;
+                  click(centreOf(GetDlgItem(panel, 1002)));
+                  if (HWND jpeg = waitForNested(dialog, L"JPEGファイル出力")) {
+                      SendMessageW(children(jpeg, L"Edit").at(0), WM_SETTEXT, 0, LPARAM(L"35"));
+                      confirm(jpeg);
+                  }
+                  settle();
+                  text = windowText(GetDlgItem(panel, 1004));
+                  cancel(dialog);
+              });
+    Dialog::uninstallWriterSettingDialogs();
+    EXPECT_EQ(writer.settings.quality, 35);
+    EXPECT_EQ(text, L"JPEG品質:35");
+}
+
+}  // namespace
