@@ -19,6 +19,7 @@
 #include "project/SceneDialog.h"
 #include "core/Dialog.h"
 #include "core/UserInterface.h"
+#include "core/WindowMouseService.h"
 #include "effect/EffectService.h"
 
 namespace Edit {
@@ -104,11 +105,17 @@ EditService::EditService() {
             section.objectChanged = 1;
         });
 
+    // The mouse dispatch reads the live setting, so a change in the settings dialog takes effect at once.
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->altLeftClickToRightClick = [this] { return settings_.altLeftClickToRightClick != 0; };
+
     UpdateSection section(*this);
     setCurrentScene(0);
 }
 
 EditService::~EditService() {
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->altLeftClickToRightClick = nullptr;
     if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
         translate->removeRelabelHandlers(this);
     currentScene.reset();

@@ -49,6 +49,7 @@ SettingComponent::SettingComponent()
         .add("SliderDirectMove", &settings.sliderDirectMove, 0)
         .add("VisibleSubGroupLabel", &settings.visibleSubGroupLabel, 1);
     config_.loadUser();
+    applySliderSettings();
     installItemControlFactory();
     installEffectPanelHooks();
     header_ = std::make_unique<SettingHeader>(headerContainer_, headerHeight_);
@@ -255,7 +256,14 @@ void SettingComponent::scrollTo(int32_t position) {
     for (const auto& panel : panels) panel->procPaint();
 }
 
+void SettingComponent::applySliderSettings() const {
+    Control::SliderInputControl::moveSettings = {settings.sliderMoveMode, settings.sliderMoveRatio,
+                                                 settings.sliderDirectMove != 0};
+}
+
 void SettingComponent::rebuild() {
+    // The sliders built next take the drag settings as they stand now.
+    applySliderSettings();
     updateSection(currentFrame());
     createEffectSettings();
     layoutEffectSettings();

@@ -4,6 +4,7 @@
 
 #include "DialogsTestSupport.h"
 #include "plugin/InputService.h"
+#include "render/CacheInstance.h"
 #include "tests/core/ModalRecord.h"
 #include "ui/tools/dialogs/AviFileSaveDialog.h"
 #include "ui/tools/dialogs/CacheSizeDialog.h"
@@ -35,6 +36,21 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (5 - 200)")), std::string::npos) << boxes;
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (100 - 30000)")), std::string::npos) << boxes;
     input.setFileHandleMax(20);
+}
+
+TEST(CacheSizeDialog, TheModelCacheSizeOutlivesARestartOfTheCaches) {
+    ModalRecord modal(L"cache-size-model.txt");
+    auto model = [] { return System::Singleton<Cache::CacheSet>::instance()->modelCache().cacheSize(); };
+    System::Singleton<Cache::CacheSet>::acquire();
+    answerTexts(L"*\t*\t*\t123\t*\t*\t*|*\t*\t*\t64\t*\t*\t*");
+    EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
+    EXPECT_EQ(model(), 123) << "the running cache takes the size at once";
+    // The caches store their sizes as the program ends; the next start reads them.
+    System::Singleton<Cache::CacheSet>::release();
+    System::Singleton<Cache::CacheSet>::acquire();
+    EXPECT_EQ(model(), 123);
+    EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
+    System::Singleton<Cache::CacheSet>::release();
 }
 
 TEST(AviFileSaveDialog, AnUnknownTypeOpensOnTheFirstChoiceAndOkWritesTheChosenTexts) {
