@@ -89,8 +89,8 @@ public:
     std::function<bool(UINT)> shortcutHook;
     // Hides a tooltip shown until the pointer moves; hides the tooltip (file drops).
     std::function<void()> hideToolTipOnMove, hideToolTip;
-    // The edit setting that turns Alt + left click into a right click (the edit service installs it).
-    std::function<bool()> altLeftClickToRightClick;
+    // The edit setting that turns Alt + left click into a right click.
+    bool altLeftClickToRightClick = false;
 
     const void* selectControl = nullptr;  // the control that holds the selection claim
     int selectMarker = 0;
@@ -134,7 +134,6 @@ private:
     ULONGLONG lastWheelTick_ = 0;
     bool doubleClick_ = false;
     bool rightPressMovedFocus_ = false;
-    bool altRightPress_ = false;  // the left press was taken as a right press (Alt held)
     bool sysKeyResult_ = false;
 };
 

@@ -105,9 +105,9 @@ EditService::EditService() {
             section.objectChanged = 1;
         });
 
-    // The mouse dispatch reads the live setting, so a change in the settings dialog takes effect at once.
+    // The mouse dispatch turns Alt + left presses into right presses by this setting.
     if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
-        mouse->altLeftClickToRightClick = [this] { return settings_.altLeftClickToRightClick != 0; };
+        mouse->altLeftClickToRightClick = settings_.altLeftClickToRightClick != 0;
 
     UpdateSection section(*this);
     setCurrentScene(0);
@@ -115,7 +115,7 @@ EditService::EditService() {
 
 EditService::~EditService() {
     if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
-        mouse->altLeftClickToRightClick = nullptr;
+        mouse->altLeftClickToRightClick = false;
     if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
         translate->removeRelabelHandlers(this);
     currentScene.reset();

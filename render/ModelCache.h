@@ -35,7 +35,6 @@ public:
     std::shared_ptr<Media::ModelBuffer> get(const std::wstring& path, bool adjustCoordinates);
     void preLoad(const std::wstring& path, bool adjustCoordinates);
     void setCacheSize(int megabytes);
-    int32_t cacheSize() const { return cacheSize_; }
 
     System::PreLoadCache<ModelCacheKey, Media::ModelBuffer, MediaCacheKeyHash>& store() { return cache_; }
 

@@ -163,13 +163,13 @@ TEST(DispatchAltLeftClick, ActsAsARightClickWithItsContextMenuOnlyWhenSet) {
     int x = 10;
     for (const Case& c : cases) {
         log.clear();
-        mouse().altLeftClickToRightClick = [&c] { return c.set; };
+        mouse().altLeftClickToRightClick = c.set;
         altClick(x);
         std::erase_if(log, [](const std::string& line) { return line.ends_with(":enter") || line.ends_with(":leave"); });
         EXPECT_EQ(log, c.expected) << "set=" << c.set;
         x += 30;
     }
-    mouse().altLeftClickToRightClick = nullptr;
+    mouse().altLeftClickToRightClick = false;
 }
 
 TEST(DispatchKeys, FocusFirstThenShortcuts) {

@@ -32,6 +32,12 @@ int32_t styleLayoutRequired(const char* key) {
     return System::Singleton<Setting::SettingService>::instance()->layout().getValue(key).toInt();
 }
 
+// Hands the drag settings ("SliderMoveMode", "SliderMoveRatio", "SliderDirectMove") to the sliders.
+void applySliderSettings(const SettingComponent::Settings& settings) {
+    Control::SliderInputControl::moveSettings = {settings.sliderMoveMode, settings.sliderMoveRatio,
+                                                 settings.sliderDirectMove != 0};
+}
+
 }  // namespace
 
 SettingComponent::SettingComponent()
@@ -49,7 +55,7 @@ SettingComponent::SettingComponent()
         .add("SliderDirectMove", &settings.sliderDirectMove, 0)
         .add("VisibleSubGroupLabel", &settings.visibleSubGroupLabel, 1);
     config_.loadUser();
-    applySliderSettings();
+    applySliderSettings(settings);
     installItemControlFactory();
     installEffectPanelHooks();
     header_ = std::make_unique<SettingHeader>(headerContainer_, headerHeight_);
@@ -256,14 +262,9 @@ void SettingComponent::scrollTo(int32_t position) {
     for (const auto& panel : panels) panel->procPaint();
 }
 
-void SettingComponent::applySliderSettings() const {
-    Control::SliderInputControl::moveSettings = {settings.sliderMoveMode, settings.sliderMoveRatio,
-                                                 settings.sliderDirectMove != 0};
-}
-
 void SettingComponent::rebuild() {
     // The sliders built next take the drag settings as they stand now.
-    applySliderSettings();
+    applySliderSettings(settings);
     updateSection(currentFrame());
     createEffectSettings();
     layoutEffectSettings();

@@ -60,8 +60,6 @@ public:
     void scrollTo(int32_t position);
     // Rebuilds the panels after a setting changed: section state, panels, layout, paint.
     void rebuild();
-    // Hands the slider drag settings ("SliderMoveMode", "SliderMoveRatio", "SliderDirectMove") to the sliders.
-    void applySliderSettings() const;
 
     void procPaint() override;
     void procMove() override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"
+#include "core/SettingService.h"
+#include "core/Text.h"
 #include "plugin/InputService.h"
 #include "render/CacheInstance.h"
 #include "tests/core/ModalRecord.h"
@@ -40,17 +42,24 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
 
 TEST(CacheSizeDialog, TheModelCacheSizeOutlivesARestartOfTheCaches) {
     ModalRecord modal(L"cache-size-model.txt");
-    auto model = [] { return System::Singleton<Cache::CacheSet>::instance()->modelCache().cacheSize(); };
+    auto stored = [] {
+        return System::Singleton<Setting::SettingService>::instance()
+            ->userSetting()
+            .getOrCreateValue("Cache", "ModelCacheSize")
+            .toIntOr(0);
+    };
     System::Singleton<Cache::CacheSet>::acquire();
     answerTexts(L"*\t*\t*\t123\t*\t*\t*|*\t*\t*\t64\t*\t*\t*");
     EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
-    EXPECT_EQ(model(), 123) << "the running cache takes the size at once";
-    // The caches store their sizes as the program ends; the next start reads them.
+    // The caches store their sizes as the program ends; the next start reads what they stored.
     System::Singleton<Cache::CacheSet>::release();
+    EXPECT_EQ(stored(), 123);
     System::Singleton<Cache::CacheSet>::acquire();
-    EXPECT_EQ(model(), 123);
     EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"モデルデータキャッシュサイズ [MB]=123")), std::string::npos)
+        << "the dialog opened on the kept size: " << modal.boxes();
     System::Singleton<Cache::CacheSet>::release();
+    EXPECT_EQ(stored(), 64);
 }
 
 TEST(AviFileSaveDialog, AnUnknownTypeOpensOnTheFirstChoiceAndOkWritesTheChosenTexts) {

@@ -37,6 +37,7 @@ protected:
         show();
     }
     void TearDown() override {
+        answerTexts(L"");
         timeWindow().editor().clearTarget();
         timeWindow().setVisible(false);
         settingWindow().setObject(nullptr);
@@ -118,7 +119,9 @@ TEST_F(NumberRowTest, ChoosingATimeControlledMovementShowsItsWindowUnlessTurnedO
         EXPECT_EQ(effect().x.movement, movement(L"直線移動(時間制御)"));
         EXPECT_EQ(undoSteps(), steps + 1);
         EXPECT_EQ(!timeWindow().isHidden(), c.shown) << c.showWindow;
-        if (c.shown) EXPECT_EQ(timeWindow().editor().target().item, &effect().x);
+        if (c.shown) {
+            EXPECT_EQ(timeWindow().editor().target().item, &effect().x);
+        }
     }
     timeWindow().settings.showWindowTargetMovement = 1;
 }

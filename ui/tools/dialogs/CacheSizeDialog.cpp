@@ -50,9 +50,8 @@ bool CacheSizeDialog::exec() {
     auto* waveform = addItemInteger(
         L"音声波形キャッシュサイズ [MB]",
         caches ? caches->waveformCache().cacheSize() : readStored("Cache", "WaveformCacheSize", 64), 10, memory);
-    auto* model = addItemInteger(L"モデルデータキャッシュサイズ [MB]",
-                                 caches ? caches->modelCache().cacheSize() : readStored("Cache", "ModelCacheSize", 64),
-                                 10, memory);
+    // The running model cache and the stored value change together, so the stored one is current.
+    auto* model = addItemInteger(L"モデルデータキャッシュサイズ [MB]", readStored("Cache", "ModelCacheSize", 64), 10, memory);
     auto* vram = addItemInteger(L"VRAMデータキャッシュサイズ [MB]",
                                 caches ? caches->vramCache().settings().vramCacheSize
                                        : readStored("Cache", "VramCacheSize", 384),
@@ -74,9 +73,9 @@ bool CacheSizeDialog::exec() {
         writeStored("Cache", "ImageCacheSize", image->value);
         writeStored("Cache", "AudioCacheSize", audio->value);
         writeStored("Cache", "WaveformCacheSize", waveform->value);
-        writeStored("Cache", "ModelCacheSize", model->value);
         writeStored("Cache", "VramCacheSize", vram->value);
     }
+    writeStored("Cache", "ModelCacheSize", model->value);
     if (input) input->setFileHandleMax(files->value);  // under the cache's mutex, closing files beyond it
     else writeStored("Input", "FileHandleMax", files->value);
     if (render) render->player.bufferTime = buffer->value;
