@@ -2,6 +2,9 @@
 // an unknown stored type opens on the first choice, rows of the wrong width are dropped.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DialogsTestSupport.h"
 #include "core/SettingService.h"
 #include "core/Text.h"
@@ -56,8 +59,17 @@ TEST(CacheSizeDialog, TheModelCacheSizeOutlivesARestartOfTheCaches) {
     EXPECT_EQ(stored(), 123);
     System::Singleton<Cache::CacheSet>::acquire();
     EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
-    EXPECT_NE(modal.boxes().find(System::toUtf8(L"モデルデータキャッシュサイズ [MB]=123")), std::string::npos)
-        << "the dialog opened on the kept size: " << modal.boxes();
+    // The second dialog's fields, one a column after the caption: the model cache is the fourth.
+    std::string boxes = modal.boxes();
+    std::string second = boxes.substr(boxes.find('\n') + 1);
+    second = second.substr(0, second.find('\n'));
+    std::vector<std::string> fields;
+    for (size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1) {
+        tab = second.find('\t', at);
+        fields.push_back(second.substr(at, tab == std::string::npos ? tab : tab - at));
+    }
+    ASSERT_GE(fields.size(), 5u) << boxes;
+    EXPECT_EQ(fields[4], "123") << "the dialog opened on the kept size: " << boxes;
     System::Singleton<Cache::CacheSet>::release();
     EXPECT_EQ(stored(), 64);
 }
