@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Exception.h"
 #include "core/Singleton.h"
 
 namespace Window {
+
 namespace {
+// The last left press was taken as a right press (Alt held): its release ends it as a right release.
+bool altRightPress = false;
 
 // Set while a receiver handed out by a hit test is being dispatched: messages dispatched from
 // inside a handler (a modal loop it opens) reach no receiver.
@@ -357,8 +361,8 @@ bool WindowMouseService::onButtonDown(HWND window, UINT message, LPARAM l) {
     if (message != WM_LBUTTONDOWN) cancelColorPick();
     recordButtonPress(window, message, l);
     SetCapture(window);
-    if (message == WM_LBUTTONDOWN && altLeftClickToRightClick && (GetKeyState(VK_MENU) & 0x8000))
-        message = WM_RBUTTONDOWN;
+    altRightPress = message == WM_LBUTTONDOWN && altLeftClickToRightClick && (GetKeyState(VK_MENU) & 0x8000);
+    if (altRightPress) message = WM_RBUTTONDOWN;
     POINT p = pointOf(l);
     DispatchScope scope;
     WindowMouse* m = hitTestWith(window, p.x, p.y, [message](WindowMouse& r) {
@@ -384,6 +388,9 @@ bool WindowMouseService::onButtonDown(HWND window, UINT message, LPARAM l) {
 bool WindowMouseService::onButtonUp(HWND window, UINT message, LPARAM l) {
     POINT p = pointOf(l);
     bool handled = false;
+    // The release of a press taken as a right press ends it as a right release.
+    const bool altRight = message == WM_LBUTTONUP && std::exchange(altRightPress, false);
+    if (altRight) message = WM_RBUTTONUP;
     {
         DispatchScope scope;
         WindowMouse* m = hitTestWith(window, p.x, p.y, [message](WindowMouse& r) {
@@ -402,6 +409,13 @@ bool WindowMouseService::onButtonUp(HWND window, UINT message, LPARAM l) {
     }
     updateWindowCursor();
     ReleaseCapture();
+    if (altRight && !handled) {
+        // What the system does after an unhandled right release: ask for the context menu.
+        POINT screen = p;
+        ClientToScreen(window, &screen);
+        SendMessageW(window, WM_CONTEXTMENU, WPARAM(window), MAKELPARAM(screen.x, screen.y));
+        return true;
+    }
     return handled;
 }
 

@@ -20,6 +20,7 @@
 #include "project/SceneDialog.h"
 #include "core/Dialog.h"
 #include "core/UserInterface.h"
+#include "core/WindowMouseService.h"
 #include "effect/EffectService.h"
 
 namespace Edit {
@@ -106,11 +107,17 @@ EditService::EditService() {
             section.objectChanged = 1;
         });
 
+    // The mouse dispatch turns Alt + left presses into right presses by this setting.
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->altLeftClickToRightClick = settings_.altLeftClickToRightClick != 0;
+
     UpdateSection section(*this);
     setCurrentScene(0);
 }
 
 EditService::~EditService() {
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->altLeftClickToRightClick = false;
     if (auto* translate = System::Singleton<Translate::TranslateService>::instance())
         translate->removeRelabelHandlers(this);
     currentScene.reset();

@@ -105,6 +105,8 @@ class SliderInputControl::SliderEdit : public EditFieldControl {
 public:
     SliderEdit(Window::ControlContainer& container, SliderInputControl& slider);
     void procMouseWheel(int32_t x, int32_t y, int32_t delta) override;
+    // The edit stays hidden while the slider is closed: Tab opens it when the slider is shown.
+    bool isFocusable() override { return slider_.visible && slider_.enabled; }
 
 private:
     SliderInputControl& slider_;

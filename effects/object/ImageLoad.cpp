@@ -5,7 +5,9 @@
 #include "core/FileName.h"
 #include "core/GlobalTables.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "core/TranslateService.h"
+#include "effect/SettingPanelHooks.h"
 #include "effects/object/InputEffects.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputService.h"
@@ -194,9 +196,29 @@ bool ImageLoad::onItemEvent(ItemEvent& event) {
     case ItemEvent::kStartMoved:
     case ItemEvent::kEndMoved:
         return sequence.value && adjustPlayRange(event);
+    case ItemEvent::kItemAction: {
+        const std::wstring text = imageInformationText();
+        if (text.empty()) return false;
+        if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(text);
+        return true;
+    }
     default:
         return false;
     }
+}
+
+void ImageLoad::afterSettingPanel(Component::EffectSetting& panel) {
+    if (settingPanelHooks.invokeAction) settingPanelHooks.invokeAction(panel, file);
+}
+
+std::wstring ImageLoad::imageInformationText() {
+    if (file.path.empty()) return {};
+    auto* input = inputService();
+    auto opened = input ? input->getInputFile(file.path, 1) : nullptr;
+    if (!opened) return file.path;
+    std::wstring text = System::formatText(L"%s\nImage: %d x %d ", file.path.c_str(), opened->width, opened->height);
+    if (sequence.value) text += System::formatText(L"(%d file) ", int(getSequenceInfo().count));
+    return text + L"\nPlugin: " + (opened->reader ? opened->reader->name() : std::wstring());
 }
 
 bool ImageLoad::sequenceSwitched(ItemEvent& event) {

@@ -93,6 +93,10 @@ public:
     std::wstring getDisplayName() const override;
     bool isSupportedFile(const std::wstring& path) const override;
     void updateItemState() override;
+    // The file row shows the image's information on hover.
+    void afterSettingPanel(Component::EffectSetting& panel) override;
+    // "path\nImage: w x h (n file) \nPlugin: reader", or the path alone when no reader opens it.
+    std::wstring imageInformationText();
 
     // The sequence's media information: one image per scene frame from the chosen number.
     // False with "連番ファイル" off or without a sequence.

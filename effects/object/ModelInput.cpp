@@ -60,6 +60,11 @@ void ModelLoad::preInputVideo(Render::RenderObject&) {
 }
 
 bool ModelLoad::onItemEvent(ItemEvent& event) {
+    if (event.type == ItemEvent::kItemAction) {
+        if (file.path.empty()) return false;
+        if (settingPanelHooks.showToolTip) settingPanelHooks.showToolTip(file.path);
+        return true;
+    }
     if (event.type != ItemEvent::kFileDropped) return false;
     file.setFilePath(event.path);
     return true;

@@ -140,6 +140,38 @@ TEST(DispatchRightClick, NoContextMenuWhenThePressMovedTheFocus) {
                         "T:end", "T:menu(20,20)"}));
 }
 
+TEST(DispatchAltLeftClick, ActsAsARightClickWithItsContextMenuOnlyWhenSet) {
+    MainWindow w;
+    Log log;
+    Recorder target(log, "T", {0, 0, 100, 100}, 101);
+    target.acceptsRightButton = target.acceptsContextMenu = true;
+    auto altClick = [&](int x) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_MENU] = 0x80;
+        SetKeyboardState(keys);
+        w.sendAt(WM_LBUTTONDOWN, x, 10, MK_LBUTTON);
+        w.sendAt(WM_LBUTTONUP, x, 10);
+        keys[VK_MENU] = 0;
+        SetKeyboardState(keys);
+    };
+    struct Case {
+        bool set;
+        Log expected;
+    } cases[] = {{false, {"T:down(10,10)", "T:up(10,10)", "T:end"}},
+                 {true, {"T:rdown(40,10)", "T:rup(40,10)", "T:end", "T:menu(40,10)"}}};
+    int x = 10;
+    for (const Case& c : cases) {
+        log.clear();
+        mouse().altLeftClickToRightClick = c.set;
+        altClick(x);
+        std::erase_if(log, [](const std::string& line) { return line.ends_with(":enter") || line.ends_with(":leave"); });
+        EXPECT_EQ(log, c.expected) << "set=" << c.set;
+        x += 30;
+    }
+    mouse().altLeftClickToRightClick = false;
+}
+
 TEST(DispatchKeys, FocusFirstThenShortcuts) {
     MainWindow w;
     Log log;

@@ -33,6 +33,12 @@ int32_t styleLayoutRequired(const char* key) {
     return System::Singleton<Setting::SettingService>::instance()->layout().getValue(key).toInt();
 }
 
+// Hands the drag settings ("SliderMoveMode", "SliderMoveRatio", "SliderDirectMove") to the sliders.
+void applySliderSettings(const SettingComponent::Settings& settings) {
+    Control::SliderInputControl::moveSettings = {settings.sliderMoveMode, settings.sliderMoveRatio,
+                                                 settings.sliderDirectMove != 0};
+}
+
 }  // namespace
 
 SettingComponent::SettingComponent()
@@ -50,6 +56,7 @@ SettingComponent::SettingComponent()
         .add("SliderDirectMove", &settings.sliderDirectMove, 0)
         .add("VisibleSubGroupLabel", &settings.visibleSubGroupLabel, 1);
     config_.loadUser();
+    applySliderSettings(settings);
     installItemControlFactory();
     installEffectPanelHooks();
     header_ = std::make_unique<SettingHeader>(headerContainer_, headerHeight_);
@@ -257,6 +264,8 @@ void SettingComponent::scrollTo(int32_t position) {
 }
 
 void SettingComponent::rebuild() {
+    // The sliders built next take the drag settings as they stand now.
+    applySliderSettings(settings);
     updateSection(currentFrame());
     createEffectSettings();
     layoutEffectSettings();

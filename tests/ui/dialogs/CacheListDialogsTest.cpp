@@ -2,8 +2,14 @@
 // an unknown stored type opens on the first choice, rows of the wrong width are dropped.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DialogsTestSupport.h"
+#include "core/SettingService.h"
+#include "core/Text.h"
 #include "plugin/InputService.h"
+#include "render/CacheInstance.h"
 #include "tests/core/ModalRecord.h"
 #include "ui/tools/dialogs/AviFileSaveDialog.h"
 #include "ui/tools/dialogs/CacheSizeDialog.h"
@@ -35,6 +41,37 @@ TEST(CacheSizeDialog, ALowerOpenFileCountClosesFilesAtOnce) {
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (5 - 200)")), std::string::npos) << boxes;
     EXPECT_NE(boxes.find(System::toUtf8(L"refused\t値が不正です (100 - 30000)")), std::string::npos) << boxes;
     input.setFileHandleMax(20);
+}
+
+TEST(CacheSizeDialog, TheModelCacheSizeOutlivesARestartOfTheCaches) {
+    ModalRecord modal(L"cache-size-model.txt");
+    auto stored = [] {
+        return System::Singleton<Setting::SettingService>::instance()
+            ->userSetting()
+            .getOrCreateValue("Cache", "ModelCacheSize")
+            .toIntOr(0);
+    };
+    System::Singleton<Cache::CacheSet>::acquire();
+    answerTexts(L"*\t*\t*\t123\t*\t*\t*|*\t*\t*\t64\t*\t*\t*");
+    EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
+    // The caches store their sizes as the program ends; the next start reads what they stored.
+    System::Singleton<Cache::CacheSet>::release();
+    EXPECT_EQ(stored(), 123);
+    System::Singleton<Cache::CacheSet>::acquire();
+    EXPECT_TRUE(Dialog::CacheSizeDialog().exec());
+    // The second dialog's fields, one a column after the caption: the model cache is the fourth.
+    std::string boxes = modal.boxes();
+    std::string second = boxes.substr(boxes.find('\n') + 1);
+    second = second.substr(0, second.find('\n'));
+    std::vector<std::string> fields;
+    for (size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1) {
+        tab = second.find('\t', at);
+        fields.push_back(second.substr(at, tab == std::string::npos ? tab : tab - at));
+    }
+    ASSERT_GE(fields.size(), 5u) << boxes;
+    EXPECT_EQ(fields[4], "123") << "the dialog opened on the kept size: " << boxes;
+    System::Singleton<Cache::CacheSet>::release();
+    EXPECT_EQ(stored(), 64);
 }
 
 TEST(AviFileSaveDialog, AnUnknownTypeOpensOnTheFirstChoiceAndOkWritesTheChosenTexts) {

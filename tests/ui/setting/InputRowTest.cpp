@@ -1,6 +1,8 @@
 // The rows of the input effects that tell about their source: the waveform display's presets
 // button and its file row, the media files' information on the file row and the scene's on the
 // scene row, driven by mouse and key messages in the object setting window.
+#include <fstream>
+
 #include "ObjectSettingFixture.h"
 #include "effects/object/InputEffects.h"
 #include "plugin/InputService.h"
@@ -136,6 +138,28 @@ TEST_F(InputRow, RestingOnAFileRowShowsTheFilesInformation) {
         EXPECT_EQ(restAt(centre(row<Component::EffectItemFileControl>(L"ファイル").nameBox())),
                   path + L"\n" + c.detail + L"Plugin: " + opened->reader->name());
     }
+}
+
+TEST_F(InputRow, RestingOnAnImageOrModelFileRowShowsItsInformation) {
+    using Row = Component::EffectItemFileControl;
+    showInput(L"画像ファイル");
+    EXPECT_EQ(restAt(centre(row<Row>(L"ファイル").nameBox())), L"") << "no file, no information";
+    const std::wstring png = fixture(L"a.png");
+    row<Row>(L"ファイル").updateFile(png);
+    auto opened = System::Singleton<Plugin::InputService>::instance()->getInputFile(png, 1);
+    ASSERT_TRUE(opened && opened->reader);
+    EXPECT_EQ(restAt(centre(row<Row>(L"ファイル").nameBox())),
+              png + L"\nImage: 16 x 8 \nPlugin: " + opened->reader->name());
+
+    resetScene();
+    showInput(L"モデルファイル");
+    const std::wstring model = fixture(L"triangle.obj");
+    {
+        std::ofstream out(model.c_str(), std::ios::binary);
+        out << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    }
+    row<Row>(L"ファイル").updateFile(model);
+    EXPECT_EQ(restAt(centre(row<Row>(L"ファイル").nameBox())), model) << "the model's path";
 }
 
 TEST_F(InputRow, RestingOnASceneRowShowsTheChosenScenesInformation) {

@@ -5,6 +5,7 @@
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
+#include "core/Text.h"
 #include "core/WindowMouseService.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
 #include "ui/setting/items/EffectItemGroupLabelControl.h"
@@ -341,6 +342,76 @@ TEST_F(ObjectSetting, KeysAndClipboardKeepTheFirstPanel) {
     EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{kSettingInput, output, kSettingFilter2, kSettingFilter}));
     EXPECT_EQ(effectAt(*object, 2).x.values[0], 77);
     EXPECT_EQ(undoSteps(), 2u);
+}
+
+// Runs the entry of a panel's menu with that text, looking into its submenus.
+void runPanelMenu(Component::EffectSetting& panel, const std::wstring& text) {
+    Window::PopupMenu menu;
+    panel.buildMenu(menu);
+    for (const auto& [id, command] : menu.commands()) {
+        wchar_t buffer[128] = {};
+        GetMenuStringW(menu.handle(), id, buffer, 128, MF_BYCOMMAND);
+        if (text == buffer) {
+            menu.runCommand(id);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << System::toUtf8(text);
+}
+
+TEST_F(ObjectSetting, PanelMenuCutsAFilterWithTheFollowingOnesAsOneStep) {
+    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter2, kSettingFilter});
+    focus(object);
+    const std::wstring output = object->effects[1]->name;
+    runPanelMenu(panel(2), L"以降を切り取り");
+    EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{kSettingInput, output, kSettingFilter}));
+    ASSERT_EQ(window().clipboard.size(), 2u);
+    EXPECT_EQ(std::wstring(window().clipboard[0]->name), kSettingFilter2);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo().undo();
+    EXPECT_EQ(chainNames(*object),
+              (std::vector<std::wstring>{kSettingInput, output, kSettingFilter, kSettingFilter2, kSettingFilter}));
+}
+
+TEST_F(ObjectSetting, ResetToDefaultsResetsTheInputAndRestoresItsOutputInOneStep) {
+    auto object = addObject(0, 0, 99, {kSettingFilter});
+    const std::wstring standardOutput = object->effects[1]->name;
+    object->addEffectByName(kSettingOutput);  // another output in its place
+    ASSERT_EQ(std::wstring(object->effects[1]->name), kSettingOutput);
+    focus(object);
+    effectAt(*object, 0).x.values[0] = 120;
+    effectAt(*object, 0).count.value = 7;
+    effectAt(*object, 2).x.values[0] = 55;
+    runPanelMenu(panel(0), L"設定を初期化");
+    EXPECT_EQ(effectAt(*object, 0).x.values[0], 0);
+    EXPECT_EQ(effectAt(*object, 0).count.value, 2);
+    EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{kSettingInput, standardOutput, kSettingFilter}))
+        << "the input's own output is back";
+    EXPECT_EQ(effectAt(*object, 2).x.values[0], 55) << "the filter keeps its values";
+    EXPECT_EQ(undoSteps(), 1u);
+    undo().undo();
+    EXPECT_EQ(effectAt(*object, 0).x.values[0], 120);
+    EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{kSettingInput, kSettingOutput, kSettingFilter}));
+}
+
+TEST_F(ObjectSetting, HeaderChecksEnableAFilterAndLockTheInputWithItsOutput) {
+    auto object = addObject(0, 0, 99, {kSettingFilter});
+    focus(object);
+    ASSERT_TRUE(panel(1).header().enableCheck());
+    click(centre(*panel(1).header().enableCheck()));
+    EXPECT_EQ(object->effects[2]->disable, 1);
+    EXPECT_EQ(undoSteps(), 1u);
+    ASSERT_TRUE(panel(0).header().lockCheck());
+    click(centre(*panel(0).header().lockCheck()));
+    EXPECT_EQ(object->effects[0]->displayLock, 1);
+    EXPECT_EQ(object->effects[1]->displayLock, 1) << "the output follows its input's lock";
+    EXPECT_EQ(object->effects[2]->displayLock, 0);
+    EXPECT_EQ(undoSteps(), 2u);
+    undo().undo();
+    EXPECT_EQ(object->effects[0]->displayLock, 0);
+    EXPECT_EQ(object->effects[1]->displayLock, 0);
+    undo().undo();
+    EXPECT_EQ(object->effects[2]->disable, 0);
 }
 
 TEST_F(ObjectSetting, PasteTakesSuitableMediaAndLiveValues) {

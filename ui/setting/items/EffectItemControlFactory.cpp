@@ -34,6 +34,8 @@ std::shared_ptr<EffectItemBaseControl> createRow(Effect::EffectItem& item, const
         return check->hasControl ? std::make_shared<EffectItemCheckControl>(panel, effect, item) : nullptr;
     if (dynamic_cast<Effect::EffectItemFontSelect*>(&item))
         return std::make_shared<EffectItemFontSelectControl>(panel, effect, item);
+    if (dynamic_cast<Effect::EffectItemSelectButton*>(&item))
+        return std::make_shared<EffectItemSelectButtonControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemSelect*>(&item)) return std::make_shared<EffectItemSelectControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemColor*>(&item)) return std::make_shared<EffectItemColorControl>(panel, effect, item);
     if (dynamic_cast<Effect::EffectItemString*>(&item)) return std::make_shared<EffectItemStringControl>(panel, effect, item);

@@ -8,12 +8,15 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectService.h"
+#include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "ui/setting/EffectTimeSettingComponent.h"
 #include "ui/setting/SettingComponent.h"
+#include "ui/setting/TimeCurveControl.h"
 #include "ui/setting/panel/EffectSetting.h"
 #include "ui/tools/MenuBuilder.h"
 #include "window/WindowMenu.h"
@@ -27,14 +30,24 @@ Undo::UndoService& undoService() { return *System::Singleton<Undo::UndoService>:
 // The characters a typed value may hold: digits, the four operators, power, modulo, brackets.
 const wchar_t kExpressionCharacters[] = L"[0-9+\\-.*/%^()]";
 
+// Image resources 154 (settings) and 159 (time control) in the window's bitmap list.
+constexpr size_t kSettingsBitmap = 16, kTimeControlBitmap = 20;
+
+EffectTimeSettingComponent* timeWindow() { return System::Singleton<EffectTimeSettingComponent>::instance(); }
+
+bool hasParams(const Effect::MovementBase* movement) { return movement && !movement->paramDefaults.empty(); }
+
 }  // namespace
 
 EffectItemNumberControl::EffectItemNumberControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
                                                  Effect::EffectItem& item)
     : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2),
       valueCount_(int32_t(item_.values.size())) {
-    Label& label = addLabel();
-    label.clickFunction = [this] { showMovementMenu(); };
+    label_ = std::make_unique<Control::TextIconButtonControl>(inner_, 0, 0, headerWidth_, 0, labelText());
+    label_->clickFunction = [this](Control::ButtonControl&) { showMovementMenu(); };
+    label_->iconClickFunction = [this](Control::TextIconButtonControl&) { clickIcon(); };
+    addPart(*label_);
+    updateLabel();
     slider1_ = std::make_unique<Control::SliderInputControl>(inner_, headerWidth_ + margin_, 0, 0);
     slider2_ = std::make_unique<Control::SliderInputControl>(inner_, -1, -1, 0);
     setupSlider(*slider1_, 0);
@@ -48,6 +61,59 @@ EffectItemNumberControl::EffectItemNumberControl(EffectSetting& panel, std::shar
 EffectItemNumberControl::~EffectItemNumberControl() {
     slider2_.reset();
     slider1_.reset();
+    label_.reset();
+}
+
+void EffectItemNumberControl::updateLabel() {
+    const Effect::MovementBase* movement = item_.movement;
+    label_->toolTip = movement ? Effect::translatedEffectName(movement->name) + movementParamsText() : std::wstring();
+    ID2D1Bitmap* icon = nullptr;
+    if (movement && movement->timeControl) {
+        label_->iconToolTip = L"時間制御を編集";
+        icon = bitmaps().bitmap(kTimeControlBitmap);
+    } else if (hasParams(movement)) {
+        label_->iconToolTip = L"設定値を変更";
+        icon = bitmaps().bitmap(kSettingsBitmap);
+    } else {
+        label_->iconToolTip.clear();
+    }
+    if (icon != label_->iconBitmap) label_->setIconBitmap(icon);
+}
+
+bool EffectItemNumberControl::timeControlShowsThis() const {
+    EffectTimeSettingComponent* window = timeWindow();
+    if (!window || window->isHidden() || !item_.movement || !item_.movement->timeControl) return false;
+    const Effect::EffectItemNumber* target = window->editor().target().item;
+    if (target == &item_) return true;
+    const Effect::EffectItemNumberGroup* group = target ? target->group : nullptr;
+    return group && group->linked && group->items.size() >= 2 &&
+           std::find(group->items.begin(), group->items.end(), &item_) != group->items.end();
+}
+
+void EffectItemNumberControl::procPaint() {
+    // The movement's parameters may have changed without a rebuild of the row.
+    updateLabel();
+    label_->iconActive = timeControlShowsThis();
+    EffectItemControl::procPaint();
+}
+
+void EffectItemNumberControl::clickIcon() {
+    const Effect::MovementBase* movement = item_.movement;
+    if (movement && movement->timeControl) showTimeControl();
+    else if (hasParams(movement)) editMovementSettings();
+}
+
+void EffectItemNumberControl::showTimeControl() {
+    if (EffectTimeSettingComponent* window = timeWindow()) window->showTarget(object(), &item_);
+}
+
+void EffectItemNumberControl::editMovementSettings() {
+    if (auto shown = object()) Edit::EditCommand::editMovementSettings(shown, item_);
+}
+
+void EffectItemNumberControl::toggleGroup() {
+    if (auto shown = object(); shown && item_.group)
+        Edit::EditCommand::toggleMovementGroup(shown, *item_.group, item_);
 }
 
 void EffectItemNumberControl::setupSlider(Control::SliderInputControl& slider, int which) {
@@ -158,11 +224,14 @@ void EffectItemNumberControl::applyToSameItems(
 }
 
 std::wstring EffectItemNumberControl::movementParamsText() const {
-    if (!item_.movement || item_.movement->paramDefaults.empty()) return {};
+    if (!hasParams(item_.movement)) return {};
+    // An item that never had its parameters set moves by the movement's defaults.
+    const std::vector<double>& params =
+        item_.params.size() == item_.movement->paramDefaults.size() ? item_.params : item_.movement->paramDefaults;
     std::wstring text = L" : ";
-    for (size_t i = 0; i < item_.params.size(); ++i) {
+    for (size_t i = 0; i < params.size(); ++i) {
         if (i) text += L",";
-        std::string value = Effect::formatDouble(item_.params[i]);
+        std::string value = Effect::formatDouble(params[i]);
         text += std::wstring(value.begin(), value.end());
     }
     return text;
@@ -201,13 +270,13 @@ void EffectItemNumberControl::buildMovementMenu(Window::PopupMenu& menu) {
         check(menu.insertItem(L"中間点無視", [this] { updateMovementFlag(Effect::EffectItemNumber::kIgnoreMidpoints); }),
               item_.flags & Effect::EffectItemNumber::kIgnoreMidpoints);
     }
+    if (hasParams(movement)) {
+        menu.insertSeparator();
+        menu.insertItem(L"設定" + movementParamsText(), [this] { editMovementSettings(); });
+    }
     if (item_.group) {
         menu.insertSeparator();
-        check(menu.insertItem(L"グループ化 " + item_.group->getLabelText(effect_->name), [this] {
-                  Effect::EffectItemNumberGroup* group = item_.group;
-                  group->linked = group->linked ? 0 : 1;
-                  settingWindow().rebuild();
-              }),
+        check(menu.insertItem(L"グループ化 " + item_.group->getLabelText(effect_->name), [this] { toggleGroup(); }),
               item_.group->linked != 0);
     }
 }
@@ -266,6 +335,10 @@ void EffectItemNumberControl::updateMovement(const Effect::MovementDefine& defin
             member->updateMovement(*owner);
         }
     });
+    // A movement timed by a curve is edited in the time-control window: show it on this item.
+    EffectTimeSettingComponent* window = timeWindow();
+    if (item_.movement && item_.movement->timeControl && window && window->settings.showWindowTargetMovement != 0)
+        window->showTarget(shown, &item_);
     section.close();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The row of a numeric item: one or two sliders showing the values of the current section
-// (by "SectionViewMode"), typed expressions, and the movement menu on the label. One drag or
+// (by "SectionViewMode"), typed expressions, the movement menu on the label and, at the label's
+// right end, the icon that opens the time-control window or the movement settings. One drag or
 // one typed value is one undo step over the shown object and the same item of the other
 // selected objects that has the same movement and value count.
 #include <memory>
 
 #include "effect/EffectItemNumber.h"
 #include "ui/setting/items/EffectItemBaseControl.h"
+#include "window/ButtonControl.h"
 #include "window/SliderInputControl.h"
 
 namespace Effect {
@@ -24,6 +26,7 @@ public:
     ~EffectItemNumberControl() override;
 
     void procMove() override;
+    void procPaint() override;
     void updateFrame() override;
     void reloadValue() override;
 
@@ -38,12 +41,26 @@ public:
     // Runs f for the shown object's item and the matching number item of every other selected object.
     void applyToSameItems(const std::function<void(const std::shared_ptr<Edit::Object>&, Effect::EffectItemNumber&)>& f);
 
+    // The label's icon: the time-control window on this item, else the movement settings.
+    void clickIcon();
+    // Shows the item in the time-control window.
+    void showTimeControl();
+    void editMovementSettings();
+    void toggleGroup();
+
     Control::SliderInputControl& slider(int index) const { return index == 0 ? *slider1_ : *slider2_; }
-    // The label text with the movement's parameters (" : a,b").
+    Control::TextIconButtonControl& label() const { return *label_; }
+    // The movement's parameters (" : a,b"), empty for a movement without parameters.
     std::wstring movementParamsText() const;
 
 private:
     void setupSlider(Control::SliderInputControl& slider, int which);
+    // The label's tooltip (the movement and its parameters) and icon.
+    void updateLabel();
+    // Whether the time-control window shows this item or its linked group.
+    bool timeControlShowsThis() const;
+
+    std::unique_ptr<Control::TextIconButtonControl> label_;
 
     int32_t valueCount_;
     int32_t sectionIndex_ = 0;

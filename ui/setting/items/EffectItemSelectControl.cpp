@@ -10,6 +10,23 @@
 
 namespace Component {
 
+namespace {
+
+// A value that is not a choice stores the smallest choice; false for an item of another class.
+bool setChoice(Effect::EffectItem& item, int32_t value) {
+    auto* select = dynamic_cast<Effect::EffectItemSelect*>(&item);
+    if (!select) return false;
+    select->value = select->list->hasKey(value) ? value : select->list->smallestKey();
+    return true;
+}
+
+std::wstring choiceLabel(const Effect::EffectItemSelect& item, const wchar_t* effectName) {
+    const auto& list = *item.list;
+    return list.hasKey(item.value) ? Effect::translatedEffectText(list.getLabel(item.value), effectName) : std::wstring();
+}
+
+}  // namespace
+
 EffectItemSelectControl::EffectItemSelectControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
                                                  Effect::EffectItem& item)
     : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
@@ -24,19 +41,10 @@ EffectItemSelectControl::EffectItemSelectControl(EffectSetting& panel, std::shar
 
 EffectItemSelectControl::~EffectItemSelectControl() { button_.reset(); }
 
-void EffectItemSelectControl::reloadValue() {
-    const auto& list = *item_.list;
-    button_->text = list.hasKey(item_.value) ? Effect::translatedEffectText(list.getLabel(item_.value), effect_->name)
-                                             : std::wstring();
-}
+void EffectItemSelectControl::reloadValue() { button_->text = choiceLabel(item_, effect_->name); }
 
 void EffectItemSelectControl::commitValue(int32_t value, Edit::UpdateSection& section) {
-    commit(section, [value](Effect::EffectItem& item) {
-        auto* select = dynamic_cast<Effect::EffectItemSelect*>(&item);
-        if (!select) return false;
-        select->value = select->list->hasKey(value) ? value : select->list->smallestKey();
-        return true;
-    });
+    commit(section, [value](Effect::EffectItem& item) { return setChoice(item, value); });
 }
 
 void EffectItemSelectControl::choose(int32_t value) {
@@ -77,6 +85,45 @@ void EffectItemSelectControl::insertChoices(Window::MenuBase& menu, const Effect
         Window::MenuItem entry =
             menu.insertItem(Effect::translatedEffectText(*label, effectName), [choose, key = key] { choose(key); });
         if (key == current) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
+    }
+}
+
+// ---- choice as a button
+
+EffectItemSelectButtonControl::EffectItemSelectButtonControl(EffectSetting& panel,
+                                                             std::shared_ptr<Effect::EffectBase> effect,
+                                                             Effect::EffectItem& item)
+    : EffectItemControl(panel, std::move(effect), item, settingWindow().itemHeight() + 2) {
+    applySpan(item_.layout[0], item_.layout[1]);
+    button_ = std::make_unique<Control::TextButtonControl>(inner_, 0, 0, 0, -2, 0);
+    button_->clickFunction = [this](Control::ButtonControl&) {
+        Window::PopupMenu menu;
+        buildChoiceMenu(menu);
+        menu.show();
+    };
+    addPart(*button_);
+    reloadValue();
+}
+
+EffectItemSelectButtonControl::~EffectItemSelectButtonControl() { button_.reset(); }
+
+void EffectItemSelectButtonControl::reloadValue() { button_->text = choiceLabel(item_, effect_->name); }
+
+void EffectItemSelectButtonControl::choose(int32_t value) {
+    if (!runSection([&](Edit::UpdateSection& section) {
+            commit(section, [value](Effect::EffectItem& item) { return setChoice(item, value); });
+        }))
+        return;
+    reloadValue();
+    repaint();
+}
+
+void EffectItemSelectButtonControl::buildChoiceMenu(Window::PopupMenu& menu) {
+    for (const auto& [key, label] : item_.list->entries()) {
+        Window::MenuItem entry = menu.insertItem(Effect::translatedEffectText(*label, effect_->name),
+                                                 [this, key = key] { choose(key); });
+        Window::MenuBase::setRadioCheckType(entry);
+        if (key == item_.value) CheckMenuItem(entry.menu, entry.id, MF_BYCOMMAND | MF_CHECKED);
     }
 }
 

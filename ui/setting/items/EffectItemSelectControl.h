@@ -1,6 +1,7 @@
 #pragma once
 // The row of a choice item: a drop-down button showing the chosen label; the choice menu lists
 // the item's choices, and a chosen entry is one undo step copied to the other selected objects.
+// A choice shown as one button (which may share its row with others) opens the choices as a menu.
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,25 @@ public:
 
 private:
     std::unique_ptr<Control::TextButtonWheelControl> button_;
+};
+
+// One button over the row's span showing the chosen label; a click opens the choices as a menu
+// at the cursor, and a chosen entry is one undo step copied like any choice.
+class EffectItemSelectButtonControl : public EffectItemControl<Effect::EffectItemSelectButton> {
+public:
+    EffectItemSelectButtonControl(EffectSetting& panel, std::shared_ptr<Effect::EffectBase> effect,
+                                  Effect::EffectItem& item);
+    ~EffectItemSelectButtonControl() override;
+
+    void reloadValue() override;
+    void choose(int32_t value);
+    // One radio entry per choice in value order, the current one checked.
+    void buildChoiceMenu(Window::PopupMenu& menu);
+
+    Control::TextButtonControl& button() { return *button_; }
+
+private:
+    std::unique_ptr<Control::TextButtonControl> button_;
 };
 
 // The font row: the choice button lists the fonts, and the name opens the font menu with the

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "core/BaseMenu.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectPresetManager.h"
@@ -14,6 +16,7 @@
 #include "project/Scene.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
 namespace Control {
@@ -23,7 +26,47 @@ namespace {
 Component::SettingComponent& settingWindow() { return *System::Singleton<Component::SettingComponent>::instance(); }
 Window::WindowMouseService& mouse() { return *System::Singleton<Window::WindowMouseService>::instance(); }
 
+// Seconds of a number of frames at the current scene's rate.
+double framesToSeconds(int32_t frames) {
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    const Edit::Scene* scene = edit ? edit->currentScene.get() : nullptr;
+    const int32_t rate = scene ? scene->videoRate : 30, scale = scene ? scene->videoScale : 1;
+    return rate > 0 ? double(frames) * scale / rate : 0.0;
+}
+
 }  // namespace
+
+std::wstring SettingHeaderGaugeControl::formatTime(int32_t frames) {
+    const double seconds = framesToSeconds(frames);
+    // Whole hundredths, truncated; the small bias keeps 0.29 s from reading 0.28.
+    const long long centis = (long long)(std::floor(std::abs(seconds) * 100.0 + 1e-6));
+    wchar_t text[48];
+    std::swprintf(text, 48, L"%ls%02lld:%02d.%02d", seconds < 0 ? L"-" : L"", centis / 6000, int(centis / 100 % 60),
+                  int(centis % 100));
+    return text;
+}
+
+std::wstring SettingHeaderGaugeControl::currentTimeText() const {
+    return object_ ? formatTime(frame_ - first_) + L" /" : L"--:--.-- / --:--.--";
+}
+
+std::wstring SettingHeaderGaugeControl::lengthText() const { return object_ ? L" " + formatTime(length_) : L""; }
+
+std::wstring SettingHeaderGaugeControl::pointToolTip(int32_t point) const {
+    if (!object_ || point < 0) return {};
+    const int32_t frame = pointFrame(point);
+    wchar_t absolute[16];
+    System::formatTimeCentiseconds(absolute, framesToSeconds(frame));
+    return std::wstring(absolute) + L" ( " + formatTime(frame - first_) + L" )";
+}
+
+void SettingHeaderGaugeControl::procMouseHover() {
+    if (!object_ || object_->layer < 0 || hoverPoint_ < 0) return;
+    POINT at;
+    GetCursorPos(&at);
+    at.y += GetSystemMetrics(SM_CYCURSOR);
+    Window::ToolTips::show(at, pointToolTip(hoverPoint_), -1);
+}
 
 void SettingHeaderGaugeControl::setObject(const std::shared_ptr<Edit::Object>& object) {
     object_ = object;
@@ -166,11 +209,11 @@ void SettingHeaderGaugeControl::procPaint() {
         };
         mark(window.sectionIndex);
         if (window.settings.sectionViewMode == 2) mark(window.sectionIndex + 1);
-        const int32_t cursor = frameToX(frame_);
-        if (cursor >= 0) d.drawLine(brush("FrameCursor"), gx + cursor + 0.5f, ty, gx + cursor + 0.5f, ty + bottom);
     }
     d.drawLine(brush("Border"), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
     d.drawLine(brush("Border"), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
+    const int32_t cursor = object_ ? frameToX(frame_) : -1;
+    if (cursor >= 0) d.drawLine(brush("FrameCursor"), gx + cursor + 0.5f, ty, gx + cursor + 0.5f, ty + bottom);
 }
 
 void SettingHeaderGaugeControl::showMenu() {
@@ -243,6 +286,9 @@ SettingHeader::~SettingHeader() {
 void SettingHeader::refresh() {
     const auto& object = System::Singleton<SettingComponent>::instance()->object;
     gauge_->setObject(object);
+    // A newly shown object is seen at the cursor: the time texts must not keep an earlier frame.
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (edit && edit->currentScene) gauge_->setFrame(edit->currentScene->cursorFrame);
     gauge_->repaint();
     for (Control::IconButtonControl* button : {preset_.get(), addFilter_.get()}) {
         if (button->enabled == bool(object)) continue;

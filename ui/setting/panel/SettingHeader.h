@@ -5,6 +5,9 @@
 // the shown object and add a filter to it.
 #include <memory>
 
+#include <string>
+
+#include "media/ResourceService.h"
 #include "window/ButtonControl.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -18,7 +21,7 @@ class Object;
 
 namespace Control {
 
-class SettingHeaderGaugeControl : public Window::WindowControlRenderTarget {
+class SettingHeaderGaugeControl : public Window::WindowControlRenderTarget, protected Resource::FontResource {
 public:
     using WindowControlRenderTarget::WindowControlRenderTarget;
 
@@ -26,6 +29,8 @@ public:
     void procMouseDrag(int32_t dx, int32_t dy) override;
     void procLButtonDown(int32_t x, int32_t y) override;
     void procMouseLeave() override;
+    // The hovered point's time in the project and in the object.
+    void procMouseHover() override;
     void procPaint() override;
     void procMove() override;
     void showMenu();
@@ -42,6 +47,15 @@ public:
     int32_t hitPoint(int32_t x) const;
     int32_t pointFrame(int32_t point) const;
     int32_t hoveredSection() const { return hoverSection_; }
+    int32_t hoveredPoint() const { return hoverPoint_; }
+    // "mm:ss.cc" of a number of frames at the current scene's rate ("-" before a negative time).
+    static std::wstring formatTime(int32_t frames);
+    // The texts under the bar: the current time (with " /") and the length (with a blank
+    // before it), or "--:--.-- / --:--.--" without an object.
+    std::wstring currentTimeText() const;
+    std::wstring lengthText() const;
+    // The tooltip of a point: "time in the project ( time in the object )".
+    std::wstring pointToolTip(int32_t point) const;
 
 private:
     void pickFrame(int32_t x);

@@ -13,8 +13,8 @@
 namespace Dialog {
 namespace {
 
-// A setting whose owner does not exist yet (the model cache) or is not running: kept in the
-// user settings file, where its owner reads it when it is made.
+// A setting whose owner is not running: kept in the user settings file, where its owner reads
+// it when it is made.
 System::IniFile::VALUE* storedValue(const char* section, const char* key) {
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     return settings ? &settings->userSetting().getOrCreateValue(section, key) : nullptr;
@@ -50,6 +50,7 @@ bool CacheSizeDialog::exec() {
     auto* waveform = addItemInteger(
         L"音声波形キャッシュサイズ [MB]",
         caches ? caches->waveformCache().cacheSize() : readStored("Cache", "WaveformCacheSize", 64), 10, memory);
+    // The running model cache and the stored value change together, so the stored one is current.
     auto* model = addItemInteger(L"モデルデータキャッシュサイズ [MB]", readStored("Cache", "ModelCacheSize", 64), 10, memory);
     auto* vram = addItemInteger(L"VRAMデータキャッシュサイズ [MB]",
                                 caches ? caches->vramCache().settings().vramCacheSize
@@ -65,6 +66,8 @@ bool CacheSizeDialog::exec() {
         caches->imageCache().setCacheSize(image->value);
         caches->audioCache().setCacheSize(audio->value);
         caches->waveformCache().setCacheSize(waveform->value);
+        // The running model cache stores its own size as the program ends: it must hold the new one.
+        caches->modelCache().setCacheSize(model->value);
         caches->vramCache().setCacheSize(vram->value);
     } else {
         writeStored("Cache", "ImageCacheSize", image->value);
@@ -72,7 +75,7 @@ bool CacheSizeDialog::exec() {
         writeStored("Cache", "WaveformCacheSize", waveform->value);
         writeStored("Cache", "VramCacheSize", vram->value);
     }
-    writeStored("Cache", "ModelCacheSize", model->value);  // no model cache yet: the size waits for it
+    writeStored("Cache", "ModelCacheSize", model->value);
     if (input) input->setFileHandleMax(files->value);  // under the cache's mutex, closing files beyond it
     else writeStored("Input", "FileHandleMax", files->value);
     if (render) render->player.bufferTime = buffer->value;

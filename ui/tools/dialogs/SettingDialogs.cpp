@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/WindowMouseService.h"
 #include "media/Direct3DService.h"
 #include "media/YUVformat.h"
 #include "project/EditService.h"
@@ -49,6 +50,8 @@ bool GeneralSettingDialog::exec() {
     edit.moveFrameSelectRangeMode = selectRange->selected;
     system.enableEnterSubmit = enterSubmit->selected;
     edit.altLeftClickToRightClick = altLeft->selected;
+    if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance())
+        mouse->altLeftClickToRightClick = edit.altLeftClickToRightClick != 0;
     system.dragAutoScrollRatio = scrollRatio->value;
     edit.mediaMoveDelta = moveDelta->value;
     edit.mediaZoomDelta = zoomDelta->value;

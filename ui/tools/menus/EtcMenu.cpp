@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "core/TranslateService.h"
 #include "effect/EffectService.h"
+#include "plugin/CommonPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
 #include "plugin/FilterPluginService.h"
@@ -79,6 +80,8 @@ InformationList EtcMenu::pluginList() {
         for (const auto& entry : filters->getInformationList()) add(entry.name, entry.information, 8);
     if (auto* modules = service<Plugin::ScriptModuleService>())
         for (const auto& entry : modules->getModuleInfoList()) add(entry.name, entry.information, 5);
+    if (auto* general = service<Plugin::CommonPluginService>())
+        for (const auto& entry : general->getInformationList()) add(entry.name, entry.information, 9);
     return list;
 }
 
