@@ -25,4 +25,12 @@ ID2D1Bitmap* StyleBitmapList::bitmap(size_t index) {
     }
 }
 
+ID2D1Bitmap* StyleBitmapList::bitmapOf(int resource) {
+    if (!FindResourceW(nullptr, MAKEINTRESOURCEW(resource), L"PNG")) return nullptr;
+    const auto& numbers = resources();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == resource) return bitmap(i);
+    return nullptr;
+}
+
 }  // namespace Window
