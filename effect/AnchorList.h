@@ -28,7 +28,7 @@ using EffectRef = std::shared_ptr<Effect::EffectBase>;
 
 // Item types as the preview draws them.
 enum AnchorType : int32_t {
-    kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kSmallPoint = 7, kLargePoint = 8, kPolygon = 9,
+    kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kLargePoint = 8, kPolygon = 9,
     kColorPolyline = 10, kPolyline = 11, kDots = 12, kGridLine = 13, kWholeView = 14,
 };
 
@@ -75,9 +75,6 @@ struct AnchorItem {
     // its longest edge (or a 16-pixel square around its centre).
     void inflatePolygon();
     bool hitTest(int32_t x, int32_t y) const;
-    // The PNG resource a picture button shows for its image kind (the camera's three view modes,
-    // the clipping view on and off); any other kind throws "invalid anchor image".
-    int32_t getImageResource() const;
 };
 
 // A point other anchors snap to, in normalised device coordinates, with the object it belongs
@@ -127,18 +124,13 @@ public:
                               const Matrix& matrix, uint32_t flags);
     AnchorItem* addPoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
                          const Matrix& matrix, uint32_t flags);
-    AnchorItem* addSmallPoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
-                              const Matrix& matrix, uint32_t flags);
-    // Start and end in clip space; nothing when either lies outside the depth range or both
-    // coincide in x and y.
+    // Start and end in clip space; nothing when either is behind the eye or both coincide on screen.
     AnchorItem* addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,
                           const EffectRef& effect, int32_t id, const Vector4& startPosition, const Matrix& matrix,
                           uint32_t flags);
     // Four size handles at the corners of a width x height rectangle of the image plane: drawn
     // through `view`, their positions (and the opposite fixed corners) through `local`, dragged
-    // through `unproject`; each carries the offset vector and the base position. A corner shows
-    // with its two neighbours (points: corner, previous, next) so the preview can keep it clear
-    // of them; a corner outside the depth range or on a neighbour is left out.
+    // through `unproject`; each carries the offset vector and the base position.
     void addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width, float height,
                           const Vector4& offset, const Matrix& local, const Matrix& view, const Matrix& unproject,
                           const Vector4& base, uint32_t flags);

@@ -21,8 +21,11 @@ bool hasThreeItems(const EffectItemNumberGroup* group) { return group && group->
 
 void MoveXYZAnchorEffect::placePoint(Render::RenderObject& context, const float (&amount)[3], Vector4& point,
                                      Matrix& matrix) const {
-    const OutputView view = context.getOutputView();
-    point = {view.x + amount[0], view.y + amount[1], view.z + amount[2], 1};
+    // The view moved by the amount, through its own matrices: the point lies where the picture
+    // is drawn at any depth.
+    OutputView view = context.getOutputView();
+    view.x += amount[0], view.y += amount[1], view.z += amount[2];
+    point = {view.x, view.y, view.z, 1};
     matrix = view.getGroupCameraMatrix();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Singleton.h"
 #include "media/ImageService.h"
+#include "window/StyleBitmapLookup.h"
 
 namespace Window {
 
@@ -25,11 +26,11 @@ ID2D1Bitmap* StyleBitmapList::bitmap(size_t index) {
     }
 }
 
-ID2D1Bitmap* StyleBitmapList::bitmapOf(int resource) {
+ID2D1Bitmap* findStyleBitmap(StyleBitmapList& list, int resource) {
     if (!FindResourceW(nullptr, MAKEINTRESOURCEW(resource), L"PNG")) return nullptr;
-    const auto& numbers = resources();
+    const auto& numbers = StyleBitmapList::resources();
     for (size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] == resource) return bitmap(i);
+        if (numbers[i] == resource) return list.bitmap(i);
     return nullptr;
 }
 

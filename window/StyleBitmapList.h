@@ -23,9 +23,6 @@ public:
     // The bitmap of an entry (0 first), made on first use; a failure leaves the entry empty.
     ID2D1Bitmap* bitmap(size_t index);
     bool created(size_t index) const { return bitmaps_[index] != nullptr; }
-    // The bitmap of a PNG resource number, or none when the list or the program lacks it (a
-    // helper program without the icons).
-    ID2D1Bitmap* bitmapOf(int resource);
 
 private:
     ID2D1RenderTarget* target_ = nullptr;

@@ -10,7 +10,7 @@
 #include "render/RenderService.h"
 #include "ui/timeline/PreviewControl.h"
 #include "window/ScrollBarControl.h"
-#include "window/StyleBitmapList.h"
+#include "window/StyleBitmapLookup.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
@@ -36,7 +36,7 @@ std::wstring zoomText(int32_t zoom) { return zoom == 0 ? std::wstring(L"WindowSi
 VolulmeButtonControl::VolulmeButtonControl(Window::WindowControl& parent, int32_t size)
     : SliderButtonControl(parent, 0, 0, size, 0) {
     acceptsContextMenu = true;
-    bitmap = bitmaps().bitmapOf(142);
+    bitmap = Window::findStyleBitmap(bitmaps(), 142);
 }
 
 int32_t VolulmeButtonControl::getValue() {
@@ -71,7 +71,7 @@ ZoomButtonControl::ZoomButtonControl(PreviewControl& picture, Window::WindowCont
     : BitmapButtonControl(parent, x, 0, width, 0), picture_(picture) {
     acceptsContextMenu = true;
     acceptsRightButton = true;
-    bitmap = bitmaps().bitmapOf(149);
+    bitmap = Window::findStyleBitmap(bitmaps(), 149);
 }
 
 int32_t ZoomButtonControl::dragZoom(int32_t start, int32_t dy) {

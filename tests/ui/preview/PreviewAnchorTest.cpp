@@ -99,12 +99,13 @@ TEST_F(PreviewAnchors, MovingFocusObjectShowsSectionAnchorsPathAndSizeHandles) {
     // Size handles of the selected section point 0 at the picture's corners, resizing the zoom.
     const auto corners = anchors(kCorner, 0);
     ASSERT_EQ(corners.size(), 4u);
-    const float expected[4][2] = {{-110, -40}, {10, -40}, {-110, 40}, {10, 40}};
+    const float expected[4][2] = {{-110, -40}, {10, -40}, {10, 40}, {-110, 40}};  // clockwise
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(corners[i]->flags & (kSizeHandle | kInputSize), uint32_t(kSizeHandle)) << i;
         EXPECT_NEAR(corners[i]->points[0][0] / corners[i]->points[0][3], ndc(expected[i][0], 0)[0], 1e-4) << i;
         EXPECT_NEAR(corners[i]->points[0][1] / corners[i]->points[0][3], ndc(0, expected[i][1])[1], 1e-4) << i;
-        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[0], expected[3 - i][0]) << i;
+        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[0], expected[(i + 2) % 4][0]) << i;
+        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[1], expected[(i + 2) % 4][1]) << i;
     }
 }
 
@@ -401,6 +402,30 @@ TEST_F(MoveAnchors, AMovingAmountShowsSectionPointsAndItsPathOnTheFocusObject) {
     EXPECT_NEAR(move->x.valueAt(0), -40, 1e-6);
     EXPECT_NEAR(move->x.valueAt(1), 40 + 10 * u, u * 0.6);
     (void)object;
+}
+
+TEST_F(MoveAnchors, APathOnWholeObjectTimeTakesSixtyFourStepsWhateverTheSections) {
+    auto [object, move] = moved(0, 0);
+    object->sections = {10, 20};  // three sections: 96 steps on section time
+    for (Effect::EffectItemNumber* item : {&move->x, &move->y, &move->z}) item->flags |= Effect::EffectItemNumber::kIgnoreMidpoints;
+    move->x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    move->x.values = {-40 * move->x.scale, 40 * move->x.scale};
+    ASSERT_TRUE(showCursorFrame());
+    std::vector<const Anchor::AnchorItem*> paths;
+    for (const Anchor::AnchorItem* a : fromEffect(move.get()))
+        if (a->type == Anchor::kPolyline) paths.push_back(a);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->points.size(), 64u + 1 + 2);  // the steps, the last point and both boundaries
+    const auto& end = paths[0]->points.back();
+    EXPECT_NEAR(end[0] / end[3], ndc(40, 0)[0], 1e-4);
+
+    for (Effect::EffectItemNumber* item : {&move->x, &move->y, &move->z}) item->flags = 0;
+    ASSERT_TRUE(showCursorFrame());
+    paths.clear();
+    for (const Anchor::AnchorItem* a : fromEffect(move.get()))
+        if (a->type == Anchor::kPolyline) paths.push_back(a);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->points.size(), 96u + 1 + 2);
 }
 
 TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
