@@ -144,7 +144,13 @@ TEST(AnchorListTest, TheDepthRangeDecidesWhatIsShown) {
     AnchorItem* area = list.addPolygon(nullptr, nullptr, 0, quad, Effect::identityMatrix(), 0);
     ASSERT_NE(area, nullptr);
     ASSERT_EQ(area->points.size(), 5u);
-    for (const auto& p : area->points) EXPECT_GE(p[3] / p[2] - 1, -1e-5f);
+    // Each crossing lies where the depth margin w / z - 1, taken linearly along the edge, is 0:
+    // 1 at the kept corners, -2/3 at the dropped one, so 0.6 of the way.
+    const float expected[5][2] = {{0, 0}, {1, 0}, {1, 0.6f}, {0.6f, 1}, {0, 1}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(area->points[i][0] / area->points[i][3], expected[i][0], 1e-5) << i;
+        EXPECT_NEAR(area->points[i][1] / area->points[i][3], expected[i][1], 1e-5) << i;
+    }
 
     // Path 0..5 with point 3 outside: two runs; with point 4 outside too only the first is left.
     std::vector<Vector4> path(6, Vector4{0, 0, 0.5f, 1});

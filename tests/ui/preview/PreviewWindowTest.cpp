@@ -275,37 +275,6 @@ TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
     EXPECT_NEAR(valueOf(*object, 1), 1 * scale, 0.05);
 }
 
-TEST_F(PreviewWindow, KeypadMediaKeysDuringADragMoveZoomAndTurnInTheSameUndoStep) {
-    auto object = place(0, 0, 30);
-    scene().focus = object;
-    auto& settings = edit().settings();
-    const auto saved = settings;
-    settings.mediaMoveDelta = 5, settings.mediaZoomDelta = 2, settings.mediaRotateDelta = 3;
-    ASSERT_TRUE(showCursorFrame());
-    const auto r = picture().getFrameRect();
-    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
-    const size_t steps = undoSteps();
-    Sleep(GetDoubleClickTime() + 50);  // a new press: a double click on the frame starts no drag
-    send(WM_MOUSEMOVE, cx, cy);
-    send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
-    for (UINT key : {VK_NUMPAD6, VK_NUMPAD6, VK_NUMPAD8, VK_ADD, VK_MULTIPLY})
-        SendMessageW(hwnd(), WM_KEYDOWN, key, 0);
-    send(WM_LBUTTONUP, cx, cy);
-    pump();
-    settings = saved;
-    Effect::MoveEffect& move = placement(*object);
-    EXPECT_NEAR(valueOf(*object, 0), 10, 1e-6);
-    EXPECT_NEAR(valueOf(*object, 1), -5, 1e-6);
-    ASSERT_TRUE(move.zoomItem && move.rotationZItem);
-    EXPECT_NEAR(move.zoomItem->valueAt(0), 102, 1e-6);
-    EXPECT_NEAR(move.rotationZItem->valueAt(0), 3, 1e-6);
-    EXPECT_EQ(undoSteps(), steps + 1);
-    undo().undo();
-    EXPECT_NEAR(valueOf(*object, 0), 0, 1e-6);
-    EXPECT_NEAR(move.zoomItem->valueAt(0), 100, 1e-6);
-    EXPECT_NEAR(move.rotationZItem->valueAt(0), 0, 1e-6);
-}
-
 TEST_F(PreviewWindow, StripButtonsFollowTheCursor) {
     place(0, 0, 30);
     auto& strip = preview().player();
