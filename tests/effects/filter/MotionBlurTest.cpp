@@ -128,6 +128,7 @@ TEST_F(MotionBlurTest, AFilterObjectUnderACameraLeavesTheWaitingObjectsToItsLast
     for (int afterimage : {0, 1}) {
         SCOPED_TRACE(afterimage);
         blur->afterimage.value = afterimage;
+        worker->cameraFreeView = 0;
         Render::CameraBatch batch;
         batch.entries.resize(2);
         Render::RenderObject context;
@@ -141,6 +142,7 @@ TEST_F(MotionBlurTest, AFilterObjectUnderACameraLeavesTheWaitingObjectsToItsLast
         context.frame = 10, context.time = 10;
         blur->preInputVideo(context);
         worker->objectWorker.waitAll();
+        EXPECT_NE(context.preInputBuffer, nullptr);  // the sub-frames were asked for
         EXPECT_EQ(batch.entries.size(), afterimage ? 2u : 0u);
     }
 }
