@@ -168,7 +168,11 @@ void AnchorEffectBase::samplePath(Render::RenderObject& context, bool dots, std:
                                   std::vector<Vector4>& dotPoints) {
     const Edit::Object& object = *context.object;
     const auto& bounds = object.sections;
-    const int32_t n = 32 * int32_t(bounds.size() + 1);
+    // Items whose time runs over the whole object have one section whatever the boundaries.
+    const bool wholeObject = positionGroup && !positionGroup->items.empty() &&
+                             std::all_of(positionGroup->items.begin(), positionGroup->items.end(),
+                                         [](const EffectItemNumber* item) { return item->flags & EffectItemNumber::kIgnoreMidpoints; });
+    const int32_t n = 32 * (wholeObject ? 2 : int32_t(bounds.size() + 1));
     const int32_t first = object.start, last = object.end;
     const double dt = double(last - first) / n;
     points.clear();

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Exception.h"
+#include "effect/AnchorItemExtras.h"
 #include "effect/AnchorList.h"
 
 namespace Anchor {
@@ -45,6 +47,17 @@ void AnchorItem::updateScreenPoints(float centerX, float centerY, float scaleX, 
         }
         if (thin) inflatePolygon();
         for (const Point& p : screen) screenRadius = std::max(screenRadius, length(p, screenCenter));
+    } else if (type == kCorner && screen.size() >= 3) {
+        // A handle keeps 16 pixels of room from each neighbour, even on a tiny rectangle.
+        // Both moves are measured from where the corner was projected.
+        const Point c = screen[0];
+        for (size_t n = 1; n < 3; ++n) {
+            const float distance = length(c, screen[n]);
+            if (distance >= 16.0f || distance <= 0.0f) continue;
+            const float step = (16.0f - distance) * 0.5f / distance;
+            screen[0][0] += (c[0] - screen[n][0]) * step;
+            screen[0][1] += (c[1] - screen[n][1]) * step;
+        }
     } else if (type == kHandle && screen.size() >= 3) {
         const Point b = screen[0];
         const float u = length(screen[2], b);
@@ -102,7 +115,7 @@ bool AnchorItem::hitTest(int32_t xi, int32_t yi) const {
     case kCorner:
         return !screen.empty() && std::fabs(screen[0][0] - x) <= 6 && std::fabs(screen[0][1] - y) <= 6;
     case kPoint: return within(0, 400);
-    case 7: return within(0, 100);
+    case kSmallPoint: return within(0, 100);
     case kLargePoint: return within(0, 1296);
     case kPolygon: {
         int winding = 0;
@@ -117,6 +130,14 @@ bool AnchorItem::hitTest(int32_t xi, int32_t yi) const {
     }
     default: return false;
     }
+}
+
+int32_t getImageResource(const AnchorItem& item) {
+    // Edit view (free movement), camera view, camera view not editable, clipping shown, hidden.
+    static constexpr int32_t resources[] = {137, 136, 138, 147, 148};
+    if (item.imageKind < 0 || item.imageKind >= int32_t(std::size(resources)))
+        throw System::makeException("Anchor::AnchorItem::getImageBitmap", "invalid anchor image");
+    return resources[item.imageKind];
 }
 
 }  // namespace Anchor

@@ -1,4 +1,5 @@
 #include "effect/AnchorList.h"
+#include "effect/AnchorItemExtras.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,39 +7,41 @@
 namespace Anchor {
 namespace {
 
-constexpr float kNearW = 1e-5f;  // a clip w at or below this lies behind the eye
+// How far a transformed point lies inside the visible depth range: positive inside, zero on
+// its limit. Points outside (behind the viewer or beyond the far limit) are never shown.
+float depthMargin(const Vector4& p) { return p[3] / p[2] - 1.0f; }
 
-bool inFront(const Vector4& p) { return p[3] > kNearW; }
+bool inFront(const Vector4& p) { return depthMargin(p) > 0; }
 
 std::array<float, 2> normalised(const Vector4& p) { return {p[0] / p[3], p[1] / p[3]}; }
 
-// The polygon's part in front of the eye (Sutherland-Hodgman against w = kNearW).
-std::vector<Vector4> clipNear(const std::vector<Vector4>& polygon) {
+// The polygon's part inside the depth range, edge by edge; a crossing point is added after the
+// edge's start wherever exactly one end lies inside.
+std::vector<Vector4> clipDepth(const std::vector<Vector4>& polygon) {
     std::vector<Vector4> kept;
     for (size_t i = 0; i < polygon.size(); ++i) {
         const Vector4& a = polygon[i];
         const Vector4& b = polygon[(i + 1) % polygon.size()];
-        if (inFront(a)) kept.push_back(a);
-        if (inFront(a) != inFront(b)) {
-            const float t = (kNearW - a[3]) / (b[3] - a[3]);
+        const float da = depthMargin(a), db = depthMargin(b);
+        if (da > 0) kept.push_back(a);
+        if ((da > 0) != (db > 0)) {
+            const float t = da / (da - db);
+            if (!std::isfinite(t)) continue;
             Vector4 cut;
-            for (int k = 0; k < 4; ++k) cut[size_t(k)] = a[size_t(k)] + t * (b[size_t(k)] - a[size_t(k)]);
-            cut[3] = kNearW;  // exactly on the plane, whatever the rounding of large w
+            for (size_t k = 0; k < 4; ++k) cut[k] = a[k] - t * (a[k] - b[k]);
             kept.push_back(cut);
         }
     }
     return kept;
 }
 
-// Snap points: the normalised positions of the points at the depth of the matrix's origin.
+// Snap points: the projections of the points whose depth equals that of the matrix's origin,
+// so only an object parallel to the screen offers its corners.
 void recordSnapPoints(AnchorItem& item, const std::vector<Vector4>& points, const Matrix& matrix) {
     if (!(item.flags & (kSnap | kSnapGuide))) return;
-    const Vector4 origin = Effect::transformPoint({0, 0, 0, 1}, matrix);
-    if (!inFront(origin)) return;
-    const float depth = origin[2] / origin[3];
+    const float depth = Effect::transformPoint({0, 0, 0, 1}, matrix)[2];
     for (const Vector4& p : points)
-        if (inFront(p) && std::fabs(p[2] / p[3] - depth) <= 1e-4f * std::max(1.0f, std::fabs(depth)))
-            item.snapPoints.push_back(normalised(p));
+        if (p[2] == depth && inFront(p)) item.snapPoints.push_back(normalised(p));
 }
 
 bool finite(const Vector4& v) {
@@ -81,7 +84,8 @@ AnchorItem* AnchorList::addPolygon(const ObjectRef& object, const EffectRef& eff
                                    const std::array<Vector4, 4>& corners, const Matrix& matrix, uint32_t flags) {
     std::vector<Vector4> projected;
     for (const Vector4& c : corners) projected.push_back(Effect::transformPoint(c, matrix));
-    std::vector<Vector4> kept = clipNear(projected);
+    std::vector<Vector4> kept = clipDepth(projected);
+    if (kept.size() > 8) kept.resize(8);
     if (kept.size() < 3) return nullptr;
     AnchorItem item = makeItem(kPolygon, object, effect, id, flags | kTip);
     item.points = std::move(kept);
@@ -114,12 +118,23 @@ AnchorItem* AnchorList::addPoint(const ObjectRef& object, const EffectRef& effec
     return addPointItem(kPoint, 20, object, effect, id, position, matrix, flags);
 }
 
+AnchorItem* addSmallPoint(AnchorList& list, const ObjectRef& object, const EffectRef& effect, int32_t id,
+                          const Vector4& position, const Matrix& matrix, uint32_t flags) {
+    const size_t before = list.items.size();
+    AnchorItem* item = list.addPoint(object, effect, id, position, matrix, flags);
+    if (list.items.size() != before) {
+        item->type = kSmallPoint;
+        item->hitRadius = 10;
+    }
+    return item;
+}
+
 AnchorItem* AnchorList::addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,
                                   const EffectRef& effect, int32_t id, const Vector4& startPosition,
                                   const Matrix& matrix, uint32_t flags) {
     if (!inFront(startClip) || !inFront(endClip)) return nullptr;
+    if (startClip[0] == endClip[0] && startClip[1] == endClip[1]) return nullptr;
     const auto s = normalised(startClip), e = normalised(endClip);
-    if (s == e) return nullptr;
     AnchorItem item = makeItem(kHandle, object, effect, id, flags);
     item.points = {{s[0], s[1], 0, 1}, {e[0], e[1], 0, 1}, {s[0] + 1.0f / startClip[3], s[1], 0, 1}};
     item.matrix = matrix;
@@ -131,20 +146,27 @@ AnchorItem* AnchorList::addHandle(const Vector4& startClip, const Vector4& endCl
 void AnchorList::addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width,
                                   float height, const Vector4& offset, const Matrix& local, const Matrix& view,
                                   const Matrix& unproject, const Vector4& base, uint32_t flags) {
-    struct Corner {
-        float sx, sy;
-        uint32_t bits;
-    };
-    constexpr Corner corners[] = {{-1, -1, 0xa0}, {1, -1, 0xc0}, {-1, 1, 0x120}, {1, 1, 0x140}};
-    for (const Corner& c : corners) {
-        const Vector4 at{c.sx * width / 2, c.sy * height / 2, 0, 1};
-        const Vector4 opposite{-c.sx * width / 2, -c.sy * height / 2, 0, 1};
-        AnchorItem item = makeItem(kCorner, object, effect, id, flags | kSizeHandle | kTip | c.bits);
-        item.points = {Effect::transformPoint(at, view)};
-        if (!inFront(item.points[0])) continue;
+    // Corners clockwise from the top-left, with the flag bits that tell the preview which one it is.
+    constexpr float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    constexpr uint32_t bits[4] = {0xa0, 0xc0, 0x120, 0x140};
+    std::array<Vector4, 4> shown, placed;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector4 corner{signs[i][0] * width / 2, signs[i][1] * height / 2, 0, 1};
+        shown[i] = Effect::transformPoint(corner, view);
+        placed[i] = Effect::transformPoint(corner, local);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector4& c = shown[i];
+        const Vector4& previous = shown[(i + 3) % 4];
+        const Vector4& next = shown[(i + 1) % 4];
+        if (!inFront(c) || !inFront(previous) || !inFront(next)) continue;
+        auto same = [&](const Vector4& other) { return c[0] == other[0] && c[1] == other[1]; };
+        if (same(previous) || same(next)) continue;  // a collapsed rectangle has nothing to grab
+        AnchorItem item = makeItem(kCorner, object, effect, id, flags | kSizeHandle | kTip | bits[i]);
+        item.points = {c, previous, next};
         item.matrix = unproject;
-        item.start = item.current = Effect::transformPoint(at, local);
-        item.fixedCorner = Effect::transformPoint(opposite, local);
+        item.start = item.current = placed[i];
+        item.fixedCorner = placed[(i + 2) % 4];
         item.offset = offset;
         item.base = base;
         items.push_back(std::move(item));

@@ -103,9 +103,12 @@ void EditService::setCursorFrame(int32_t frame) {
     Scene& scene = *currentScene;
     scene.cursorFrame = std::clamp(frame, 0, std::max(scene.lastFrame, 0));
     if (auto* events = eventService()) events->cursorFrameChanged.notify(scene.cursorFrame);
-    if (!settings_.moveFrameFollowFocusObject) return;
-    auto under = scene.getLayerObjectList(scene.cursorLayer).lowerBoundObject(scene.cursorFrame);
-    if (under && under->start <= scene.cursorFrame && under != scene.focus) setFocusObject(under);
+    // The focus follows the cursor only along its own layer, once the cursor left its object.
+    const auto& focus = scene.focus;
+    if (!settings_.moveFrameFollowFocusObject || !focus) return;
+    if (focus->start <= scene.cursorFrame && scene.cursorFrame <= focus->end) return;
+    auto under = scene.getLayerObjectList(focus->layer).lowerBoundObject(scene.cursorFrame);
+    if (under && under->start <= scene.cursorFrame && under != focus) setFocusObject(under);
 }
 
 bool EditService::setCurrentLayer(int32_t layer) {

@@ -30,7 +30,7 @@ void togglePreviewPlayback(int stopArgument, int playArgument) {
         return;
     }
     MoviePlayer& player = render->player;
-    if (edit->currentScene->playing)
+    if (player.isPlaying())
         player.stop(stopArgument != 0);
     else
         player.play(mode, playArgument != 0);

@@ -4,6 +4,7 @@
 
 #include "core/Singleton.h"
 #include "media/ImageService.h"
+#include "window/StyleBitmapLookup.h"
 
 namespace Window {
 
@@ -23,6 +24,14 @@ ID2D1Bitmap* StyleBitmapList::bitmap(size_t index) {
     } catch (const std::exception&) {
         return nullptr;  // the exception logged itself; the icon stays empty
     }
+}
+
+ID2D1Bitmap* findStyleBitmap(StyleBitmapList& list, int resource) {
+    if (!FindResourceW(nullptr, MAKEINTRESOURCEW(resource), L"PNG")) return nullptr;
+    const auto& numbers = StyleBitmapList::resources();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == resource) return list.bitmap(i);
+    return nullptr;
 }
 
 }  // namespace Window

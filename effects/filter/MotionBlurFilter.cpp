@@ -6,6 +6,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ShaderSet.h"
 #include "project/Scene.h"
+#include "render/CameraBatch.h"
 #include "render/RenderVideoWorker.h"
 
 namespace Effect {
@@ -102,6 +103,10 @@ void MotionBlurFilter::preInputVideo(Render::RenderObject& context) {
         sub.subRender = 1;
         worker.queueObjectTask(sub, object);
     }
+    // The last sub-frame drew the camera's objects waiting for their depth sort: the frame's own
+    // pass must not draw (and publish the anchors of) them a second time.
+    if (frameFilter && context.baseView.cameraObject && !afterimage.value && context.cameraBatch)
+        context.cameraBatch->entries.clear();
 }
 
 void MotionBlurFilter::execute(Render::RenderObject& context, Media::ResourceBuffer& image,

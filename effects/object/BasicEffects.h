@@ -7,16 +7,22 @@
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/MoveXYZAnchorEffect.h"
 #include "media/Shader.h"
 #include "render/StillPictureCache.h"
 
 namespace Effect {
 
-class BasicMove : public BuiltinEffect<BasicMove>, public Render::PlacementFilter {
+class BasicMove : public BuiltinEffect<BasicMove>, public Render::PlacementFilter, public MoveXYZAnchorEffect {
 public:
     static constexpr wchar_t kName[] = L"座標";
-    BasicMove() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") {}
+    BasicMove() : BuiltinEffect(kKindFilter, kMediaVideo, L"基本効果") { positionGroup = &position; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    // The moved position's point on the focus object's preview; dragging it changes X, Y and Z.
+    void drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) override {
+        publishAnchors(*this, context, width, height);
+    }
+    bool anchorEvent(Anchor::AnchorEvent& event) override { return dispatchAnchorEvent(event); }
 
     EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
     EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};

@@ -102,6 +102,9 @@ public:
     // A click on the free-view button toggles the free view; a right drag of the camera anchor
     // orbits (plain), pans (Shift) or dollies (Ctrl); the rest goes to the position anchors.
     bool anchorEvent(Anchor::AnchorEvent& event) override;
+    // The camera object's own placement: the base view moved by the camera's X, Y and Z, which
+    // a camera-effect script's anchors are drawn through.
+    void getOutputView(OutputView& view, Render::RenderObject& context) override;
     // The scene's free camera as the text "display.camera" holds, and back.
     static std::string formatFreeView(const CameraView& view) { return view.toString(); }
     static void parseFreeView(CameraView& view, std::string_view text) { view.fromString(text); }

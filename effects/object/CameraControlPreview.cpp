@@ -187,6 +187,13 @@ void CameraControl::drawGuides(Render::RenderObject& context, Media::RenderBuffe
 
 // ---- anchors
 
+void CameraControl::getOutputView(OutputView& view, Render::RenderObject& context) {
+    view = context.baseView;
+    view.x += float(x.getValue(context));
+    view.y += float(y.getValue(context));
+    view.z += float(z.getValue(context));
+}
+
 void CameraControl::drawAnchor(Render::RenderObject& context, int32_t, int32_t) {
     if (!context.anchorList || !context.object || !context.scene || displayLock) return;
     if (const auto& list = context.scene->getLayerObjectList(context.object->layer); list.layer && list.layer->lock)

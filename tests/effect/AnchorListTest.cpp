@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "effect/AnchorItemExtras.h"
 #include "effect/AnchorList.h"
 
 using namespace Anchor;
@@ -74,12 +75,95 @@ TEST(AnchorListTest, HandlesAndCornerHandles) {
                           {10, 20, 0, 1}, kInputSize);
     ASSERT_EQ(list.size(), 5u);
     const uint32_t bits[] = {0xa0, 0xc0, 0x120, 0x140};
+    const float corners[4][2] = {{860, 490}, {1060, 490}, {1060, 590}, {860, 590}};  // clockwise from top-left
     for (size_t i = 0; i < 4; ++i) {
         const AnchorItem& corner = list.items[1 + i];
         EXPECT_EQ(corner.flags, kInputSize | kSizeHandle | kTip | bits[i]);
         EXPECT_FLOAT_EQ(corner.start[0] + corner.fixedCorner[0], 20);  // opposite corners around the base
         EXPECT_FLOAT_EQ(corner.start[1] + corner.fixedCorner[1], 40);
+        ASSERT_EQ(corner.points.size(), 3u);  // the corner, then its previous and next neighbours
+        for (size_t k = 0; k < 3; ++k) {
+            const auto at = pixel(corner.points[k]);
+            const size_t c = (i + (k == 0 ? 0 : k == 1 ? 3 : 1)) % 4;
+            EXPECT_NEAR(at[0], corners[c][0], 1e-2) << i << k;
+            EXPECT_NEAR(at[1], corners[c][1], 1e-2) << i << k;
+        }
     }
+
+    // A rectangle of no width or no height has no corner to grab.
+    for (auto [w, h] : {std::pair{0.0f, 100.0f}, {200.0f, 0.0f}, {0.0f, 0.0f}}) {
+        AnchorList collapsed;
+        collapsed.addCornerHandles(nullptr, nullptr, 5, w, h, {0, 0, 0, 1}, kView, kView, kView, {0, 0, 0, 1}, 0);
+        EXPECT_TRUE(collapsed.items.empty()) << w << "x" << h;
+    }
+}
+
+TEST(AnchorListTest, CornersOfATinyRectangleKeepSixteenPixelsFromTheirNeighbours) {
+    AnchorList list;
+    list.addCornerHandles(nullptr, nullptr, 0, 4, 4, {0, 0, 0, 1}, kView, kView, kView, {0, 0, 0, 1}, 0);
+    ASSERT_EQ(list.size(), 4u);
+    // The frame is mapped 1:1 onto 1920 x 1080 pixels, so the corners start 4 pixels apart.
+    for (auto& item : list.items) item.updateScreenPoints(960, 540, 960, -540);
+    const auto& topLeft = list.items[0].screen[0];
+    // Away from the next corner by (16 - 4) / 2 in x, then from the previous one in y.
+    EXPECT_NEAR(topLeft[0], 958 - 6, 1e-3);
+    EXPECT_NEAR(topLeft[1], 538 - 6, 1e-3);
+    EXPECT_TRUE(list.items[0].hitTest(952, 532));
+    EXPECT_FALSE(list.items[0].hitTest(960, 540 + 2));
+}
+
+TEST(AnchorListTest, TheDepthRangeDecidesWhatIsShown) {
+    // Clip-space points (x, y, z, w): shown only while w / z - 1 > 0.
+    struct Case {
+        Vector4 point;
+        bool shown;
+    } cases[] = {
+        {{0, 0, 0.5f, 1}, true},    // inside the depth range
+        {{0, 0, -0.5f, 1}, false},  // behind the viewer
+        {{0, 0, 2, 1}, false},      // beyond the far limit
+        {{0, 0, 1, 1}, false},      // on the limit
+    };
+    for (const auto& c : cases) {
+        AnchorList list;
+        list.addPoint(nullptr, nullptr, 0, c.point, Effect::identityMatrix(), 0);
+        addSmallPoint(list, nullptr, nullptr, 0, c.point, Effect::identityMatrix(), 0);
+        list.addCross(nullptr, c.point, nullptr);
+        list.addDots(nullptr, c.point);
+        EXPECT_EQ(list.size(), c.shown ? 4u : 0u) << c.point[2];
+    }
+    AnchorList list;
+    AnchorItem* small = addSmallPoint(list, nullptr, nullptr, 2, {0, 0, 0.5f, 1}, Effect::identityMatrix(), 0);
+    EXPECT_EQ(small->type, kSmallPoint);
+    EXPECT_EQ(small->flags, kTip);
+    small->updateScreenPoints(100, 100, 100, -100);
+    EXPECT_TRUE(small->hitTest(110, 100));
+    EXPECT_FALSE(small->hitTest(111, 100));  // ten pixels, not twenty
+
+    // A quadrilateral with one corner beyond the limit gains a vertex at each crossing.
+    std::array<Vector4, 4> quad{{{0, 0, 0.5f, 1}, {1, 0, 0.5f, 1}, {1, 1, 3, 1}, {0, 1, 0.5f, 1}}};
+    AnchorItem* area = list.addPolygon(nullptr, nullptr, 0, quad, Effect::identityMatrix(), 0);
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->points.size(), 5u);
+    // Each crossing lies where the depth margin w / z - 1, taken linearly along the edge, is 0:
+    // 1 at the kept corners, -2/3 at the dropped one, so 0.6 of the way.
+    const float expected[5][2] = {{0, 0}, {1, 0}, {1, 0.6f}, {0.6f, 1}, {0, 1}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(area->points[i][0] / area->points[i][3], expected[i][0], 1e-5) << i;
+        EXPECT_NEAR(area->points[i][1] / area->points[i][3], expected[i][1], 1e-5) << i;
+    }
+
+    // Path 0..5 with point 3 outside: two runs; with point 4 outside too only the first is left.
+    std::vector<Vector4> path(6, Vector4{0, 0, 0.5f, 1});
+    path[3] = {0, 0, 2, 1};
+    AnchorList runs;
+    runs.addPolyline(nullptr, path, nullptr);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs.items[0].points.size(), 3u);
+    EXPECT_EQ(runs.items[1].points.size(), 2u);
+    path[4] = {0, 0, -1, 1};
+    AnchorList one;
+    one.addPolyline(nullptr, path, nullptr);
+    EXPECT_EQ(one.size(), 1u);
 }
 
 TEST(AnchorListTest, DragOffsetsUnprojectAtTheirDepthAndSingularMatricesChangeNothing) {
@@ -102,6 +186,25 @@ TEST(AnchorListTest, DragOffsetsUnprojectAtTheirDepthAndSingularMatricesChangeNo
         for (int k = 0; k < 4; ++k) {
             ASSERT_TRUE(std::isfinite(moved[size_t(k)]));
             EXPECT_NEAR(moved[size_t(k)], c.expected[size_t(k)], 1e-2) << k;
+        }
+    }
+}
+
+TEST(AnchorListTest, PictureButtonsShowTheirKindsPictureAndRefuseAnyOther) {
+    AnchorList list;
+    const int32_t expected[] = {137, 136, 138, 147, 148};
+    for (int32_t kind = 0; kind < 5; ++kind) {
+        AnchorItem* button = list.addImage(nullptr, nullptr, kCameraIconId, kind);
+        EXPECT_EQ(button->flags, 0x68000u);
+        EXPECT_EQ(getImageResource(*button), expected[kind]) << kind;
+    }
+    for (int32_t kind : {-1, 5}) {
+        AnchorItem* button = list.addImage(nullptr, nullptr, kClippingIconId, kind);
+        try {
+            getImageResource(*button);
+            ADD_FAILURE() << kind << " was accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("invalid anchor image"), std::string::npos) << e.what();
         }
     }
 }

@@ -293,6 +293,27 @@ TEST_F(EditServiceFixture, CustomMovesMoveTheCursorWithinTheScene) {
     EXPECT_EQ(scene().cursorFrame, 0);
 }
 
+TEST_F(EditServiceFixture, TheFocusFollowsTheCursorAlongItsOwnLayerOnly) {
+    auto first = place(0, 0, 9), second = place(0, 10, 19), other = place(1, 0, 29);
+    edit->settings().moveFrameFollowFocusObject = 1;
+    scene().cursorLayer = 1;
+    edit->setCursorFrame(5);
+    EXPECT_EQ(scene().focus, nullptr);  // nothing focused: the cursor takes no focus along
+
+    edit->setFocusObject(first);
+    edit->setCursorFrame(8);
+    EXPECT_EQ(scene().focus, first);  // still inside it
+    edit->setCursorFrame(15);
+    EXPECT_EQ(scene().focus, second);  // the next object of its own layer, not the cursor layer's
+    edit->setCursorFrame(25);
+    EXPECT_EQ(scene().focus, second);  // nothing on its layer there: the focus stays
+
+    edit->settings().moveFrameFollowFocusObject = 0;
+    edit->setCursorFrame(3);
+    EXPECT_EQ(scene().focus, second);
+    (void)other;
+}
+
 TEST_F(EditServiceFixture, AdjustTargetLayerRangeReachesTheHighestSelectedLayer) {
     std::shared_ptr<Object> control;
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effect/AnchorList.h"
+#include "effects/object/CameraControl.h"
 #include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "effect/EffectItemFile.h"
@@ -137,6 +138,25 @@ TEST(ScriptAnchors, NothingIsPublishedOutsideTheFocusedUnlockedObject) {
         EXPECT_EQ(preview.run(), "4,false");
         EXPECT_TRUE(preview.anchors.items.empty());
     }
+}
+
+TEST(ScriptAnchors, ACameraEffectScriptPlacesItsPointsThroughTheCamera) {
+    // A script after the camera control: its points sit in the camera object's own placement.
+    Preview preview("--value@pos:Points,{10,20}\nmes(obj.setanchor('pos', 1))\n");
+    auto camera = std::make_shared<Effect::CameraControl>();
+    camera->x.setValue(30, 0);
+    camera->y.setValue(-40, 0);
+    camera->z.setValue(512, 0);
+    preview.object.object->effects = {camera, preview.effect};
+    preview.object.context.setObject(preview.object.object);
+    EXPECT_EQ(preview.run(), "1");
+    ASSERT_EQ(preview.points().size(), 1u);
+    const Anchor::AnchorItem& point = *preview.points()[0];
+    // The flat projection of a 200 x 100 frame converges on the camera's own position; at z = 512
+    // a scene unit off that position is two thirds of a pixel.
+    const auto& p = point.points[0];
+    EXPECT_NEAR((p[0] / p[3] + 1) * 100, 100 + 30 + 10 * 1024.0 / 1536, 1e-2);
+    EXPECT_NEAR((1 - p[1] / p[3]) * 50, 50 - 40 + 20 * 1024.0 / 1536, 1e-2);
 }
 
 TEST(ScriptDropFile, FirstFileParameterTakesTheDroppedFile) {

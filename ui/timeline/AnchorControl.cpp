@@ -5,6 +5,7 @@
 
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
+#include "effect/AnchorItemExtras.h"
 #include "effect/EffectBase.h"
 #include "media/ResourceService.h"
 #include "project/EditService.h"
@@ -14,6 +15,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "window/Shortcut.h"
+#include "window/StyleBitmapLookup.h"
 #include "window/ToolTips.h"
 
 namespace Anchor {
@@ -154,8 +156,11 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
             const D2D1_RECT_F r = D2D1::RectF(s[0][0] + ox, s[0][1] + oy, s[1][0] + ox, s[1][1] + oy);
             if (edge) t->DrawRectangle(r, edge, 2.8f);
             t->DrawRectangle(r, b, 2.2f);
+        } else if (ID2D1Bitmap* picture = Window::findStyleBitmap(bitmaps(), getImageResource(item))) {
+            const D2D1_RECT_F r = D2D1::RectF(s[0][0] + ox, s[0][1] + oy, s[1][0] + ox, s[1][1] + oy);
+            t->DrawBitmap(picture, r, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
         } else {
-            // The picture buttons' artwork: an outlined square with the kind's mark.
+            // A program without the icons: an outlined square keeps the button visible.
             const D2D1_RECT_F r = D2D1::RectF(s[0][0] + ox + 2, s[0][1] + oy + 2, s[1][0] + ox - 2, s[1][1] + oy - 2);
             if (edge) t->FillRectangle(r, edge);
             t->DrawRectangle(r, b, 1.5f);
@@ -202,7 +207,7 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
         return;
     }
     case kPoint:
-    case 7:
+    case kSmallPoint:
     case kLargePoint: {
         const float radius = item.type == kPoint ? 20.0f : item.type == 7 ? 10.0f : 36.0f;
         circle(s[0], radius, edge, w + 0.6f, nullptr);

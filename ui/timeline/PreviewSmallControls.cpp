@@ -10,7 +10,7 @@
 #include "render/RenderService.h"
 #include "ui/timeline/PreviewControl.h"
 #include "window/ScrollBarControl.h"
-#include "window/StyleBitmapList.h"
+#include "window/StyleBitmapLookup.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
@@ -20,16 +20,6 @@ namespace {
 Render::MoviePlayer* player() {
     auto* render = System::Singleton<Render::RenderService>::instance();
     return render ? &render->player : nullptr;
-}
-
-// The style bitmap of a PNG resource number, or none when the program does not carry it (a
-// helper program without the icons).
-ID2D1Bitmap* styleBitmap(Window::StyleBitmapList& list, int resource) {
-    if (!FindResourceW(nullptr, MAKEINTRESOURCEW(resource), L"PNG")) return nullptr;
-    const auto& numbers = Window::StyleBitmapList::resources();
-    for (size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] == resource) return list.bitmap(i);
-    return nullptr;
 }
 
 void applyVolume(int32_t volume) {
@@ -46,7 +36,7 @@ std::wstring zoomText(int32_t zoom) { return zoom == 0 ? std::wstring(L"WindowSi
 VolulmeButtonControl::VolulmeButtonControl(Window::WindowControl& parent, int32_t size)
     : SliderButtonControl(parent, 0, 0, size, 0) {
     acceptsContextMenu = true;
-    bitmap = styleBitmap(bitmaps(), 142);
+    bitmap = Window::findStyleBitmap(bitmaps(), 142);
 }
 
 int32_t VolulmeButtonControl::getValue() {
@@ -81,7 +71,7 @@ ZoomButtonControl::ZoomButtonControl(PreviewControl& picture, Window::WindowCont
     : BitmapButtonControl(parent, x, 0, width, 0), picture_(picture) {
     acceptsContextMenu = true;
     acceptsRightButton = true;
-    bitmap = styleBitmap(bitmaps(), 149);
+    bitmap = Window::findStyleBitmap(bitmaps(), 149);
 }
 
 int32_t ZoomButtonControl::dragZoom(int32_t start, int32_t dy) {

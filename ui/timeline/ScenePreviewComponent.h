@@ -98,6 +98,11 @@ public:
     // frame, nearest the preview frame; -1 when none does.
     int32_t findLinkedFrame() const;
     void setVisibleLevelMeterScene(bool visible);
+    // Lays the window out again after a switch of the level meters and repaints it.
+    void relayout() {
+        layoutChildren();
+        procPaint();
+    }
     // Plays or pauses scene playback (nothing while hidden).
     void togglePlayback();
     void showSceneMenu();

@@ -9,6 +9,7 @@
 #include "plugin/InputService.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "render/CameraBatch.h"
 #include "render/CacheInstance.h"
 #include "render/RenderVideoWorker.h"
 
@@ -119,6 +120,31 @@ TEST_F(MotionBlurTest, FreeCameraViewUnderACameraSkips) {
     auto image = std::make_shared<Media::ResourceBuffer>(4, 4);
     auto* same = image.get();
     EXPECT_EQ(blur->filterVideo(context, std::move(image)).get(), same);
+}
+
+TEST_F(MotionBlurTest, AFilterObjectUnderACameraLeavesTheWaitingObjectsToItsLastSubFrame) {
+    // The last sub-frame of the frame up to the filter object draws the camera's waiting objects;
+    // with "残像" off they must not be drawn again by the frame's own pass.
+    for (int afterimage : {0, 1}) {
+        SCOPED_TRACE(afterimage);
+        blur->afterimage.value = afterimage;
+        worker->cameraFreeView = 0;
+        Render::CameraBatch batch;
+        batch.entries.resize(2);
+        Render::RenderObject context;
+        context.scene = scene.get();
+        context.videoWorker = worker.get();
+        context.setObject(scene->createEmptyObject(1, 0, 99));
+        context.baseView.cameraObject = context.object;
+        context.cameraBatch = &batch;
+        context.filterObjectMode = 1;
+        context.layer = 1;
+        context.frame = 10, context.time = 10;
+        blur->preInputVideo(context);
+        worker->objectWorker.waitAll();
+        EXPECT_NE(context.preInputBuffer, nullptr);  // the sub-frames were asked for
+        EXPECT_EQ(batch.entries.size(), afterimage ? 2u : 0u);
+    }
 }
 
 TEST_F(MotionBlurTest, MissingTrailPassesTheImage) {

@@ -10,6 +10,7 @@
 #include "effect/MoveEffect.h"
 #include "effect/MoveXYAnchorEffect.h"
 #include "render/RenderVideoWorker.h"
+#include "effects/object/BasicEffects.h"
 #include "effects/object/OutputEffects.h"
 
 namespace PreviewTest {
@@ -98,12 +99,13 @@ TEST_F(PreviewAnchors, MovingFocusObjectShowsSectionAnchorsPathAndSizeHandles) {
     // Size handles of the selected section point 0 at the picture's corners, resizing the zoom.
     const auto corners = anchors(kCorner, 0);
     ASSERT_EQ(corners.size(), 4u);
-    const float expected[4][2] = {{-110, -40}, {10, -40}, {-110, 40}, {10, 40}};
+    const float expected[4][2] = {{-110, -40}, {10, -40}, {10, 40}, {-110, 40}};  // clockwise
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(corners[i]->flags & (kSizeHandle | kInputSize), uint32_t(kSizeHandle)) << i;
         EXPECT_NEAR(corners[i]->points[0][0] / corners[i]->points[0][3], ndc(expected[i][0], 0)[0], 1e-4) << i;
         EXPECT_NEAR(corners[i]->points[0][1] / corners[i]->points[0][3], ndc(0, expected[i][1])[1], 1e-4) << i;
-        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[0], expected[3 - i][0]) << i;
+        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[0], expected[(i + 2) % 4][0]) << i;
+        EXPECT_FLOAT_EQ(corners[i]->fixedCorner[1], expected[(i + 2) % 4][1]) << i;
     }
 }
 
@@ -320,6 +322,112 @@ TEST_F(FilterAnchors, DraggingACentreMovesItInOneUndoStep) {
     EXPECT_NEAR(y.valueAt(0), 10, 1e-6);
 }
 
+// ---- the 3-D amount of "座標"
+
+struct MoveAnchors : FilterAnchors {
+    // A picture at (0, 0) moved by (x, y) through a "座標" after its output, the focus object.
+    std::pair<std::shared_ptr<Edit::Object>, std::shared_ptr<Effect::BasicMove>> moved(float x, float y) {
+        auto object = place(0, 0, 30);
+        auto move = std::make_shared<Effect::BasicMove>();
+        move->x.setValue(x, 0);
+        move->y.setValue(y, 0);
+        object->effects.push_back(move);
+        scene().focus = object;
+        return {object, move};
+    }
+};
+
+TEST_F(MoveAnchors, TheMovedPositionIsAPointThatDragsInThreeDimensionsInOneUndoStep) {
+    auto [object, move] = moved(20, -10);
+    ASSERT_TRUE(showCursorFrame());
+    const auto own = fromEffect(move.get());
+    ASSERT_EQ(own.size(), 1u);  // standing still: no sections, no path
+    EXPECT_EQ(own[0]->type, Anchor::kPoint);
+    EXPECT_EQ(own[0]->id, Anchor::kCurrentValueId);
+    EXPECT_EQ(own[0]->flags, uint32_t(Anchor::kTip));
+    expectAt(*own[0], 20, -10, "moved point");  // where the picture is drawn, not where it was
+    EXPECT_FLOAT_EQ(own[0]->start[0], 20);
+    EXPECT_FLOAT_EQ(own[0]->start[1], -10);
+
+    const size_t steps = undoSteps();
+    const POINT from = pixel(20, -10);
+    drag(from.x, from.y, from.x - 12, from.y + 9);
+    const float u = unitsPerPixel();
+    EXPECT_NEAR(move->x.valueAt(0), 20 - 12 * u, u * 0.6);
+    EXPECT_NEAR(move->y.valueAt(0), -10 + 9 * u, u * 0.6);
+    EXPECT_NEAR(move->z.valueAt(0), 0, 1e-3);  // the drag keeps the depth
+    auto* output = dynamic_cast<Effect::MoveEffect*>(object->effects[1].get());
+    ASSERT_NE(output, nullptr);
+    EXPECT_NEAR(output->positionGroup->items[0]->valueAt(0), 0, 1e-6);  // the picture's own place stays
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(move->x.valueAt(0), 20, 1e-6);
+    EXPECT_NEAR(move->y.valueAt(0), -10, 1e-6);
+
+    // The next frame shows the point where the drag left it.
+    drag(from.x, from.y, from.x + 20, from.y);
+    ASSERT_TRUE(showCursorFrame());
+    const auto after = fromEffect(move.get());
+    ASSERT_EQ(after.size(), 1u);
+    expectAt(*after[0], float(move->x.valueAt(0)), -10, "after the drag");
+}
+
+TEST_F(MoveAnchors, AMovingAmountShowsSectionPointsAndItsPathOnTheFocusObject) {
+    auto [object, move] = moved(0, 10);
+    move->x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    move->x.values = {-40 * move->x.scale, 40 * move->x.scale};
+    ASSERT_TRUE(showCursorFrame());
+    std::vector<const Anchor::AnchorItem*> points, paths;
+    for (const Anchor::AnchorItem* a : fromEffect(move.get())) {
+        if (a->type == Anchor::kPoint) points.push_back(a);
+        if (a->type == Anchor::kPolyline) paths.push_back(a);
+    }
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0]->flags, uint32_t(Anchor::kTip | Anchor::kHoverOnly));
+    expectAt(*points[0], -40, 10, "current");
+    for (int32_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(points[size_t(s) + 1]->id, s);
+        EXPECT_EQ(points[size_t(s) + 1]->flags, uint32_t(Anchor::kSectionPoint | Anchor::kTip));
+        expectAt(*points[size_t(s) + 1], s ? 40.0f : -40.0f, 10, "section " + std::to_string(s));
+    }
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0]->points.size(), 33u);
+    for (size_t j = 0; j < 33; ++j)
+        EXPECT_NEAR(paths[0]->points[j][0] / paths[0]->points[j][3], ndc(-40 + 80.0f * float(j) / 32, 0)[0], 1e-4) << j;
+
+    // Dragging the last section point moves only its own value.
+    const POINT from = pixel(40, 10);
+    drag(from.x, from.y, from.x + 10, from.y);
+    const float u = unitsPerPixel();
+    EXPECT_NEAR(move->x.valueAt(0), -40, 1e-6);
+    EXPECT_NEAR(move->x.valueAt(1), 40 + 10 * u, u * 0.6);
+    (void)object;
+}
+
+TEST_F(MoveAnchors, APathOnWholeObjectTimeTakesSixtyFourStepsWhateverTheSections) {
+    auto [object, move] = moved(0, 0);
+    object->sections = {10, 20};  // three sections: 96 steps on section time
+    for (Effect::EffectItemNumber* item : {&move->x, &move->y, &move->z}) item->flags |= Effect::EffectItemNumber::kIgnoreMidpoints;
+    move->x.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
+    move->x.values = {-40 * move->x.scale, 40 * move->x.scale};
+    ASSERT_TRUE(showCursorFrame());
+    std::vector<const Anchor::AnchorItem*> paths;
+    for (const Anchor::AnchorItem* a : fromEffect(move.get()))
+        if (a->type == Anchor::kPolyline) paths.push_back(a);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->points.size(), 64u + 1 + 2);  // the steps, the last point and both boundaries
+    const auto& end = paths[0]->points.back();
+    EXPECT_NEAR(end[0] / end[3], ndc(40, 0)[0], 1e-4);
+
+    for (Effect::EffectItemNumber* item : {&move->x, &move->y, &move->z}) item->flags = 0;
+    ASSERT_TRUE(showCursorFrame());
+    paths.clear();
+    for (const Anchor::AnchorItem* a : fromEffect(move.get()))
+        if (a->type == Anchor::kPolyline) paths.push_back(a);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->points.size(), 96u + 1 + 2);
+}
+
 TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
     place(0, 0, 30);
     auto clipping = place(1, 0, 30);
@@ -333,6 +441,13 @@ TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0]->object, clipping);
     EXPECT_EQ(icons[0]->imageKind, 3);
+    // The button shows its picture: the scissors' joint is white while clipping objects are shown.
+    const int left = int(icons[0]->screen[0][0]), top = int(icons[0]->screen[0][1]);
+    send(WM_MOUSEMOVE, 4, 4);  // not hovered: a hovered button is drawn as its outline
+    const COLORREF shown = Fixture::pixel(left + 16, top + 13);
+    EXPECT_GT(GetRValue(shown), 220);
+    EXPECT_GT(GetGValue(shown), 220);
+    EXPECT_GT(GetBValue(shown), 220);
     const auto c = icons[0]->screenCenter;
     drag(int(c[0]), int(c[1]), int(c[0]), int(c[1]), 0, 0);
     settle();
@@ -341,6 +456,11 @@ TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
     icons = anchors(Anchor::kImage, Anchor::kClippingIconId);
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0]->imageKind, 4);
+    send(WM_MOUSEMOVE, 4, 4);
+    const COLORREF hidden = Fixture::pixel(left + 16, top + 13);  // grey scissors
+    EXPECT_NEAR(GetRValue(hidden), 128, 24);
+    EXPECT_NEAR(GetGValue(hidden), 128, 24);
+    EXPECT_NEAR(GetBValue(hidden), 128, 24);
     worker.visibleClippingObject = was;
 }
 

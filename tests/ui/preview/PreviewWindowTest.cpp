@@ -181,6 +181,25 @@ TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
     settle();
 }
 
+TEST_F(PreviewWindow, ThePlaybackItemsPlayAndStopTheEditPreviewUnlessItIsHidden) {
+    place(0, 0, 300);
+    edit().setCursorFrame(3);
+    Render::MoviePlayer& player = render().player;
+    ASSERT_FALSE(player.isPlaying());
+    Menu::DisplayMenu::togglePreviewPlayback(true, false);  // "プレビュー再生・停止"
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(scene().playMode, int32_t(Render::RenderTaskType::PlayEdit));
+    Menu::DisplayMenu::togglePreviewPlayback(true, false);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(scene().cursorFrame, 3);  // back where playback started
+    settle();
+
+    preview().layout.hide = 1;  // the window is hidden: the items play nothing
+    Menu::DisplayMenu::togglePreviewPlayback(true, false);
+    EXPECT_FALSE(player.isPlaying());
+    preview().layout.hide = 0;
+}
+
 TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
     auto object = place(0, 0, 30);
     scene().focus = object;
@@ -484,6 +503,12 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     ASSERT_NE(button, video().items.end());
     EXPECT_EQ(button->imageKind, 1);  // the camera's own view, editable here
     const int bx = int(button->screenCenter[0]), by = int(button->screenCenter[1]);
+    // The button's picture shows the mode: a green camera body, then a grey one in the free view.
+    const int left = int(button->screen[0][0]), top = int(button->screen[0][1]);
+    send(WM_MOUSEMOVE, 4, 4);  // not hovered: a hovered button is drawn as its outline
+    const COLORREF green = pixel(left + 12, top + 22);
+    EXPECT_GT(int(GetGValue(green)), int(GetRValue(green)) + 80);
+    EXPECT_GT(int(GetGValue(green)), int(GetBValue(green)) + 80);
     Sleep(GetDoubleClickTime() + 50);
     send(WM_MOUSEMOVE, bx - 1, by);
     send(WM_MOUSEMOVE, bx, by);
@@ -493,6 +518,15 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     EXPECT_EQ(render().videoWorker.cameraFreeView, 1);
     settle();
     ASSERT_TRUE(showCursorFrame());
+    const auto freeButton = std::find_if(video().items.begin(), video().items.end(),
+                                         [](const Anchor::AnchorItem& a) { return a.id == Anchor::kCameraIconId; });
+    ASSERT_NE(freeButton, video().items.end());
+    EXPECT_EQ(freeButton->imageKind, 0);
+    send(WM_MOUSEMOVE, 4, 4);
+    const COLORREF grey = pixel(left + 12, top + 22);
+    EXPECT_NEAR(GetRValue(grey), 128, 24);
+    EXPECT_NEAR(GetGValue(grey), 128, 24);
+    EXPECT_NEAR(GetBValue(grey), 128, 24);
     Sleep(GetDoubleClickTime() + 50);
     rightDrag(100, 0, 0);
     EXPECT_NEAR(scene().cameraView.eye[0], 1024 * std::sin(yaw), 0.05);

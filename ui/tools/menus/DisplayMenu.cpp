@@ -16,6 +16,7 @@
 #include "render/RenderService.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/EditLayerObjectControl.h"
+#include "ui/timeline/ScenePreviewComponent.h"
 #include "window/WindowClient.h"
 #include "window/WindowService.h"
 
@@ -98,13 +99,11 @@ void DisplayMenu::toggleScenePlayback(bool returnToStart, bool fillBuffer) {
 }
 
 void DisplayMenu::togglePreviewPlayback(bool returnToStart, bool fillBuffer) {
+    // The scene preview, when it takes the playback keys, answers for itself; otherwise the
+    // hidden edit preview plays nothing.
     Render::PreviewPlaybackTarget* target = Render::previewPlaybackTarget();
-    if (previewSetting("ShortcutScenePlaybackPriority", 1) != 0 && target && target->scenePreviewActive()) {
-        toggleScenePlayback(returnToStart, fillBuffer);
-        return;
-    }
-    if (previewHidden(L"プレビュー編集")) return;
-    togglePlayer(Render::RenderTaskType::PlayEdit, returnToStart, fillBuffer);
+    if (!(target && target->scenePreviewActive()) && previewHidden(L"プレビュー編集")) return;
+    Render::togglePreviewPlayback(returnToStart ? 1 : 0, fillBuffer ? 1 : 0);
 }
 
 void DisplayMenu::addToolWindowItems() {
@@ -234,6 +233,7 @@ void DisplayMenu::addSwitches() {
              System::Log::info("Edit::EditCommand::setVisibleLevelMeter", "set visible level meter enable=%d", on ? 1 : 0);
              if (auto* service = render()) service->player.visibleLevelMeter = service->player.visibleLevelMeterScene = on;
              previewAccess().relayout();
+             if (auto* scenePreview = Component::ScenePreviewComponent::instance()) scenePreview->relayout();
          }},
     };
     for (const Switch& s : switches) {
