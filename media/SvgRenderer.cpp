@@ -10,6 +10,7 @@
 #include <cwctype>
 
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
 
@@ -371,6 +372,23 @@ ComPtr<ID2D1Geometry> createGeometry(const SvgRenderer::Element& e) {
     return path;
 }
 
+// Shapes reaching past this many pixels from the origin are left out: the rasterizer's cost grows
+// with a shape's size, and a radius of 1e38 would never finish.
+constexpr float kMaxExtent = 1e6f;
+
+bool withinDrawableRange(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform, float strokeWidth) {
+    D2D1_RECT_F b{};
+    if (FAILED(geometry->GetBounds(transform, &b))) return true;  // the drawing decides
+    const float reach = kMaxExtent + std::fabs(strokeWidth);
+    const bool inside = std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+                        std::isfinite(b.bottom) && std::fabs(b.left) <= reach && std::fabs(b.top) <= reach &&
+                        std::fabs(b.right) <= reach && std::fabs(b.bottom) <= reach;
+    if (!inside)
+        System::Log::warn("Media::SvgRenderer::draw", "shape left out: it reaches past %g pixels (%g,%g)-(%g,%g)",
+                          double(kMaxExtent), double(b.left), double(b.top), double(b.right), double(b.bottom));
+    return inside;
+}
+
 struct Inherited {
     SvgRenderer::Paint fill{SvgRenderer::Paint::kColor, {0, 0, 0, 1}};
     SvgRenderer::Paint stroke{SvgRenderer::Paint::kNone, {}};
@@ -388,7 +406,7 @@ void drawElement(ID2D1DeviceContext* context, const SvgRenderer::Element& e, Inh
     state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&e.transform)[0] * state.transform;
     if (isShape(e.name)) {
         auto geometry = createGeometry(e);
-        if (!geometry) return;
+        if (!geometry || !withinDrawableRange(geometry.Get(), state.transform, state.strokeWidth)) return;
         context->SetTransform(state.transform);
         auto paintWith = [&](const SvgRenderer::Paint& paint, float opacity, auto&& draw) {
             if (paint.type != SvgRenderer::Paint::kColor || opacity <= 0) return;
