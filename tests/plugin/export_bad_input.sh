@@ -67,6 +67,10 @@ printf 'RIFF\x24\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00
 head -c 256 /dev/zero >>"$out/bad.wav"
 printf 'RIFF\x00\x10\x00\x00AVI LIST\x00\x00\x01\x00hdrlavih' >"$out/bad.avi"
 printf '<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"' >"$out/bad.svg"
+# A movie whose video format claims 100000x100000.
+ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -c:v rawvideo -pix_fmt bgr24 "$out/huge.avi"
+strf=$(LC_ALL=C grep -obUaP 'strf' "$out/huge.avi" | head -1 | cut -d: -f1)
+printf '\xa0\x86\x01\x00\xa0\x86\x01\x00' | dd of="$out/huge.avi" bs=1 seek=$((strf + 12)) conv=notrunc status=none
 
 # The projects and output paths of the runs.
 objects=$(image_object 0 0 "$(winpath good.png)"
@@ -99,7 +103,9 @@ audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
       "[2]" "layer=2" "frame=0,9" "[2.0]" "effect.name=動画ファイル" "ファイル=$(winpath bad.avi)" \
       "[2.1]" "effect.name=映像再生" \
       "[3]" "layer=3" "frame=0,9" "[3.0]" "effect.name=図形" "図形の種類=$(winpath bad.svg)" \
-      "[3.1]" "effect.name=標準描画")
+      "[3.1]" "effect.name=標準描画" \
+      "[4]" "layer=4" "frame=0,9" "[4.0]" "effect.name=動画ファイル" "ファイル=$(winpath huge.avi)" \
+      "[4.1]" "effect.name=映像再生")
 
 start values "$out/values.kvp2" "$out/values.avi"
 start media "$out/media.kvp2" "$out/media.avi"
@@ -135,15 +141,16 @@ for size in 100000x100000 20000x20000; do
   grep -qF "$size (largest 16384)" <<<"$boxes" || fail "values: size $size not named in: $boxes"
 done
 
-# 1b. A sound, a movie and an SVG that cannot be read: the export runs with the good image
-#     alone, and each file is named once.
+# 1b. A sound, movies and an SVG that cannot be read: the export runs with the good image
+#     alone, and each file is named once (the impossible size from the header).
 result media
 expect "media exit code" "$rc" 0
 case "$line" in frames=10\ *) ;; *) fail "media: export line '$line' ($err)" ;; esac
 boxes=$(cat "$out/media.avi.messages.txt" 2>/dev/null)
-for file in bad.wav bad.avi bad.svg; do
+for file in bad.wav bad.avi bad.svg huge.avi; do
   expect "reports naming $file" "$(grep -cF "export_bad_input_out\\$file" <<<"$boxes")" 1
 done
+grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
 
 # 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
 for name in 空 garbage utf16; do

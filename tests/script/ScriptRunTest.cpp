@@ -155,7 +155,7 @@ TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
         {"while true do end", "time limit (1 s)"},
         {"local n = 0 while true do n = n + 1 end", "time limit (1 s)"},
         {"while true do pcall(function() while true do end end) end", "time limit (1 s)"},
-        {"kept = {} while true do kept[#kept + 1] = string.rep('x', 1000) .. #kept end", "memory limit (64 MB)"},
+        {"kept = {} while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end", "memory limit (64 MB)"},
     };
     for (const char* runtime : runtimes) {
         for (const auto& c : cases) {
