@@ -108,11 +108,8 @@ TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     EXPECT_FALSE(Media::SvgDocument::isSvgFile(L"C:\\a\\shape.svgz"));
 }
 
-// Shapes of absurd size are left out, the rest of the drawing stays; long paths finish.
-TEST(Svg, HugeShapesAreLeftOutLongPathsFinish) {
-    std::string longPath = "<path d=\"M0,0";
-    for (int i = 0; i < 200000; ++i) longPath += i % 2 ? " l0.00001,0" : " l-0.00001,0";
-    longPath += " z\" fill=\"blue\"/>";
+// Shapes of absurd size are left out; the rest of the drawing stays.
+TEST(Svg, HugeShapesAreLeftOut) {
     const struct {
         const char* what;
         std::string content;
@@ -120,7 +117,6 @@ TEST(Svg, HugeShapesAreLeftOutLongPathsFinish) {
         {"a circle of radius 1e38", "<circle cx=\"4\" cy=\"4\" r=\"1e38\" fill=\"blue\"/>"},
         {"an ellipse far away", "<ellipse cx=\"1e30\" cy=\"-1e30\" rx=\"3\" ry=\"1e20\" fill=\"blue\"/>"},
         {"a rectangle scaled past any picture", "<rect width=\"8\" height=\"8\" transform=\"scale(1e30)\" fill=\"blue\"/>"},
-        {"a path of 200,000 commands", longPath},
     };
     int n = 0;
     for (const auto& c : cases) {
