@@ -125,12 +125,8 @@ bool ImageCache::frameKey(const std::wstring& name, int track, double time, Imag
         key.number = frame > double(info.lastFrame) ? info.lastFrame : frame < 0 ? 0 : int(frame);
         return true;
     }
-    std::wstring reason;
-    auto file = input_.getInputFile(key.name, 1, &reason);
-    if (!file) {
-        rememberFailure(key.name, reason);  // a movie that cannot be read is named once
-        return false;
-    }
+    auto file = input_.getInputFile(key.name, 1);
+    if (!file) return false;
     key.number = file->timeToFrame(time);
     return true;
 }

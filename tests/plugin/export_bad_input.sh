@@ -90,10 +90,10 @@ write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" \
   $(printf '%s\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
     "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=error(\"broken\")")
 
-# A filter script that never ends, on the first frame only.
-write_project "$out/loop.kvp2" "video.rate=30 video.scale=1" \
-  $(printf '%s\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
-    "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=while true do end")
+# A filter script that never ends, on the first of ten frames (its spaces kept from word splitting).
+write_project "$out/loop.kvp2" "video.rate=30 video.scale=1" $(image_object 1 1 "$(winpath good.png)")
+printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
+  "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=while true do end" >>"$out/loop.kvp2"
 
 # The sound, movie and SVG above, each in an object of its own, with sound written.
 audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
