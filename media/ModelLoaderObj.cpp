@@ -24,7 +24,7 @@ constexpr const char* kPlace = "Media::ModelLoaderObj::loadFromFile";
 // Calls line(keyword, arguments) for every non-empty line of the file; false when it cannot be read.
 // The file is read whole: a line at a time through the stream costs more than the parsing.
 template <class Line>
-bool readLines(const std::wstring& path, Line&& line) {
+bool readLines(const std::wstring& path, Line&& line, uint32_t* number = nullptr) {
     std::ifstream in(path.c_str(), std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff size = in.tellg();
@@ -36,6 +36,7 @@ bool readLines(const std::wstring& path, Line&& line) {
     while (!rest.empty()) {
         const size_t newline = rest.find('\n');
         std::string_view row = rest.substr(0, newline);
+        if (number) ++*number;
         rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
         while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
@@ -83,8 +84,9 @@ std::wstring fileNameText(const std::string& bytes) {
     return System::fromAnsi(bytes);
 }
 
-[[noreturn]] void throwIndex(const char* message, int32_t index) {
-    throw System::makeFormatException(kPlace, message, L"%d", index);
+// An index that names no element, with the index as written and the line of its face.
+[[noreturn]] void throwIndex(const char* message, int64_t index, uint32_t line) {
+    throw System::makeFormatException(kPlace, message, L"%lld (line %u)", static_cast<long long>(index), line);
 }
 
 // A 1-based index, or one counting back from the last of count elements, as 0-based; -1 for 0.
@@ -111,8 +113,16 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
     folder_ = System::FileName::getDirectoryName(file);
     if (!folder_.empty() && folder_.back() != L'\\') folder_ += L'\\';
     adjustCoordinates_ = adjustCoordinates;
-    if (!readLines(file, [this](std::string_view keyword, std::string_view arguments) { parseLine(keyword, arguments); }))
-        throw System::makeException(kPlace, "obj file read failed");
+    const bool read = readLines(file, [this](std::string_view keyword, std::string_view arguments) {
+        try {
+            parseLine(keyword, arguments);
+        } catch (const System::Exception&) {
+            throw;
+        } catch (const std::exception& e) {  // a number that cannot be read
+            throw System::makeFormatException(kPlace, "invalid number", L"%hs (line %u)", e.what(), line_);
+        }
+    }, &line_);
+    if (!read) throw System::makeException(kPlace, "obj file read failed");
     auto model = buildModel(textureCheck);
     if (model->meshes.empty()) throw System::makeException(kPlace, "no model object");
     return model;
@@ -131,8 +141,10 @@ void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view argume
         const auto& t = splitTokens(arguments, tokens_);
         face_.clear();
         for (auto token : t) face_.push_back(parseFaceVertex(token));
-        for (size_t k = 1; k + 1 < face_.size(); ++k)
+        for (size_t k = 1; k + 1 < face_.size(); ++k) {
             currentGroup_->vertices.insert(currentGroup_->vertices.end(), {face_[0], face_[k], face_[k + 1]});
+            currentGroup_->lines.push_back(line_);
+        }
     } else if (keyword == "g") {
         if (splitTokens(arguments, tokens_).empty()) return;
         if (!currentGroup_ || !currentGroup_->vertices.empty()) currentGroup_ = &groups_.emplace_back();
@@ -155,13 +167,18 @@ ModelLoaderObj::FaceVertex ModelLoaderObj::parseFaceVertex(std::string_view toke
         token.remove_prefix(end);
         if (!token.empty() && token.front() == '/') token.remove_prefix(1);
     }
+    // Relative indices and 0 are checked here; a positive index may name an element defined
+    // further on and is checked once the file is read.
+    auto resolve = [this](std::string_view text, size_t count, const char* message) {
+        const int32_t written = toInt(text);
+        const int32_t index = resolveIndex(written, count);
+        if (index < 0) throwIndex(message, written, line_);
+        return index;
+    };
     FaceVertex v;
-    v.vertex = resolveIndex(toInt(parts[0]), positions_.size());
-    if (!parts[1].empty()) v.texture = resolveIndex(toInt(parts[1]), textureCoordinates_.size());
-    if (!parts[2].empty()) {
-        v.normal = resolveIndex(toInt(parts[2]), normals_.size());
-        if (v.normal < 0) throwIndex("invalid normal index", v.normal);
-    }
+    v.vertex = resolve(parts[0], positions_.size(), "invalid vertex index");
+    if (!parts[1].empty()) v.texture = resolve(parts[1], textureCoordinates_.size(), "invalid texture index");
+    if (!parts[2].empty()) v.normal = resolve(parts[2], normals_.size(), "invalid normal index");
     return v;
 }
 
@@ -224,6 +241,18 @@ ModelLoaderObj::Material& ModelLoaderObj::getCurrentMaterial() {
     return *currentMaterial_;
 }
 
+void ModelLoaderObj::checkTriangle(const FaceGroup& group, size_t first) const {
+    const uint32_t line = group.lines[first / 3];
+    for (size_t k = first; k < first + 3; ++k) {
+        const FaceVertex& f = group.vertices[k];
+        if (size_t(f.vertex) >= positions_.size()) throwIndex("invalid vertex index", int64_t(f.vertex) + 1, line);
+        if (f.texture >= 0 && size_t(f.texture) >= textureCoordinates_.size())
+            throwIndex("invalid texture index", int64_t(f.texture) + 1, line);
+        if (f.normal >= 0 && size_t(f.normal) >= normals_.size())
+            throwIndex("invalid normal index", int64_t(f.normal) + 1, line);
+    }
+}
+
 std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::TextureCheck& textureCheck) const {
     auto model = std::make_shared<ModelBuffer>();
     model->meshes.reserve(groups_.size());
@@ -246,11 +275,9 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::Textu
         mesh.vertices.reserve(faces.size());
         for (size_t i = 0; i < faces.size(); ++i) {
             const size_t at = adjustCoordinates_ ? faces.size() - 1 - i : i;
+            // A triangle is checked whole before any of its corners is read (a face normal reads all three).
+            if (i % 3 == 0) checkTriangle(group, at - at % 3);
             const FaceVertex& f = faces[at];
-            if (f.vertex < 0 || size_t(f.vertex) >= positions_.size()) throwIndex("invalid vertex index", f.vertex);
-            if (f.texture >= 0 && size_t(f.texture) >= textureCoordinates_.size())
-                throwIndex("invalid texture index", f.texture);
-            if (f.normal >= 0 && size_t(f.normal) >= normals_.size()) throwIndex("invalid normal index", f.normal);
             const auto& p = positions_[size_t(f.vertex)];
             const std::array<float, 2> uv = f.texture >= 0 ? textureCoordinates_[size_t(f.texture)] : std::array<float, 2>{};
             std::array<float, 3> n{};

@@ -1,7 +1,8 @@
 #pragma once
 // The reader of Wavefront OBJ files and their MTL material libraries, alive for one load.
 // Faces without normal indices get face normals; negative indices count back from the last
-// element defined before the face, as OBJ defines them.
+// element defined before the face, as OBJ defines them. An index that names no element fails
+// the load with the index and its line.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,8 @@ public:
     };
     struct FaceGroup {
         std::string material;
-        std::vector<FaceVertex> vertices;
+        std::vector<FaceVertex> vertices;  // three per triangle
+        std::vector<uint32_t> lines;       // the file line of each triangle's face
     };
     struct Material {
         std::string map;
@@ -45,6 +47,8 @@ private:
     void parseMaterial(std::string_view arguments);
     void parseMaterialLine(std::string_view keyword, std::string_view arguments);
     Material& getCurrentMaterial();
+    // Throws, naming the index and its line, when a corner of the triangle names no element.
+    void checkTriangle(const FaceGroup& group, size_t first) const;
     std::shared_ptr<ModelBuffer> buildModel(const ModelBuffer::TextureCheck& textureCheck) const;
 
     std::wstring folder_;
@@ -56,6 +60,7 @@ private:
     FaceGroup* currentGroup_ = nullptr;
     Material* currentMaterial_ = nullptr;
     bool adjustCoordinates_ = false;
+    uint32_t line_ = 0;                     // of the OBJ file, counted from 1
     std::vector<std::string_view> tokens_;  // of the line being read
     std::vector<FaceVertex> face_;          // the corners of the face being read
 };

@@ -10,6 +10,7 @@
 #include <cwctype>
 
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
 
@@ -34,9 +35,15 @@ HRESULT createXmlReader(IXmlReader** reader) {
 }
 
 // Numbers of an attribute text: separated by blanks or commas, exponents allowed.
+// Coordinates of shapes beyond this are not read (the shape or path ends there), and shapes that
+// reach past it once transformed are left out: Direct2D's tessellation of a radius of 1e38 never ends.
+constexpr float kMaxExtent = 1e6f;
+
 class NumberReader {
 public:
-    explicit NumberReader(std::wstring text) : text_(std::move(text)), p_(text_.c_str()) {}
+    // A bound stops the reading at the first number beyond it.
+    explicit NumberReader(std::wstring text, float bound = HUGE_VALF)
+        : text_(std::move(text)), p_(text_.c_str()), bound_(bound) {}
     NumberReader(const NumberReader&) = delete;
     NumberReader& operator=(const NumberReader&) = delete;
     bool next(float& value) {
@@ -44,7 +51,7 @@ public:
         if (!*p_) return false;
         wchar_t* end = nullptr;
         const double v = std::wcstod(p_, &end);
-        if (end == p_) return false;
+        if (end == p_ || !(std::fabs(v) <= bound_)) return false;
         p_ = end;
         value = float(v);
         return true;
@@ -65,6 +72,7 @@ public:
 private:
     std::wstring text_;
     const wchar_t* p_;
+    float bound_;
 };
 
 float number(const std::wstring& text, float fallback = 0) {
@@ -186,7 +194,7 @@ std::wstring attribute(const SvgRenderer::Element& e, const wchar_t* name) {
 
 // Writes SVG path data into the sink; ends at the first malformed command.
 void writePathData(ID2D1GeometrySink* sink, const std::wstring& data) {
-    NumberReader r(data);
+    NumberReader r(data, kMaxExtent);
     D2D1_POINT_2F current{}, start{}, lastControl{};
     wchar_t command = 0, previous = 0;
     bool open = false;
@@ -313,13 +321,18 @@ void writePathData(ID2D1GeometrySink* sink, const std::wstring& data) {
 // The shape's geometry in its own coordinates, or none for a shape that draws nothing.
 ComPtr<ID2D1Geometry> createGeometry(const SvgRenderer::Element& e) {
     ID2D1Factory1* factory = Direct2DService::Get().factory();
-    auto value = [&](const wchar_t* name) { return number(attribute(e, name)); };
+    bool outOfRange = false;
+    auto value = [&](const wchar_t* name) {
+        const float v = number(attribute(e, name));
+        if (!(std::fabs(v) <= kMaxExtent)) outOfRange = true;
+        return v;
+    };
     ComPtr<ID2D1Geometry> geometry;
     if (e.name == L"rect") {
         const float w = value(L"width"), h = value(L"height");
-        if (w <= 0 || h <= 0) return nullptr;
         const D2D1_RECT_F rect{value(L"x"), value(L"y"), value(L"x") + w, value(L"y") + h};
         float rx = value(L"rx"), ry = value(L"ry");
+        if (w <= 0 || h <= 0 || outOfRange) return nullptr;
         if (rx <= 0) rx = ry;
         if (ry <= 0) ry = rx;
         ComPtr<ID2D1RectangleGeometry> plain;
@@ -334,12 +347,12 @@ ComPtr<ID2D1Geometry> createGeometry(const SvgRenderer::Element& e) {
     if (e.name == L"circle" || e.name == L"ellipse") {
         const float rx = e.name == L"circle" ? value(L"r") : value(L"rx");
         const float ry = e.name == L"circle" ? rx : value(L"ry");
-        if (rx <= 0 || ry <= 0) return nullptr;
+        const float cx = value(L"cx"), cy = value(L"cy");
+        if (rx <= 0 || ry <= 0 || outOfRange) return nullptr;
         // As a path: arcs go through our own curves where the sink drops them.
         ComPtr<ID2D1PathGeometry> path;
         ComPtr<ID2D1GeometrySink> sink;
         if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
-        const float cx = value(L"cx"), cy = value(L"cy");
         const D2D1_POINT_2F right{cx + rx, cy}, left{cx - rx, cy};
         sink->BeginFigure(right, D2D1_FIGURE_BEGIN_FILLED);
         ArcPath::addArcSegment(sink.Get(), right, {left, {rx, ry}, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
@@ -348,17 +361,19 @@ ComPtr<ID2D1Geometry> createGeometry(const SvgRenderer::Element& e) {
         if (FAILED(sink->Close())) return nullptr;
         return path;
     }
+    const D2D1_POINT_2F from{value(L"x1"), value(L"y1")}, to{value(L"x2"), value(L"y2")};
+    if (e.name == L"line" && outOfRange) return nullptr;
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
     if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
     if (e.name == L"path") {
         writePathData(sink.Get(), attribute(e, L"d"));
     } else if (e.name == L"line") {
-        sink->BeginFigure({value(L"x1"), value(L"y1")}, D2D1_FIGURE_BEGIN_HOLLOW);
-        sink->AddLine({value(L"x2"), value(L"y2")});
+        sink->BeginFigure(from, D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLine(to);
         sink->EndFigure(D2D1_FIGURE_END_OPEN);
     } else {  // polyline, polygon
-        NumberReader r(attribute(e, L"points"));
+        NumberReader r(attribute(e, L"points"), kMaxExtent);
         float x, y;
         bool first = true;
         while (r.next(x) && r.next(y)) {
@@ -369,6 +384,19 @@ ComPtr<ID2D1Geometry> createGeometry(const SvgRenderer::Element& e) {
     }
     if (FAILED(sink->Close())) return nullptr;
     return path;
+}
+
+bool withinDrawableRange(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform, float strokeWidth) {
+    D2D1_RECT_F b{};
+    if (FAILED(geometry->GetBounds(transform, &b))) return true;  // the drawing decides
+    // Bounds that are not finite say nothing (an empty geometry, Wine's bounds of a hollow line).
+    const float reach = kMaxExtent + std::fabs(strokeWidth);
+    auto reachable = [reach](float v) { return !std::isfinite(v) || std::fabs(v) <= reach; };
+    const bool inside = reachable(b.left) && reachable(b.top) && reachable(b.right) && reachable(b.bottom);
+    if (!inside)
+        System::Log::warn("Media::SvgRenderer::draw", "shape left out: it reaches past %g pixels (%g,%g)-(%g,%g)",
+                          double(kMaxExtent), double(b.left), double(b.top), double(b.right), double(b.bottom));
+    return inside;
 }
 
 struct Inherited {
@@ -389,6 +417,8 @@ void drawElement(ID2D1DeviceContext* context, const SvgRenderer::Element& e, Inh
     if (isShape(e.name)) {
         auto geometry = createGeometry(e);
         if (!geometry) return;
+        // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
+        if (e.name != L"line" && !withinDrawableRange(geometry.Get(), state.transform, state.strokeWidth)) return;
         context->SetTransform(state.transform);
         auto paintWith = [&](const SvgRenderer::Paint& paint, float opacity, auto&& draw) {
             if (paint.type != SvgRenderer::Paint::kColor || opacity <= 0) return;

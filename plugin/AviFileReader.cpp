@@ -1,6 +1,7 @@
 #include "plugin/AviFileReader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +17,13 @@ namespace Plugin {
 namespace {
 
 constexpr const char* kOpenPlace = "Plugin::AviFileInput::FileParse::open";
+
+// A picture size past the largest image, refused from the header before anything is allocated;
+// unlike other header faults it fails the open with its own message.
+class SizeRefused : public System::Exception {
+public:
+    using System::Exception::Exception;
+};
 constexpr uint32_t kNotKeyBit = 0x80000000u;
 
 uint32_t upper(uint32_t code) {
@@ -123,6 +131,11 @@ private:
         if (format.empty() || header.rate == 0 || header.scale == 0) return;
         const auto& bih = *reinterpret_cast<const BITMAPINFOHEADER*>(format.data());
         if (bih.biWidth <= 0 || bih.biHeight == 0) return;
+        try {
+            Media::checkImageSize(uint32_t(bih.biWidth), uint64_t(std::abs(int64_t(bih.biHeight))), kOpenPlace);
+        } catch (const System::Exception& e) {
+            throw SizeRefused(e.what());
+        }
         videoId = id;
         in.video_.format = std::move(format);
         in.width = bih.biWidth;
@@ -304,6 +317,8 @@ bool AviFileInput::open(const std::wstring& path) {
             audioHandle_->open(expanded);
         }
         return (flag & (kInputVideo | kInputAudio)) != 0;
+    } catch (const SizeRefused&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dialog.h"
+#include "core/Log.h"
 #include "core/Singleton.h"
 #include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
@@ -92,13 +94,25 @@ void AudioCache::clearSceneCache() {
 int AudioCache::getSampleRate(const std::wstring& keyName) {
     if (!keyName.empty() && keyName[0] == L'*')
         return scenes_.sampleRate ? scenes_.sampleRate(parseSceneSourceId(keyName)) : 0;
-    auto file = input_.getInputFile(keyName, 2);
+    auto file = openSound(keyName);
     return file ? file->sampleRate : 0;
+}
+
+std::shared_ptr<Plugin::InputFile> AudioCache::openSound(const std::wstring& name) {
+    std::wstring reason;
+    if (auto file = input_.getInputFile(name, 2, &reason)) return file;
+    {
+        std::lock_guard lock(failedMutex_);
+        if (!failed_.insert(name).second) return nullptr;
+    }
+    System::Log::errorW("Cache::AudioCache::openSound", L"audio file load failed : %s\n%s", name.c_str(), reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", name.c_str(), reason.c_str());
+    return nullptr;
 }
 
 std::function<void()> AudioCache::makeLoader(const AudioCacheKey& key) {
     return [this, key] {
-        auto file = input_.getInputFile(key.name, 2);
+        auto file = openSound(key.name);
         if (!file) return;
         if (auto block = file->readAudio(key.number)) cache_.put(key, block, blockSize(*block));
     };

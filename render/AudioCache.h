@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/Config.h"
@@ -16,6 +18,7 @@ class AudioBuffer;
 class AudioBlockBuffer;
 }  // namespace Media
 namespace Plugin {
+class InputFile;
 class InputService;
 }
 
@@ -78,8 +81,12 @@ private:
     // The stored block; for files the one under way once it arrives, or the one the loader reads.
     Block fetch(const std::wstring& keyName, int32_t block);
     std::function<void()> makeLoader(const AudioCacheKey& key);
+    // The file's sound; a file that cannot give one is reported once, naming it and why.
+    std::shared_ptr<Plugin::InputFile> openSound(const std::wstring& name);
 
     Plugin::InputService& input_;
+    std::mutex failedMutex_;
+    std::set<std::wstring> failed_;  // files reported as failing
     int32_t cacheSize_ = 64;
     System::Config config_{"Cache"};  // after cacheSize_: stores it when the cache goes
     SceneSource scenes_;

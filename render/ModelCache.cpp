@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Dialog.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
@@ -72,9 +73,11 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
     }
     if (model)
         cache_.put(key, model, model->getDataSize() / 32 * 32);
-    else if (!logged)
+    else if (!logged) {
         System::Log::error("Cache::ModelCache::loadModel", "model file load failed : %s\n%s", System::toUtf8(path).c_str(),
                            reason.c_str());
+        Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), System::fromAnsi(reason).c_str());
+    }
 }
 
 }  // namespace Cache

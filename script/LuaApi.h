@@ -1,6 +1,6 @@
 #pragma once
 // The Lua 5.1 C interface as the program reaches it: the engine's types and constants and one
-// table of the 45 entry points a runtime DLL exports. Every call into an engine goes through the
+// table of the 47 entry points every runtime DLL exports, and LuaJIT's mode switch where it exists. Every call into an engine goes through the
 // table of the runtime whose run is current, so one piece of code serves both runtimes.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@ using LuaNumber = double;
 using LuaInteger = ptrdiff_t;
 using LuaCFunction = int (*)(lua_State*);
 using LuaHook = void (*)(lua_State*, lua_Debug*);
+using LuaAlloc = void* (*)(void* ud, void* ptr, size_t osize, size_t nsize);
 
 struct LuaReg {
     const char* name;
@@ -26,6 +27,10 @@ constexpr int kGlobalsIndex = -10002;
 constexpr int upvalueIndex(int i) { return kGlobalsIndex - i; }
 enum Type : int { kNil = 0, kBoolean = 1, kLightUserData = 2, kNumber = 3, kString = 4, kTable = 5, kFunction = 6 };
 constexpr int kMaskCount = 1 << 3;
+constexpr int kGcCollect = 2;
+constexpr int kGcCount = 3;
+// luaJIT_setmode: the function at the index and all functions it defines, compiled never.
+constexpr int kJitModeAllFunctionsOff = 3;
 }  // namespace Lua
 
 // The entry points in the order a runtime DLL is searched for them.
@@ -75,11 +80,17 @@ struct LuaApi {
     int (*luaopen_table)(lua_State*);
     void (*lua_pushcclosure)(lua_State*, LuaCFunction, int);
     void (*lua_call)(lua_State*, int, int);
+    int (*lua_gc)(lua_State*, int, int);
+    lua_State* (*lua_newstate)(LuaAlloc, void*);
+    // LuaJIT only (null in other runtimes).
+    int (*luaJIT_setmode)(lua_State*, int, int);
 };
 
 // The names of the entry points, in the table's order.
-extern const char* const kLuaApiNames[45];
-static_assert(sizeof(LuaApi) == 45 * sizeof(void*));
+extern const char* const kLuaApiNames[48];
+// The first entries every runtime exports; the rest may be missing.
+inline constexpr size_t kLuaApiRequired = 47;
+static_assert(sizeof(LuaApi) == 48 * sizeof(void*));
 
 // The table of the runtime whose run is current; set and restored by the script instances
 // under the script lock.

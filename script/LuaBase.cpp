@@ -1,8 +1,11 @@
 #include "script/LuaBase.h"
 
+#include <cstdlib>
+
 #include "core/Exception.h"
 #include "script/LuaInstance.h"
 #include "script/ScriptFunctions.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptService.h"
 #include "script/ScriptText.h"
 
@@ -75,7 +78,41 @@ for i = 3, 4 do
 end
 )LUA";
 
+thread_local const LuaApi* calculationApi = nullptr;
+
+void calculationHook(lua_State* state, lua_Debug*) { calculationApi->luaL_error(state, "calculation takes too long"); }
+
 }  // namespace
+
+void* LuaBase::allocate(void* memory, void* block, size_t oldSize, size_t newSize) {
+    auto& counter = *static_cast<Memory*>(memory);
+    if (!newSize) {
+        std::free(block);
+        counter.used -= block ? oldSize : 0;
+        return nullptr;
+    }
+    const size_t held = block ? oldSize : 0;
+    const int32_t megabytes = ScriptLimits::megabytes();
+    if (newSize > held && megabytes > 0 && counter.used - held + newSize > size_t(megabytes) * 1048576) {
+        counter.refused = true;
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown) counter.used = counter.used - held + newSize;
+    return grown;
+}
+
+lua_State* LuaBase::newState(const char* place) {
+    const LuaApi& lua = api();
+    lua_State* state = nullptr;
+    if (!memory_.unsupported) {
+        state = lua.lua_newstate(&LuaBase::allocate, &memory_);
+        memory_.unsupported = !state;
+    }
+    if (!state) state = lua.luaL_newstate();
+    if (!state) throw System::makeException(place, "luaL_newstate() failed.");
+    return state;
+}
 
 LuaBase::LuaBase(const wchar_t* displayName, const char* key, const wchar_t* dll) {
     this->displayName = displayName;
@@ -85,7 +122,8 @@ LuaBase::LuaBase(const wchar_t* displayName, const char* key, const wchar_t* dll
 
 LuaBase::~LuaBase() {
     if (!loaded()) return;
-    for (lua_State* state : pool_) api().lua_close(state);
+    for (lua_State* state : pool_)
+        if (state) api().lua_close(state);
     if (immediate_) api().lua_close(immediate_);
     try {
         freeModule();
@@ -107,12 +145,11 @@ std::unique_ptr<ScriptPluginInstance> LuaBase::createEffectInstance(Effect::Scri
 }
 
 lua_State* LuaBase::createLuaState() {
-    if (depth_ < int(pool_.size())) return pool_[depth_++];
+    if (depth_ < int(pool_.size()) && pool_[size_t(depth_)]) return pool_[size_t(depth_++)];
     if (depth_ >= kMaxDepth)
         throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
     loadModule(dllName);
-    lua_State* state = api().luaL_newstate();
-    if (!state) throw System::makeException("Plugin::LuaBase::createLuaState", "luaL_newstate() failed.");
+    lua_State* state = newState("Plugin::LuaBase::createLuaState");
     api().luaL_openlibs(state);
     try {
         prepareState(state, false);
@@ -120,16 +157,24 @@ lua_State* LuaBase::createLuaState() {
         api().lua_close(state);
         throw;
     }
-    pool_.push_back(state);
+    if (depth_ < int(pool_.size()))
+        pool_[size_t(depth_)] = state;
+    else
+        pool_.push_back(state);
     ++depth_;
     return state;
+}
+
+void LuaBase::discardLuaState() {
+    --depth_;
+    api().lua_close(pool_[size_t(depth_)]);
+    pool_[size_t(depth_)] = nullptr;
 }
 
 lua_State* LuaBase::createLuaStateRestricted() {
     loadModule(dllName);
     const LuaApi& lua = api();
-    lua_State* state = lua.luaL_newstate();
-    if (!state) throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "luaL_newstate() failed.");
+    lua_State* state = newState("Plugin::LuaBase::createLuaStateRestricted");
     const std::pair<LuaCFunction, const char*> libraries[] = {
         {lua.luaopen_base, ""}, {lua.luaopen_table, "table"}, {lua.luaopen_string, "string"}, {lua.luaopen_math, "math"}};
     for (const auto& [open, name] : libraries) {
@@ -187,8 +232,14 @@ double LuaBase::executeScript(const std::string& text) {
         lua.lua_settop(state, 0);
         throw System::makeException("Plugin::LuaBase::executeScript", "loadstring failed");
     }
+    // A calculation typed into a field is bounded like a parameter value (and kept out of the
+    // compiler, whose loops never call the hook).
+    if (lua.luaJIT_setmode) lua.luaJIT_setmode(state, -1, Lua::kJitModeAllFunctionsOff);
+    calculationApi = &lua;
+    lua.lua_sethook(state, &calculationHook, Lua::kMaskCount, kSandboxInstructionLimit);
     const int status =
         System::guardCall("pcall", "Plugin::LuaBase::executeScript", [&] { return lua.lua_pcall(state, 0, 1, 0); });
+    lua.lua_sethook(state, nullptr, 0, 0);
     if (status != 0) {
         lua.lua_settop(state, 0);
         throw System::makeException("Plugin::LuaBase::executeScript", "pcall failed");

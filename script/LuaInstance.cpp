@@ -17,6 +17,7 @@
 #include "script/LuaBase.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptFunctionSupport.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptMovement.h"
 #include "script/ScriptService.h"
 #include "script/ScriptText.h"
@@ -82,6 +83,76 @@ void countHook(lua_State* state, lua_Debug*) {
     currentLuaApi->luaL_error(state, "value evaluation takes too long");
 }
 
+// Instructions between two checks of the limits: a clock read per check costs nothing visible.
+constexpr int kLimitCheckInstructions = 10000;
+
+// The limits of the outermost run on this thread; the runs nested in it share them.
+struct RunLimits {
+    int64_t deadline = 0;   // performance counter; 0: no time limit
+    int32_t seconds = 0;
+    int32_t megabytes = 0;  // the state's own count, for engines that take no allocator
+    std::string stopped;    // why the hook stopped the run
+};
+thread_local RunLimits* activeLimits = nullptr;
+
+void limitHook(lua_State* state, lua_Debug*) {
+    RunLimits* limits = activeLimits;
+    if (!limits) return;
+    if (limits->deadline) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        if (now.QuadPart >= limits->deadline)
+            limits->stopped = "the script ran past its time limit (" + std::to_string(limits->seconds) + " s)";
+    }
+    if (limits->megabytes > 0 && currentLuaApi->lua_gc(state, Lua::kGcCount, 0) / 1024 >= limits->megabytes)
+        limits->stopped = "the script ran past its memory limit (" + std::to_string(limits->megabytes) + " MB)";
+    if (limits->stopped.empty()) return;
+    // Once stopped, raised again at every instruction: a pcall in the script catches the error,
+    // and the next instruction of its caller raises it again, up to the run.
+    currentLuaApi->lua_sethook(state, &limitHook, Lua::kMaskCount, 1);
+    currentLuaApi->luaL_error(state, "%s", limits->stopped.c_str());
+}
+
+// Sets the limits of a run on its state for its life; the outermost run of the thread starts the clock.
+class LimitScope {
+public:
+    LimitScope(const LuaApi& lua, lua_State* state) : lua_(lua), state_(state) {
+        if (!activeLimits) {
+            own_.seconds = ScriptLimits::seconds();
+            own_.megabytes = ScriptLimits::megabytes();
+            if (own_.seconds > 0) {
+                LARGE_INTEGER now, frequency;
+                QueryPerformanceCounter(&now);
+                QueryPerformanceFrequency(&frequency);
+                own_.deadline = now.QuadPart + int64_t(own_.seconds) * frequency.QuadPart;
+            }
+            activeLimits = &own_;
+            outermost_ = true;
+        }
+        if (activeLimits->deadline || activeLimits->megabytes > 0)
+            lua_.lua_sethook(state_, &limitHook, Lua::kMaskCount, kLimitCheckInstructions);
+    }
+    ~LimitScope() {
+        lua_.lua_sethook(state_, nullptr, 0, 0);
+        if (outermost_) activeLimits = nullptr;
+    }
+    LimitScope(const LimitScope&) = delete;
+    LimitScope& operator=(const LimitScope&) = delete;
+
+    const std::string& stopped() const { return activeLimits->stopped; }
+
+private:
+    const LuaApi& lua_;
+    lua_State* state_;
+    RunLimits own_;
+    bool outermost_ = false;
+};
+
+// LuaJIT's compiled loops never call the hook: code that runs under a time limit is interpreted.
+void keepInterpreted(const LuaApi& lua, lua_State* state) {
+    if (lua.luaJIT_setmode && ScriptLimits::seconds() > 0) lua.luaJIT_setmode(state, -1, Lua::kJitModeAllFunctionsOff);
+}
+
 }  // namespace
 
 LuaInstance::LuaInstance(LuaBase& runtime, Effect::ScriptEffect& effect, Render::RenderObject& context)
@@ -115,6 +186,8 @@ LuaInstance::LuaInstance(LuaBase& runtime, const Effect::ScriptMovement& movemen
 LuaInstance::~LuaInstance() {
     if (restricted_)
         runtime_.closeLuaState(state_);
+    else if (memoryStopped_)
+        runtime_.discardLuaState();
     else
         runtime_.releaseLuaState();
     currentLuaApi = savedApi_;
@@ -152,6 +225,7 @@ void LuaInstance::executeEffect(const std::string& text) {
     setObjectVariables();
     const std::string chunk = prelude_.empty() ? text : prelude_ + text;
     if (api().luaL_loadstring(state_, chunk.c_str()) != 0) reportError(chunk);
+    keepInterpreted(api(), state_);
     for (const auto& value : sandboxed_) pushSandboxedValue(value);
     runChunk(chunk, int(sandboxed_.size()), 0, "Plugin::LuaInstance::executeEffect");
     getObjectVariables();
@@ -165,6 +239,7 @@ double LuaInstance::executeMovement(const std::string& text) {
     api().lua_settop(state_, 0);
     setPackagePaths();
     if (api().luaL_loadstring(state_, text.c_str()) != 0) reportError(text);
+    keepInterpreted(api(), state_);
     runChunk(text, 0, 1, "Plugin::LuaInstance::executeMovement");
     return api().lua_tonumber(state_, 1);
 }
@@ -175,9 +250,21 @@ void LuaInstance::runChunk(const std::string& chunk, int arguments, int results,
     runStart_ = counter.QuadPart;
     lua_State* state = state_;
     const LuaApi& lua = api();
+    LimitScope limits(lua, state);
+    runtime_.resetMemoryRefused();
     const int status =
         System::guardCall("lua.pcall", place, [&] { return lua.lua_pcall(state, arguments, results, 0); });
-    if (status != 0) reportError(chunk);
+    if (status == 0) return;
+    std::string stopped = limits.stopped();
+    if (stopped.empty() && runtime_.memoryRefused())
+        stopped = "the script ran past its memory limit (" + std::to_string(ScriptLimits::megabytes()) + " MB)";
+    if (stopped.empty()) reportError(chunk);
+    memoryStopped_ = stopped.find("memory") != std::string::npos;
+    const std::wstring name = script_ ? script_->name : std::wstring();
+    System::Log::scriptW(name.c_str(), L"%s", System::fromUtf8(stopped).c_str());
+    lua.lua_settop(state, 0);
+    if (memoryStopped_) lua.lua_gc(state, Lua::kGcCollect, 0);
+    throw ScriptLimitError("script exception: " + System::toAnsi(name.empty() ? L"script" : name) + ": " + stopped);
 }
 
 void LuaInstance::reportError(const std::string& chunk) {

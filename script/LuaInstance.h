@@ -63,6 +63,7 @@ private:
     std::unique_lock<std::recursive_mutex> lock_;
     lua_State* state_ = nullptr;
     bool restricted_ = false;
+    bool memoryStopped_ = false;  // the state is closed with the run, not pooled again
     const LuaApi* savedApi_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
     std::string prelude_;

@@ -6,7 +6,7 @@
 
 namespace Plugin {
 
-const char* const kLuaApiNames[45] = {
+const char* const kLuaApiNames[48] = {
     "luaL_checknumber", "luaL_checkinteger", "luaL_checklstring", "lua_pcall", "lua_tolstring",
     "luaL_loadstring", "lua_settop", "luaL_register", "luaL_openlibs", "luaL_newstate", "lua_close",
     "lua_pushnumber", "lua_setfield", "lua_pushnil", "lua_getfield", "lua_tonumber", "lua_tointeger",
@@ -14,7 +14,7 @@ const char* const kLuaApiNames[45] = {
     "lua_sethook", "luaL_error", "lua_settable", "lua_type", "lua_gettable", "lua_pushstring",
     "lua_pushlightuserdata", "lua_touserdata", "lua_toboolean", "lua_isuserdata", "lua_newuserdata", "lua_next",
     "lua_objlen", "lua_rawget", "lua_rawgeti", "lua_rawseti", "luaopen_base", "luaopen_math", "luaopen_string",
-    "luaopen_table", "lua_pushcclosure", "lua_call",
+    "luaopen_table", "lua_pushcclosure", "lua_call", "lua_gc", "lua_newstate", "luaJIT_setmode",
 };
 
 const LuaApi* currentLuaApi = nullptr;
@@ -29,7 +29,7 @@ void LuaModule::loadModule(const std::wstring& fileName) {
     auto* slots = reinterpret_cast<FARPROC*>(&api_);
     for (size_t i = 0; i < std::size(kLuaApiNames); ++i) {
         slots[i] = GetProcAddress(module, kLuaApiNames[i]);
-        if (!slots[i]) {
+        if (!slots[i] && i < kLuaApiRequired) {
             auto error = System::makeLastErrorException("GetProcAddress", "Plugin::LuaModule::loadModule");
             FreeLibrary(module);
             api_ = {};

@@ -19,6 +19,7 @@
 #include "project/Object.h"
 #include "render/RenderObject.h"
 #include "render/RenderVideoWorker.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptPlugin.h"
 #include "script/ScriptPluginInstance.h"
 #include "script/ScriptService.h"
@@ -194,6 +195,10 @@ std::unique_ptr<Plugin::ScriptPluginInstance> ScriptEffect::executeScript(Render
         instance->sceneChangeProgress = sceneChangeProgress;
         instance->executeEffect(text);
         return instance;
+    } catch (const Plugin::ScriptLimitError& e) {
+        // A run stopped by a limit leaves the object out of the frame, which reports it.
+        System::Log::warn(place, "%s", e.what());
+        throw;
     } catch (const std::exception& e) {
         System::Log::warn(place, "script exception: %s", e.what());
         return nullptr;

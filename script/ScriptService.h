@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Hash.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptPlugin.h"
 
 namespace Plugin {
@@ -48,6 +49,7 @@ private:
     void insert(std::shared_ptr<ScriptPlugin> plugin, const char* className);
     static void reportFailure(const char* className, const std::exception& e);
 
+    ScriptLimits limits_;  // before the runtimes: their states are bounded from the first run
     std::unordered_map<std::string, std::shared_ptr<ScriptPlugin>, System::Fnv1aHash, std::equal_to<>> plugins_;
     ScriptPlugin* default_ = nullptr;
     static inline std::recursive_mutex lock_;

@@ -1,9 +1,12 @@
 // The figure object: turns its items into a figure drawing request and checks chosen SVG files.
 #include <bit>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "core/Dialog.h"
 #include "core/File.h"
+#include "core/Log.h"
 #include "core/Text.h"
 #include "effects/object/InputEffects.h"
 #include "media/FigureList.h"
@@ -13,6 +16,21 @@
 #include "render/RenderObject.h"
 
 namespace Effect {
+namespace {
+
+// An SVG file that gives no picture (missing, not SVG, broken) is named once per run of the program.
+void reportUnreadableSvg(const std::wstring& path) {
+    static std::mutex mutex;
+    static std::set<std::wstring> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.insert(path).second) return;
+    }
+    System::Log::errorW("Effect::FigureLoad::draw", L"svg file load failed : %s", path.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s", path.c_str());
+}
+
+}  // namespace
 
 FigureLoad::FigureLoad() : BuiltinEffect(kKindInput, kMediaVideo) { figure.notify = 1; }
 
@@ -56,7 +74,11 @@ std::wstring FigureLoad::pictureKey(const Render::RenderObject& context, const D
 
 EffectBase::Buffer FigureLoad::draw(const Render::RenderObject& context, const Drawing& drawing) {
     const D2D1_COLOR_F colour{drawing.colour[0], drawing.colour[1], drawing.colour[2], drawing.colour[3]};
-    if (figure.key < 0) return Media::SvgDocument::createBuffer(figure.path, drawing.width, drawing.height, colour);
+    if (figure.key < 0) {
+        auto picture = Media::SvgDocument::createBuffer(figure.path, drawing.width, drawing.height, colour);
+        if (!picture) reportUnreadableSvg(figure.path);
+        return picture;
+    }
     return Resource::FigureList::shared().createFigureBuffer(figure.key, context.scene, drawing.width, drawing.height,
                                                              colour, drawing.lineWidth, roundCorners.value);
 }

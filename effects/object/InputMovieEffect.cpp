@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
+#include "core/Dialog.h"
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "core/Singleton.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectItemCheck.h"
@@ -383,13 +387,30 @@ void InputMovieEffect::updateTrackItem(EffectItemInteger& track) const {
     track.maximum = tracks ? trackCount - 1 : 0;
 }
 
+// A movie or sound that cannot be read is named once per run of the program, with the reason.
+void InputMovieEffect::reportUnreadable(const std::wstring& path, const std::wstring& reason) {
+    static std::mutex mutex;
+    static std::set<std::wstring> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.insert(path).second) return;
+    }
+    System::Log::errorW("Effect::InputMovieEffect::updateFileInfo", L"media file load failed : %s\n%s", path.c_str(),
+                        reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), reason.c_str());
+}
+
 bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
     if (path.empty()) return false;
     const int generation = mediaGeneration.load();
     if (mediaStamp == generation && mediaPath == path) return true;
     auto* input = System::Singleton<Plugin::InputService>::instance();
-    auto file = input ? input->getInputFile(path, kind) : nullptr;
-    if (!file) return false;
+    std::wstring reason;
+    auto file = input ? input->getInputFile(path, kind, &reason) : nullptr;
+    if (!file) {
+        if (input) reportUnreadable(path, reason);
+        return false;
+    }
     hasVideo = (file->flag & Plugin::kInputVideo) && file->frameCount > 0 && file->rate > 0 && file->scale > 0;
     hasAudio = (file->flag & Plugin::kInputAudio) && file->sampleRate > 0 && file->audioSampleCount > 0;
     // An audio input reads a video file's sound: its length is the sound's, with no frames.

@@ -80,6 +80,7 @@ public:
 
     // Reads the duration, rates and tracks of a media file (kind 1 video, 2 audio) unless the
     // information is current; false when the file cannot be opened for that kind.
+    static void reportUnreadable(const std::wstring& path, const std::wstring& reason);
     bool updateFileInfo(const std::wstring& path, int kind);
     // The file name part of a path, or without a path the effect's (translated) name.
     static std::wstring displayNameOf(const std::wstring& path, const wchar_t* effectName);

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/Dialog.h"
+#include "core/Exception.h"
 #include "core/File.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -23,6 +24,14 @@
 
 namespace Effect {
 namespace {
+
+// Text laid out larger than the largest picture (tags may place it anywhere) cannot be drawn:
+// the object is left out of the frame, and the size is named.
+void checkPictureSize(double width, double height) {
+    if (width <= Media::kMaxBufferSize && height <= Media::kMaxBufferSize) return;
+    throw System::makeFormatException("Effect::TextInput::inputVideo", "the text does not fit in a picture",
+                                      L"%.0fx%.0f (largest %u)", width, height, unsigned(Media::kMaxBufferSize));
+}
 
 const std::wregex& scriptBlockPattern() {
     static const std::wregex pattern(L"<\\?([^\\x00]*?)\\?>", std::regex::ECMAScript);
@@ -197,8 +206,10 @@ EffectBase::Buffer TextInput::inputVideo(Render::RenderObject& context) {
         drawCharacters(context, *draw, row);
         return {};
     }
-    auto width = uint32_t(std::ceil(draw->marginLeft + draw->extentX + draw->marginRight));
-    auto height = uint32_t(std::ceil(draw->marginTop + draw->extentY + draw->marginBottom));
+    const double fullWidth = std::ceil(draw->marginLeft + draw->extentX + draw->marginRight);
+    const double fullHeight = std::ceil(draw->marginTop + draw->extentY + draw->marginBottom);
+    checkPictureSize(fullWidth, fullHeight);
+    auto width = uint32_t(fullWidth), height = uint32_t(fullHeight);
     if (width == 0 || height == 0) return {};
     auto image = std::make_shared<Media::ResourceBuffer>(width, height);
     image->clear(0, 0, 0, 0);
@@ -228,6 +239,7 @@ EffectBase::Buffer TextInput::scroll(Render::RenderObject& context, Buffer image
 
 void TextInput::drawCharacters(Render::RenderObject& context, Media::TextDraw& draw, const Alignment& row) {
     context.pieceCount = draw.characterIndex;
+    checkPictureSize(std::ceil(draw.atlasWidth), std::ceil(draw.atlasHeight));
     auto atlasWidth = uint32_t(std::ceil(draw.atlasWidth)), atlasHeight = uint32_t(std::ceil(draw.atlasHeight));
     if (atlasWidth == 0 || atlasHeight == 0) return;
     Media::ResourceBuffer atlas(atlasWidth, atlasHeight);

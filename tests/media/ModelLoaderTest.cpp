@@ -8,6 +8,7 @@
 
 #include "core/Text.h"
 #include "media/ModelBuffer.h"
+#include "media/ModelLoaderObj.h"
 #include "render/ModelCache.h"
 
 namespace {
@@ -193,6 +194,44 @@ TEST(ModelLoader, BadFilesGiveNoModel) {
     EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"good.txt", quad + "f 1//1 2//1 3//1\n"), false));
     EXPECT_TRUE(ModelBuffer::isModelFile(L"C:\\a\\B.OBJ"));
     EXPECT_FALSE(ModelBuffer::isModelFile(L"C:\\a\\b.objx"));
+}
+
+// Indices naming no element fail the load with the index as written and its line, before any
+// corner is read (a face without normals reads all three of its corners for its normal).
+TEST(ModelLoader, IndicesOutsideTheListsNameTheirLine) {
+    ModelFiles files;
+    const struct {
+        const char* face;    // the face on line 5, after the four vertices
+        const char* named;   // what the message names
+        bool adjust;
+    } cases[] = {
+        {"f 1 2 99999", "99999 (line 5)", false},
+        {"f 1 2 99999", "99999 (line 5)", true},
+        {"f 99999 1 2", "99999 (line 5)", false},
+        {"f 1 2 2147483647", "2147483647 (line 5)", false},
+        {"f 1 2 -2147483648", "-2147483648 (line 5)", false},
+        {"f 1 2 2147483648", "(line 5)", false},
+        {"f 1/7 2/1 3/1", "invalid texture index", false},
+        {"f 1//1 2//3 3//1", "3 (line 5)", false},
+        {"f 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 99", "\n5 (line 5)",
+         false},
+    };
+    const std::string quad = std::string(kQuad) + "vt 0 0\n";  // "vn" and "vt" after the four vertices
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        const auto path = files.write(L"index.obj", quad.substr(0, quad.find("vn")) + std::string(c.face) + "\n" +
+                                                        quad.substr(quad.find("vn")));
+        std::string message;
+        try {
+            Media::ModelLoaderObj().loadFromFile(path, c.adjust, {});
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_FALSE(ModelBuffer::loadFromFile(path, c.adjust));
+    }
+    // A positive index may name a vertex written after its face.
+    EXPECT_TRUE(ModelBuffer::loadFromFile(files.write(L"later.obj", "v 0 0 0\nf 1 2 3\nv 1 0 0\nv 0 1 0\n"), false));
 }
 
 TEST(ModelCache, OneEntryPerFileAndAdjustFlag) {

@@ -108,6 +108,30 @@ TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     EXPECT_FALSE(Media::SvgDocument::isSvgFile(L"C:\\a\\shape.svgz"));
 }
 
+// Shapes of absurd size are left out; the rest of the drawing stays.
+TEST(Svg, HugeShapesAreLeftOut) {
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"a circle of radius 1e38", "<circle cx=\"4\" cy=\"4\" r=\"1e38\" fill=\"blue\"/>"},
+        {"an ellipse far away", "<ellipse cx=\"1e30\" cy=\"-1e30\" rx=\"3\" ry=\"1e20\" fill=\"blue\"/>"},
+        {"a rectangle scaled past any picture", "<rect width=\"8\" height=\"8\" transform=\"scale(1e30)\" fill=\"blue\"/>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"huge" + std::to_wstring(n++) + L".svg").c_str(),
+                                   svg("viewBox=\"0 0 8 8\"", c.content + "<rect x=\"4\" width=\"4\" height=\"8\" fill=\"red\"/>"));
+        auto buffer = Media::SvgDocument::createBuffer(path, 8, 8, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        EXPECT_PIXEL_NEAR(pixels[4 * 8 + 6], (Float4{1, 0, 0, 1}), 0.02f);  // the red half is drawn
+        EXPECT_PIXEL_NEAR(pixels[4 * 8 + 1], (Float4{}), 0.02f);            // the huge shape is not
+        DeleteFileW(path.c_str());
+    }
+}
+
 // Drawings of basic shapes, curves, arcs, transforms and strokes against ImageMagick's rendering
 // of the same file at the same size (made before the run by svg-files.sh). Inside the shapes and
 // in the empty space the pictures agree; along the edges the two antialiasing methods differ, so

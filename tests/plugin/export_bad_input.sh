@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
-# model, images that cannot load, files that are no project, output paths that cannot be
-# written and a filter script that fails. Each ends with a clear message and the right exit
-# code, never a crash, a hang or a success line; the failing script alone costs no frame.
+# model, images and models that cannot load, files that are no project, output paths that cannot
+# be written, a filter script that fails and one that never ends. Each ends with a clear message
+# and the right exit code, never a crash, a hang or a success line; the failing script alone
+# costs no frame, the endless one is stopped at the time limit and fails the export.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -31,7 +32,7 @@ write_project() {
   shift 2
   printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$(basename "$file")")" "display.scene=0" \
     "[scene.0]" "scene=0" "video.width=64" \
-    "video.height=36" $keys "audio.rate=44100" "output.audio=0" "$@" >"$file"
+    "video.height=36" $keys "audio.rate=44100" "output.audio=${audio:-0}" "$@" >"$file"
 }
 image_object() {  # index layer path [filter effect]
   printf '%s\n' "[$1]" "layer=$2" "frame=0,9" "[$1.0]" "effect.name=画像ファイル" "ファイル=$3"
@@ -58,12 +59,26 @@ head -c 200 "$out/good.png" >"$out/truncated.png"
 echo "not an image" >"$out/text.png"
 mkdir -p "$out/folder.png"
 bad_images="huge.bmp huge.png huge.jpg truncated.png empty.png text.png folder.png"
+# A model whose face names a vertex far past the four it has.
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 99999\n' >"$out/bad.obj"
+# A sound whose format has no block size, a movie whose header is cut off, an SVG that is no XML.
+printf 'RIFF\x24\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x00\x00\x10\x00data\x00\x01\x00\x00' \
+  >"$out/bad.wav"
+head -c 256 /dev/zero >>"$out/bad.wav"
+printf 'RIFF\x00\x10\x00\x00AVI LIST\x00\x00\x01\x00hdrlavih' >"$out/bad.avi"
+printf '<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"' >"$out/bad.svg"
+# A movie whose video format claims 100000x100000.
+ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -c:v rawvideo -pix_fmt bgr24 "$out/huge.avi"
+strf=$(LC_ALL=C grep -obUaP 'strf' "$out/huge.avi" | head -1 | cut -d: -f1)
+printf '\xa0\x86\x01\x00\xa0\x86\x01\x00' | dd of="$out/huge.avi" bs=1 seek=$((strf + 12)) conv=notrunc status=none
 
 # The projects and output paths of the runs.
 objects=$(image_object 0 0 "$(winpath good.png)"
   printf '%s\n' "[1]" "layer=2000000000" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "[1.1]" "effect.name=標準描画"
   n=2
-  for image in $bad_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done)
+  for image in $bad_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done
+  printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=モデルファイル" "ファイル=$(winpath bad.obj)" \
+    "[$n.1]" "effect.name=標準描画")
 write_project "$out/values.kvp2" "video.rate=0 video.scale=-1" $objects
 : >"$out/空.kvp2"
 head -c 65536 /dev/urandom >"$out/garbage.kvp2"
@@ -75,7 +90,26 @@ write_project "$out/filter.kvp2" "video.rate=30 video.scale=1" \
   $(printf '%s\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
     "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=error(\"broken\")")
 
+# A filter script that never ends, on the first of ten frames (its spaces kept from word splitting).
+write_project "$out/loop.kvp2" "video.rate=30 video.scale=1" $(image_object 1 1 "$(winpath good.png)")
+printf '%s\r\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
+  "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=while true do end" >>"$out/loop.kvp2"
+
+# The sound, movie and SVG above, each in an object of its own, with sound written.
+audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
+  $(image_object 0 0 "$(winpath good.png)"
+    printf '%s\n' "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=音声ファイル" "ファイル=$(winpath bad.wav)" \
+      "[1.1]" "effect.name=音声再生" \
+      "[2]" "layer=2" "frame=0,9" "[2.0]" "effect.name=動画ファイル" "ファイル=$(winpath bad.avi)" \
+      "[2.1]" "effect.name=映像再生" \
+      "[3]" "layer=3" "frame=0,9" "[3.0]" "effect.name=図形" "図形の種類=$(winpath bad.svg)" \
+      "[3.1]" "effect.name=標準描画" \
+      "[4]" "layer=4" "frame=0,9" "[4.0]" "effect.name=動画ファイル" "ファイル=$(winpath huge.avi)" \
+      "[4.1]" "effect.name=映像再生")
+
 start values "$out/values.kvp2" "$out/values.avi"
+start media "$out/media.kvp2" "$out/media.avi"
+start loop "$out/loop.kvp2" "$out/loop.avi"
 for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
 start missing "$out/ok.kvp2" "$out/missing/x.avi"
 start folder "$out/ok.kvp2" "$out/a_folder.avi"
@@ -99,10 +133,24 @@ done
 for image in $bad_images; do
   expect "reports naming $image" "$(grep -cF "export_bad_input_out\\$image" <<<"$boxes")" 1
 done
+expect "reports naming bad.obj" "$(grep -cF "export_bad_input_out\\bad.obj" <<<"$boxes")" 1
+grep -qF "invalid vertex index" <<<"$boxes" && grep -qF "99999 (line 5)" <<<"$boxes" ||
+  fail "values: the bad face index is not named in: $boxes"
 # The impossible sizes are refused from the headers, naming the size.
 for size in 100000x100000 20000x20000; do
   grep -qF "$size (largest 16384)" <<<"$boxes" || fail "values: size $size not named in: $boxes"
 done
+
+# 1b. A sound, movies and an SVG that cannot be read: the export runs with the good image
+#     alone, and each file is named once (the impossible size from the header).
+result media
+expect "media exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "media: export line '$line' ($err)" ;; esac
+boxes=$(cat "$out/media.avi.messages.txt" 2>/dev/null)
+for file in bad.wav bad.avi bad.svg huge.avi; do
+  expect "reports naming $file" "$(grep -cF "export_bad_input_out\\$file" <<<"$boxes")" 1
+done
+grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
 
 # 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
 for name in 空 garbage utf16; do
@@ -131,7 +179,14 @@ case "$line" in frames=10\ *) ;; *) fail "filter: export line '$line' ($err)" ;;
 expect "filter frames" "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of csv=p=0 "$out/filter.avi")" 10
 
-# 5. The log file is UTF-8: plug-in names read back as written.
+# 5. A script that never ends is stopped at the time limit: the frame cannot be made, so the
+#    export fails with the script's message (exit code 4) and no success line.
+result loop
+expect "loop exit code" "$rc" 4
+case "$line" in frames=*) fail "loop: success line '$line'" ;; esac
+grep -qF "script exception:" <<<"$err" && grep -qF "time limit" <<<"$err" || fail "loop: no limit message in '$err'"
+
+# 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)
 [ -n "$log" ] && { grep -qF "register output plugin [AVIファイル出力]" "$log" || fail "log $log is not UTF-8"; }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/RenderFrame.h"
+#include "core/Text.h"
 #include "effects/object/OutputEffects.h"
 #include "effects/object/TextInput.h"
 #include "ItemEventSender.h"
@@ -208,5 +209,33 @@ TEST_F(TextInputTest, FittedLengthIsTheTimeTheTextTakesToAppear) {
         if (moving) text->speed.setMovement(Effect::EffectService::current().findMovement(L"直線移動").movement.get());
         EXPECT_FALSE(send(Effect::ItemEvent::kItemEdited, &text->speed));
         EXPECT_EQ(object->end - object->start, 11);
+    }
+}
+
+// Tags placing text far beyond any picture leave the object out of the frame with the size named,
+// before anything of that size is made; a line within the limit still draws. (The cases add up:
+// each on a layer of its own, the one that fits first.)
+TEST_F(TextInputTest, TextBeyondTheLargestPictureIsReported) {
+    const struct {
+        const wchar_t* text;
+        bool individual;
+        bool fits;
+    } cases[] = {
+        {L"A<p0,16000>B", false, true},
+        {L"<p-999999999,0>A<p999999999,999999999>B", false, false},
+        {L"<p-999999999,0>A<p999999999,999999999>B", true, false},
+        {L"A<p0,20000>B", false, false},
+    };
+    int32_t layer = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << System::toUtf8(c.text) << (c.individual ? " individual" : ""));
+        auto text = addText(c.text, 0, layer++);
+        text->individual.value = c.individual;
+        render();
+        const std::wstring failure = worker->frameFailure();
+        if (c.fits)
+            EXPECT_EQ(failure, L"");
+        else
+            EXPECT_NE(failure.find(L"(largest 16384)"), std::wstring::npos) << System::toUtf8(failure);
     }
 }

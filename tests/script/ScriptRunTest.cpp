@@ -9,6 +9,7 @@
 #include "effect/EffectItemText.h"
 #include "plugin/ModuleService.h"
 #include "script/LuaInstance.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptMovement.h"
 #include "script/ScriptService.h"
 #include "ScriptFixture.h"
@@ -139,6 +140,52 @@ TEST(ScriptRun, EndlessValueIsStopped) {
     effect->filterVideo(scene.context, nullptr);
     EXPECT_EQ(scene.context.baseView.x, 0.0f);
     EXPECT_TRUE(log.contains("value evaluation takes too long"));
+}
+
+// Endless loops (compiled ones under LuaJIT, and loops that catch the stop with pcall) and endless
+// allocation are stopped at their limit, naming it; the object's render fails, and a pooled state
+// that ran out of memory is replaced, so the next run starts without what the last one kept.
+TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
+    Plugin::ScriptLimits::set(1, 64);
+    const char* runtimes[] = {nullptr, "lua"};
+    const struct {
+        const char* script;
+        const char* limit;
+    } cases[] = {
+        {"while true do end", "time limit (1 s)"},
+        {"local n = 0 while true do n = n + 1 end", "time limit (1 s)"},
+        {"while true do pcall(function() while true do end end) end", "time limit (1 s)"},
+        {"kept = {} while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end", "memory limit (64 MB)"},
+    };
+    for (const char* runtime : runtimes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(runtime ? runtime : "luaJIT") + ": " + c.script);
+            LogCapture log;
+            auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, runtime);
+            ScriptTest::ScriptObject scene(effect);
+            std::string message;
+            try {
+                effect->filterVideo(scene.context, nullptr);
+            } catch (const Plugin::ScriptLimitError& e) {
+                message = e.what();
+            }
+            EXPECT_NE(message.find("script exception:"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.limit), std::string::npos) << message;
+            auto next = ScriptTest::makeScript<Effect::ScriptFilter>("obj.ox = kept == nil and 1 or 2", runtime);
+            ScriptTest::ScriptObject after(next);
+            next->filterVideo(after.context, nullptr);
+            EXPECT_EQ(after.context.baseView.x, 1.0f);
+        }
+    }
+    // Code typed into a project runs in a restricted state under the same limits.
+    auto templ = std::make_shared<Effect::ScriptEdit>();
+    templ->createResource();
+    auto effect = std::static_pointer_cast<Effect::ScriptEdit>(templ->create());
+    effect->shareResource(*templ);
+    effect->script.text = L"while true do end";
+    ScriptTest::ScriptObject scene(effect);
+    EXPECT_THROW(effect->filterVideo(scene.context, nullptr), Plugin::ScriptLimitError);
+    Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);
 }
 
 TEST(ScriptRun, ScriptControlRunsRestricted) {

@@ -1,0 +1,36 @@
+#pragma once
+// The bounds of every script run: the seconds one run may take and the memory a runtime's states
+// may hold, from the user settings group "Script" ("TimeLimit" in seconds, "MemoryLimit" in MiB;
+// 0 or less: unbounded). A run past either is stopped with a ScriptLimitError naming the limit.
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/Config.h"
+
+namespace Plugin {
+
+// A script stopped by a limit: unlike an error of the script, it costs the object its frame.
+class ScriptLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ScriptLimits {
+public:
+    static constexpr int32_t kDefaultSeconds = 10;
+    static constexpr int32_t kDefaultMegabytes = 1024;
+
+    // Loads the settings group; the limits keep their defaults while no group was loaded.
+    ScriptLimits();
+
+    static int32_t seconds() { return seconds_; }
+    static int32_t megabytes() { return megabytes_; }
+    static void set(int32_t seconds, int32_t megabytes) { seconds_ = seconds, megabytes_ = megabytes; }
+
+private:
+    static inline int32_t seconds_ = kDefaultSeconds;
+    static inline int32_t megabytes_ = kDefaultMegabytes;
+    System::Config config_{"Script"};
+};
+
+}  // namespace Plugin
