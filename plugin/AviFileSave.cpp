@@ -44,14 +44,6 @@ std::wstring AviFileSave::getSettingText() {
     return L"Video: " + settings.videoType + L" / Audio: " + settings.audioType;
 }
 
-void AviFileSave::procInit() {
-    OutputPlugin::procInit();
-    // Its settings dialog over the save dialog has faulted inside the process in the editor, as
-    // the scene dialog does: the button stays greyed until that is mended, so the user's project
-    // is never lost to it.
-    EnableWindow(GetDlgItem(panelWindow, SettingButton), FALSE);
-}
-
 void AviFileSave::showSetting() {
     if (auto& dialog = settingDialogs().avi) dialog(settingOwner(), name.c_str(), settings.videoType, settings.audioType);
 }
