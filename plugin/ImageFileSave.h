@@ -55,6 +55,7 @@ public:
     std::wstring getSettingText() override;
     void showSetting() override;
     void loadWriterConfig() override;
+    bool settingOpensDialog() const override { return true; }
 
     Settings settings;
 
@@ -88,6 +89,7 @@ public:
     std::wstring getSettingText() override;
     void showSetting() override;
     void loadWriterConfig() override;
+    bool settingOpensDialog() const override { return true; }
 
     Settings settings;
 

@@ -81,64 +81,38 @@ TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDia
 
 namespace {
 
-// The AVI writer's "設定" opens its settings dialog over the save dialog; the types chosen there
-// are the writer's settings and its panel text.
-TEST(OutputPluginPanel, TheAviSettingDialogSetsTheVideoType) {
+// The writers whose "設定" opens a dialog of the program's own keep it greyed in the save dialog
+// (such a dialog over it has faulted in the process): a click opens nothing and changes nothing.
+template <class Writer>
+void expectSettingButtonGreyed(const wchar_t* caption, const std::wstring& settingText) {
     MainWindow main;
     Attended attended;
     Dialog::installWriterSettingDialogs();
-    Plugin::AviFileSave writer;
+    Writer writer;
     FixedScene scene;
     std::wstring text;
-    bool found = false;
-    runDriven(L"#32770", L"AVIファイル出力", [&] { return writer.createFile(nullptr, scene); },
+    bool greyed = false;
+    HWND opened = nullptr;
+    runDriven(L"#32770", caption, [&] { return writer.createFile(nullptr, scene); },
               [&](HWND dialog) {
                   HWND panel = writer.panelWindow;
+                  greyed = !IsWindowEnabled(GetDlgItem(panel, 1002));
                   click(centreOf(GetDlgItem(panel, 1002)));
-                  if (HWND avi = waitForNested(dialog, L"AVIファイル出力")) {
-                      found = true;
-                      HWND video = FindWindowExW(avi, nullptr, L"ComboBox", nullptr);
-                      SendMessageW(video, CB_SETCURSEL, 2, 0);
-                      SendMessageW(avi, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(video), CBN_SELCHANGE), LPARAM(video));
-                      confirm(avi);
-                  }
                   settle();
+                  for (HWND window : windowsOf(L"#32770", caption))
+                      if (window != dialog && IsWindowVisible(window)) opened = window;
                   text = windowText(GetDlgItem(panel, 1004));
                   cancel(dialog);
               });
     Dialog::uninstallWriterSettingDialogs();
-    EXPECT_TRUE(found);
-    EXPECT_EQ(writer.settings.videoType, L"YUY2");
-    EXPECT_EQ(text, L"Video: YUY2 / Audio: PCM16bit");
+    EXPECT_TRUE(greyed) << caption;
+    EXPECT_EQ(opened, nullptr) << caption;
+    EXPECT_EQ(text, settingText) << caption;
 }
 
-}  // namespace
-
-namespace {
-
-// The JPEG writer's "設定" opens its quality dialog; the quality typed there is the writer's.
-TEST(OutputPluginPanel, TheJpegQualityDialogSetsTheQuality) {
-    MainWindow main;
-    Attended attended;
-    Dialog::installWriterSettingDialogs();
-    Plugin::JpgFileSave writer;
-    FixedScene scene;
-    std::wstring text;
-    runDriven(L"#32770", L"JPEGファイル出力", [&] { return writer.createFile(nullptr, scene); },
-              [&](HWND dialog) {
-                  HWND panel = writer.panelWindow;
-                  click(centreOf(GetDlgItem(panel, 1002)));
-                  if (HWND jpeg = waitForNested(dialog, L"JPEGファイル出力")) {
-                      SendMessageW(children(jpeg, L"Edit").at(0), WM_SETTEXT, 0, LPARAM(L"35"));
-                      confirm(jpeg);
-                  }
-                  settle();
-                  text = windowText(GetDlgItem(panel, 1004));
-                  cancel(dialog);
-              });
-    Dialog::uninstallWriterSettingDialogs();
-    EXPECT_EQ(writer.settings.quality, 35);
-    EXPECT_EQ(text, L"JPEG品質:35");
+TEST(OutputPluginPanel, TheSettingButtonsOfWritersWithDialogsAreGreyed) {
+    expectSettingButtonGreyed<Plugin::AviFileSave>(L"AVIファイル出力", L"Video: RGB24bit / Audio: PCM16bit");
+    expectSettingButtonGreyed<Plugin::JpgFileSave>(L"JPEGファイル出力", L"JPEG品質:90");
 }
 
 }  // namespace
