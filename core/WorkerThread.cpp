@@ -101,6 +101,9 @@ void WorkerThread::threadMain() {
                 std::unique_lock lock(mutex_);
                 if (queue_.empty()) {
                     wake_.reset();
+                    // A stop between the loop's check and the reset above would be lost with the
+                    // wake it set: look again before waiting.
+                    if (!running_) break;
                     idle_ = true;
                     lock.unlock();
                     wake_.wait();
