@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/InputMarker.h"
 #include "common/MessagePump.h"
 #include "window/DialogItemListView.h"
 #include "window/DialogItems.h"
@@ -52,50 +51,19 @@ inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* capt
     return search.found;
 }
 
-// The thread that runs the driven dialog (the test's thread while runDriven runs), or 0.
-inline std::atomic<DWORD>& drivenThread() {
-    static std::atomic<DWORD> thread{0};
-    return thread;
-}
-
-// Waits until a thread is back in its message loop: a sent message is answered there.
-inline void waitUntilPumping(HWND window) {
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
-}
-
-// Waits until the dialog's thread (or, outside runDriven, this thread) has handled the input sent
-// so far. Keys go to the thread of the foreground window: when that is the thread waited for, a
-// marker key follows the input; otherwise (the dialog has gone) the wait is for the thread to come
-// back to its message loop.
-inline void settle() {
-    const DWORD thread = drivenThread() ? drivenThread().load() : GetCurrentThreadId();
-    HWND foreground = GetForegroundWindow();
-    const bool keysReachIt = foreground && GetWindowThreadProcessId(foreground, nullptr) == thread;
-    if (thread == GetCurrentThreadId()) return keysReachIt ? waitForInputHandled() : pump();
-    if (keysReachIt) {
-        sendMarker();
-        if (WaitForSingleObject(markerTaken(), 5000) == WAIT_OBJECT_0) return;
-    }
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM) -> BOOL {
-            waitUntilPumping(window);
-            return FALSE;
-        },
-        0);
-}
-
 inline HWND waitForWindow(const wchar_t* className, const wchar_t* caption, int timeoutMs = 5000) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
         for (HWND window : windowsOf(className, caption))
             if (IsWindowVisible(window)) {
-                waitUntilPumping(window);  // the dialog has finished its start
+                Sleep(150);  // the dialog has finished its start
                 return window;
             }
-        Sleep(20);  // polls for the window until the deadline
+        Sleep(20);
     }
     return nullptr;
 }
+
+inline void settle(int ms = 150) { Sleep(ms); }
 
 inline void key(WORD vk) {
     INPUT in[2] = {};
@@ -106,10 +74,9 @@ inline void key(WORD vk) {
     settle();
 }
 
-// Closes a dialog as its close box does, and waits until it has gone (or refused to go).
+// Closes a dialog as its close box does.
 inline void cancel(HWND dialog) {
     PostMessageW(dialog, WM_CLOSE, 0, 0);
-    for (ULONGLONG end = GetTickCount64() + 5000; IsWindowVisible(dialog) && GetTickCount64() < end;) Sleep(10);
     settle();
 }
 
@@ -125,19 +92,17 @@ inline void typeText(const std::wstring& text) {
     settle();
 }
 
-// Mouse input; `time` stamps it (0: now).
-inline void mouse(DWORD flags, POINT screen = {-1, -1}, DWORD time = 0) {
+inline void mouse(DWORD flags, POINT screen = {-1, -1}) {
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flags;
-    in.mi.time = time;
     if (screen.x >= 0) {
         in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         in.mi.dx = (screen.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
         in.mi.dy = (screen.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
     }
     SendInput(1, &in, sizeof in);
-    settle();
+    settle(80);
 }
 
 inline void moveTo(POINT screen) { mouse(0, screen); }
@@ -145,15 +110,7 @@ inline void click(POINT screen, bool right = false) {
     mouse(0, screen);
     mouse(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
     mouse(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
-}
-
-// A click the system does not pair with the click before it into a double click: its time stamp
-// lies a double-click time after now, so no wait is needed.
-inline void clickApart(POINT screen) {
-    const DWORD later = GetTickCount() + GetDoubleClickTime() + 1;
-    mouse(0, screen);
-    mouse(MOUSEEVENTF_LEFTDOWN, {-1, -1}, later);
-    mouse(MOUSEEVENTF_LEFTUP, {-1, -1}, later);
+    settle();
 }
 
 // The screen centre of a child window.
@@ -207,15 +164,6 @@ template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
     std::atomic<bool> driverEnded{false};
-    // The marker hook lives until the driver has ended.
-    struct Driven {
-        HHOOK hook = SetWindowsHookExW(WH_KEYBOARD, markerHook, nullptr, GetCurrentThreadId());
-        Driven() { drivenThread() = GetCurrentThreadId(); }
-        ~Driven() {
-            drivenThread() = 0;
-            UnhookWindowsHookEx(hook);
-        }
-    } driven;
     std::thread driver([&] {
         struct Ended {
             std::atomic<bool>& flag;
@@ -227,7 +175,6 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
             settle();
             drive(window);
         }
-        // Gives the dialog 2 s to end on what the driver did, then cancels it until it ends.
         for (int i = 0; i < 100 && !finished; ++i) Sleep(20);
         while (!finished) {
             for (HWND open : windowsOf(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);

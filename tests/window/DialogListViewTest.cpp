@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -130,7 +129,8 @@ TEST(DialogListView, ColumnClicksSortBothWaysWithNumbersByValue) {
         POINT p{r.left + 40, (r.top + r.bottom) / 2};
         click(p);
         first = shownTexts(list->control);
-        clickApart(p);
+        settle(500);  // not a double click
+        click(p);
         second = shownTexts(list->control);
         cancel(window);
     });
@@ -171,23 +171,19 @@ TEST(DialogListView, ARightClickOutsideTheRowsOpensTheMenuWithoutAContextRow) {
     list->contextMenu.insertItem(L"command", [] {});
     int opened = 0;
     Dialog::DialogItemListViewBase::Item* context = list->items.front().get();
-    static std::atomic<bool> menuEnded;
-    menuEnded = false;
     list->beforeMenu = [&] {
         ++opened;
         context = list->contextItem;
         SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
             EndMenu();
-            menuEnded = true;
         });
     };
     runDriven(L"#32770", L"menu", [&] { return dialog.create(); }, [&](HWND window) {
         RECT r{};
         GetWindowRect(list->control, &r);
         click(POINT{(r.left + r.right) / 2, r.bottom - 10}, true);
-        for (ULONGLONG end = GetTickCount64() + 5000; !menuEnded && GetTickCount64() < end;) Sleep(10);
-        settle();
+        settle(400);
         cancel(window);
     });
     EXPECT_EQ(opened, 1);
