@@ -203,6 +203,7 @@ ScenePreviewComponent::ScenePreviewComponent()
     // The window takes the mouse over the picture itself: no anchors here.
     if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance()) {
         mouse->removeWindowMouse(&picture_->video());
+        mouse->removeWindowMouse(&picture_->area());
         mouse->removeWindowMouse(picture_.get());
     }
     registerEvents();
