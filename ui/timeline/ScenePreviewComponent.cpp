@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "project/Scene.h"
 #include "render/RenderService.h"
+#include "ui/timeline/PlayerNavigateControl.h"
 #include "ui/timeline/PreviewControl.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewSmallControls.h"
@@ -136,20 +137,7 @@ void SceneNavigateControl::refresh() {
 }
 
 void SceneNavigateControl::buildMenu(Window::PopupMenu& menu) {
-    Render::RenderService* render = renderService();
-    Render::MoviePlayer* p = render ? &render->player : nullptr;
-    const bool playing = p && p->isPlaying();
-    auto item = [&](const wchar_t* text, bool on, std::function<void()> command) {
-        const Window::MenuItem i = menu.insertItem(text, std::move(command));
-        if (!on) EnableMenuItem(i.menu, i.id, MF_BYCOMMAND | MF_GRAYED);
-    };
-    item(L"再生", !playing, [p] { if (p) p->play(Render::RenderTaskType::PlayScene, false); });
-    item(L"一時停止", playing, [p] { if (p) p->stop(false); });
-    item(L"停止", playing, [p] { if (p) p->stop(true); });
-    menu.insertSeparator();
-    item(L"再生バッファの最大まで取得して再生", !playing, [p] { if (p) p->play(Render::RenderTaskType::PlayScene, true); });
-    menu.insertSeparator();
-    item(L"指定時間に移動", true, [this] { moveToTime(); });
+    addPlaybackMenuItems(menu, Render::RenderTaskType::PlayScene, [this] { moveToTime(); });
 }
 
 void SceneNavigateControl::procContextMenu(int32_t, int32_t) {

@@ -63,7 +63,7 @@ struct ScenePreviewStrip : Fixture {
         other->width = 320, other->height = 180;
         other->videoRate = scene().videoRate, other->videoScale = scene().videoScale;
         other->audioRate = scene().audioRate;
-        placeIn(*other, 100, 299);
+        place(0, 100, 299, other.get());
         edit().project.previewSceneId = 1;
         System::Singleton<Event::EventService>::instance()->frameUpdated.add(&shownFrames, [this](int type, int frame) {
             if (type == 2) shownFrames.insert(frame);
@@ -85,22 +85,6 @@ struct ScenePreviewStrip : Fixture {
     Component::ScenePreviewComponent& scenePreview() { return *Component::ScenePreviewComponent::instance(); }
     Component::SceneNavigateControl& strip() { return scenePreview().player(); }
     HWND window() { return scenePreview().renderTarget().window(); }
-
-    void placeIn(Edit::Scene& target, int32_t start, int32_t end) {
-        auto object = target.createObject(L"画像ファイル", 0, start, end);
-        wchar_t full[MAX_PATH];
-        GetFullPathNameW(L"data\\ui\\preview.png", MAX_PATH, full, nullptr);
-        Edit::UpdateSection section(edit());
-        Effect::ItemEvent event;
-        event.type = Effect::ItemEvent::kFileDropped;
-        event.path = full;
-        event.section = &section;
-        event.object = object;
-        event.effect = object->effects.front();
-        object->effects.front()->onItemEvent(event);
-        section.close();
-        target.refreshObjectList();
-    }
 
     // Mouse messages at a client point of the scene preview's window, as the pointer sends them.
     void mouse(UINT message, POINT p, WPARAM keys = 0) { SendMessageW(window(), message, keys, MAKELPARAM(p.x, p.y)); }
