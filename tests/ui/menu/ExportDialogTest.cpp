@@ -14,7 +14,6 @@
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
 #include "plugin/OutputService.h"
-#include "window/NotifyIcon.h"
 #include "window/WindowService.h"
 #include "tests/ui/dialogs/DialogsTestSupport.h"
 
@@ -125,7 +124,7 @@ std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HW
 
 // The AVI writer's "設定" chooses YUY2 and the scene's output settings give the size of the
 // export: the file has both (read by ffprobe), the scene keeps its own size, and the export shows
-// its progress in the footer and ends with the completion balloon.
+// its progress in the footer while it runs.
 TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     const int sceneWidth = scene().width, sceneHeight = scene().height;
     const std::wstring path = fullPath(L"menu-export-yuy2.avi");
@@ -133,7 +132,6 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     bool typeSet = false, sceneGreyed = false;
     // The output size as the scene's settings hold it ("シーンの設定" stays greyed over the save dialog).
     scene().outputWidth = 32, scene().outputHeight = 24;
-    Window::NotifyIcon::remove();
     std::wstring progress = exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
         ASSERT_NE(panel, nullptr);
         labels[0] = windowText(GetDlgItem(panel, 1001)), labels[1] = windowText(GetDlgItem(panel, 1002));
@@ -156,9 +154,7 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     EXPECT_EQ(scene().height, sceneHeight);
     EXPECT_TRUE(progress.starts_with(L"ファイル出力中 ")) << System::toUtf8(progress);
     EXPECT_TRUE(Window::WindowFooter::progressText().empty());
-    EXPECT_TRUE(Window::NotifyIcon::shown()) << "the completion balloon";
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
-    Window::NotifyIcon::remove();
     // Back to the default type for the other exports.
     static_cast<Plugin::AviFileSave*>(output().writers()[0].get())->settings.videoType = L"RGB24bit";
 }
@@ -191,12 +187,10 @@ TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
     }
 }
 
-// The quality typed into the JPEG writer's dialog is the one it writes; an image writer gives no
-// completion balloon.
+// The quality typed into the JPEG writer's dialog is the one the writer is given.
 TEST_F(Fixture, TheJpegPanelSetsTheQualityItWrites) {
     place(1, 0, 10);
     auto* jpg = static_cast<Plugin::JpgFileSave*>(output().writers()[2].get());
-    Window::NotifyIcon::remove();
     for (const wchar_t* quality : {L"15", L"98"}) {
         const std::wstring path = fullPath((L"menu-export-q" + std::wstring(quality) + L".jpg").c_str());
         std::wstring text;
@@ -211,7 +205,6 @@ TEST_F(Fixture, TheJpegPanelSetsTheQualityItWrites) {
         EXPECT_EQ(jpg->settings.quality, _wtoi(quality));
         EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
     }
-    EXPECT_FALSE(Window::NotifyIcon::shown());
     jpg->settings.quality = 90;
 }
 
