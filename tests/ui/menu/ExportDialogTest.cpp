@@ -95,15 +95,12 @@ void pickFromList(HWND list, WORD direction, int steps) {
     key(VK_RETURN);
 }
 
-// The footer's progress text as the export started, after waiting for its end.
-std::wstring waitForExportEnd() {
-    std::wstring progress = Window::WindowFooter::progressText();
+void waitForExportEnd() {
     for (int waited = 0; output().isExporting() && waited < 60000; waited += 20) {
         pump();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     pump();
-    return progress;
 }
 
 // Runs the writer's File menu item with the save dialog driven by drive(save dialog, panel);
@@ -113,13 +110,17 @@ std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HW
     UINT id = Fixture::find(Fixture::top(0), writer);
     EXPECT_NE(id, 0u);
     if (!id) return {};
+    std::wstring progress;
     runDriven(L"#32770", writer,
               [&] {
                   SendMessageW(Fixture::hwnd(), WM_COMMAND, id, 0);
+                  // The export has just started: it sets the footer before the menu command returns.
+                  progress = Window::WindowFooter::progressText();
                   return 0;
               },
               [&](HWND dialog) { drive(dialog, panelOf(dialog)); });
-    return waitForExportEnd();
+    waitForExportEnd();
+    return progress;
 }
 
 // The AVI writer's "設定" chooses YUY2 and the scene's output settings give the size of the
