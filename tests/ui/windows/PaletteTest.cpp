@@ -1,8 +1,12 @@
-// The palette panel of the colour window: edge cells, cell tooltips, clicks without a target, and
+// The palette panel of the colour window: edge cells, cell tooltips, clicks without a target,
 // palettes created and renamed through their name dialog (answered by the unattended seam), with
-// the overwrite question, read back from the palette files.
+// the overwrite question, read back from the palette files; the cell menu driven by the mouse and
+// keys its menu window gets, and preset names moved between palettes.
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "WindowsFixture.h"
 #include "core/FileName.h"
@@ -11,6 +15,7 @@
 #include "media/RGB8.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
+#include "tests/window/DialogDriver.h"
 
 using namespace WindowsTest;
 
@@ -120,6 +125,113 @@ TEST_F(PaletteTest, DeviceNamesNeverBecomePaletteFiles) {
     script(L"NUL\t|", "");
     panel().createPalette();  // refused, then the empty answer cancels
     EXPECT_NE(colorWindow().selectPalette, L"NUL");
+}
+
+// The palette of a stem as its file holds it now.
+std::shared_ptr<Effect::Palette> reread(const wchar_t* stem) {
+    manager().loadPalettes();
+    Effect::PaletteDefine* define = manager().findPalette(stem);
+    return define ? define->palette : nullptr;
+}
+
+// Right-clicks a cell with the mouse (SendInput) and, once the popup menu shows, goes `downs`
+// items down from the top with the arrow key and presses Enter; returns after the chosen item ran.
+void pickFromCellMenu(Component::EffectColorPaletteControl& panel, int32_t cell, int downs) {
+    const Window::Rect& r = panel.fullRect();
+    POINT at{r.x + (cell % 8) * r.w / 8 + r.w / 16, r.y + (cell / 8) * r.h / 8 + r.h / 16};
+    ClientToScreen(mainWindow(), &at);
+    SetForegroundWindow(mainWindow());
+    SetFocus(mainWindow());
+    pump();
+    std::atomic<bool> driven{false};
+    std::thread driver([&] {
+        HWND menu = nullptr;
+        for (int waited = 0; !menu && waited < 5000; waited += 20) {
+            for (HWND window : TestSupport::windowsOf(L"#32768", nullptr))
+                if (IsWindowVisible(window)) menu = window;
+            if (!menu) Sleep(20);
+        }
+        // The keys go to the menu's own window: the menu loop reads them from the thread's queue,
+        // whichever window the X server counts as focused.
+        std::vector<WORD> keys(size_t(downs), VK_DOWN);
+        keys.push_back(VK_RETURN);
+        for (WORD key : keys) {
+            if (!menu) break;
+            PostMessageW(menu, WM_KEYDOWN, key, 1);
+            PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
+            Sleep(50);
+        }
+        driven = true;
+    });
+    TestSupport::moveTo({at.x - 1, at.y});
+    TestSupport::moveTo(at);
+    TestSupport::mouse(MOUSEEVENTF_RIGHTDOWN);
+    TestSupport::mouse(MOUSEEVENTF_RIGHTUP);
+    auto menuShown = [] {
+        for (HWND window : TestSupport::windowsOf(L"#32768", nullptr))
+            if (IsWindowVisible(window)) return true;
+        return false;
+    };
+    while (!driven || menuShown()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        pump();
+    }
+    driver.join();
+    pump();
+}
+
+TEST_F(PaletteTest, TheCellMenuCopiesPastesRegistersAndNamesFromRealInput) {
+    script(L"ptest\t", "");
+    panel().createPalette();  // a palette of the test's own, named entries cleared
+    ASSERT_EQ(colorWindow().selectPalette, L"ptest");
+    pump();
+    const System::RGBA unusual{0.2f, 0.4f, 0.6f, 1.0f};
+    colorWindow().setColor(unusual);
+    pickFromCellMenu(panel(), 11, 1);  // "現在の色を登録"
+    pickFromCellMenu(panel(), 11, 2);  // "コピー"
+    pickFromCellMenu(panel(), 10, 3);  // "貼り付け"
+    script(L"メニュー名\t", "");
+    pickFromCellMenu(panel(), 12, 4);  // "プリセット名を設定"
+    script(L"", "");
+    auto saved = reread(L"ptest");
+    ASSERT_TRUE(saved);
+    const Media::RGB8 expected = Media::RGB8::fromFloat(unusual.r, unusual.g, unusual.b);
+    for (size_t cell : {11u, 10u}) {
+        const System::RGBA& c = saved->colors[cell].color;
+        EXPECT_EQ(Media::RGB8::fromFloat(c.r, c.g, c.b), expected) << cell;
+    }
+    EXPECT_EQ(saved->colors[12].name, L"メニュー名");
+    EXPECT_NE(manager().findPresetColor(L"メニュー名"), nullptr);
+    // "プリセット名を解除" takes the name away again, in the file and from the preset colours.
+    panel().selectPalette(L"ptest");
+    pickFromCellMenu(panel(), 12, 5);
+    saved = reread(L"ptest");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->colors[12].name, L"");
+    EXPECT_EQ(manager().findPresetColor(L"メニュー名"), nullptr);
+}
+
+TEST_F(PaletteTest, APresetNameCarriedElsewhereMovesAfterTheQuestion) {
+    script(L"ptest\tgrp", "");
+    panel().createPalette();
+    script(L"ptest\t", "");
+    panel().createPalette();
+    panel().selectPalette(L"grp.ptest");
+    script(L"移る名\t", "");
+    panel().setPresetName(2);  // a new name: nothing asked
+    panel().selectPalette(L"ptest");
+    // Asked; Cancel opens the dialog again, whose empty answer gives up: nothing moves.
+    script(L"移る名\t|", "2");
+    panel().setPresetName(5);
+    EXPECT_EQ(reread(L"grp.ptest")->colors[2].name, L"移る名");
+    EXPECT_EQ(reread(L"ptest")->colors[5].name, L"");
+    // Asked again, OK: the name leaves the other palette's entry, in both files.
+    panel().selectPalette(L"ptest");
+    script(L"移る名\t", "1");
+    panel().setPresetName(5);
+    script(L"", "");
+    EXPECT_EQ(reread(L"grp.ptest")->colors[2].name, L"");
+    EXPECT_EQ(reread(L"ptest")->colors[5].name, L"移る名");
 }
 
 }  // namespace
