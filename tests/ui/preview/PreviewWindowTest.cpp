@@ -304,16 +304,20 @@ TEST_F(PreviewWindow, KeypadKeysFromTheKeyboardDuringADragMoveZoomAndTurnInTheSa
     auto& settings = edit().settings();
     const auto saved = settings;
     settings.mediaMoveDelta = 5, settings.mediaZoomDelta = 2, settings.mediaRotateDelta = 3;
-    ASSERT_TRUE(showCursorFrame());
-    const auto r = picture().getFrameRect();
+    // The keyboard's keys go to the focused window; activating it first lets the frame it shows
+    // and the anchors of that frame be the ones the press finds.
     SetForegroundWindow(hwnd());
     SetFocus(hwnd());
     pump();
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
     const size_t steps = undoSteps();
     Effect::MoveEffect& move = placement(*object);
     ASSERT_TRUE(move.zoomItem && move.rotationZItem);
-    Sleep(GetDoubleClickTime() + 50);  // a new press: a double click on the frame starts no drag
-    const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
+    // A new press beside the centre: a double click on the frame starts no drag.
+    Sleep(GetDoubleClickTime() + 50);
+    const int cx = int((r.left + r.right) / 2) + 7, cy = int((r.top + r.bottom) / 2) + 5;
+    send(WM_MOUSEMOVE, cx - 1, cy);
     send(WM_MOUSEMOVE, cx, cy);
     send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
     ASSERT_EQ(GetCapture(), hwnd()) << "the press did not start a drag";

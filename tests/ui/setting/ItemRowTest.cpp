@@ -5,7 +5,6 @@
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
-#include "core/Text.h"
 #include "effect/SettingPanelHooks.h"
 #include "project/EditCommand.h"
 #include "ui/setting/EffectColorSettingComponent.h"
@@ -550,14 +549,12 @@ TEST_F(ItemRow, FoldingLeavesNothingOfTheOldRowsOnScreen) {
     pump();
     const Window::Rect r = window().rect();
     TestSupport::Screenshot folded(mainWindow(), r.x, r.y, r.w, r.h);
-    const std::wstring foldedTime = window().header().gauge().currentTimeText();
     // The same panels drawn on an empty window.
     window().setObject(nullptr);
     focus(object);
     pump();
     TestSupport::Screenshot fresh(mainWindow(), r.x, r.y, r.w, r.h);
-    EXPECT_TRUE(folded == fresh) << fresh.differences(folded) << System::toUtf8(foldedTime) << " / "
-                                 << System::toUtf8(window().header().gauge().currentTimeText());
+    EXPECT_TRUE(folded == fresh) << fresh.differences(folded);
 }
 
 }  // namespace

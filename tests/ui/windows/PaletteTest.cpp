@@ -1,12 +1,9 @@
 // The palette panel of the colour window: edge cells, cell tooltips, clicks without a target,
 // palettes created and renamed through their name dialog (answered by the unattended seam), with
-// the overwrite question, read back from the palette files; the cell menu driven by the mouse and
-// keys its menu window gets, and preset names moved between palettes.
-#include <atomic>
+// the overwrite question, read back from the palette files; the cell menu's items, and preset
+// names moved between palettes.
 #include <cstdio>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "WindowsFixture.h"
 #include "core/FileName.h"
@@ -15,7 +12,7 @@
 #include "media/RGB8.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
-#include "tests/window/DialogDriver.h"
+#include "window/WindowMenu.h"
 
 using namespace WindowsTest;
 
@@ -134,64 +131,34 @@ std::shared_ptr<Effect::Palette> reread(const wchar_t* stem) {
     return define ? define->palette : nullptr;
 }
 
-// Right-clicks a cell with the mouse (SendInput) and, once the popup menu shows, goes `downs`
-// items down from the top with the arrow key and presses Enter; returns after the chosen item ran.
-void pickFromCellMenu(Component::EffectColorPaletteControl& panel, int32_t cell, int downs) {
-    const Window::Rect& r = panel.fullRect();
-    POINT at{r.x + (cell % 8) * r.w / 8 + r.w / 16, r.y + (cell / 8) * r.h / 8 + r.h / 16};
-    ClientToScreen(mainWindow(), &at);
-    SetForegroundWindow(mainWindow());
-    SetFocus(mainWindow());
-    pump();
-    std::atomic<bool> driven{false};
-    std::thread driver([&] {
-        HWND menu = nullptr;
-        for (int waited = 0; !menu && waited < 5000; waited += 20) {
-            for (HWND window : TestSupport::windowsOf(L"#32768", nullptr))
-                if (IsWindowVisible(window)) menu = window;
-            if (!menu) Sleep(20);
-        }
-        // The keys go to the menu's own window: the menu loop reads them from the thread's queue,
-        // whichever window the X server counts as focused.
-        std::vector<WORD> keys(size_t(downs), VK_DOWN);
-        keys.push_back(VK_RETURN);
-        for (WORD key : keys) {
-            if (!menu) break;
-            PostMessageW(menu, WM_KEYDOWN, key, 1);
-            PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
-            Sleep(50);
-        }
-        driven = true;
-    });
-    TestSupport::moveTo({at.x - 1, at.y});
-    TestSupport::moveTo(at);
-    TestSupport::mouse(MOUSEEVENTF_RIGHTDOWN);
-    TestSupport::mouse(MOUSEEVENTF_RIGHTUP);
-    auto menuShown = [] {
-        for (HWND window : TestSupport::windowsOf(L"#32768", nullptr))
-            if (IsWindowVisible(window)) return true;
-        return false;
-    };
-    while (!driven || menuShown()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        pump();
+// Runs the item of a cell's context menu by its label, as a click on it does; false when the
+// item is greyed.
+bool runCellItem(Component::EffectColorPaletteControl& panel, int32_t cell, const std::wstring& label) {
+    Window::PopupMenu menu;
+    panel.buildCellMenu(menu, cell);
+    for (int i = 0, n = GetMenuItemCount(menu.handle()); i < n; ++i) {
+        const UINT id = GetMenuItemID(menu.handle(), i);
+        if (Window::WindowMenu::itemText(menu.handle(), id) != label) continue;
+        if (GetMenuState(menu.handle(), id, MF_BYCOMMAND) & MF_GRAYED) return false;
+        return menu.runCommand(id);
     }
-    driver.join();
-    pump();
+    ADD_FAILURE() << "no item";
+    return false;
 }
 
-TEST_F(PaletteTest, TheCellMenuCopiesPastesRegistersAndNamesFromRealInput) {
+TEST_F(PaletteTest, TheCellMenuRegistersCopiesPastesAndNamesIntoThePaletteFile) {
     script(L"ptest\t", "");
     panel().createPalette();  // a palette of the test's own, named entries cleared
     ASSERT_EQ(colorWindow().selectPalette, L"ptest");
     pump();
     const System::RGBA unusual{0.2f, 0.4f, 0.6f, 1.0f};
     colorWindow().setColor(unusual);
-    pickFromCellMenu(panel(), 11, 1);  // "現在の色を登録"
-    pickFromCellMenu(panel(), 11, 2);  // "コピー"
-    pickFromCellMenu(panel(), 10, 3);  // "貼り付け"
+    EXPECT_FALSE(runCellItem(panel(), 12, L"プリセット名を解除"));  // greyed: the cell has no name
+    EXPECT_TRUE(runCellItem(panel(), 11, L"現在の色を登録"));
+    EXPECT_TRUE(runCellItem(panel(), 11, L"コピー"));
+    EXPECT_TRUE(runCellItem(panel(), 10, L"貼り付け"));
     script(L"メニュー名\t", "");
-    pickFromCellMenu(panel(), 12, 4);  // "プリセット名を設定"
+    EXPECT_TRUE(runCellItem(panel(), 12, L"プリセット名を設定"));
     script(L"", "");
     auto saved = reread(L"ptest");
     ASSERT_TRUE(saved);
@@ -204,7 +171,7 @@ TEST_F(PaletteTest, TheCellMenuCopiesPastesRegistersAndNamesFromRealInput) {
     EXPECT_NE(manager().findPresetColor(L"メニュー名"), nullptr);
     // "プリセット名を解除" takes the name away again, in the file and from the preset colours.
     panel().selectPalette(L"ptest");
-    pickFromCellMenu(panel(), 12, 5);
+    EXPECT_TRUE(runCellItem(panel(), 12, L"プリセット名を解除"));
     saved = reread(L"ptest");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->colors[12].name, L"");

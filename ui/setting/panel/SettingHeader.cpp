@@ -178,12 +178,7 @@ void SettingHeaderGaugeControl::procPaint() {
     const int32_t w = barWidth();
     if (w <= 0) return;
     const float gx = float(g_), ty = float(t_), m = float(m_);
-    auto& format = (*textFormatList)[Resource::ResourceService::kControlSmall];
-    Window::MeasuredText current(format.get(), currentTimeText()), length(format.get(), lengthText());
-    // The times take the line under the bar; a header too low for them keeps the whole bar.
-    const int32_t textSpace = r.h - t_ - int32_t(std::ceil(current.height));
-    const bool texts = textSpace >= m_ + 1;
-    const float bottom = float(texts ? textSpace : std::max(r.h - t_ - 4, m_ + 1));
+    const float bottom = float(std::max(r.h - t_ - 4, m_ + 1));
     d.fillRect(brush("Background"), gx, ty, float(w), m);
     d.fillRect(brush("ObjectVideo"), gx, ty + m, float(w), bottom - m);
     Component::SettingComponent& window = settingWindow();
@@ -217,18 +212,6 @@ void SettingHeaderGaugeControl::procPaint() {
     }
     d.drawLine(brush("Border"), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
     d.drawLine(brush("Border"), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
-    // The times under the bar, right-aligned at its right end: the current time, then the length.
-    const float textTop = ty + bottom - 1, right = gx + float(w - 1) - length.width;
-    const bool inside = object_ && frame_ >= first_ && frame_ - first_ < length_;
-    if (texts) {
-        // The line's top pixel row lies on the bar's last one: the bar keeps it. The clip moves
-        // the origin to its corner.
-        const float clipTop = ty + bottom;
-        d.pushClip(0, clipTop, float(r.w), float(r.h) - clipTop);
-        current.draw(d, brush(inside ? "Text" : "TextDisable"), right - current.width, textTop - clipTop);
-        if (object_) length.draw(d, brush("Text"), right, textTop - clipTop);
-        d.popClip();
-    }
     const int32_t cursor = object_ ? frameToX(frame_) : -1;
     if (cursor >= 0) d.drawLine(brush("FrameCursor"), gx + cursor + 0.5f, ty, gx + cursor + 0.5f, ty + bottom);
 }
