@@ -72,7 +72,7 @@ bool WaveFileReader::WavFileInput::parse(const std::wstring& path) {
 bool WaveFileReader::WavFileInput::open(const std::wstring& path) {
     try {
         const std::wstring expanded = System::FileName::expanded(path);
-        if (!parse(expanded) || audioSampleCount <= 0 || !decompressor_.openOutput()) {
+        if (!parse(expanded) || !decompressor_.openOutput()) {
             flag = 0;
             return false;
         }
@@ -84,7 +84,10 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path) {
             blockAlign_ = out.nBlockAlign;
             averageBytes_ = out.nAvgBytesPerSec;
             audioSampleCount = int64_t(dataSize_ / blockAlign_);
-            if (audioSampleCount <= 0) return false;
+        }
+        if (audioSampleCount <= 0) {
+            flag = 0;
+            return false;
         }
         // A compressed stream holds what its whole blocks decode to, whatever its header says.
         if (decompressor_.isOpen()) {

@@ -31,7 +31,10 @@ std::wstring mediaProblem(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return L"file not found.";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"the path is a folder.";
     std::wstring reason;
-    if (mediaCheck() && !mediaCheck()(path, reason)) return reason.empty() ? L"can not open file." : reason;
+    if (mediaCheck() && !mediaCheck()(path, reason)) {
+        reason = reason.substr(0, reason.find(L'\n'));  // the reason's first line: the box lists many
+        return reason.empty() ? L"can not open file." : reason;
+    }
     return {};
 }
 

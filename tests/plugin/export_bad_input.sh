@@ -184,7 +184,7 @@ for named in "video.rate=0" "video.scale=-1" "[1] "; do
 done
 # Each failing file is named once by the reader's message; those whose headers cannot be read are
 # listed in the project's load report as well.
-failed() { grep -F "ファイルの読み込みに失敗しました" <<<"$boxes" | grep -cF "export_bad_input_out\\$1\\n"; }
+failed() { grep -F "ファイルの読み込みに失敗しました" <<<"$boxes" | sed 's/$/\\n/' | grep -cF "export_bad_input_out\\$1\\n"; }
 listed() { grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes" | grep -cF "export_bad_input_out\\$1: "; }
 for image in $bad_images; do
   expect "reports naming $image" "$(failed "$image")" 1
