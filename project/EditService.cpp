@@ -13,6 +13,7 @@
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
 #include "project/BackupHold.h"
+#include "project/LoadReport.h"
 #include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -418,6 +419,7 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
     System::UserInterface::setProgress(L"Loading...");
     Project loaded;
+    LoadReport::Held held;  // the load's report waits for the media files' paths to settle
     try {
         loaded.loadProjectFile(expanded);
     } catch (const std::exception&) {
@@ -433,6 +435,8 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
             loaded.updateEffectItemFilePath(expanded, stored);
         loaded.path = expanded;
     }
+    for (const auto& scene : loaded.getSortedSceneList()) LoadReport::checkMediaFiles(*scene, held.problems);
+    held.report();
     clearProject();
     System::UserInterface::setProgress(L"Loading...");
 
