@@ -28,6 +28,7 @@ using SvgPaint::trim;
 // reach past it once transformed are left out: Direct2D's tessellation of a radius of 1e38 never ends.
 constexpr float kMaxExtent = 1e6f;
 constexpr int kMaxReferenceDepth = 16;  // <use> inside <use>, gradient href chains
+constexpr int kSpreadPeriods = 41;      // periods of a reflected or repeated gradient that are drawn
 
 std::wstring attribute(const Element& e, const wchar_t* name) {
     for (const auto& [key, value] : e.geometry)
@@ -337,14 +338,9 @@ private:
             if (w <= 0 || h <= 0 || outOfRange) return nullptr;
             if (!hasAttribute(e, L"rx") || rx < 0) rx = hasAttribute(e, L"ry") ? ry : 0;
             if (!hasAttribute(e, L"ry") || ry < 0) ry = rx;
+            if (rx > 0 && ry > 0) return roundedRectangle(rect, std::fmin(rx, w / 2), std::fmin(ry, h / 2));
             ComPtr<ID2D1RectangleGeometry> plain;
-            ComPtr<ID2D1RoundedRectangleGeometry> rounded;
-            if (rx > 0 && ry > 0 &&
-                SUCCEEDED(factory->CreateRoundedRectangleGeometry(
-                    D2D1::RoundedRect(rect, std::fmin(rx, w / 2), std::fmin(ry, h / 2)), &rounded)))
-                geometry = rounded;
-            else if (SUCCEEDED(factory->CreateRectangleGeometry(rect, &plain)))
-                geometry = plain;
+            if (SUCCEEDED(factory->CreateRectangleGeometry(rect, &plain))) geometry = plain;
             return geometry;
         }
         if (e.name == L"circle" || e.name == L"ellipse") {
@@ -386,6 +382,29 @@ private:
             }
             if (!first) sink->EndFigure(e.name == L"polygon" ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
         }
+        if (FAILED(sink->Close())) return nullptr;
+        return path;
+    }
+
+    // A rounded rectangle as a path: its bounds are those of any path (gradients need them).
+    static ComPtr<ID2D1Geometry> roundedRectangle(const D2D1_RECT_F& r, float rx, float ry) {
+        ComPtr<ID2D1PathGeometry> path;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+        const D2D1_SIZE_F radius{rx, ry};
+        auto arc = [&](D2D1_POINT_2F from, D2D1_POINT_2F to) {
+            ArcPath::addArcSegment(sink.Get(), from, {to, radius, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
+        };
+        sink->BeginFigure({r.left + rx, r.top}, D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLine({r.right - rx, r.top});
+        arc({r.right - rx, r.top}, {r.right, r.top + ry});
+        sink->AddLine({r.right, r.bottom - ry});
+        arc({r.right, r.bottom - ry}, {r.right - rx, r.bottom});
+        sink->AddLine({r.left + rx, r.bottom});
+        arc({r.left + rx, r.bottom}, {r.left, r.bottom - ry});
+        sink->AddLine({r.left, r.top + ry});
+        arc({r.left, r.top + ry}, {r.left + rx, r.top});
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
         if (FAILED(sink->Close())) return nullptr;
         return path;
     }
@@ -457,13 +476,26 @@ private:
         auto coordinate = [&](const std::wstring& text, float reference) {
             return userSpace ? length(text, reference) : length(text, 1);
         };
+        // Reflected and repeated gradients are drawn as one padded gradient over many periods:
+        // the stops are laid out period by period, so no extend mode of the platform is needed.
         const std::wstring spread = trim(value(L"spreadMethod", L"pad"));
-        const D2D1_EXTEND_MODE extend = spread == L"reflect"  ? D2D1_EXTEND_MODE_MIRROR
-                                        : spread == L"repeat" ? D2D1_EXTEND_MODE_WRAP
-                                                              : D2D1_EXTEND_MODE_CLAMP;
+        const int periods = spread == L"reflect" || spread == L"repeat" ? kSpreadPeriods : 1;
+        const int before = g.linear ? periods / 2 : 0;  // radial gradients repeat outwards only
+        if (periods > 1) {
+            std::vector<D2D1_GRADIENT_STOP> laid;
+            for (int k = 0; k < periods; ++k) {
+                const bool mirrored = spread == L"reflect" && (k - before) % 2 != 0;
+                for (size_t i = 0; i < stops.size(); ++i) {
+                    const D2D1_GRADIENT_STOP& stop = mirrored ? stops[stops.size() - 1 - i] : stops[i];
+                    const float offset = mirrored ? 1 - stop.position : stop.position;
+                    laid.push_back({(float(k) + offset) / float(periods), stop.color});
+                }
+            }
+            stops = std::move(laid);
+        }
         ComPtr<ID2D1GradientStopCollection> collection;
-        if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2, extend,
-                                                        &collection)))
+        if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+                                                        D2D1_EXTEND_MODE_CLAMP, &collection)))
             return nullptr;
         D2D1::Matrix3x2F matrix;
         const D2D1_MATRIX_3X2_F parsed = SvgPaint::parseTransform(value(L"gradientTransform", L""));
@@ -475,8 +507,11 @@ private:
         }
         const D2D1_BRUSH_PROPERTIES properties{opacity, matrix};
         if (g.linear) {
-            const D2D1_POINT_2F a{coordinate(value(L"x1", L"0%"), width_), coordinate(value(L"y1", L"0%"), height_)};
-            const D2D1_POINT_2F b{coordinate(value(L"x2", L"100%"), width_), coordinate(value(L"y2", L"0%"), height_)};
+            D2D1_POINT_2F a{coordinate(value(L"x1", L"0%"), width_), coordinate(value(L"y1", L"0%"), height_)};
+            D2D1_POINT_2F b{coordinate(value(L"x2", L"100%"), width_), coordinate(value(L"y2", L"0%"), height_)};
+            const D2D1_POINT_2F step{b.x - a.x, b.y - a.y};
+            a = {a.x - step.x * float(before), a.y - step.y * float(before)};
+            b = {a.x + step.x * float(periods), a.y + step.y * float(periods)};
             ComPtr<ID2D1LinearGradientBrush> brush;
             if (FAILED(target->CreateLinearGradientBrush({a, b}, properties, collection.Get(), &brush))) return nullptr;
             return brush;
@@ -484,7 +519,7 @@ private:
         const std::wstring cx = value(L"cx", L"50%"), cy = value(L"cy", L"50%");
         const D2D1_POINT_2F centre{coordinate(cx, width_), coordinate(cy, height_)};
         const D2D1_POINT_2F focus{coordinate(value(L"fx", cx.c_str()), width_), coordinate(value(L"fy", cy.c_str()), height_)};
-        const float r = coordinate(value(L"r", L"50%"), diagonal_);
+        const float r = coordinate(value(L"r", L"50%"), diagonal_) * float(periods);
         if (!(r > 0)) {  // a radius of zero paints the last stop's colour
             ComPtr<ID2D1SolidColorBrush> solid;
             D2D1_COLOR_F c = stops.back().color;
@@ -597,8 +632,34 @@ private:
         return group;
     }
 
-    // Draws the element into a picture of its own, then fills the clip geometry with that picture.
+    // The pixel rectangle of a clip path that is one plain rectangle kept axis-aligned, if it is one.
+    bool axisAlignedClip(const Element& clip, const State& s, D2D1_RECT_F& out) const {
+        if (clip.children.size() != 1 || clip.children[0].name != L"rect") return false;
+        if (trim(attribute(clip, L"clipPathUnits")) == L"objectBoundingBox") return false;
+        const Element& r = clip.children[0];
+        if (hasAttribute(r, L"rx") || hasAttribute(r, L"ry")) return false;
+        const D2D1::Matrix3x2F m = D2D1::Matrix3x2F::ReinterpretBaseType(&r.transform)[0] *
+                                   D2D1::Matrix3x2F::ReinterpretBaseType(&clip.transform)[0] * s.transform;
+        if (m._12 != 0 || m._21 != 0) return false;
+        const float x = length(attribute(r, L"x"), width_), y = length(attribute(r, L"y"), height_);
+        const float w = length(attribute(r, L"width"), width_), h = length(attribute(r, L"height"), height_);
+        const D2D1_POINT_2F a = m.TransformPoint({x, y}), b = m.TransformPoint({x + w, y + h});
+        out = {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+        return w > 0 && h > 0;
+    }
+
+    // Draws the element into a picture of its own, then fills the clip geometry with that picture;
+    // a clip path of one axis-aligned rectangle clips the drawing directly.
     void drawClipped(ID2D1RenderTarget* target, const Element& e, const State& s, const Element& clip, int depth) {
+        D2D1_RECT_F box{};
+        if (axisAlignedClip(clip, s, box)) {
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            drawUnclipped(target, e, s, depth);
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PopAxisAlignedClip();
+            return;
+        }
         auto geometry = clipGeometry(clip, e, s);
         if (!geometry) return;  // an empty clip path shows nothing
         ComPtr<ID2D1BitmapRenderTarget> layer;

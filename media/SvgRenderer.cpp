@@ -65,13 +65,15 @@ void forEachDeclaration(const std::wstring& text, Set&& set) {
 
 // One simple selector of a style sheet: an element name, a class and an id, each optional.
 struct StyleRule {
-    std::wstring tag, cls, id;
+    std::wstring tag, id;
+    std::vector<std::wstring> classes;
     int specificity = 0;
     std::wstring declarations;
     bool matches(const SvgRenderer::Element& e) const {
         if (!tag.empty() && tag != L"*" && tag != e.name) return false;
         if (!id.empty() && id != e.id) return false;
-        if (!cls.empty() && std::find(e.classes.begin(), e.classes.end(), cls) == e.classes.end()) return false;
+        for (const auto& cls : classes)
+            if (std::find(e.classes.begin(), e.classes.end(), cls) == e.classes.end()) return false;
         return true;
     }
 };
@@ -104,7 +106,7 @@ void parseSheet(std::wstring text, std::vector<StyleRule>& rules) {
                 const size_t start = kind == L'.' || kind == L'#' ? p + 1 : p;
                 const size_t end = std::min(selector.find_first_of(L".#", start), selector.size());
                 const std::wstring part = selector.substr(start, end - start);
-                if (kind == L'.') rule.cls = part, rule.specificity += 10;
+                if (kind == L'.') rule.classes.push_back(part), rule.specificity += 10;
                 else if (kind == L'#') rule.id = part, rule.specificity += 100;
                 else rule.tag = part, rule.specificity += part == L"*" ? 0 : 1;
                 p = end;

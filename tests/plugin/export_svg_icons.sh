@@ -79,7 +79,7 @@ for entry in "${icons[@]}"; do
   [ -f "$file" ] || { fail "$name: $file is not installed (scripts/setup.sh installs tango-icon-theme)"; continue; }
   run "$name" "$file" "$colour"
   n=$((n + 1))
-  [ $((n % 3)) -eq 0 ] && wait
+  [ $((n % 2)) -eq 0 ] && wait
 done
 wait
 
