@@ -61,6 +61,26 @@ float length(const std::wstring& text, float reference, float fallback = 0) {
     return text.find(L'%') != std::wstring::npos ? v / 100 * reference : v;
 }
 
+bool samePoint(D2D1_POINT_2F a, D2D1_POINT_2F b) { return a.x == b.x && a.y == b.y; }
+
+// A cubic curve whose control points sit on its end points (editors write straight lines so) has
+// no direction at those ends, and strokes of Wine's Direct2D then spike out of the picture: such
+// a curve is written as the line it is, a control point on one end is moved a little towards the
+// other control point.
+void addCurve(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_BEZIER_SEGMENT b) {
+    const bool startFlat = samePoint(b.point1, from), endFlat = samePoint(b.point2, b.point3);
+    if (startFlat && endFlat) {
+        sink->AddLine(b.point3);
+        return;
+    }
+    auto toward = [](D2D1_POINT_2F p, D2D1_POINT_2F q) {
+        return D2D1::Point2F(p.x + (q.x - p.x) * 0.01f, p.y + (q.y - p.y) * 0.01f);
+    };
+    if (startFlat) b.point1 = toward(from, b.point2);
+    if (endFlat) b.point2 = toward(b.point3, b.point1);
+    sink->AddBezier(b);
+}
+
 // Writes SVG path data into the sink; ends at the first malformed command.
 void writePathData(ID2D1GeometrySink* sink, const std::wstring& data) {
     NumberReader r(data, kMaxExtent);
@@ -143,8 +163,8 @@ void writePathData(ID2D1GeometrySink* sink, const std::wstring& data) {
                 }
                 ensureOpen();
                 D2D1_BEZIER_SEGMENT b{c1, {v[0] + ox, v[1] + oy}, {v[2] + ox, v[3] + oy}};
-                sink->AddBezier(b);
                 lastControl = b.point2;
+                addCurve(sink, current, b);
                 current = b.point3;
                 break;
             }

@@ -100,6 +100,18 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
     in->biSizeImage = size;
     const DWORD flags = notKeyFrame ? ICDECOMPRESS_NOTKEYFRAME : 0;
     LRESULT result;
+    try {
+        result = send(flags, in, data);
+    } catch (const std::exception&) {
+        faulted_ = true;
+        throw;
+    }
+    if (result != ICERR_OK && result != ICERR_DONTDRAW)
+        throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
+}
+
+LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* data) {
+    LRESULT result;
     if (begunEx_) {
         result = codecCall("ICSendMessage", "Media::VideoDecompressor::decodeEx", [&] {
             return sendDecompressEx(codec_, ICM_DECOMPRESSEX, flags, in, const_cast<void*>(data), &output, buffer.pointer);
@@ -109,8 +121,7 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
             return LRESULT(ICDecompress(codec_, flags, in, const_cast<void*>(data), &output, buffer.pointer));
         });
     }
-    if (result != ICERR_OK && result != ICERR_DONTDRAW)
-        throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
+    return result;
 }
 
 void VideoDecompressor::close() {

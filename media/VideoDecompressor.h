@@ -34,11 +34,15 @@ public:
     void close();
 
     bool isOpen() const { return codec_ != nullptr; }
+    // The codec faulted inside a decode: the program's guard caught it.
+    bool faulted() const { return faulted_; }
     BITMAPINFOHEADER output{};
     System::AlignedBuffer buffer;
 
 private:
     bool tryOutput(uint32_t compression, uint16_t bits);
+    LRESULT send(DWORD flags, BITMAPINFOHEADER* in, const void* data);
+    bool faulted_ = false;
     HIC codec_ = nullptr;
     bool begun_ = false;
     bool begunEx_ = false;  // started through the extended (rectangle) messages
