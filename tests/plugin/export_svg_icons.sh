@@ -52,15 +52,18 @@ cat >"$out/mono.svg" <<'SVG'
 </svg>
 SVG
 
-# name, file, colour, PSNR bound (dB)
+# name, file, colour, PSNR bound (dB). A drawing whose plain fills share one colour takes the
+# figure's colour (gradients do not count): the music note is given its own green. The bounds sit
+# a little under what Wine's Direct2D reaches: its strokes spike at some curve joins (the undo
+# arrow) and it draws dashes solid (the drawing made here).
 icons=(
-  "mail_attachment $tango/status/mail-attachment.svg ffffff 26"
-  "go_next $tango/actions/go-next.svg ffffff 26"
-  "emblem_important $tango/emblems/emblem-important.svg ffffff 26"
-  "audio_generic $tango/mimetypes/audio-x-generic.svg ffffff 26"
-  "edit_undo $tango/actions/edit-undo.svg ffffff 26"
-  "terminal $tango/apps/utilities-terminal.svg ffffff 24"
-  "features $out/features.svg ffffff 24"
+  "mail_attachment $tango/status/mail-attachment.svg ffffff 22"
+  "go_next $tango/actions/go-next.svg ffffff 20"
+  "emblem_important $tango/emblems/emblem-important.svg ffffff 25"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 20"
+  "edit_undo $tango/actions/edit-undo.svg ffffff 14"
+  "terminal $tango/apps/utilities-terminal.svg ffffff 16"
+  "features $out/features.svg ffffff 18"
   "mono $out/mono.svg 00ff00 30"
 )
 
