@@ -60,7 +60,7 @@ icons=(
   "mail_attachment $tango/status/mail-attachment.svg ffffff 22"
   "go_next $tango/actions/go-next.svg ffffff 20"
   "emblem_important $tango/emblems/emblem-important.svg ffffff 25"
-  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 20"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22"
   "edit_undo $tango/actions/edit-undo.svg ffffff 14"
   "terminal $tango/apps/utilities-terminal.svg ffffff 16"
   "features $out/features.svg ffffff 18"
