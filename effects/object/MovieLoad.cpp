@@ -91,11 +91,13 @@ std::shared_ptr<Media::WaveformBuffer> MovieLoad::getWaveform() const {
 
 float MovieLoad::getWaveformPosition(Render::RenderObject& context) { return waveformPosition(context); }
 
-int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
+int32_t MovieLoad::getTrackCount(int32_t kind) const {
+    if (file.path.empty()) return 0;
+    // The menus ask for the note: building them opens no file on the interface thread.
+    if (kind == 0) return withAudio.value;
     auto* input = System::Singleton<Plugin::InputService>::instance();
-    auto opened = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;
+    auto opened = input ? input->getInputFile(file.path, 1) : nullptr;
     if (!opened) return 0;
-    if (mediaKind == 0) return opened->flag & Plugin::kInputVideo ? std::max(opened->videoTrackCount, 1) : 0;
     return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
 }
 
