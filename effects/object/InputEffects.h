@@ -49,10 +49,8 @@ public:
     void updateItemState() override;
     std::shared_ptr<Media::WaveformBuffer> getWaveform() const override;
     float getWaveformPosition(Render::RenderObject& context) override;
-    // kind 0: whether there is sound to separate, the stored note "音声付き" while a file is set
-    // (no file is opened); kind 1: the audio tracks of the file, 0 when it cannot be opened or
-    // has no sound.
-    int32_t getTrackCount(int32_t kind) const override;
+    // The video (kind 0) or audio (kind 1) tracks of the file; 0 without an open file.
+    int32_t getTrackCount(int32_t mediaKind) const override;
     // The file row shows the full path on hover and, for YUV pictures, opens the YUV menu.
     void afterSettingPanel(Component::EffectSetting& panel) override;
 

@@ -91,10 +91,12 @@ std::shared_ptr<Media::WaveformBuffer> MovieLoad::getWaveform() const {
 
 float MovieLoad::getWaveformPosition(Render::RenderObject& context) { return waveformPosition(context); }
 
-int32_t MovieLoad::getTrackCount(int32_t kind) const {
+// Kind 0 answers whether there is sound to separate: the stored note "音声付き" while a file is
+// set, so building the menus opens no file on the interface thread. Kind 1 counts the audio
+// tracks of the file, 0 when it cannot be opened or has no sound.
+int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
     if (file.path.empty()) return 0;
-    // The menus ask for the note: building them opens no file on the interface thread.
-    if (kind == 0) return withAudio.value;
+    if (mediaKind == 0) return withAudio.value;
     auto* input = System::Singleton<Plugin::InputService>::instance();
     auto opened = input ? input->getInputFile(file.path, 1) : nullptr;
     if (!opened) return 0;
