@@ -107,6 +107,7 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
     stack.acquire<Window::Shortcut>("Window::Shortcut");
     stack.acquire<Window::WindowMouseService>("Window::WindowMouseService");
     stack.acquire<Window::WindowService>("Window::WindowService");
+    stack.push("Plugin::ModuleQuestions", registerTrustQuestions, unregisterTrustQuestions);
     Window::WindowFooter::setProgress(L"Initializing...");
     stack.acquire<Plugin::LogHandleList>("Plugin::LogHandleList");
     stack.acquire<Plugin::ConfigHandleList>("Plugin::ConfigHandleList");
