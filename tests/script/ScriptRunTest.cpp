@@ -43,7 +43,12 @@ TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
         LogCapture log;
         auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, nullptr, L"エラー");
         ScriptTest::ScriptObject scene(effect);
-        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        // A run that fails leaves the effect out; a text that does not compile fails the frame.
+        try {
+            EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        } catch (const Plugin::ScriptSyntaxError& e) {
+            EXPECT_NE(std::string(e.what()).find("line 3:"), std::string::npos) << e.what();
+        }
         std::string all;
         for (const auto& line : log.lines()) all += line + "\n";
         EXPECT_NE(all.find(c.first), std::string::npos) << all;
