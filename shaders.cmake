@@ -6,7 +6,8 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     ObjectTexture ObjectColor FigureMask PackBgr24
     ObjectTextureDepth ObjectColorDepth ObjectTextureNormal ObjectColorNormal ShadowTexture ShadowColor Lighting
     TransparentResolve FocusRadius FocusBlur
-    ObjectTexturePlain)
+    ObjectTexturePlain
+    ObjectTextureDepthOrdered ObjectColorDepthOrdered ObjectTextureNormalOrdered ObjectColorNormalOrdered)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()
@@ -27,7 +28,9 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
              "ObjectColorNormal;ObjectNormal" "ObjectTextureNormal;ObjectDepth" "ObjectColorNormal;ObjectDepth"
              "TransparentResolve;ObjectDepth" "ShadowTexture;ShadowMap" "ShadowColor;ShadowMap"
              "ShadowTextureVertex;ShadowConstant" "ShadowColorVertex;ShadowConstant"
-             "ObjectTexturePlain;ObjectSample")
+             "ObjectTexturePlain;ObjectSample" "ObjectTextureDepthOrdered;ObjectDepth" "ObjectColorDepthOrdered;ObjectDepth"
+             "ObjectTextureNormalOrdered;ObjectNormal" "ObjectColorNormalOrdered;ObjectNormal"
+             "ObjectTextureNormalOrdered;ObjectDepth" "ObjectColorNormalOrdered;ObjectDepth")
   list(GET pair 0 name)
   list(GET pair 1 include)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/${name}.h" APPEND

@@ -4,6 +4,7 @@
 #include "app/ToolDialogWiring.h"
 
 #include "core/EventService.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Process.h"
 #include "core/SettingService.h"
@@ -23,6 +24,7 @@
 #include "plugin/ScriptModuleService.h"
 #include "plugin/TimelineView.h"
 #include "project/EditService.h"
+#include "project/LoadReport.h"
 #include "project/UndoService.h"
 #include "render/CacheInstance.h"
 #include "render/RenderService.h"
@@ -69,6 +71,19 @@ void acquireModelServices(ServiceStack& stack) {
     stack.acquire<Undo::UndoService>("Undo::UndoService");
     stack.acquire<Edit::EditService>("Edit::EditService");
     stack.acquire<Render::RenderService>("Render::RenderService");
+    // A project's load report names media files its readers cannot open (header only).
+    stack.push(
+        "Edit::LoadReport::setMediaCheck",
+        [] {
+            Edit::LoadReport::setMediaCheck([](const std::wstring& path, std::wstring& reason) {
+                auto& input = the<Plugin::InputService>();
+                const std::wstring extension = FileName::getExtension(path);
+                const bool video = input.videoMap().count(extension) != 0, audio = input.audioMap().count(extension) != 0;
+                if (!video && !audio) return true;  // models, figures and the like: their loaders decide
+                return input.getInputFile(path, video ? Plugin::kInputVideo : Plugin::kInputAudio, &reason) != nullptr;
+            });
+        },
+        [] { Edit::LoadReport::setMediaCheck(nullptr); });
 }
 
 }  // namespace
@@ -92,6 +107,7 @@ void acquireEditorServices(ServiceStack& stack, std::vector<std::unique_ptr<Comp
     stack.acquire<Window::Shortcut>("Window::Shortcut");
     stack.acquire<Window::WindowMouseService>("Window::WindowMouseService");
     stack.acquire<Window::WindowService>("Window::WindowService");
+    stack.push("Plugin::ModuleQuestions", registerTrustQuestions, unregisterTrustQuestions);
     Window::WindowFooter::setProgress(L"Initializing...");
     stack.acquire<Plugin::LogHandleList>("Plugin::LogHandleList");
     stack.acquire<Plugin::ConfigHandleList>("Plugin::ConfigHandleList");

@@ -52,10 +52,13 @@ void showInformationList(const Menu::InformationList& information) {
     });
 }
 
-// Installing and uninstalling ask through the trust dialogs, which decline on Enter; a file
-// found in the plug-in folders is still asked about in a message box.
+// Every question about trusting a module is a trust dialog, which declines on Enter.
 Plugin::ModuleService::Questions trustDialogQuestions() {
     Plugin::ModuleService::Questions q;
+    q.trust = [](const std::wstring& key) {
+        Dialog::ConfirmTrustModule dialog(L"スクリプト・プラグインの追加");
+        return dialog.execAdded(key);
+    };
     q.install = [](const std::wstring& key, bool overwrite) {
         Dialog::ConfirmTrustModule dialog(L"プラグイン・スクリプトのインストール");
         return dialog.execTrust(key, overwrite);
@@ -81,7 +84,6 @@ void registerToolDialogs() {
             Dialog::showMenuOrderDialog(menu, captionOrNull(caption));
         });
     Menu::EtcMenu::listViewer() = showInformationList;
-    Plugin::ModuleService::setQuestions(trustDialogQuestions());
     Dialog::installWriterSettingDialogs();
 }
 
@@ -89,8 +91,11 @@ void unregisterToolDialogs() {
     for (const auto& entry : kSettingDialogs) Menu::removeOpener(entry.first);
     for (const char* name : kMenuOrderDialogs) Menu::removeOpener(name);
     Menu::EtcMenu::listViewer() = nullptr;
-    Plugin::ModuleService::setQuestions(Plugin::ModuleService::defaultQuestions());
     Dialog::uninstallWriterSettingDialogs();
 }
+
+void registerTrustQuestions() { Plugin::ModuleService::setQuestions(trustDialogQuestions()); }
+
+void unregisterTrustQuestions() { Plugin::ModuleService::setQuestions(Plugin::ModuleService::defaultQuestions()); }
 
 }  // namespace System

@@ -5,5 +5,9 @@ namespace System {
 
 void registerToolDialogs();
 void unregisterToolDialogs();
+// The questions about trusting, installing and uninstalling modules as trust dialogs: installed
+// once the window framework runs, before the plug-in services load what they find.
+void registerTrustQuestions();
+void unregisterTrustQuestions();
 
 }  // namespace System

@@ -22,15 +22,7 @@ if [ -z "$console" ] && [ -z "${DISPLAY:-}" ]; then
     done
   fi
 fi
-# A test program's standard output also goes to a file, so that a process Wine kills (SIGKILL)
-# after its test run reported every test passed can be told from a failing run.
-out=$(mktemp)
-wine "$@" | tee "$out"
-rc=${PIPESTATUS[0]}
-if [ "$rc" -eq 137 ] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
-  echo "wine-run: $(basename "${@: -1}") was killed at exit after all its tests passed" >&2
-  rc=0
-fi
-rm -f "$out"
+wine "$@"
+rc=$?
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
 exit $rc

@@ -68,10 +68,14 @@ HCURSOR loadCursor(WindowMouseService::Cursor cursor) {
     return loaded[index];
 }
 
-// The next queued key-down of the same key for the window (an auto-repeat burst).
+// The next queued key message for the window is a key-down of the same key (an auto-repeat
+// burst). A release queued in between makes it a second press, which counts: looking at the
+// key-downs alone would drop a key pressed twice before the first press was handled. Character
+// messages (which this key-down itself made) are not looked at.
 bool repeatQueued(HWND window, UINT message, WPARAM key) {
     MSG next;
-    return PeekMessageW(&next, window, message, message, PM_NOREMOVE) && next.message == message && next.wParam == key;
+    return PeekMessageW(&next, window, message, message + 1, PM_NOREMOVE) && next.message == message &&
+           next.wParam == key;
 }
 
 }  // namespace

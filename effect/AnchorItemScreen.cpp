@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/Exception.h"
-#include "effect/AnchorItemExtras.h"
 #include "effect/AnchorList.h"
 
 namespace Anchor {
@@ -132,12 +131,12 @@ bool AnchorItem::hitTest(int32_t xi, int32_t yi) const {
     }
 }
 
-int32_t getImageResource(const AnchorItem& item) {
+ID2D1Bitmap* AnchorItem::getImageBitmap(const std::function<ID2D1Bitmap*(int32_t resource)>& bitmapOf) const {
     // Edit view (free movement), camera view, camera view not editable, clipping shown, hidden.
     static constexpr int32_t resources[] = {137, 136, 138, 147, 148};
-    if (item.imageKind < 0 || item.imageKind >= int32_t(std::size(resources)))
+    if (imageKind < 0 || imageKind >= int32_t(std::size(resources)))
         throw System::makeException("Anchor::AnchorItem::getImageBitmap", "invalid anchor image");
-    return resources[item.imageKind];
+    return bitmapOf(resources[imageKind]);
 }
 
 }  // namespace Anchor

@@ -1,5 +1,4 @@
 #include "effect/AnchorList.h"
-#include "effect/AnchorItemExtras.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,15 +117,9 @@ AnchorItem* AnchorList::addPoint(const ObjectRef& object, const EffectRef& effec
     return addPointItem(kPoint, 20, object, effect, id, position, matrix, flags);
 }
 
-AnchorItem* addSmallPoint(AnchorList& list, const ObjectRef& object, const EffectRef& effect, int32_t id,
-                          const Vector4& position, const Matrix& matrix, uint32_t flags) {
-    const size_t before = list.items.size();
-    AnchorItem* item = list.addPoint(object, effect, id, position, matrix, flags);
-    if (list.items.size() != before) {
-        item->type = kSmallPoint;
-        item->hitRadius = 10;
-    }
-    return item;
+AnchorItem* AnchorList::addSmallPoint(const ObjectRef& object, const EffectRef& effect, int32_t id,
+                                      const Vector4& position, const Matrix& matrix, uint32_t flags) {
+    return addPointItem(kSmallPoint, 10, object, effect, id, position, matrix, flags);
 }
 
 AnchorItem* AnchorList::addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,

@@ -5,12 +5,15 @@
 // frame. Also the drag event the preview builds and the unprojection of a drag offset.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "effect/OutputView.h"
+
+struct ID2D1Bitmap;
 
 namespace Effect {
 class EffectBase;
@@ -28,7 +31,7 @@ using EffectRef = std::shared_ptr<Effect::EffectBase>;
 
 // Item types as the preview draws them.
 enum AnchorType : int32_t {
-    kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kLargePoint = 8, kPolygon = 9,
+    kImage = 1, kCross = 2, kColorCross = 3, kHandle = 4, kCorner = 5, kPoint = 6, kSmallPoint = 7, kLargePoint = 8, kPolygon = 9,
     kColorPolyline = 10, kPolyline = 11, kDots = 12, kGridLine = 13, kWholeView = 14,
 };
 
@@ -75,6 +78,10 @@ struct AnchorItem {
     // its longest edge (or a 16-pixel square around its centre).
     void inflatePolygon();
     bool hitTest(int32_t x, int32_t y) const;
+    // The picture a picture button shows (the camera's three view modes, the clipping view on
+    // and off), looked up by its PNG resource number in the caller's bitmaps (the window's style
+    // list); any other image kind throws "invalid anchor image".
+    ID2D1Bitmap* getImageBitmap(const std::function<ID2D1Bitmap*(int32_t resource)>& bitmapOf) const;
 };
 
 // A point other anchors snap to, in normalised device coordinates, with the object it belongs
@@ -124,6 +131,9 @@ public:
                               const Matrix& matrix, uint32_t flags);
     AnchorItem* addPoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
                          const Matrix& matrix, uint32_t flags);
+    // As addPoint with a 10-pixel hit radius (the clipping edges, which lie close together).
+    AnchorItem* addSmallPoint(const ObjectRef& object, const EffectRef& effect, int32_t id, const Vector4& position,
+                              const Matrix& matrix, uint32_t flags);
     // Start and end in clip space; nothing when either is behind the eye or both coincide on screen.
     AnchorItem* addHandle(const Vector4& startClip, const Vector4& endClip, const ObjectRef& object,
                           const EffectRef& effect, int32_t id, const Vector4& startPosition, const Matrix& matrix,

@@ -90,7 +90,8 @@ const std::shared_ptr<EffectItemSelect::SharedList>& EffectItemFontSelect::getFo
 
 int32_t EffectItemFontSelect::defaultFontKey() {
     const auto& list = getFontList();
-    std::wstring family = Media::FontManager::defaultFamily();
+    // The configured family, or the installed one that stands for it when it is missing.
+    const std::wstring& family = fontRegistry().defaultFamilyName();
     return list->contains(family) ? list->getValue(family) : 0;
 }
 

@@ -17,6 +17,8 @@
 #include "core/TranslateService.h"
 #include "effect/EffectSection.h"
 #include "effect/Movement.h"
+#include "media/ModelLoaderObj.h"
+#include "media/SvgDocument.h"
 #include "core/Dialog.h"
 
 namespace Effect {
@@ -317,6 +319,19 @@ std::vector<EffectService::InfoEntry> EffectService::getScriptFileList() const {
 
 // ---- dropped files ----
 
+namespace {
+
+// The OBJ file loads as a model (its textures are not looked at).
+bool loadsAsModel(const std::wstring& path) {
+    try {
+        return Media::ModelLoaderObj().loadFromFile(path, false, {}) != nullptr;
+    } catch (const std::exception&) {
+        return false;  // the reader's message was logged where it was made
+    }
+}
+
+}  // namespace
+
 bool EffectService::isInputFile(const std::wstring& path) const {
     const std::wstring extension = System::FileName::getExtension(path);
     if (extension == L"txt" || extension == L"svg" || extension == L"obj") return true;
@@ -326,8 +341,9 @@ bool EffectService::isInputFile(const std::wstring& path) const {
 std::wstring EffectService::getInputEffectName(const std::wstring& path) const {
     const std::wstring extension = System::FileName::getExtension(path);
     if (extension == L"txt") return L"テキスト";
-    if (extension == L"svg") return L"図形";
-    if (extension == L"obj") return L"モデルファイル";
+    // A figure or model file that does not load is offered to the readers like any other file.
+    if (extension == L"svg" && Media::SvgDocument::canLoadFile(path)) return L"図形";
+    if (extension == L"obj" && loadsAsModel(path)) return L"モデルファイル";
     if (!inputProbe_.open) return {};
     const MediaProbe media = inputProbe_.open(path);
     if (!media.opened) return {};

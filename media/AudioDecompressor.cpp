@@ -13,6 +13,13 @@ namespace {
 
 using DriverTable = std::unordered_map<uint32_t, std::vector<HACMDRIVERID>>;
 
+// Every call that reaches a codec's code runs under the fault guard: a faulting codec fails
+// its file with the program's exception instead of ending the program.
+template <class F>
+auto codecCall(const char* call, const char* place, F&& f) {
+    return System::guardCall(call, place, std::forward<F>(f));
+}
+
 BOOL CALLBACK collectFormatTag(HACMDRIVERID id, LPACMFORMATTAGDETAILSW details, DWORD_PTR table, DWORD) {
     auto& list = (*reinterpret_cast<DriverTable*>(table))[details->dwFormatTag];
     if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
@@ -20,12 +27,18 @@ BOOL CALLBACK collectFormatTag(HACMDRIVERID id, LPACMFORMATTAGDETAILSW details, 
 }
 
 BOOL CALLBACK collectDriver(HACMDRIVERID id, DWORD_PTR table, DWORD) {
-    HACMDRIVER driver = nullptr;
-    if (acmDriverOpen(&driver, id, 0) != 0) return TRUE;
-    ACMFORMATTAGDETAILSW details{};
-    details.cbStruct = sizeof details;
-    acmFormatTagEnumW(driver, &details, collectFormatTag, table, 0);
-    acmDriverClose(driver, 0);
+    // A driver that faults while it is asked is left out of the table; the others still count.
+    try {
+        codecCall("acmDriverOpen", "Media::AudioDecompressor::enumDriverCallback", [&] {
+            HACMDRIVER driver = nullptr;
+            if (acmDriverOpen(&driver, id, 0) != 0) return;
+            ACMFORMATTAGDETAILSW details{};
+            details.cbStruct = sizeof details;
+            acmFormatTagEnumW(driver, &details, collectFormatTag, table, 0);
+            acmDriverClose(driver, 0);
+        });
+    } catch (const std::exception&) {
+    }
     return TRUE;
 }
 
@@ -67,15 +80,21 @@ bool AudioDecompressor::initialize() {
     pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
     auto* wave = const_cast<WAVEFORMATEX*>(&src);
     const auto& table = driverTable();
+    constexpr const char* place = "Media::AudioDecompressor::openStream";
     if (auto it = table.find(src.wFormatTag); it != table.end())
         for (HACMDRIVERID id : it->second) {
-            if (acmDriverOpen(&driver_, id, 0) != 0) continue;
-            if (acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) == 0) break;
-            acmDriverClose(driver_, 0);
+            if (codecCall("acmDriverOpen", place, [&] { return acmDriverOpen(&driver_, id, 0); }) != 0) continue;
+            if (codecCall("acmStreamOpen", place, [&] {
+                    return acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+                }) == 0)
+                break;
+            codecCall("acmDriverClose", place, [&] { acmDriverClose(driver_, 0); });
             driver_ = nullptr;
             stream_ = nullptr;
         }
-    if (!stream_ && acmStreamOpen(&stream_, nullptr, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0) {
+    if (!stream_ && codecCall("acmStreamOpen", place, [&] {
+            return acmStreamOpen(&stream_, nullptr, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+        }) != 0) {
         stream_ = nullptr;
         return false;
     }
@@ -84,7 +103,9 @@ bool AudioDecompressor::initialize() {
     sourceCapacity_ = (src.nAvgBytesPerSec * 2 / src.nBlockAlign + 1) * src.nBlockAlign;
     sourceBuffer_.allocMemory(sourceCapacity_);
     DWORD decoded = 0;
-    if (acmStreamSize(stream_, sourceCapacity_, &decoded, ACM_STREAMSIZEF_SOURCE) != 0 || decoded == 0)
+    if (codecCall("acmStreamSize", place, [&] {
+            return acmStreamSize(stream_, sourceCapacity_, &decoded, ACM_STREAMSIZEF_SOURCE);
+        }) != 0 || decoded == 0)
         decoded = pcm.nAvgBytesPerSec * 4;
     decodedBuffer_.allocMemory(decoded + pcm.nBlockAlign);
     reset();
@@ -139,11 +160,21 @@ void AudioDecompressor::decode() {
     header.cbSrcLength = sourceFill_;
     header.pbDst = decodedBuffer_.pointer + decodedFill_;
     header.cbDstLength = decodedBuffer_.capacity - decodedFill_;
-    if (acmStreamPrepareHeader(stream_, &header, 0) != 0)
-        throw System::makeException("Media::AudioDecompressor::decode", "failed to prepare the audio stream.");
-    MMRESULT result = acmStreamConvert(stream_, &header, ACM_STREAMCONVERTF_BLOCKALIGN |
-                                                             (start_ ? ACM_STREAMCONVERTF_START : 0));
-    acmStreamUnprepareHeader(stream_, &header, 0);
+    constexpr const char* place = "Media::AudioDecompressor::decode";
+    if (codecCall("acmStreamPrepareHeader", place, [&] { return acmStreamPrepareHeader(stream_, &header, 0); }) != 0)
+        throw System::makeException(place, "failed to prepare the audio stream.");
+    const DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN | (start_ ? ACM_STREAMCONVERTF_START : 0);
+    MMRESULT result;
+    try {
+        result = codecCall("acmStreamConvert", place, [&] { return acmStreamConvert(stream_, &header, flags); });
+    } catch (...) {
+        try {
+            codecCall("acmStreamUnprepareHeader", place, [&] { return acmStreamUnprepareHeader(stream_, &header, 0); });
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    codecCall("acmStreamUnprepareHeader", place, [&] { return acmStreamUnprepareHeader(stream_, &header, 0); });
     if (result != 0) throw System::makeException("Media::AudioDecompressor::decode", "failed to decode audio.");
     start_ = false;
     const uint32_t used = std::min<uint32_t>(header.cbSrcLengthUsed, sourceFill_);
@@ -161,7 +192,10 @@ uint32_t AudioDecompressor::takeDecoded(uint8_t* out, uint32_t size) {
 
 uint32_t AudioDecompressor::decodedSize(uint32_t sourceBytes) const {
     DWORD decoded = 0;
-    if (!stream_ || acmStreamSize(stream_, sourceBytes, &decoded, ACM_STREAMSIZEF_SOURCE) != 0) return 0;
+    if (!stream_ || codecCall("acmStreamSize", "Media::AudioDecompressor::decodedSize", [&] {
+            return acmStreamSize(stream_, sourceBytes, &decoded, ACM_STREAMSIZEF_SOURCE);
+        }) != 0)
+        return 0;
     return decoded;
 }
 
@@ -171,8 +205,14 @@ void AudioDecompressor::reset() {
 }
 
 void AudioDecompressor::close() {
-    if (stream_) acmStreamClose(stream_, 0);
-    if (driver_) acmDriverClose(driver_, 0);
+    // Called from destructors too: a fault here is logged (by the exception) and the handles dropped.
+    try {
+        codecCall("acmStreamClose", "Media::AudioDecompressor::close", [&] {
+            if (stream_) acmStreamClose(stream_, 0);
+            if (driver_) acmDriverClose(driver_, 0);
+        });
+    } catch (const std::exception&) {
+    }
     stream_ = nullptr;
     driver_ = nullptr;
     sourceBuffer_.free();

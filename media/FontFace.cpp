@@ -23,6 +23,10 @@ void FontFace::setFont(const std::wstring& family, float fontSize, bool bold, bo
                        bool isVertical) {
     Microsoft::WRL::ComPtr<IDWriteFont> font;
     font.Attach(Media::FontManager::Get().getFont(family, bold, italic));
+    setFont(font.Get(), fontSize, strikeThrough, isVertical);
+}
+
+void FontFace::setFont(IDWriteFont* font, float fontSize, bool strikeThrough, bool isVertical) {
     Media::ComResource<IDWriteFontFace> plain;
     System::checkHResult(font->CreateFontFace(&plain.object), "font->CreateFontFace", kSetFont);
     IDWriteFontFace* created = plain.createResource();  // no face: "resource generator not set."

@@ -14,6 +14,8 @@ namespace Resource {
 class FontFace {
 public:
     void setFont(const std::wstring& family, float size, bool bold, bool italic, bool strikeThrough, bool vertical);
+    // The same for a face already chosen (a fallback for characters the family lacks).
+    void setFont(IDWriteFont* font, float size, bool strikeThrough, bool vertical);
     IDWriteFontFace1* get() const { return face.object; }
 
     Media::ComResource<IDWriteFontFace1> face;

@@ -1,6 +1,7 @@
 #include "media/FontManager.h"
 
 #include <windows.h>
+#include <dwrite_2.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -43,13 +44,94 @@ std::wstring readName(IDWriteLocalizedStrings* names, UINT32 index, const char* 
     return text;
 }
 
+// Characters a font must have to write the user interface language; none for languages that any
+// font writes.
+const wchar_t* uiLanguageSample() {
+    switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
+        case LANG_JAPANESE: return L"\u3042\u30a2\u4e9c\u6f22";  // hiragana, katakana, kanji
+        case LANG_CHINESE: return L"\u4e2d\u6587";
+        case LANG_KOREAN: return L"\ud55c\uae00";
+        default: return L"";
+    }
+}
+
+bool hasCharacters(IDWriteFont* font, const wchar_t* text) {
+    for (; *text; ++text) {
+        BOOL has = FALSE;
+        if (FAILED(font->HasCharacter(*text, &has)) || !has) return false;
+    }
+    return true;
+}
+
+// One character as the text the system fallback maps, in the user's locale.
+class CharacterSource final : public IDWriteTextAnalysisSource {
+public:
+    CharacterSource(uint32_t codePoint, const wchar_t* locale) : locale_(locale) {
+        if (codePoint >= 0x10000) {
+            text_[0] = wchar_t(0xD800 + ((codePoint - 0x10000) >> 10));
+            text_[1] = wchar_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            length_ = 2;
+        } else {
+            text_[0] = wchar_t(codePoint);
+            length_ = 1;
+        }
+    }
+    UINT32 length() const { return length_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDWriteTextAnalysisSource)) {
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }  // lives on the caller's stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTextAtPosition(UINT32 position, const WCHAR** text, UINT32* length) override {
+        *text = position < length_ ? text_ + position : nullptr;
+        *length = position < length_ ? length_ - position : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTextBeforePosition(UINT32 position, const WCHAR** text, UINT32* length) override {
+        *text = position > 0 && position <= length_ ? text_ : nullptr;
+        *length = position > 0 && position <= length_ ? position : 0;
+        return S_OK;
+    }
+    DWRITE_READING_DIRECTION STDMETHODCALLTYPE GetParagraphReadingDirection() override {
+        return DWRITE_READING_DIRECTION_LEFT_TO_RIGHT;
+    }
+    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32 position, UINT32* length, const WCHAR** locale) override {
+        *length = position < length_ ? length_ - position : 0;
+        *locale = locale_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetNumberSubstitution(UINT32, UINT32* length, IDWriteNumberSubstitution** substitution) override {
+        *length = 0;
+        *substitution = nullptr;
+        return S_OK;
+    }
+
+private:
+    wchar_t text_[2] = {};
+    UINT32 length_ = 0;
+    const wchar_t* locale_;
+};
+
 }  // namespace
+
+FontManager::~FontManager() {
+    for (auto& [key, font] : fallbacks_)
+        if (font) font->Release();
+    if (factory_) factory_->Release();
+}
 
 FontDefine::FontDefine(std::wstring fontName, IDWriteFont* face, int32_t order, bool localized)
     : Menu::MenuDefineBase("Font", fontName, order, L"", localized),
       name(std::move(fontName)),
       font(face),
-      registration(order) {
+      registration(order),
+      localized(localized) {
     font->AddRef();
 }
 
@@ -82,6 +164,81 @@ void FontManager::registerFont(IDWriteFactory* factory) {
         }
     }
     separateMenuOrders();
+    factory_ = factory;
+    factory_->AddRef();
+    chooseDefaultName();
+}
+
+void FontManager::chooseDefaultName() {
+    defaultName_ = defaultFamily();
+    if (fonts_.contains(defaultName_)) return;
+    const wchar_t* sample = uiLanguageSample();
+    for (FontDefine* define : getFontList()) {
+        if (hasCharacters(define->font, sample)) {
+            defaultName_ = define->name;
+            System::Log::infoW(kRegister, L"default font [%s]", defaultName_.c_str());
+            return;
+        }
+    }
+}
+
+IDWriteFont* FontManager::getFallbackFont(uint32_t codePoint, bool bold, bool italic) const {
+    const uint32_t key = codePoint | (bold ? 1u << 24 : 0) | (italic ? 1u << 25 : 0);
+    std::lock_guard lock(fallbackMutex_);
+    if (auto found = fallbacks_.find(key); found != fallbacks_.end()) return found->second;
+    IDWriteFont* font = nullptr;
+    if (IDWriteFont* regular = findFallbackFont(codePoint)) {
+        if (!bold && !italic) {
+            font = regular;
+        } else {
+            ComPtr<IDWriteFontFamily> family;
+            int weight = std::clamp(int(regular->GetWeight()) + (bold ? 200 : 0), 1, 999);
+            if (FAILED(regular->GetFontFamily(&family)) ||
+                FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT(weight), regular->GetStretch(),
+                                                    italic ? DWRITE_FONT_STYLE_ITALIC : regular->GetStyle(), &font)))
+                font = nullptr;
+            regular->Release();
+            if (!font) return fallbacks_[key] = nullptr;
+        }
+    }
+    return fallbacks_[key] = font;
+}
+
+// The system's fallback where it maps the character to a font that has it; otherwise the first
+// registered font in name order, the user's own language first, that has it.
+IDWriteFont* FontManager::findFallbackFont(uint32_t codePoint) const {
+    if (IDWriteFont* mapped = mapCharacter(codePoint)) return mapped;
+    std::vector<FontDefine*> list = getFontList();
+    std::stable_partition(list.begin(), list.end(), [](FontDefine* define) { return define->localized; });
+    for (FontDefine* define : list) {
+        BOOL has = FALSE;
+        if (SUCCEEDED(define->font->HasCharacter(codePoint, &has)) && has) {
+            define->font->AddRef();
+            return define->font;
+        }
+    }
+    return nullptr;
+}
+
+IDWriteFont* FontManager::mapCharacter(uint32_t codePoint) const {
+    ComPtr<IDWriteFactory2> factory2;
+    ComPtr<IDWriteFontFallback> fallback;
+    if (!factory_ || FAILED(factory_->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(factory2.GetAddressOf()))) ||
+        FAILED(factory2->GetSystemFontFallback(&fallback)) || !fallback)
+        return nullptr;
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = L"";
+    if (GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH) == 0) wcscpy(locale, L"en-us");
+    CharacterSource source(codePoint, locale);
+    UINT32 mapped = 0;
+    FLOAT scale = 1;
+    ComPtr<IDWriteFont> font;
+    if (FAILED(fallback->MapCharacters(&source, 0, source.length(), nullptr, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                       DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, &mapped, &font, &scale)) ||
+        !font || mapped == 0)
+        return nullptr;
+    BOOL has = FALSE;
+    if (FAILED(font->HasCharacter(codePoint, &has)) || !has) return nullptr;  // a mapping without the glyph
+    return font.Detach();
 }
 
 void FontManager::separateMenuOrders() {
@@ -144,7 +301,11 @@ IDWriteFont* FontManager::getFont(const std::wstring& name, bool bold, bool ital
     System::checkHResult(collection->FindFamilyName(defaultFamily().c_str(), &index, &exists),
                          "collection->FindFamilyName", kGetFont);
     ComPtr<IDWriteFontFamily> family;
-    System::checkHResult(collection->GetFontFamily(exists ? index : 0, &family), "collection->GetFontFamily", kGetFont);
+    auto covering = exists ? fonts_.end() : fonts_.find(defaultName_);
+    if (covering != fonts_.end())  // the configured family is not installed
+        System::checkHResult(covering->second->font->GetFontFamily(&family), "font->GetFontFamily", kGetFont);
+    else
+        System::checkHResult(collection->GetFontFamily(exists ? index : 0, &family), "collection->GetFontFamily", kGetFont);
     System::checkHResult(family->GetFirstMatchingFont(bold ? DWRITE_FONT_WEIGHT(600) : DWRITE_FONT_WEIGHT_NORMAL,
                                                       DWRITE_FONT_STRETCH_NORMAL,
                                                       italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL, &result),

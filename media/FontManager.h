@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,11 +25,13 @@ public:
     std::wstring name;
     IDWriteFont* font;     // one reference held
     int32_t registration;  // the default order: the place in which registration met the face
+    bool localized;        // the family has a name in the user's language
 };
 
 class FontManager {
 public:
     FontManager() = default;
+    ~FontManager();
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
 
@@ -40,6 +43,12 @@ public:
     void registerFont(IDWriteFactory* factory);
     // The face for a name (the default family when the name is unknown); the caller owns it.
     IDWriteFont* getFont(const std::wstring& name, bool bold, bool italic) const;
+    // The registered name that stands for the default family: the configured one when it is
+    // installed, else the first font (in name order) that covers the user interface language.
+    const std::wstring& defaultFamilyName() const { return defaultName_; }
+    // A face that has a glyph for the character, for text whose font lacks it; none when no
+    // installed font has one. Owned by the registry.
+    IDWriteFont* getFallbackFont(uint32_t codePoint, bool bold, bool italic) const;
     // Every entry in natural order of the names, and in the users' menu order.
     std::vector<FontDefine*> getFontList() const;
     std::vector<FontDefine*> getFontMenuList() const;
@@ -49,9 +58,17 @@ private:
     // Orders stored by an earlier run with other fonts can collide with new defaults: each entry
     // that shares or undercuts its predecessor's order (ties by registration) moves behind it.
     void separateMenuOrders();
+    void chooseDefaultName();
+    IDWriteFont* findFallbackFont(uint32_t codePoint) const;
+    IDWriteFont* mapCharacter(uint32_t codePoint) const;
 
     std::unordered_map<std::wstring, std::unique_ptr<FontDefine>> fonts_;
     int32_t nextOrder_ = 0;
+    std::wstring defaultName_;
+    IDWriteFactory* factory_ = nullptr;  // the registering factory (the shared one)
+    // Fallback faces by code point and style; filled from render threads.
+    mutable std::mutex fallbackMutex_;
+    mutable std::unordered_map<uint32_t, IDWriteFont*> fallbacks_;  // one reference each
 };
 
 }  // namespace Media

@@ -33,6 +33,12 @@ bool readLines(const std::wstring& path, Line&& line, uint32_t* number = nullptr
     in.seekg(0);
     if (!in.read(text.data(), size)) return false;
     std::string_view rest(text);
+    // Text in UTF-16 or UTF-32 would read as no lines at all: refuse it by name.
+    const bool wide = rest.size() >= 2 && ((uint8_t(rest[0]) == 0xff && uint8_t(rest[1]) == 0xfe) ||
+                                           (uint8_t(rest[0]) == 0xfe && uint8_t(rest[1]) == 0xff));
+    const bool zeros = rest.find('\0') != std::string_view::npos;
+    if (wide || zeros) throw System::makeException(kPlace, "unsupported text encoding", "the file is not UTF-8 or ANSI text");
+    if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
     while (!rest.empty()) {
         const size_t newline = rest.find('\n');
         std::string_view row = rest.substr(0, newline);
@@ -135,7 +141,8 @@ void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view argume
         (keyword == "v" ? positions_ : normals_).push_back({toFloat(t[0]), -toFloat(t[1]), toFloat(t[2])});
     } else if (keyword == "vt") {
         const auto& t = splitTokens(arguments, tokens_);
-        if (t.size() >= 2) textureCoordinates_.push_back({toFloat(t[0]), toFloat(t[1])});
+        // v may be left out; it is 0 then.
+        if (!t.empty()) textureCoordinates_.push_back({toFloat(t[0]), t.size() >= 2 ? toFloat(t[1]) : 0.0f});
     } else if (keyword == "f") {
         if (!currentGroup_) currentGroup_ = &groups_.emplace_back();
         const auto& t = splitTokens(arguments, tokens_);
@@ -183,9 +190,17 @@ ModelLoaderObj::FaceVertex ModelLoaderObj::parseFaceVertex(std::string_view toke
 }
 
 void ModelLoaderObj::parseMaterial(std::string_view arguments) {
-    std::wstring path = System::FileName::expanded(folder_ + fileNameText(std::string(arguments)));
-    if (!readLines(path, [this](std::string_view k, std::string_view a) { parseMaterialLine(k, a); }))
-        throw System::makeException("Media::ModelLoaderObj::parseMaterial", "mtllib file read failed");
+    auto read = [this](std::string_view name) {
+        const std::wstring path = System::FileName::expanded(folder_ + fileNameText(std::string(name)));
+        return readLines(path, [this](std::string_view k, std::string_view a) { parseMaterialLine(k, a); });
+    };
+    if (read(arguments)) return;
+    // The whole text names no file: one line may list several libraries, separated by spaces.
+    std::vector<std::string_view> names;
+    splitTokens(arguments, names);
+    if (names.size() < 2) throw System::makeException("Media::ModelLoaderObj::parseMaterial", "mtllib file read failed");
+    for (auto name : names)
+        if (!read(name)) throw System::makeException("Media::ModelLoaderObj::parseMaterial", "mtllib file read failed");
 }
 
 void ModelLoaderObj::parseMaterialLine(std::string_view keyword, std::string_view arguments) {
@@ -260,8 +275,12 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::Textu
     for (const auto& group : groups_) {
         auto& mesh = model->meshes.emplace_back();
         if (resources) mesh.samplerState = resources->samplerStateList.get(2);
-        if (!group.material.empty()) {
-            const Material& m = materials_.at(group.material);
+        // A material that no library defines leaves the mesh in the default grey, as viewers draw it.
+        const auto found = group.material.empty() ? materials_.end() : materials_.find(group.material);
+        if (!group.material.empty() && found == materials_.end())
+            System::Log::warn(kPlace, "material not defined : %s", group.material.c_str());
+        if (found != materials_.end()) {
+            const Material& m = found->second;
             mesh.color = {m.red, m.green, m.blue, m.alpha};
             if (!m.map.empty()) {
                 const std::wstring texture = folder_ + fileNameText(m.map);

@@ -2,7 +2,8 @@
 // The reader of Wavefront OBJ files and their MTL material libraries, alive for one load.
 // Faces without normal indices get face normals; negative indices count back from the last
 // element defined before the face, as OBJ defines them. An index that names no element fails
-// the load with the index and its line.
+// the load with the index and its line. A material that no library defines draws in the default
+// grey; text in UTF-16 fails the load with a message naming the encoding.
 #include <array>
 #include <cstdint>
 #include <memory>

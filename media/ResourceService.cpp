@@ -6,6 +6,7 @@
 #include "core/Singleton.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "media/TransitionPattern.h"
 
 namespace Resource {
 namespace {
@@ -47,7 +48,9 @@ void ResourceService::createNoiseTexture(std::shared_ptr<Media::ResourceBuffer>&
     out = uploadLookupValues(computeNoiseValues());
 }
 
-ResourceService::~ResourceService() = default;
+// The wipe images are GPU textures too: kept past this point they would keep the device alive
+// until the process ends, and the device would be torn down while the process exits.
+ResourceService::~ResourceService() { Transition::releaseImages(); }
 
 ResourceService& ResourceService::Get() {
     auto* service = System::Singleton<ResourceService>::instance();

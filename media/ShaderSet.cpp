@@ -27,9 +27,13 @@
 #include "media/shader/ObjectTexturePlain.h"
 #include "media/shader/ObjectTextureVertex.h"
 #include "media/shader/ObjectTextureDepth.h"
+#include "media/shader/ObjectTextureDepthOrdered.h"
 #include "media/shader/ObjectColorDepth.h"
+#include "media/shader/ObjectColorDepthOrdered.h"
 #include "media/shader/ObjectTextureNormal.h"
+#include "media/shader/ObjectTextureNormalOrdered.h"
 #include "media/shader/ObjectColorNormal.h"
+#include "media/shader/ObjectColorNormalOrdered.h"
 #include "media/shader/ObjectTextureNormalVertex.h"
 #include "media/shader/ObjectColorNormalVertex.h"
 #include "media/shader/ShadowTexture.h"
@@ -120,14 +124,23 @@ ShaderSet::ShaderSet() {
     load(objects.objectTextureVertex, kShaderObjectTextureVertex);
     load(objects.objectColor, kShaderObjectColor);
     load(objects.objectColorVertex, kShaderObjectColorVertex);
-    // The depth variants transform like the plain ones: they share their vertex shaders.
-    load(objects.objectTextureDepth, kShaderObjectTextureDepth);
+    // The depth variants transform like the plain ones: they share their vertex shaders. Their
+    // side buffers are rasterizer-ordered where the device has such views.
+    const bool ordered = Media::Direct3DService::Get().rovsSupported;
+    if (ordered) {
+        load(objects.objectTextureDepth, kShaderObjectTextureDepthOrdered);
+        load(objects.objectColorDepth, kShaderObjectColorDepthOrdered);
+        load(objects.objectTextureNormal, kShaderObjectTextureNormalOrdered);
+        load(objects.objectColorNormal, kShaderObjectColorNormalOrdered);
+    } else {
+        load(objects.objectTextureDepth, kShaderObjectTextureDepth);
+        load(objects.objectColorDepth, kShaderObjectColorDepth);
+        load(objects.objectTextureNormal, kShaderObjectTextureNormal);
+        load(objects.objectColorNormal, kShaderObjectColorNormal);
+    }
     load(objects.objectTextureDepthVertex, kShaderObjectTextureVertex);
-    load(objects.objectColorDepth, kShaderObjectColorDepth);
     load(objects.objectColorDepthVertex, kShaderObjectColorVertex);
-    load(objects.objectTextureNormal, kShaderObjectTextureNormal);
     load(objects.objectTextureNormalVertex, kShaderObjectTextureNormalVertex);
-    load(objects.objectColorNormal, kShaderObjectColorNormal);
     load(objects.objectColorNormalVertex, kShaderObjectColorNormalVertex);
     load(objects.shadowTexture, kShaderShadowTexture);
     load(objects.shadowTextureVertex, kShaderShadowTextureVertex);

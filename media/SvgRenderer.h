@@ -1,13 +1,18 @@
 #pragma once
 // Our own drawing of SVG files for Direct2D device contexts without SVG documents: parses the file
-// with XmlLite (no DTD, no entities, nothing external fetched, nesting and element count bounded)
-// and draws path and the basic shapes with fill, stroke, opacity, transform and viewBox as
-// Direct2D geometries.
+// with XmlLite (no DTD, no entities, nothing external fetched, nesting and element count bounded),
+// resolves presentation attributes, "style" attributes and simple <style> sheets (element, class
+// and id selectors), and draws paths and the basic shapes with solid and gradient paints, strokes
+// with dashes, caps, joins and miter limits, opacity, transforms, viewBox, <use> of elements and
+// symbols, and clip paths, as Direct2D geometries.
 #include <d2d1_1.h>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "media/SvgPaint.h"
 
 namespace Media {
 
@@ -16,19 +21,20 @@ public:
     static constexpr int kMaxDepth = 64;
     static constexpr int kMaxElements = 20000;
 
-    struct Paint {
-        enum Type { kUnset, kNone, kColor, kOther };
-        Type type = kUnset;
-        D2D1_COLOR_F color{0, 0, 0, 1};
-    };
+    using Paint = SvgPaint::Paint;
     struct Element {
-        std::wstring name;
-        Paint fill, stroke;
-        float strokeWidth = -1;  // -1: inherited
-        float fillOpacity = -1, strokeOpacity = -1, opacity = 1;
+        std::wstring name, id;
+        std::vector<std::wstring> classes;
+        Paint fill, stroke;  // parsed from the properties once the document is read
         D2D1_MATRIX_3X2_F transform = D2D1::Matrix3x2F::Identity();
-        std::vector<std::pair<std::wstring, std::wstring>> geometry;  // the shape's own attributes
+        std::vector<std::pair<std::wstring, std::wstring>> geometry;     // the element's other attributes
+        std::unordered_map<std::wstring, std::wstring> properties;     // style properties after the cascade
+        std::wstring styleText;  // the "style" attribute; for <style> elements, the sheet
         std::vector<Element> children;
+        const std::wstring* property(const wchar_t* name) const {
+            const auto it = properties.find(name);
+            return it == properties.end() ? nullptr : &it->second;
+        }
     };
 
     // Reads the file; throws when it cannot be read or is not an SVG document.
@@ -49,6 +55,7 @@ public:
     float width = 0, height = 0;  // 0: not given
     bool hasViewBox = false;
     D2D1_RECT_F viewBox{};
+    std::unordered_map<std::wstring, const Element*> ids;  // elements by their id, the first of each
 };
 
 }  // namespace Media

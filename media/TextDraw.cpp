@@ -138,7 +138,7 @@ bool TextDraw::layoutLine() {
 
 void TextDraw::placeGlyph(uint32_t codePoint) {
     if (!params_.vertical) {
-        glyph_.setGlyph(face_, codePoint);
+        glyph_.setGlyph(glyphFaceFor(codePoint), codePoint);
         glyph_.originY = line_.baseline;
         if (!measured) {
             if (glyph_.left + penX_ < 0) {
@@ -151,7 +151,7 @@ void TextDraw::placeGlyph(uint32_t codePoint) {
             marginBottom = std::max(marginBottom, shadowMargin_ - glyph_.bottom);
         }
     } else {
-        glyph_.setGlyphVertical(face_, codePoint, line_.baseline);
+        glyph_.setGlyphVertical(glyphFaceFor(codePoint), codePoint, line_.baseline);
         if (!measured) {
             if (penY_ + glyph_.top < 0) {
                 line_.start -= glyph_.top;
@@ -164,6 +164,20 @@ void TextDraw::placeGlyph(uint32_t codePoint) {
         }
     }
     placeBox();
+}
+
+const Resource::FontFace& TextDraw::glyphFaceFor(uint32_t codePoint) {
+    glyphFace_ = &face_;
+    uint16_t index = 0;
+    if (codePoint <= L' ' || FAILED(face_.get()->GetGlyphIndicesW(&codePoint, 1, &index)) || index != 0) return face_;
+    IDWriteFont* font = FontManager::Get().getFallbackFont(codePoint, bold_, italic_);
+    if (!font) return face_;  // no installed font has it: the font's own missing-glyph box
+    if (font != fallbackFont_ || fallbackFace_.size != currentSize_ || fallbackFace_.vertical != params_.vertical) {
+        fallbackFace_.setFont(font, currentSize_, false, params_.vertical);
+        fallbackFont_ = font;
+    }
+    glyphFace_ = &fallbackFace_;
+    return fallbackFace_;
 }
 
 void TextDraw::placeBox() {

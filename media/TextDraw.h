@@ -90,6 +90,8 @@ private:
     void setColors(const D2D1_COLOR_F& text, const D2D1_COLOR_F& decoration);
     void growLineForFace();
     void placeGlyph(uint32_t codePoint);
+    // The current face when it has the character, else a face of a font that has it.
+    const Resource::FontFace& glyphFaceFor(uint32_t codePoint);
     void placeBox();
     void drawCharacter();
     void advance();
@@ -115,6 +117,11 @@ private:
 
     Resource::FontFace face_;
     Resource::FontGlyph glyph_;
+    // The face of the current glyph: face_, or the fallback face for a character face_ lacks.
+    const Resource::FontFace* glyphFace_ = &face_;
+    Resource::FontFace fallbackFace_;
+    IDWriteFont* fallbackFont_ = nullptr;  // owned by the font registry
+    bool bold_ = false, italic_ = false;
     float currentSize_ = 0, outlineWidth_ = 0, shadowOffset_ = 0, margin_ = 1, shadowMargin_ = 1;
     ID2D1StrokeStyle* strokeStyle_ = nullptr;
     D2D1_COLOR_F textColor_{}, decorationColor_{};

@@ -16,9 +16,10 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 constexpr const char* kDrawGlyph = "Media::TextDraw::drawGlyph";
-constexpr auto kColorFormats = DWRITE_GLYPH_IMAGE_FORMATS(
-    DWRITE_GLYPH_IMAGE_FORMATS_COLR | DWRITE_GLYPH_IMAGE_FORMATS_SVG | DWRITE_GLYPH_IMAGE_FORMATS_PNG |
-    DWRITE_GLYPH_IMAGE_FORMATS_JPEG | DWRITE_GLYPH_IMAGE_FORMATS_TIFF | DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8);
+// Only colour layers: the image forms (SVG, PNG, JPEG, TIFF, bitmaps) need a device context this
+// program does not hold, and a glyph offered only in such a form takes the outline path instead
+// of vanishing.
+constexpr auto kColorFormats = DWRITE_GLYPH_IMAGE_FORMATS_COLR;
 
 DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* index) {
     DWRITE_GLYPH_RUN run{};
@@ -33,6 +34,7 @@ DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* 
 
 void TextDraw::setFont(const std::wstring& family, float size, float outlineWidth, bool bold, bool italic, bool strike) {
     currentSize_ = std::clamp(size, 1.0f, 1000.0f);
+    bold_ = bold, italic_ = italic;
     face_.setFont(family, currentSize_, bold, italic, strike, params_.vertical);
     outlineWidth_ = std::max(outlineWidth, 0.0f);
     strokeStyle_ = params_.round ? Resource::ResourceService::Get().strokeStyleList.get(Resource::StrokeStyleList::kRound)
@@ -60,7 +62,7 @@ void TextDraw::drawGlyph(float x, float y) {
                          "Direct2DService::Get().factory->CreatePathGeometry", kDrawGlyph);
     ComPtr<ID2D1GeometrySink> sink;
     System::checkHResult(geometry->Open(&sink), "geometry->Open", kDrawGlyph);
-    System::checkHResult(face_.get()->GetGlyphRunOutline(currentSize_, &glyph_.index, nullptr, nullptr, 1, FALSE, FALSE,
+    System::checkHResult(glyphFace_->get()->GetGlyphRunOutline(currentSize_, &glyph_.index, nullptr, nullptr, 1, FALSE, FALSE,
                                                          sink.Get()),
                          "font.get()->GetGlyphRunOutline", kDrawGlyph);
     System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
@@ -113,10 +115,9 @@ void TextDraw::flushStrikeLine() {
 }
 
 bool TextDraw::drawColorGlyph(float x, float y) {
-    DWRITE_GLYPH_RUN run = oneGlyphRun(face_.get(), currentSize_, &glyph_.index);
+    DWRITE_GLYPH_RUN run = oneGlyphRun(glyphFace_->get(), currentSize_, &glyph_.index);
     IDWriteFactory* factory = Direct2DService::Get().writeFactory();
-    // Colour layers (COLR) are drawn as glyph runs; the image formats need a device context this
-    // platform may lack, and without one such glyphs take the outline path.
+    // Colour layers (COLR) are drawn as glyph runs.
     ComPtr<IDWriteColorGlyphRunEnumerator> layers;
     ComPtr<IDWriteFactory4> factory4;
     ComPtr<IDWriteColorGlyphRunEnumerator1> layers1;
@@ -135,11 +136,6 @@ bool TextDraw::drawColorGlyph(float x, float y) {
     while (SUCCEEDED(enumerator->MoveNext(&more)) && more) {
         const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
         if (FAILED(enumerator->GetCurrentRun(&layer))) break;
-        if (found) {
-            const DWRITE_COLOR_GLYPH_RUN1* layer1 = nullptr;
-            if (FAILED(layers1->GetCurrentRun(&layer1)) || layer1->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_COLR)
-                continue;  // image formats need a device context this program does not hold
-        }
         D2D1_COLOR_F color{layer->runColor.r, layer->runColor.g, layer->runColor.b, layer->runColor.a};
         // Palette entry 0xFFFF means "the text colour".
         ComPtr<ID2D1SolidColorBrush> brush;

@@ -55,6 +55,10 @@ public:
         return image;
     }
     uint64_t decodes() const { return decodes_; }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
 
 private:
     static constexpr size_t kBound = 4;
@@ -213,5 +217,7 @@ std::shared_ptr<Media::ResourceBuffer> Transition::createImageMask(int32_t width
 }
 
 uint64_t Transition::imageDecodes() { return patternImages().decodes(); }
+
+void Transition::releaseImages() { patternImages().clear(); }
 
 }  // namespace Resource

@@ -35,6 +35,9 @@ public:
     // How many times image patterns were read from their files in this run (each file is read
     // once while it stays unchanged and among the few used last).
     static uint64_t imageDecodes();
+    // Lets go of the decoded images: their textures must go before the GPU device does, so the
+    // resource service drops them as it ends.
+    static void releaseImages();
 
     std::wstring name;
     const PathData* figure = nullptr;  // none for an image pattern

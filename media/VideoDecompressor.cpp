@@ -8,19 +8,43 @@ namespace Media {
 namespace {
 constexpr uint32_t kYUY2 = MAKEFOURCC('Y', 'U', 'Y', '2');
 constexpr uint32_t kMadeUp = MAKEFOURCC('Q', 'Z', 'X', 'J');  // no codec writes this
+
+// Every call that reaches a codec's code runs under the fault guard: a faulting codec fails
+// its file with the program's exception instead of ending the program.
+// ICM_DECOMPRESSEX_BEGIN or ICM_DECOMPRESSEX over the whole picture.
+LRESULT sendDecompressEx(HIC codec, UINT message, DWORD flags, BITMAPINFOHEADER* in, void* source,
+                         BITMAPINFOHEADER* out, void* target) {
+    ICDECOMPRESSEX ex{};
+    ex.dwFlags = flags;
+    ex.lpbiSrc = in;
+    ex.lpSrc = source;
+    ex.lpbiDst = out;
+    ex.lpDst = target;
+    ex.dxSrc = ex.dxDst = int(out->biWidth);
+    ex.dySrc = ex.dyDst = int(out->biHeight);
+    return ICSendMessage(codec, message, DWORD_PTR(&ex), sizeof ex);
+}
+
+template <class F>
+auto codecCall(const char* call, const char* place, F&& f) {
+    return System::guardCall(call, place, std::forward<F>(f));
+}
 }  // namespace
 
 bool VideoDecompressor::open(uint32_t handler) {
     close();
     if (format.size() < sizeof(BITMAPINFOHEADER)) return false;
     auto* src = const_cast<BITMAPINFOHEADER*>(&source());
-    codec_ = ICOpen(ICTYPE_VIDEO, handler, ICMODE_DECOMPRESS);
-    if (!codec_ && src->biCompression) codec_ = ICOpen(ICTYPE_VIDEO, src->biCompression, ICMODE_DECOMPRESS);
-    if (!codec_) codec_ = ICLocate(ICTYPE_VIDEO, 0, src, nullptr, ICMODE_DECOMPRESS);
+    constexpr const char* place = "Media::VideoDecompressor::open";
+    codec_ = codecCall("ICOpen", place, [&] { return ICOpen(ICTYPE_VIDEO, handler, ICMODE_DECOMPRESS); });
+    if (!codec_ && src->biCompression)
+        codec_ = codecCall("ICOpen", place, [&] { return ICOpen(ICTYPE_VIDEO, src->biCompression, ICMODE_DECOMPRESS); });
+    if (!codec_) codec_ = codecCall("ICLocate", place, [&] { return ICLocate(ICTYPE_VIDEO, 0, src, nullptr, ICMODE_DECOMPRESS); });
     return codec_ != nullptr;
 }
 
 bool VideoDecompressor::tryOutput(uint32_t compression, uint16_t bits) {
+    constexpr const char* place = "Media::VideoDecompressor::beginDecompress";
     const BITMAPINFOHEADER& src = source();
     BITMAPINFOHEADER out{};
     out.biSize = sizeof out;
@@ -31,11 +55,19 @@ bool VideoDecompressor::tryOutput(uint32_t compression, uint16_t bits) {
     out.biCompression = compression;
     out.biSizeImage = uint32_t(out.biHeight) * ((uint32_t(out.biWidth) * (bits / 8) + 3) & ~3u);
     auto* in = const_cast<BITMAPINFOHEADER*>(&src);
-    if (ICDecompressQuery(codec_, in, &out) != ICERR_OK) return false;
-    if (ICDecompressBegin(codec_, in, &out) != ICERR_OK) return false;
+    if (codecCall("ICSendMessage", place, [&] { return ICDecompressQuery(codec_, in, &out); }) != ICERR_OK) return false;
+    if (codecCall("ICSendMessage", place, [&] { return ICDecompressBegin(codec_, in, &out); }) == ICERR_OK) {
+        begun_ = true;
+    } else {
+        // Codecs that decode only through the extended messages (with rectangles) start there.
+        const LRESULT ex = codecCall("ICSendMessage", place, [&] {
+            return sendDecompressEx(codec_, ICM_DECOMPRESSEX_BEGIN, 0, in, nullptr, &out, nullptr);
+        });
+        if (ex != ICERR_OK) return false;
+        begunEx_ = true;
+    }
     output = out;
     buffer.allocMemory(out.biSizeImage);
-    begun_ = true;
     return true;
 }
 
@@ -52,8 +84,9 @@ bool VideoDecompressor::begin() {
     probe.biBitCount = 16;
     probe.biCompression = kMadeUp;
     probe.biSizeImage = uint32_t(probe.biHeight) * uint32_t(probe.biWidth) * 2;
-    const bool checksOutputs =
-        ICDecompressQuery(codec_, const_cast<BITMAPINFOHEADER*>(&src), &probe) != ICERR_OK;
+    const bool checksOutputs = codecCall("ICSendMessage", "Media::VideoDecompressor::beginDecompress", [&] {
+        return ICDecompressQuery(codec_, const_cast<BITMAPINFOHEADER*>(&src), &probe);
+    }) != ICERR_OK;
     if (checksOutputs && (src.biWidth & 1) == 0 && tryOutput(kYUY2, 16)) return true;
     if (tryOutput(BI_RGB, 32) || tryOutput(BI_RGB, 24)) return true;
     close();
@@ -63,21 +96,48 @@ bool VideoDecompressor::begin() {
 void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame) {
     // The whole format block goes along: codecs may read what follows the header.
     std::vector<uint8_t> input = format;
-    reinterpret_cast<BITMAPINFOHEADER*>(input.data())->biSizeImage = size;
-    DWORD result = ICDecompress(codec_, notKeyFrame ? ICDECOMPRESS_NOTKEYFRAME : 0,
-                                reinterpret_cast<BITMAPINFOHEADER*>(input.data()), const_cast<void*>(data),
-                                &output, buffer.pointer);
+    auto* in = reinterpret_cast<BITMAPINFOHEADER*>(input.data());
+    in->biSizeImage = size;
+    const DWORD flags = notKeyFrame ? ICDECOMPRESS_NOTKEYFRAME : 0;
+    LRESULT result;
+    try {
+        result = send(flags, in, data);
+    } catch (const std::exception&) {
+        faulted_ = true;
+        throw;
+    }
     if (result != ICERR_OK && result != ICERR_DONTDRAW)
         throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
 }
 
+LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* data) {
+    LRESULT result;
+    if (begunEx_) {
+        result = codecCall("ICSendMessage", "Media::VideoDecompressor::decodeEx", [&] {
+            return sendDecompressEx(codec_, ICM_DECOMPRESSEX, flags, in, const_cast<void*>(data), &output, buffer.pointer);
+        });
+    } else {
+        result = codecCall("ICSendMessage", "Media::VideoDecompressor::decode", [&] {
+            return LRESULT(ICDecompress(codec_, flags, in, const_cast<void*>(data), &output, buffer.pointer));
+        });
+    }
+    return result;
+}
+
 void VideoDecompressor::close() {
     if (codec_) {
-        if (begun_) ICDecompressEnd(codec_);
-        ICClose(codec_);
+        // Called from destructors too: a fault here is logged (by the exception) and the handle dropped.
+        try {
+            codecCall("ICSendMessage", "Media::VideoDecompressor::close", [&] {
+                if (begun_) ICDecompressEnd(codec_);
+                if (begunEx_) ICSendMessage(codec_, ICM_DECOMPRESSEX_END, 0, 0);
+                ICClose(codec_);
+            });
+        } catch (const std::exception&) {
+        }
     }
     codec_ = nullptr;
-    begun_ = false;
+    begun_ = begunEx_ = false;
 }
 
 }  // namespace Media

@@ -25,20 +25,27 @@ public:
     // Finds a codec for the handler code, then for the format's compression, then any that
     // takes the format; false when none does.
     bool open(uint32_t handler);
-    // Starts decoding into the first output the codec takes: YUY2, then 32-bit, then 24-bit RGB.
+    // Starts decoding into the first output the codec takes: YUY2, then 32-bit, then 24-bit RGB;
+    // a codec that refuses the plain start is started through the extended messages.
     bool begin();
-    // Decodes one chunk into the output buffer.
+    // Decodes one chunk into the output buffer. Codec faults here and in open and begin throw
+    // the program's exception naming the call.
     void decode(const void* data, uint32_t size, bool notKeyFrame);
     void close();
 
     bool isOpen() const { return codec_ != nullptr; }
+    // The codec faulted inside a decode: the program's guard caught it.
+    bool faulted() const { return faulted_; }
     BITMAPINFOHEADER output{};
     System::AlignedBuffer buffer;
 
 private:
     bool tryOutput(uint32_t compression, uint16_t bits);
+    LRESULT send(DWORD flags, BITMAPINFOHEADER* in, const void* data);
+    bool faulted_ = false;
     HIC codec_ = nullptr;
     bool begun_ = false;
+    bool begunEx_ = false;  // started through the extended (rectangle) messages
 };
 
 }  // namespace Media

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/Dialog.h"
 #include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/Log.h"
@@ -293,6 +294,7 @@ AviFileInput::~AviFileInput() {
 bool AviFileInput::open(const std::wstring& path) {
     try {
         const std::wstring expanded = System::FileName::expanded(path);
+        path_ = path;
         {
             FileParse parse(*this);
             parse.open(expanded);
@@ -364,6 +366,7 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
     InputReadBuffer& read = InputReadBuffer::instance();
     std::lock_guard lock(read.mutex);
     const BITMAPINFOHEADER& out = video_.output;
+    if (codecFailed_) return nullptr;
     const bool codec = video_.isOpen();
     if (!codec) read.data.allocMemory(std::max<uint32_t>(out.biSizeImage, read.data.size));
     uint32_t filled = 0;  // bytes of the image the chunks supplied
@@ -373,7 +376,17 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
         if (codec) {
             read.data.allocMemory(entry.size);
             videoHandle_->read(entry.position, read.data.pointer, entry.size);
-            video_.decode(read.data.pointer, entry.size, entry.notKey);
+            try {
+                video_.decode(read.data.pointer, entry.size, entry.notKey);
+            } catch (const System::Exception& e) {
+                if (!video_.faulted()) throw;
+                // A codec that faulted is not called again: the file's video fails, once named.
+                if (!codecFailed_)
+                    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%hs", path_.c_str(), e.what());
+                codecFailed_ = true;
+                video_.close();
+                return nullptr;
+            }
         } else {
             const uint32_t size = std::min<uint32_t>(entry.size, out.biSizeImage);
             videoHandle_->read(entry.position, read.data.pointer, size);

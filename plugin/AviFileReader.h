@@ -49,6 +49,8 @@ private:
     bool initializeVideoDecoder();
 
     std::unique_ptr<Media::RiffFile> videoHandle_, audioHandle_;
+    std::wstring path_;  // as opened, for the message when its codec fails
+    bool codecFailed_ = false;
     Media::VideoDecompressor video_;
     Media::AudioDecompressor audio_;
     uint32_t codec_ = 0;

@@ -27,7 +27,6 @@ public:
     std::wstring getSettingText() override;
     void showSetting() override;
     void loadWriterConfig() override;
-    bool settingOpensDialog() const override { return true; }
 
     // The DXGI pixel format of a "VideoType" text; unknown texts count as "RGB24bit".
     static uint32_t pixelFormatOf(const std::string& videoType);

@@ -418,14 +418,19 @@ bool is_support_media_file(const wchar_t* file, bool strict) {
 
 bool get_media_info(const wchar_t* file, MEDIA_INFO* out, int size) {
     return boundary([&] {
-        const auto media = Effect::EffectService::probeMedia(text(file));
-        if (!media.opened || !out) return false;
+        auto* input = System::Singleton<InputService>::instance();
+        const auto media = input && out ? input->getMediaFile(text(file)) : nullptr;
+        if (!media) return false;
+        const bool video = media->flag & kInputVideo, audio = media->flag & kInputAudio;
         MEDIA_INFO m{};
-        m.video_track_num = media.hasVideo ? 1 : 0;
-        m.audio_track_num = media.hasAudio ? 1 : 0;
-        if (media.hasVideo) m.width = media.width, m.height = media.height;
-        if (media.hasVideo && media.frameCount >= 2 && media.videoRate > 0)
-            m.total_time = double(media.frameCount) * media.videoScale / media.videoRate;
+        m.video_track_num = video ? std::max(media->videoTrackCount, 1) : 0;
+        m.audio_track_num = audio ? std::max(media->audioTrackCount, 1) : 0;
+        if (video) m.width = media->width, m.height = media->height;
+        // The longer of the pictures and the sound: a sound file's length comes from its samples.
+        if (video && media->frameCount >= 2 && media->rate > 0)
+            m.total_time = double(media->frameCount) * media->scale / media->rate;
+        if (audio && media->sampleRate > 0)
+            m.total_time = std::max(m.total_time, double(media->audioSampleCount) / media->sampleRate);
         std::memcpy(out, &m, std::min<unsigned>(unsigned(size), sizeof m));
         return true;
     });

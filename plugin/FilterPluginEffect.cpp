@@ -114,9 +114,13 @@ ID3D11Texture2D* imageTexture() {
     }, static_cast<ID3D11Texture2D*>(nullptr));
 }
 
+// The frame the walk is composing, so a plug-in can draw into it or read what lies below.
 ID3D11Texture2D* frameTexture() {
-    // The frame being composed is not handed out: the texture of the picture stands for it.
-    return imageTexture();
+    return hostBoundary([] {
+        Media::Direct3DService::Get().boundStateCache = {};
+        Media::RenderBuffer* frame = video.image && video.context ? video.context->baseView.target : nullptr;
+        return frame ? frame->texture.Get() : nullptr;
+    }, static_cast<ID3D11Texture2D*>(nullptr));
 }
 
 float* channelOf(int channel) {

@@ -55,7 +55,6 @@ public:
     std::wstring getSettingText() override;
     void showSetting() override;
     void loadWriterConfig() override;
-    bool settingOpensDialog() const override { return true; }
 
     Settings settings;
 
@@ -89,7 +88,6 @@ public:
     std::wstring getSettingText() override;
     void showSetting() override;
     void loadWriterConfig() override;
-    bool settingOpensDialog() const override { return true; }
 
     Settings settings;
 

@@ -99,10 +99,10 @@ void OutputPlugin::procInit() {
     setPanelText(SceneButton, dialogLabel(L"シーンの設定"));
     setPanelText(SettingText, getSettingText());
     setPanelText(SettingButton, dialogLabel(L"設定"));
-    // A dialog of the program's own over the save dialog (the scene dialog, the AVI, JPEG and
-    // numbered writers' settings) has faulted inside the process: those buttons stay greyed until
-    // that is mended, so the user's project is never lost to it.
-    EnableWindow(GetDlgItem(panelWindow, SettingButton), (kindFlags & HasSetting) != 0 && !settingOpensDialog());
+    EnableWindow(GetDlgItem(panelWindow, SettingButton), (kindFlags & HasSetting) != 0);
+    // The scene dialog over the save dialog still faults inside the process when it is confirmed
+    // (a call through a null address): its button stays greyed until that is mended, so the
+    // user's project is never lost to it. The writers' own dialogs work from the panel.
     EnableWindow(GetDlgItem(panelWindow, SceneButton), FALSE);
     // Rows as tall as the OK button, buttons of its size; the panel ends 16 pixels below them.
     RECT ok{};

@@ -58,8 +58,6 @@ public:
                                                          std::shared_ptr<OutputFrameSource> source) = 0;
     // The writer's settings dialog, reached from the panel's "設定" button.
     virtual void showSetting();
-    // True where "設定" opens a dialog of the program's own (not a menu or a plug-in's box).
-    virtual bool settingOpensDialog() const { return false; }
     virtual std::wstring getSettingText();
 
     // The panel of the save dialog.

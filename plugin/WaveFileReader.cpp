@@ -12,6 +12,8 @@
 namespace Plugin {
 namespace {
 constexpr const char* kParsePlace = "Plugin::WaveFileReader::WavFileInput::FileParse::open";
+// The highest sample rate read: one second of a higher one would be a buffer of gigabytes.
+constexpr uint32_t kMaxSampleRate = 1000000;
 }
 
 WaveFileReader::WaveFileReader()
@@ -46,6 +48,11 @@ bool WaveFileReader::WavFileInput::parse(const std::wstring& path) {
     dataSize_ = chunk.size;
 
     const WAVEFORMATEX& wave = decompressor_.source();
+    if (wave.nSamplesPerSec > kMaxSampleRate) {
+        System::Log::error(kParsePlace, "invalid wav sample rate %u (largest %u).", unsigned(wave.nSamplesPerSec),
+                           unsigned(kMaxSampleRate));
+        return false;
+    }
     bitsPerSample = wave.wBitsPerSample;
     sampleRate = int(wave.nSamplesPerSec);
     channels = wave.nChannels;
@@ -65,11 +72,23 @@ bool WaveFileReader::WavFileInput::parse(const std::wstring& path) {
 bool WaveFileReader::WavFileInput::open(const std::wstring& path) {
     try {
         const std::wstring expanded = System::FileName::expanded(path);
-        if (!parse(expanded) || audioSampleCount <= 0 || !decompressor_.openOutput()) {
+        if (!parse(expanded) || !decompressor_.openOutput()) {
             flag = 0;
             return false;
         }
         const WAVEFORMATEX& out = decompressor_.output;
+        // Plain samples are laid out by their channels and size, whatever block size the header claims.
+        if (!decompressor_.isOpen() && blockAlign_ != out.nBlockAlign) {
+            System::Log::warn(kParsePlace, "wav block align %u does not match the format: %u used.", unsigned(blockAlign_),
+                              unsigned(out.nBlockAlign));
+            blockAlign_ = out.nBlockAlign;
+            averageBytes_ = out.nAvgBytesPerSec;
+            audioSampleCount = int64_t(dataSize_ / blockAlign_);
+        }
+        if (audioSampleCount <= 0) {
+            flag = 0;
+            return false;
+        }
         // A compressed stream holds what its whole blocks decode to, whatever its header says.
         if (decompressor_.isOpen()) {
             samplesPerBlock_ = decompressor_.decodedSize(blockAlign_) / out.nBlockAlign;

@@ -135,6 +135,8 @@ void clearCache() {
     UpdateSection section(editService());  // nothing to undo
     section.panelRebuild = section.colorWindow = section.textWindow = section.objectChanged = 1;
     section.timeControlWindow = 1;
+    // Script files edited while the editor runs take effect here.
+    if (auto* registry = System::Singleton<Effect::EffectService>::instance()) registry->registerScriptFiles();
     if (const auto& handlers = clearCacheHandlers()) handlers(section);
     section.close();
 }

@@ -13,6 +13,7 @@
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
 #include "project/BackupHold.h"
+#include "project/LoadReport.h"
 #include "project/ProjectConvert.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
@@ -31,6 +32,11 @@ bool recovering = false;
 namespace {
 
 Undo::UndoService* undoService() { return System::Singleton<Undo::UndoService>::instance(); }
+
+// Scene changes keep no undo step, so nothing else tells the project it differs from its file.
+void markModified() {
+    if (auto* undo = undoService()) undo->setModified(true);
+}
 
 std::wstring fileNamePart(const std::wstring& path) {
     size_t slash = path.rfind(L'\\');
@@ -189,6 +195,7 @@ bool EditService::createScene(const std::wstring& name, int32_t width, int32_t h
     storeValues(*currentScene, dialog.values, true);
     project.insertSceneOrderBefore(*currentScene, project.findScene(insertBefore).get());
     logCurrentScene("Edit::EditService::createScene", L" (create)");
+    markModified();
     return true;
 }
 
@@ -209,6 +216,7 @@ void EditService::renameScene(int32_t id) {
     section.sceneId = project.displaySceneId;
     scene->name = dialog.text;
     System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
+    markModified();
 }
 
 void EditService::settingScene(int32_t id, const SceneValues& values) {
@@ -222,6 +230,7 @@ void EditService::settingScene(int32_t id, const SceneValues& values) {
     section.sceneId = project.displaySceneId;
     storeValues(*scene, dialog.values, true);
     System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
+    markModified();
 }
 
 void EditService::duplicateScene(int32_t id) {
@@ -244,6 +253,7 @@ void EditService::duplicateScene(int32_t id) {
     scene->copyFrom(*source);
     scene->name = dialog.text;
     System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scnene [%s]", scene->name.c_str());
+    markModified();
 }
 
 void EditService::deleteScene(int32_t id) {
@@ -270,6 +280,7 @@ void EditService::deleteScene(int32_t id) {
         }
     }
     project.deleteScene(id);
+    markModified();
 }
 
 void EditService::copyScene(int32_t id) {
@@ -298,6 +309,7 @@ void EditService::pasteScene(int32_t insertBefore) {
     setCurrentScene(id);
     logCurrentScene("Edit::EditService::pasteScene");
     System::Log::infoW("Edit::EditService::pasteScene", L"paste scnene [%s](%d)", scene->name.c_str(), id);
+    markModified();
 }
 
 bool EditService::loadScene(const std::wstring& path, int32_t insertBefore) {
@@ -317,6 +329,7 @@ bool EditService::loadScene(const std::wstring& path, int32_t insertBefore) {
     setCurrentScene(id);
     logCurrentScene("Edit::EditService::loadScene");
     System::Log::infoW("Edit::EditService::loadScene", L"load scene [%s](%d)", scene->name.c_str(), id);
+    markModified();
     return true;
 }
 
@@ -350,6 +363,7 @@ void EditService::updateSceneSetting(const std::wstring& path) {
     }
     if (media.hasAudio && media.audioRate > 0) scene.audioRate = media.audioRate;
     section.close();
+    markModified();
     System::Log::info("Edit::EditService::updateSceneSetting", "update scnene setting");
 }
 
@@ -369,6 +383,7 @@ bool EditService::createSceneFromTboFile(const std::wstring& path) {
         return false;
     }
     section.close();
+    markModified();
     return true;
 }
 
@@ -418,6 +433,7 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
     System::UserInterface::setProgress(L"Loading...");
     Project loaded;
+    LoadReport::Held held;  // the load's report waits for the media files' paths to settle
     try {
         loaded.loadProjectFile(expanded);
     } catch (const std::exception&) {
@@ -433,6 +449,8 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
             loaded.updateEffectItemFilePath(expanded, stored);
         loaded.path = expanded;
     }
+    for (const auto& scene : loaded.getSortedSceneList()) LoadReport::checkMediaFiles(*scene, held.problems);
+    held.report();
     clearProject();
     System::UserInterface::setProgress(L"Loading...");
 

@@ -1,13 +1,65 @@
 #include "project/LoadReport.h"
 
+#include <windows.h>
+
+#include <set>
+
 #include "core/Dialog.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItem.h"
+#include "project/Object.h"
 #include "project/Scene.h"
 
 namespace Edit::LoadReport {
+namespace {
+
+thread_local Held* held = nullptr;
+
+MediaCheck& mediaCheck() {
+    static MediaCheck check;
+    return check;
+}
+
+// The reason a named file cannot serve as media, or empty when it can.
+std::wstring mediaProblem(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(System::FileName::expanded(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return L"file not found.";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"the path is a folder.";
+    std::wstring reason;
+    if (mediaCheck() && !mediaCheck()(path, reason)) {
+        reason = reason.substr(0, reason.find(L'\n'));  // the reason's first line: the box lists many
+        return reason.empty() ? L"can not open file." : reason;
+    }
+    return {};
+}
+
+}  // namespace
+
+void setMediaCheck(MediaCheck check) { mediaCheck() = std::move(check); }
+
+void checkMediaFiles(const Scene& scene, Problems& problems) {
+    std::set<std::wstring> seen;
+    for (int32_t layer = 0; layer <= scene.lastLayer; ++layer) {
+        for (const auto& object : scene.getLayerObjectList(layer).objects) {
+            if (object->effects.empty()) continue;
+            for (const Effect::EffectItem* item : object->effects[0]->items) {
+                if (item->type != Effect::kItemFile) continue;
+                const std::wstring path = item->getFilePath();
+                if (path.empty() || !seen.insert(path).second) continue;
+                const std::wstring problem = mediaProblem(path);
+                if (problem.empty()) continue;
+                System::Log::warnW("Edit::LoadReport::checkMediaFiles", L"media file cannot be opened : %s\n%s",
+                                   path.c_str(), problem.c_str());
+                problems.push_back(path + L": " + problem);
+            }
+        }
+    }
+}
 
 void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, const char* key, int32_t limit,
                      int32_t& target, Problems& problems, const char* place) {
@@ -20,8 +72,24 @@ void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, 
     problems.push_back(L"scene " + std::to_wstring(scene.id) + L": " + System::fromUtf8(key) + L"=" + std::to_wstring(v));
 }
 
+Held::Held() : previous_(held) { held = this; }
+
+Held::~Held() {
+    if (held == this) held = previous_;
+}
+
+void Held::report() {
+    if (held == this) held = previous_;
+    LoadReport::report(problems);
+    problems.clear();
+}
+
 void report(const Problems& problems) {
     if (problems.empty()) return;
+    if (held) {
+        held->problems.insert(held->problems.end(), problems.begin(), problems.end());
+        return;
+    }
     const wchar_t* text = L"一部のオブジェクトの読み込みに失敗しました";
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     if (Translate::active && translate) text = translate->translate(text, L"Message");

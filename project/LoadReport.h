@@ -1,7 +1,9 @@
 #pragma once
 // What a load of a project, scene or legacy file had to leave out: values out of range that
-// kept their defaults and objects that failed, named together in one box at the end.
+// kept their defaults, objects that failed and media files that cannot be opened, named
+// together in one box at the end.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,34 @@ using Problems = std::vector<std::wstring>;
 // value (its default), is logged at `place` and named in `problems`.
 void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, const char* key, int32_t limit,
                      int32_t& target, Problems& problems, const char* place);
+// Opens a media file an object names as its reader would (header only); false with the reason
+// when it cannot. Registered by the start-up wiring, which owns the readers; without one only
+// missing files are found.
+using MediaCheck = std::function<bool(const std::wstring& path, std::wstring& reason)>;
+void setMediaCheck(MediaCheck check);
+// Names in `problems` each file of the scene's input effects that is missing or cannot be
+// opened, once per file.
+void checkMediaFiles(const Scene& scene, Problems& problems);
 // The partial-failure box naming the first few of the problems; nothing when there are none.
+// While a Held lives on the thread, the problems are kept in it instead.
 void report(const Problems& problems);
+
+// Holds the reports of a load until the loader has checked what it could only check later
+// (the media files, once their paths are settled), to show everything in one box.
+class Held {
+public:
+    Held();
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    // Shows the problems held and added; later reports are shown at once again.
+    void report();
+
+    Problems problems;
+
+private:
+    Held* previous_;
+};
 
 }  // namespace LoadReport
 }  // namespace Edit

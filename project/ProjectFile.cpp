@@ -316,6 +316,7 @@ void Project::loadSceneFile(const std::wstring& filePath, Scene& scene) {
     readLayerSections(file, &scene, problems);
     readObjectSections(file, &scene, problems);
     scene.refreshObjectList();
+    LoadReport::checkMediaFiles(scene, problems);
     LoadReport::report(problems);
 }
 

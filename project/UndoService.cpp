@@ -117,6 +117,7 @@ void UndoService::undo() {
     section.timeControlWindow = 1;
     for (auto it = step.rbegin(); it != step.rend(); ++it) (*it)->undo(section);
     section.close();
+    setModified(true);  // the project no longer matches its file
 }
 
 void UndoService::redo() {
@@ -129,6 +130,7 @@ void UndoService::redo() {
     section.timeControlWindow = 1;
     for (auto& item : step) item->redo(section);
     section.close();
+    setModified(true);
 }
 
 bool UndoService::isSingleEffectItemStep(const UndoStep& step, const Effect::EffectItem* item) {

@@ -80,6 +80,10 @@ std::function<void()> ImageCache::makeImageLoader(const ImageCacheKey& key) {
         try {
             if (auto file = input_.getInputFile(key.name, 1, &reason)) {
                 if (auto image = file->readVideo(key.number)) {
+                    // One line per decode: a still is decoded once while the cache or its
+                    // single slot for pictures larger than the cache keeps it.
+                    System::Log::infoW("Cache::ImageCache::getImageFile", L"image file decoded : %s (%ux%u)",
+                                       key.name.c_str(), unsigned(image->width), unsigned(image->height));
                     const uint64_t size = imageSize(*image);
                     if (size > uint64_t(std::max<int64_t>(settings_.imageCacheSize, 0)) * kMegabyte) {
                         std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include "project/BackupHold.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "render/PreviewPlayback.h"
 #include "render/RenderAudioWorker.h"
 
 namespace Render {
@@ -178,8 +179,11 @@ void MoviePlayer::moveCursorAfterStop(bool restoreCursor) {
         edit_->setCursorFrame(restoreCursor ? edit.cursorFrame : edit.playFrame);
         return;
     }
-    // The scene preview takes its frame from the played scene; it asks for the picture itself.
-    if (!restoreCursor && scene_) scene_->previewFrame = std::clamp(edit.playFrame, 0, std::max(scene_->lastFrame, 0));
+    // The scene preview takes its frame from the played scene and shows it again: the frame
+    // playback reached, or the one it started from.
+    if (!scene_) return;
+    if (!restoreCursor) scene_->previewFrame = std::clamp(edit.playFrame, 0, std::max(scene_->lastFrame, 0));
+    if (PreviewPlaybackTarget* target = previewPlaybackTarget()) target->showScenePreviewFrame(scene_->previewFrame);
 }
 
 // ---- the timer

@@ -16,6 +16,8 @@ public:
     virtual bool mainPreviewBusy() = 0;
     // The scene preview window is shown (whatever scene it shows).
     virtual bool scenePreviewShown() { return false; }
+    // Scene playback stopped: the scene preview shows the frame it returned to or reached.
+    virtual void showScenePreviewFrame(int32_t) {}
 };
 
 // The windows register themselves while they exist (null removes).

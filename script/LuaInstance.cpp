@@ -48,9 +48,9 @@ std::vector<std::string> chunkLines(const std::string& chunk) {
     return lines;
 }
 
-// The report of "[chunk]:line: text": the text and the source lines around the line.
-std::string describeError(const std::string& message, const std::string& chunk) {
-    if (message.empty() || message[0] != '[') return message;
+// Splits "[chunk]:line: text" into its line and text; false for a message of another form.
+bool splitChunkReference(const std::string& message, long& line, std::string& text) {
+    if (message.empty() || message[0] != '[') return false;
     size_t i = 0;
     int nesting = 0;
     do {
@@ -58,12 +58,20 @@ std::string describeError(const std::string& message, const std::string& chunk) 
         if (message[i] == ']') --nesting;
         ++i;
     } while (i < message.size() && nesting > 0);
-    if (i >= message.size() || message[i] != ':') return message;
+    if (i >= message.size() || message[i] != ':') return false;
     char* end = nullptr;
-    const long line = std::strtol(message.c_str() + i + 1, &end, 10);
-    if (end == message.c_str() + i + 1 || *end != ':') return message;
-    std::string report = end + 1;
-    while (!report.empty() && report[0] == ' ') report.erase(0, 1);
+    line = std::strtol(message.c_str() + i + 1, &end, 10);
+    if (end == message.c_str() + i + 1 || *end != ':') return false;
+    text = end + 1;
+    while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    return true;
+}
+
+// The report of "[chunk]:line: text": the text and the source lines around the line.
+std::string describeError(const std::string& message, const std::string& chunk) {
+    long line = 0;
+    std::string report;
+    if (!splitChunkReference(message, line, report)) return message;
     const auto lines = chunkLines(chunk);
     const long first = line <= 2 ? 1 : line - 1;
     for (long n = first; n <= first + 2 && n <= long(lines.size()); ++n) report += "\r\n> " + lines[n - 1];
@@ -224,7 +232,7 @@ void LuaInstance::executeEffect(const std::string& text) {
     setScriptVariables();
     setObjectVariables();
     const std::string chunk = prelude_.empty() ? text : prelude_ + text;
-    if (api().luaL_loadstring(state_, chunk.c_str()) != 0) reportError(chunk);
+    if (api().luaL_loadstring(state_, chunk.c_str()) != 0) reportLoadError(chunk);
     keepInterpreted(api(), state_);
     for (const auto& value : sandboxed_) pushSandboxedValue(value);
     runChunk(chunk, int(sandboxed_.size()), 0, "Plugin::LuaInstance::executeEffect");
@@ -238,7 +246,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 double LuaInstance::executeMovement(const std::string& text) {
     api().lua_settop(state_, 0);
     setPackagePaths();
-    if (api().luaL_loadstring(state_, text.c_str()) != 0) reportError(text);
+    if (api().luaL_loadstring(state_, text.c_str()) != 0) reportLoadError(text);
     keepInterpreted(api(), state_);
     runChunk(text, 0, 1, "Plugin::LuaInstance::executeMovement");
     return api().lua_tonumber(state_, 1);
@@ -267,7 +275,7 @@ void LuaInstance::runChunk(const std::string& chunk, int arguments, int results,
     throw ScriptLimitError("script exception: " + System::toAnsi(name.empty() ? L"script" : name) + ": " + stopped);
 }
 
-void LuaInstance::reportError(const std::string& chunk) {
+std::string LuaInstance::logError(const std::string& chunk) {
     const char* text = api().lua_tolstring(state_, -1, nullptr);
     const std::string message = text ? text : "";
     const std::wstring name = script_ ? script_->name : std::wstring();
@@ -275,7 +283,20 @@ void LuaInstance::reportError(const std::string& chunk) {
     if (report.size() > System::kTextLimit) report.resize(System::kTextLimit);
     System::Log::scriptW(name.c_str(), L"%s", report.c_str());
     api().lua_settop(state_, 0);
-    throw std::runtime_error(System::toAnsi(System::fromUtf8(message)));
+    return message;
+}
+
+void LuaInstance::reportError(const std::string& chunk) {
+    throw std::runtime_error(System::toAnsi(System::fromUtf8(logError(chunk))));
+}
+
+void LuaInstance::reportLoadError(const std::string& chunk) {
+    const std::string message = logError(chunk);
+    long line = 0;
+    std::string text;
+    const std::string where = splitChunkReference(message, line, text) ? "line " + std::to_string(line) + ": " + text : message;
+    const std::wstring name = script_ && !script_->name.empty() ? script_->name : L"script";
+    throw ScriptSyntaxError("script exception: " + System::toAnsi(name) + ": " + System::toAnsi(System::fromUtf8(where)));
 }
 
 void LuaInstance::pushSandboxedValue(const std::string& text) {

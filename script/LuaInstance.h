@@ -55,7 +55,11 @@ private:
     void setPackagePaths();
     // Loads and runs a chunk with nargs values pushed after it; throws the reported error.
     void runChunk(const std::string& chunk, int arguments, int results, const char* place);
+    // Logs the error at the stack top with the chunk's lines around it, pops it and returns it.
+    std::string logError(const std::string& chunk);
     [[noreturn]] void reportError(const std::string& chunk);
+    // A chunk that does not compile costs the object its frame (ScriptSyntaxError).
+    [[noreturn]] void reportLoadError(const std::string& chunk);
     // Evaluates an expression or table item in the value sandbox and pushes its value.
     void pushSandboxedValue(const std::string& text);
 

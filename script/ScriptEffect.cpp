@@ -195,8 +195,9 @@ std::unique_ptr<Plugin::ScriptPluginInstance> ScriptEffect::executeScript(Render
         instance->sceneChangeProgress = sceneChangeProgress;
         instance->executeEffect(text);
         return instance;
-    } catch (const Plugin::ScriptLimitError& e) {
-        // A run stopped by a limit leaves the object out of the frame, which reports it.
+    } catch (const Plugin::ScriptFrameError& e) {
+        // A run stopped by a limit or a text that does not compile leaves the object out of the
+        // frame, which reports it.
         System::Log::warn(place, "%s", e.what());
         throw;
     } catch (const std::exception& e) {

@@ -9,10 +9,23 @@
 
 namespace Plugin {
 
-// A script stopped by a limit: unlike an error of the script, it costs the object its frame.
-class ScriptLimitError : public std::runtime_error {
+// A script failure that costs the object its frame (an export fails with it), unlike an error
+// the script raises while it runs, which only leaves its effect out.
+class ScriptFrameError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A script stopped by a limit.
+class ScriptLimitError : public ScriptFrameError {
+public:
+    using ScriptFrameError::ScriptFrameError;
+};
+
+// A script whose text does not compile: the message names the script and the line.
+class ScriptSyntaxError : public ScriptFrameError {
+public:
+    using ScriptFrameError::ScriptFrameError;
 };
 
 class ScriptLimits {

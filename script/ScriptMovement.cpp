@@ -3,7 +3,9 @@
 #include "core/Log.h"
 #include "core/Text.h"
 #include "effect/EffectItem.h"
+#include "render/RenderObject.h"
 #include "script/ScriptHeader.h"
+#include "script/ScriptLimits.h"
 #include "script/ScriptPluginInstance.h"
 #include "script/ScriptService.h"
 
@@ -52,6 +54,12 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
         if (!data_.runtime) throw std::runtime_error("not found script plugin.");
         auto instance = data_.runtime->createMovementInstance(*this, item, section, context);
         return instance->executeMovement(data_.text);
+    } catch (const Plugin::ScriptFrameError& e) {
+        // Like an effect's script, a movement stopped by a limit or one that does not compile
+        // fails the frame it renders; values read for an edit keep 0.
+        System::Log::warn("Effect::ScriptMovement::getValue", "%s", e.what());
+        if (context.videoWorker) throw;
+        return 0.0;
     } catch (const std::exception& e) {
         System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", e.what());
         return 0.0;

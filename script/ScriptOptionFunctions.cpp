@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/FileName.h"
 #include "core/GlobalTables.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -131,19 +132,19 @@ int32_t figureIndex(const std::wstring& name) {
     return -1;
 }
 
-// The load type a value names by itself: an image file by its extension, else text.
+// The load type a value names by itself: a file by the readers that claim its extension (still
+// pictures before video), an SVG file or a figure of the list, else text.
 std::string typeOfValue(std::string_view value) {
-    const size_t dot = value.rfind('.');
-    if (dot != std::string_view::npos) {
-        std::string extension(value.substr(dot + 1));
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        for (const char* image : {"png", "jpg", "jpeg", "bmp", "gif", "tif", "tiff"})
-            if (extension == image) return "image";
-        if (extension == "svg") return "figure";
-        for (const char* movie : {"avi", "mp4", "mov", "mkv", "webm", "wmv"})
-            if (extension == movie) return "movie";
+    const std::wstring name = System::fromUtf8(std::string(value));
+    const std::wstring extension = System::FileName::getExtension(name);
+    if (!extension.empty()) {
+        if (auto* input = System::Singleton<Plugin::InputService>::instance()) {
+            if (input->imageMap().count(extension)) return "image";
+            if (input->videoMap().count(extension)) return "movie";
+        }
+        if (extension == L"svg") return "figure";
     }
-    return figureIndex(System::fromUtf8(std::string(value))) >= 0 ? "figure" : "text";
+    return figureIndex(name) >= 0 ? "figure" : "text";
 }
 
 // A video frame at the time (seconds; default the current time in the object); the result is the

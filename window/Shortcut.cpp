@@ -21,8 +21,28 @@ Shortcut::Shortcut() {
 
 std::wstring Shortcut::filePath() { return System::FileName::expanded(L"%AppData%\\keyboard.ini"); }
 
+// The names every keyboard has; the system configuration's "KeyCode" section adds the rest and
+// may rename these.
+void Shortcut::addBuiltInKeyNames() {
+    for (wchar_t c = L'A'; c <= L'Z'; ++c) keyNames_[c] = std::wstring(1, c);
+    for (wchar_t c = L'0'; c <= L'9'; ++c) {
+        keyNames_[c] = std::wstring(1, c);
+        keyNames_[VK_NUMPAD0 + (c - L'0')] = std::wstring(1, c) + L" (NumPad)";
+    }
+    const std::pair<int32_t, const wchar_t*> named[] = {
+        {VK_BACK, L"BackSpace"}, {VK_TAB, L"Tab"},       {VK_RETURN, L"Enter"},   {VK_SPACE, L"Space"},
+        {VK_INSERT, L"Insert"},  {VK_DELETE, L"Delete"}, {VK_HOME, L"Home"},      {VK_END, L"End"},
+        {VK_PRIOR, L"PageUp"},   {VK_NEXT, L"PageDown"}, {VK_UP, L"\u2191"},      {VK_DOWN, L"\u2193"},
+        {VK_LEFT, L"\u2190"},    {VK_RIGHT, L"\u2192"},  {VK_DIVIDE, L"/ (NumPad)"}, {VK_MULTIPLY, L"* (NumPad)"},
+        {VK_SUBTRACT, L"- (NumPad)"}, {VK_ADD, L"+ (NumPad)"}, {VK_DECIMAL, L". (NumPad)"},
+    };
+    for (const auto& [code, name] : named) keyNames_[code] = name;
+    for (int n = 1; n <= 12; ++n) keyNames_[VK_F1 + n - 1] = L"F" + std::to_wstring(n);
+}
+
 void Shortcut::loadKeyNames() {
     keyNames_.clear();
+    addBuiltInKeyNames();
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     if (!settings) return;
     for (const auto& [key, value] : settings->systemConfig().getSection("KeyCode").values()) {

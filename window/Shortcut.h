@@ -51,10 +51,11 @@ public:
     std::function<bool(UINT)> runMenuCommand;
 
     static std::wstring filePath();
-    // Reads the key names of the system configuration's "KeyCode" section.
+    // The built-in key names, then those of the system configuration's "KeyCode" section.
     void loadKeyNames();
 
 private:
+    void addBuiltInKeyNames();
     static int32_t currentModifiers();
 
     std::vector<Entry> entries_;

@@ -109,6 +109,8 @@ WindowClient* WindowClient::setFloating(bool floating) {
         service_->dock().makeRoomInArea(*this);
     }
     Event::EventService::postCommand(Event::EventService::kCommandUpdateLayout, 0);
+    // A singleton client is rebuilt from the settings file: it must find the new placement there.
+    config_.save();
     return recreateClient();
 }
 

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "effect/AnchorItemExtras.h"
 #include "effect/AnchorList.h"
 #include "effects/filter/ClipFilters.h"
 #include "project/Object.h"
@@ -75,7 +74,7 @@ void ClipFilter::drawAnchor(Render::RenderObject& context, int32_t width, int32_
     else if (context.section.offset == 0.0) section = context.section.index;
     for (const auto& a : anchors) {
         if (!a.item.isSectionValueAvailable(context)) continue;
-        auto* item = Anchor::addSmallPoint(*context.anchorList, context.object, self, section, a.position, matrix, a.edge);
+        auto* item = context.anchorList->addSmallPoint(context.object, self, section, a.position, matrix, a.edge);
         item->matrix = matrix;
         item->start = item->current = a.position;
     }

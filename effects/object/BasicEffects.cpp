@@ -89,9 +89,11 @@ EffectBase::Buffer BasicExpand::filterVideo(Render::RenderObject& context, Buffe
 }
 
 void BasicRotate::CommonResource::load() {
-    if (indexMapTransposed) return;
-    loadShader(indexMap, kShaderBasicIndexMap);
-    loadShader(indexMapTransposed, kShaderBasicIndexMapTransposed);
+    // Render threads of two scenes may meet here: the set is published once, whole.
+    std::call_once(loaded, [this] {
+        loadShader(indexMap, kShaderBasicIndexMap);
+        loadShader(indexMapTransposed, kShaderBasicIndexMapTransposed);
+    });
 }
 
 void BasicRotate::createResource() { resource = std::make_shared<CommonResource>(); }
@@ -116,10 +118,11 @@ EffectBase::Buffer BasicRotate::filterVideo(Render::RenderObject& context, Buffe
 }
 
 void BasicInvert::CommonResource::load() {
-    if (alpha) return;
-    loadShader(indexMap, kShaderBasicIndexMap);
-    loadShader(color, kShaderBasicInvertColor);
-    loadShader(alpha, kShaderBasicInvertAlpha);
+    std::call_once(loaded, [this] {
+        loadShader(indexMap, kShaderBasicIndexMap);
+        loadShader(color, kShaderBasicInvertColor);
+        loadShader(alpha, kShaderBasicInvertAlpha);
+    });
 }
 
 void BasicInvert::createResource() { resource = std::make_shared<CommonResource>(); }

@@ -3,6 +3,7 @@
 // (position, zoom, transparency, rotation), three change the image (area, flips and inversions,
 // quarter turns).
 #include <memory>
+#include <mutex>
 
 #include "effect/BuiltinEffect.h"
 #include "effect/EffectItemCheck.h"
@@ -87,6 +88,7 @@ public:
     struct CommonResource {
         void load();
         std::unique_ptr<Media::PixelShader> indexMap, indexMapTransposed;
+        std::once_flag loaded;
     };
     std::shared_ptr<CommonResource> resource;
     EffectItemNumber turns{items, L"90度回転", 0, -4, 4, 1};
@@ -104,6 +106,7 @@ public:
     struct CommonResource {
         void load();
         std::unique_ptr<Media::PixelShader> indexMap, color, alpha;
+        std::once_flag loaded;
     };
     std::shared_ptr<CommonResource> resource;
     EffectItemCheck flipVertical{items, L"上下反転", false};

@@ -91,11 +91,15 @@ std::shared_ptr<Media::WaveformBuffer> MovieLoad::getWaveform() const {
 
 float MovieLoad::getWaveformPosition(Render::RenderObject& context) { return waveformPosition(context); }
 
+// Kind 0 answers whether there is sound to separate: the stored note "音声付き" while a file is
+// set, so building the menus opens no file on the interface thread. Kind 1 counts the audio
+// tracks of the file, 0 when it cannot be opened or has no sound.
 int32_t MovieLoad::getTrackCount(int32_t mediaKind) const {
+    if (file.path.empty()) return 0;
+    if (mediaKind == 0) return withAudio.value;
     auto* input = System::Singleton<Plugin::InputService>::instance();
-    auto opened = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;
+    auto opened = input ? input->getInputFile(file.path, 1) : nullptr;
     if (!opened) return 0;
-    if (mediaKind == 0) return opened->flag & Plugin::kInputVideo ? std::max(opened->videoTrackCount, 1) : 0;
     return opened->flag & Plugin::kInputAudio ? std::max(opened->audioTrackCount, 1) : 0;
 }
 

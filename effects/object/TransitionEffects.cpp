@@ -343,11 +343,13 @@ SceneChange::SceneChange()
 }
 
 void SceneChange::CommonResource::load() {
-    if (slice) return;
-    slice = std::make_unique<Media::PixelShader>();
-    slice->loadFromMemory(kShaderSceneChangeSlice, sizeof kShaderSceneChangeSlice);
-    randomLine = std::make_unique<Media::PixelShader>();
-    randomLine->loadFromMemory(kShaderSceneChangeRandomLine, sizeof kShaderSceneChangeRandomLine);
+    // Render threads of two scenes may meet here: the set is published once, whole.
+    std::call_once(loaded, [this] {
+        slice = std::make_unique<Media::PixelShader>();
+        slice->loadFromMemory(kShaderSceneChangeSlice, sizeof kShaderSceneChangeSlice);
+        randomLine = std::make_unique<Media::PixelShader>();
+        randomLine->loadFromMemory(kShaderSceneChangeRandomLine, sizeof kShaderSceneChangeRandomLine);
+    });
 }
 
 void SceneChange::createResource() { resource = std::make_shared<CommonResource>(); }

@@ -9,6 +9,7 @@
 #include "media/TransitionPattern.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Media {
@@ -104,6 +105,7 @@ public:
     // The class's own passes, shared from the registry's template.
     struct CommonResource {
         std::unique_ptr<Media::PixelShader> slice, randomLine;
+        std::once_flag loaded;
         void load();
     };
     void createResource() override;

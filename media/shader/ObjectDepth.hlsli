@@ -1,10 +1,16 @@
 // Drawing under a camera: the frame's depth and transparency side buffers, read and written
 // beside the render target. A depth is the fragment's z (51.2 / distance from the eye), so a larger
-// depth is nearer and 0 means nothing was drawn. Draws are ordered against each other; where the
-// device has no rasterizer-ordered views, overlapping fragments of one draw are not.
-RWTexture2D<float> depthBuffer : register(u1);
-RWTexture2D<float4> transparentBuffer : register(u2);
-RWTexture2D<float> transparentDepthBuffer : register(u3);
+// depth is nearer and 0 means nothing was drawn. Draws are ordered against each other; the
+// "Ordered" variants of the shaders declare the buffers rasterizer-ordered, so that overlapping
+// fragments of one draw are ordered too (used where the device has such views).
+#ifdef ORDERED_SIDE_BUFFERS
+#define SIDE_BUFFER RasterizerOrderedTexture2D
+#else
+#define SIDE_BUFFER RWTexture2D
+#endif
+SIDE_BUFFER<float> depthBuffer : register(u1);
+SIDE_BUFFER<float4> transparentBuffer : register(u2);
+SIDE_BUFFER<float> transparentDepthBuffer : register(u3);
 Texture2D<float4> frameBuffer : register(t1);
 
 // How much of a fragment shows against the surface already stored at its pixel: 1 or more in

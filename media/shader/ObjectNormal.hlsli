@@ -2,8 +2,8 @@
 // surface that dominates each pixel, for the lighting pass.
 #include "ObjectDepth.hlsli"
 
-RWTexture2D<float4> normalBuffer : register(u4);
-RWTexture2D<float4> normalTransparentBuffer : register(u5);
+SIDE_BUFFER<float4> normalBuffer : register(u4);
+SIDE_BUFFER<float4> normalTransparentBuffer : register(u5);
 
 // The normal turned towards the viewer on back faces, shine kept.
 float4 facing(float4 normal, bool front) {

@@ -116,6 +116,8 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::string log = readText(logs[0].path);
     EXPECT_NE(log.find("[INFO] [wWinMain] Application Start: Kelvra Tobrin2 2.0beta32 (2003200)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[INFO] [wWinMain] Memory: "), std::string::npos) << log;
+    // Every key of the menus has a name (built in or from the shipped system.conf).
+    EXPECT_EQ(log.find("invalid shortcut key code"), std::string::npos) << log;
 
     // The registry filed the whole catalogue; its definitions stored their menu settings at the end.
     auto count = [&](const std::string& part) {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "effect/AnchorItemExtras.h"
 #include "effect/AnchorList.h"
 
 using namespace Anchor;
@@ -126,13 +125,13 @@ TEST(AnchorListTest, TheDepthRangeDecidesWhatIsShown) {
     for (const auto& c : cases) {
         AnchorList list;
         list.addPoint(nullptr, nullptr, 0, c.point, Effect::identityMatrix(), 0);
-        addSmallPoint(list, nullptr, nullptr, 0, c.point, Effect::identityMatrix(), 0);
+        list.addSmallPoint(nullptr, nullptr, 0, c.point, Effect::identityMatrix(), 0);
         list.addCross(nullptr, c.point, nullptr);
         list.addDots(nullptr, c.point);
         EXPECT_EQ(list.size(), c.shown ? 4u : 0u) << c.point[2];
     }
     AnchorList list;
-    AnchorItem* small = addSmallPoint(list, nullptr, nullptr, 2, {0, 0, 0.5f, 1}, Effect::identityMatrix(), 0);
+    AnchorItem* small = list.addSmallPoint(nullptr, nullptr, 2, {0, 0, 0.5f, 1}, Effect::identityMatrix(), 0);
     EXPECT_EQ(small->type, kSmallPoint);
     EXPECT_EQ(small->flags, kTip);
     small->updateScreenPoints(100, 100, 100, -100);
@@ -193,15 +192,21 @@ TEST(AnchorListTest, DragOffsetsUnprojectAtTheirDepthAndSingularMatricesChangeNo
 TEST(AnchorListTest, PictureButtonsShowTheirKindsPictureAndRefuseAnyOther) {
     AnchorList list;
     const int32_t expected[] = {137, 136, 138, 147, 148};
+    int32_t asked = 0;
+    auto bitmapOf = [&asked](int32_t resource) {
+        asked = resource;
+        return static_cast<ID2D1Bitmap*>(nullptr);
+    };
     for (int32_t kind = 0; kind < 5; ++kind) {
         AnchorItem* button = list.addImage(nullptr, nullptr, kCameraIconId, kind);
         EXPECT_EQ(button->flags, 0x68000u);
-        EXPECT_EQ(getImageResource(*button), expected[kind]) << kind;
+        button->getImageBitmap(bitmapOf);
+        EXPECT_EQ(asked, expected[kind]) << kind;
     }
     for (int32_t kind : {-1, 5}) {
         AnchorItem* button = list.addImage(nullptr, nullptr, kClippingIconId, kind);
         try {
-            getImageResource(*button);
+            button->getImageBitmap(bitmapOf);
             ADD_FAILURE() << kind << " was accepted";
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find("invalid anchor image"), std::string::npos) << e.what();

@@ -42,6 +42,7 @@ TEST(ModelLoader, FansGroupsAndMaterials) {
                 "newmtl blue\nKd 0 0 1\nTr 0.25\ndisp bump.png\n"
                 "newmtl textured\nmap_Kd -s 1 2 3 -o 0.5 tex.png\n"
                 "newmtl lost\nKd 0 1 0\nmap_Kd missing.png\n");
+    files.write(L"other.mtl", "newmtl cyan\nKd 0 1 1\n");
     struct Case {
         const char* what;
         std::string obj;
@@ -58,6 +59,10 @@ TEST(ModelLoader, FansGroupsAndMaterials) {
          {3, 3}, {{1, 0, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 1}}},
         {"a missing texture keeps the colour", "mtllib m.mtl\n" + std::string(kQuad) + "usemtl lost\nf 1//1 2//1 3//1\n",
          {3}, {{0, 1, 0, 1}}},
+        {"a material no library defines draws in the default grey",
+         std::string(kQuad) + "usemtl nowhere\nf 1//1 2//1 3//1\n", {3}, {{0.5f, 0.5f, 0.5f, 1}}},
+        {"one line naming two libraries", "mtllib m.mtl other.mtl\n" + std::string(kQuad) + "usemtl cyan\nf 1//1 2//1 3//1\n",
+         {3}, {{0, 1, 1, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +183,6 @@ TEST(ModelLoader, BadFilesGiveNoModel) {
         {"texture index past the end", quad + "f 1/4/1 2//1 3//1\n"},
         {"relative index before the first", quad + "f -9//1 2//1 3//1\n"},
         {"a face vertex that is no number", quad + "f a//1 2//1 3//1\n"},
-        {"an undefined material", quad + "usemtl nowhere\nf 1//1 2//1 3//1\n"},
         {"a missing library", "mtllib none.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
         {"an unknown map option", "mtllib bad.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
         {"newmtl without a name", "mtllib noname.mtl\n" + quad + "f 1//1 2//1 3//1\n"},
@@ -190,6 +194,19 @@ TEST(ModelLoader, BadFilesGiveNoModel) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"bad.obj", c.obj), false));
     }
+    // Text in UTF-16 is refused by name; a UTF-8 byte-order mark is no keyword.
+    std::string wide = "\xff\xfe";
+    for (char c : quad + "f 1//1 2//1 3//1\n") wide += std::string{c, '\0'};
+    std::string message;
+    try {
+        Media::ModelLoaderObj().loadFromFile(files.write(L"wide.obj", wide), false, {});
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("unsupported text encoding"), std::string::npos) << message;
+    auto bom = ModelBuffer::loadFromFile(files.write(L"bom.obj", "\xef\xbb\xbf" + quad + "f 1//1 2//1 3//1\n"), false);
+    ASSERT_TRUE(bom);
+    EXPECT_EQ(bom->meshes[0].vertices.size(), 3u);
     EXPECT_FALSE(ModelBuffer::loadFromFile(files.folder + L"missing.obj", false));
     EXPECT_FALSE(ModelBuffer::loadFromFile(files.write(L"good.txt", quad + "f 1//1 2//1 3//1\n"), false));
     EXPECT_TRUE(ModelBuffer::isModelFile(L"C:\\a\\B.OBJ"));

@@ -74,6 +74,40 @@ TEST(Svg, RecolouringSizeAndShapes) {
     }
 }
 
+// Which colour a shape takes when attributes, the style sheet and the style attribute disagree,
+// and colours written as names of the full list, rgba() and percentages.
+TEST(Svg, StyleCascadeAndColourNames) {
+    const std::string sheet =
+        "<style>rect { fill: red } .c { fill: lime } #i { fill: blue } /* comment { fill: red } */"
+        " g > rect { fill: yellow } rect.c.d { fill: aqua }</style>";
+    struct Case {
+        const char* what;
+        std::string shape;
+        Float4 expected;  // premultiplied
+    } cases[] = {
+        {"the element rule beats the attribute", "<rect width=\"4\" height=\"4\" fill=\"white\"/>", {1, 0, 0, 1}},
+        {"a class beats the element", "<rect class=\"x c\" width=\"4\" height=\"4\"/>", {0, 1, 0, 1}},
+        {"an id beats a class", "<rect id=\"i\" class=\"c\" width=\"4\" height=\"4\"/>", {0, 0, 1, 1}},
+        {"the style attribute beats the sheet", "<rect id=\"i\" style=\"fill:rebeccapurple\" width=\"4\" height=\"4\"/>",
+         {0x66 / 255.0f, 0x33 / 255.0f, 0x99 / 255.0f, 1}},
+        {"a name from the long list", "<circle r=\"9\" style=\"fill: LightGoldenrodYellow\"/>", {0xFA / 255.0f, 0xFA / 255.0f, 0xD2 / 255.0f, 1}},
+        {"rgba() with a percentage", "<circle r=\"9\" fill=\"rgba(100%, 0%, 0%, 0.5)\"/>", {0.5f, 0, 0, 0.5f}},
+        {"an unknown name paints nothing", "<circle r=\"9\" fill=\"notacolour\"/>", {}},
+        {"a paint server that is missing takes its fallback", "<circle r=\"9\" fill=\"url(#none) teal\"/>",
+         {0, 0x80 / 255.0f, 0x80 / 255.0f, 1}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"cascade" + std::to_wstring(n++) + L".svg").c_str(),
+                                   svg("width=\"4\" height=\"4\"", sheet + "<circle cx=\"3.5\" cy=\"0.5\" r=\"0.5\" fill=\"#010203\"/>" + c.shape));
+        auto buffer = Media::SvgDocument::createBuffer(path, 4, 4, kGreen);
+        ASSERT_TRUE(buffer);
+        EXPECT_PIXEL_NEAR(readBack(buffer->texture.Get())[2 * 4 + 1], c.expected, 0.02f);
+        DeleteFileW(path.c_str());
+    }
+}
+
 TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     std::string deep;
     for (int i = 0; i < 200; ++i) deep += "<g>";

@@ -190,7 +190,7 @@ TEST(TextLayout, BlockSizesAndTags) {
         {L"<s2000>a", 1, 600, 1000},     // limited to 1000
         {L"<sx>a", 5, 300, 100},         // malformed: drawn as text
         {L"ab\ncd\ne", 5, 120, 300},
-        {L"a\xD83D\xDE00" L"b", 3, 180, 100},  // a surrogate pair is one character
+        {L"a\xDB80\xDC00" L"b", 3, 180, 100},  // a surrogate pair (one no font has) is one character
         {L"ab<#ff0000>c<@Kelvra Box>d<r5><w1><c>e", 5, 240, 100},
     };
     for (const auto& c : cases) {

@@ -79,6 +79,12 @@ TEST_F(InputServiceTest, ReadersAreListedByPriorityPerExtensionAndFilter) {
 TEST_F(InputServiceTest, DroppedFilesGetTheInputEffectOfWhatTheReadersFind) {
     System::Singleton<Effect::EffectService>::Holder effects;
     const std::wstring bmp = PluginTest::writeFile(L"drop.bmp", PluginTest::makeBmp(2, 2, 24, 16));
+    auto text = [](const char* s) { return std::vector<uint8_t>(s, s + strlen(s)); };
+    const std::wstring svg = PluginTest::writeFile(
+        L"drop.svg", text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\"/></svg>"));
+    const std::wstring badSvg = PluginTest::writeFile(L"broken.svg", text("not a drawing <"));
+    const std::wstring obj = PluginTest::writeFile(L"drop.obj", text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    const std::wstring badObj = PluginTest::writeFile(L"broken.obj", text("v 0 0 0\nf 1 2 9\n"));
     struct Case {
         std::wstring path;
         const char* effect;
@@ -89,6 +95,11 @@ TEST_F(InputServiceTest, DroppedFilesGetTheInputEffectOfWhatTheReadersFind) {
         {L"clip-still-both.fak", "音声ファイル"},  // one picture with sound plays as sound
         {L"clip-audio.fak", "音声ファイル"},
         {L"notes.txt", "テキスト"},
+        {svg, "図形"},
+        {obj, "モデルファイル"},
+        {badSvg, ""},  // no reader claims what the figure and model loaders refused
+        {badObj, ""},
+        {L"missing.svg", ""},
         {L"missing.bmp", ""},
         {L"unknown.xyz", ""},
     };

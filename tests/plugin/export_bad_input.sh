@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
-# model, images and models that cannot load, files that are no project, output paths that cannot
-# be written, a filter script that fails and one that never ends. Each ends with a clear message
+# model, images, models and sounds that cannot load, files that are no project, output paths that
+# cannot be written, a filter script that fails, one that never ends and one that does not compile. Each ends with a clear message
 # and the right exit code, never a crash, a hang or a success line; the failing script alone
 # costs no frame, the endless one is stopped at the time limit and fails the export.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
@@ -72,6 +72,39 @@ ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -c:v rawv
 strf=$(LC_ALL=C grep -obUaP 'strf' "$out/huge.avi" | head -1 | cut -d: -f1)
 printf '\xa0\x86\x01\x00\xa0\x86\x01\x00' | dd of="$out/huge.avi" bs=1 seek=$((strf + 12)) conv=notrunc status=none
 
+# Broken sounds, one per way a header can lie, made here: each is refused with a message naming
+# it or read as far as it holds sound. Columns: name, expected outcome, RIFF bytes after "WAVE".
+python3 - "$out" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def fmt(tag=1, channels=2, rate=44100, align=4, bits=16, avg=None, extra=b""):
+    body = struct.pack("<HHIIHH", tag, channels, rate, rate * align if avg is None else avg, align, bits) + extra
+    return b"fmt " + struct.pack("<I", len(body)) + body
+def data(size, held=None):
+    return b"data" + struct.pack("<I", size) + bytes((size if held is None else held))
+def extensible(guid):
+    return struct.pack("<HHI", 22, 16, 3) + guid
+pcm_guid = bytes([1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71])
+cases = {
+    "truncated_data": fmt() + data(176400, 4000),          # the chunk claims a second, the file holds less
+    "data_past_file": fmt() + data(0xFFFFFFF0, 4000),      # a size beyond every file
+    "odd_block_align": fmt(align=65535, avg=65535 * 44100) + data(8000),  # plain samples with a lying block size
+    "short_fmt": b"fmt " + struct.pack("<I", 8) + struct.pack("<HHI", 1, 2, 44100) + data(4000),
+    "zero_channels": fmt(channels=0, align=0) + data(4000),
+    "zero_rate": fmt(rate=0) + data(4000),
+    "huge_rate": fmt(rate=2000000000, avg=0) + data(4000),
+    "many_channels": fmt(channels=65535, align=0xFFFE, avg=0) + data(4000),
+    "bad_subformat": fmt(tag=0xFFFE, extra=extensible(bytes(16))) + data(4000),
+    "cut_extensible": fmt(tag=0xFFFE, extra=struct.pack("<H", 22)) + data(4000),
+    "pcm_extensible": fmt(tag=0xFFFE, extra=extensible(pcm_guid)) + data(4000),
+}
+for name, body in cases.items():
+    with open(f"{out}/{name}.wav", "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body)
+PY
+readable_wavs="truncated_data data_past_file odd_block_align pcm_extensible"
+refused_wavs="short_fmt zero_channels zero_rate huge_rate many_channels bad_subformat cut_extensible"
+
 # The projects and output paths of the runs.
 objects=$(image_object 0 0 "$(winpath good.png)"
   printf '%s\n' "[1]" "layer=2000000000" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "[1.1]" "effect.name=標準描画"
@@ -105,11 +138,30 @@ audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
       "[3]" "layer=3" "frame=0,9" "[3.0]" "effect.name=図形" "図形の種類=$(winpath bad.svg)" \
       "[3.1]" "effect.name=標準描画" \
       "[4]" "layer=4" "frame=0,9" "[4.0]" "effect.name=動画ファイル" "ファイル=$(winpath huge.avi)" \
-      "[4.1]" "effect.name=映像再生")
+      "[4.1]" "effect.name=映像再生" \
+      "[5]" "layer=5" "frame=0,9" "[5.0]" "effect.name=音声ファイル" "ファイル=$(winpath missing.wav)" \
+      "[5.1]" "effect.name=音声再生")
+
+# Every broken sound in an object of its own, with sound written.
+audio=1 write_project "$out/wavs.kvp2" "video.rate=30 video.scale=1" \
+  $(image_object 0 0 "$(winpath good.png)"
+    n=1
+    for wav in $readable_wavs $refused_wavs; do
+      printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=音声ファイル" "ファイル=$(winpath $wav.wav)" \
+        "[$n.1]" "effect.name=音声再生"
+      n=$((n + 1))
+    done)
+
+# A filter script that does not compile (its spaces kept from word splitting).
+write_project "$out/syntax.kvp2" "video.rate=30 video.scale=1" $(image_object 1 1 "$(winpath good.png)")
+printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
+  "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=obj.ox = = 1" >>"$out/syntax.kvp2"
 
 start values "$out/values.kvp2" "$out/values.avi"
 start media "$out/media.kvp2" "$out/media.avi"
 start loop "$out/loop.kvp2" "$out/loop.avi"
+start wavs "$out/wavs.kvp2" "$out/wavs.avi"
+start syntax "$out/syntax.kvp2" "$out/syntax.avi"
 for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
 start missing "$out/ok.kvp2" "$out/missing/x.avi"
 start folder "$out/ok.kvp2" "$out/a_folder.avi"
@@ -130,8 +182,15 @@ boxes=$(cat "$out/values.avi.messages.txt" 2>/dev/null)
 for named in "video.rate=0" "video.scale=-1" "[1] "; do
   grep -qF -- "$named" <<<"$boxes" || fail "values: '$named' not reported in: $boxes"
 done
+# Each failing file is named once by the reader's message; those whose headers cannot be read are
+# listed in the project's load report as well.
+failed() { grep -F "ファイルの読み込みに失敗しました" <<<"$boxes" | sed 's/$/\\n/' | grep -cF "export_bad_input_out\\$1\\n"; }
+listed() { grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes" | grep -cF "export_bad_input_out\\$1: "; }
 for image in $bad_images; do
-  expect "reports naming $image" "$(grep -cF "export_bad_input_out\\$image" <<<"$boxes")" 1
+  expect "reports naming $image" "$(failed "$image")" 1
+done
+for image in huge.bmp huge.png huge.jpg empty.png text.png folder.png; do
+  expect "load report listing $image" "$(listed "$image")" 1
 done
 expect "reports naming bad.obj" "$(grep -cF "export_bad_input_out\\bad.obj" <<<"$boxes")" 1
 grep -qF "invalid vertex index" <<<"$boxes" && grep -qF "99999 (line 5)" <<<"$boxes" ||
@@ -148,9 +207,29 @@ expect "media exit code" "$rc" 0
 case "$line" in frames=10\ *) ;; *) fail "media: export line '$line' ($err)" ;; esac
 boxes=$(cat "$out/media.avi.messages.txt" 2>/dev/null)
 for file in bad.wav bad.avi bad.svg huge.avi; do
-  expect "reports naming $file" "$(grep -cF "export_bad_input_out\\$file" <<<"$boxes")" 1
+  expect "reports naming $file" "$(failed "$file")" 1
 done
+for file in bad.wav bad.avi huge.avi missing.wav; do
+  expect "load report listing $file" "$(listed "$file")" 1
+done
+grep -qF "missing.wav: file not found." <<<"$boxes" || fail "media: the missing sound is not named as missing in: $boxes"
 grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
+
+# 1c. Broken sounds: each refused one is named by the load report and once by the reader, the
+#     readable ones are not named and their sound is written.
+result wavs
+expect "wavs exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "wavs: export line '$line' ($err)" ;; esac
+boxes=$(cat "$out/wavs.avi.messages.txt" 2>/dev/null)
+for wav in $refused_wavs; do
+  expect "load report listing $wav.wav" "$(listed "$wav.wav")" 1
+  expect "reports naming $wav.wav" "$(failed "$wav.wav")" 1
+done
+for wav in $readable_wavs; do
+  grep -qF "export_bad_input_out\\$wav.wav" <<<"$boxes" && fail "wavs: readable $wav.wav reported in: $boxes"
+done
+expect "wavs sound stream" "$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_type -of csv=p=0 \
+  "$out/wavs.avi")" audio
 
 # 2. Files that hold no project: no video, exit code 2, the reason on standard error in UTF-8.
 for name in 空 garbage utf16; do
@@ -185,6 +264,12 @@ result loop
 expect "loop exit code" "$rc" 4
 case "$line" in frames=*) fail "loop: success line '$line'" ;; esac
 grep -qF "script exception:" <<<"$err" && grep -qF "time limit" <<<"$err" || fail "loop: no limit message in '$err'"
+
+# 5b. A script that does not compile fails the frame like a stopped one, naming its line.
+result syntax
+expect "syntax exit code" "$rc" 4
+case "$line" in frames=*) fail "syntax: success line '$line'" ;; esac
+grep -qF "script exception:" <<<"$err" && grep -qF "line 1:" <<<"$err" || fail "syntax: no message naming the line in '$err'"
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

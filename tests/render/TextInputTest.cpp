@@ -5,6 +5,7 @@
 // x 2..10 and y 4..16 of a 20-pixel line.
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/RenderFrame.h"
@@ -95,6 +96,51 @@ TEST_F(TextInputTest, BoxIsPlacedByThePivotOfItsAlignment) {
     EXPECT_PIXEL_NEAR(at(pixels, 54, 70), kWhite, kTolerance);
     EXPECT_PIXEL_NEAR(at(pixels, 54, 90), kWhite, kTolerance);  // B below A
     EXPECT_PIXEL_NEAR(at(pixels, 67, 70), kClear, kTolerance);
+}
+
+// Japanese in a new text object's font (the configured family is not installed here): every
+// character draws its own glyph, none the missing-glyph box of an unassigned character.
+TEST_F(TextInputTest, JapaneseInTheDefaultFontDrawsEachCharactersGlyph) {
+    auto text = addText(L"");
+    text->font.value = Effect::EffectItemFontSelect::defaultFontKey();
+    text->size.setValue(40, 0);
+    text->alignment.value = 4;  // centred on the object's position
+    auto picture = [&](const wchar_t* characters) {
+        text->text.text = characters;
+        std::vector<bool> ink;
+        for (const Float4& p : render()) ink.push_back(p[3] > 0.5f);
+        return ink;
+    };
+    auto count = [](const std::vector<bool>& ink) { return std::count(ink.begin(), ink.end(), true); };
+    const std::vector<bool> box = picture(L"\u0378");  // no font has it
+    std::vector<std::vector<bool>> seen;
+    for (const wchar_t* c : {L"\u3042", L"\u30a2", L"\u6f22", L"\u5b57", L"\u9ad8"}) {  // あ ア 漢 字 高
+        std::vector<bool> ink = picture(c);
+        EXPECT_GT(count(ink), 60) << System::toUtf8(c);
+        size_t differ = 0;
+        for (size_t i = 0; i < ink.size(); ++i) differ += ink[i] != box[i];
+        EXPECT_GT(differ, 40u) << System::toUtf8(c) << " looks like the missing-glyph box";
+        for (const auto& other : seen) EXPECT_NE(ink, other) << System::toUtf8(c);
+        seen.push_back(ink);
+    }
+}
+
+// A font without Japanese (the box test font writes ASCII only): each character it lacks is drawn
+// from a font that has it, in its place after the characters the font has.
+TEST_F(TextInputTest, CharactersTheFontLacksComeFromAFontThatHasThem) {
+    auto text = addText(L"A\u3042");
+    auto pixels = render();
+    EXPECT_PIXEL_NEAR(at(pixels, 70, 70), kWhite, kTolerance);  // the box of A
+    int ink = 0;
+    for (int y = 56; y < 90; ++y)
+        for (int x = 77; x < 100; ++x) ink += at(pixels, x, y)[3] > 0.5f;
+    EXPECT_GT(ink, 25) << "the hiragana after A is drawn";
+    text->text.text = L"A\u0378";  // a character no font has keeps the font's own (empty) glyph
+    pixels = render();
+    ink = 0;
+    for (int y = 56; y < 90; ++y)
+        for (int x = 77; x < 100; ++x) ink += at(pixels, x, y)[3] > 0.5f;
+    EXPECT_EQ(ink, 0);
 }
 
 TEST_F(TextInputTest, CharactersAppearAtTheirTimesAndScrollAway) {

@@ -123,6 +123,20 @@ TEST(ScriptFunctions, ValuesOfTheObjectAndItsParameters) {
     EXPECT_TRUE(log.contains("invalid layer parameter"));
 }
 
+// Another layer's object at the object's frame is read through "layerN" (spaces allowed after
+// "layer"); an empty layer has none.
+TEST(ScriptFunctions, ValuesOfAnotherLayersObject) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(
+        "mes(table.concat({tostring(obj.getvalue('layer5')), obj.getvalue('layer5.frame_s'),\n"
+        "  obj.getvalue('layer 5.frame_e'), tostring(obj.getvalue('layer6')), select('#', obj.getvalue('layer6.x'))}, ','))\n");
+    ScriptTest::ScriptObject scene(effect);
+    ASSERT_NE(scene.scene.createObject(L"図形", 4, 120, 180), nullptr);
+    scene.scene.refreshObjectList();
+    auto instance = effect->script()->runtime->createEffectInstance(*effect, scene.context);
+    instance->executeEffect(effect->script()->text);
+    EXPECT_EQ(System::toUtf8(instance->message()), "true,120,180,false,0");
+}
+
 TEST(ScriptFunctions, MovementScriptsReadTheirItemsPoints) {
     auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,25\n");
     ScriptTest::ScriptObject scene(effect);

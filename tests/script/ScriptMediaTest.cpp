@@ -123,6 +123,30 @@ TEST_F(ScriptMedia, FiguresByNameAndSvgFiles) {
     EXPECT_EQ(none.image, nullptr);
 }
 
+// A value without a load type is loaded as what the readers claim its extension for.
+TEST_F(ScriptMedia, LoadTypeFollowsTheReadersExtensions) {
+    struct Case {
+        std::string value;
+        const char* message;  // the returned values, then the object image's size
+        Float4 centre;
+    } cases[] = {
+        {luaPath(L"data\\script\\blue.tga"), "|3,2", {0, 0, 1, 1}},       // no WIC decoder: the built-in reader
+        {luaPath(L"data\\script\\red.avi"), "2|32,16", {1, 0, 0, 1}},     // a movie returns its length
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Run result = run("local r = {obj.load(" + c.value + ")} mes(table.concat(r, ',') .. '|' .. obj.w .. ',' .. obj.h)");
+        EXPECT_EQ(result.message, c.message);
+        ASSERT_NE(result.image, nullptr);
+        const auto pixels = ::Test::readBack(result.image->texture.Get());
+        EXPECT_PIXEL_NEAR(pixels[(result.image->height / 2) * result.image->width + result.image->width / 2], c.centre, 0.02);
+    }
+    // An extension no reader claims is a word: drawn as text, not opened.
+    const Run word = run("obj.load('notes.xyz') mes(obj.w .. ',' .. obj.h)");
+    EXPECT_NE(word.message, "2,2");
+    EXPECT_NE(word.message, "0,0");
+}
+
 // The previous object's final image is handed over: the render walk holds it no longer.
 TEST_F(ScriptMedia, BeforeTakesThePreviousObjectsImage) {
     EXPECT_EQ(run("obj.load('before') mes(obj.w)").message, "0");  // no frame walk

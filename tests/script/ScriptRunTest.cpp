@@ -8,6 +8,7 @@
 #include "../core/LogCapture.h"
 #include "effect/EffectItemText.h"
 #include "plugin/ModuleService.h"
+#include "render/RenderVideoWorker.h"
 #include "script/LuaInstance.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptMovement.h"
@@ -42,7 +43,12 @@ TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
         LogCapture log;
         auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, nullptr, L"エラー");
         ScriptTest::ScriptObject scene(effect);
-        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        // A run that fails leaves the effect out; a text that does not compile fails the frame.
+        try {
+            EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        } catch (const Plugin::ScriptSyntaxError& e) {
+            EXPECT_NE(std::string(e.what()).find("line 3:"), std::string::npos) << e.what();
+        }
         std::string all;
         for (const auto& line : log.lines()) all += line + "\n";
         EXPECT_NE(all.find(c.first), std::string::npos) << all;
@@ -239,6 +245,37 @@ TEST(ScriptRun, MovementHeaderAndValue) {
     Effect::ScriptMovement failing(L"失敗移動");
     failing.setScript({L"失敗移動", "error('no value')\n"}, L"", nullptr, nullptr);
     EXPECT_EQ(failing.getValue(item, scene.context.section, scene.context), 0.0);
+}
+
+// A script whose text does not compile fails the object's frame, naming the script's line; so does
+// a movement that does not compile or runs past its limit while a frame renders, where a value
+// read for an edit keeps 0.
+TEST(ScriptRun, ScriptsThatDoNotCompileFailTheFrame) {
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,0\nobj.ox = 1\nobj.oz = = 3\n");
+    ScriptTest::ScriptObject scene(effect);
+    std::string message;
+    try {
+        effect->filterVideo(scene.context, nullptr);
+    } catch (const Plugin::ScriptSyntaxError& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("script exception:"), std::string::npos) << message;
+    EXPECT_NE(message.find("line 3:"), std::string::npos) << message;
+
+    Plugin::ScriptLimits::set(1, 64);
+    const auto& item = *effect->getTrackItem(0);
+    Render::RenderVideoWorker worker;
+    for (const char* text : {"return = 1\n", "while true do end\n"}) {
+        SCOPED_TRACE(text);
+        Effect::ScriptMovement movement(L"壊れた移動");
+        movement.setScript({L"壊れた移動", text}, L"", nullptr, nullptr);
+        scene.context.videoWorker = nullptr;
+        EXPECT_EQ(movement.getValue(item, scene.context.section, scene.context), 0.0);
+        scene.context.videoWorker = &worker;
+        EXPECT_THROW(movement.getValue(item, scene.context.section, scene.context), Plugin::ScriptFrameError);
+    }
+    scene.context.videoWorker = nullptr;
+    Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);
 }
 
 }  // namespace

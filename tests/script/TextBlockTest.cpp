@@ -1,9 +1,10 @@
 // The "<? ?>" blocks of the text object, run by the default runtime in its restricted state at the
-// object's frame: each block is replaced by what it passed to mes, a failing block by nothing.
+// object's frame: each block is replaced by what it passed to mes, a block failing as it runs by nothing.
 #include <gtest/gtest.h>
 
 #include "../core/LogCapture.h"
 #include "effects/object/TextInput.h"
+#include "script/ScriptLimits.h"
 #include "ScriptFixture.h"
 
 namespace {
@@ -36,7 +37,6 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
         {L"<?=\"x\"?>-<?=\"x\"?>", L"x-x", 0},  // identical blocks: both take the first run's output
         {L"<?=type(io)..type(os)..type(dofile)..type(package)?>", L"nilnilnilnil", 0},
         {L"x<?error('stop')?>y<?=1?>", L"xy1", 1},
-        {L"<?=?>|<?mes(?>", L"|", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(System::toUtf8(c.text));
@@ -51,6 +51,19 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
                 EXPECT_NE(line.find("Effect::TextInput::expandScript"), std::string::npos) << line;
             }
         EXPECT_EQ(failures, c.failures);
+    }
+    // A block that does not compile fails the object's frame with its line, as any script does.
+    for (const wchar_t* text : {L"<?=?>|", L"a<?mes(?>"}) {
+        SCOPED_TRACE(System::toUtf8(text));
+        TextObject object;
+        object.text->text.text = text;
+        LogCapture log;
+        try {
+            object.text->expandText(&object.scene.context);
+            ADD_FAILURE() << "no error";
+        } catch (const Plugin::ScriptSyntaxError& e) {
+            EXPECT_NE(std::string(e.what()).find("line 1:"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -150,6 +150,47 @@ TEST_F(Fixture, ShiftWithAnEdgeMovesTheWholeObject) {
     EXPECT_EQ(spanOf(*o), (Span{0, 130, 179}));
 }
 
+// A section point dragged by ten frames: alone without Shift; with Shift, grabbed right of its
+// pixel it takes the end along (the object grows), grabbed left of it the start (the point keeps
+// its offset). Each drag is one undo step, and the saved project equals one built with the frames.
+TEST_F(Fixture, SectionPointDragsMoveThePointOrWithShiftAnEdge) {
+    struct Case {
+        bool shift;
+        int grab, frames;
+        Span span;
+        int32_t offset;
+    } cases[] = {
+        {false, 0, 10, {0, 100, 199}, 60},
+        {true, 2, 10, {0, 100, 209}, 60},
+        {true, -2, -10, {0, 90, 199}, 50},
+        {false, 0, 60, {0, 100, 199}, 98},  // the last section keeps two frames
+    };
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        auto reference = place(0, c.span.start, c.span.end);
+        reference->sections = {c.offset};
+        const std::string expected = saved();
+        scene().clearAllLayers();
+        auto o = place(0, 100, 199);
+        o->sections = {50};
+        timeline().refreshDisplay(-1);
+        const std::string before = saved();
+        const size_t steps = undoSteps();
+        const int x0 = timeline().frameX(150) + c.grab;
+        const int x1 = x0 + timeline().frameX(150 + c.frames) - timeline().frameX(150);
+        {
+            Keys shift{c.shift ? VK_SHIFT : 0};
+            drag(x0, rowY(0), x1, rowY(0), c.shift ? MK_SHIFT : 0, 5);
+        }
+        EXPECT_EQ(spanOf(*o), c.span) << c.shift << " " << c.grab;
+        EXPECT_EQ(o->sections, std::vector<int32_t>{c.offset}) << c.shift << " " << c.grab;
+        EXPECT_EQ(saved(), expected) << c.shift << " " << c.grab;
+        EXPECT_EQ(undoSteps(), steps + 1);
+        undo->undo();
+        EXPECT_EQ(saved(), before);
+    }
+}
+
 TEST_F(Fixture, CtrlDragSelectsByRubberBandAndReleasingCtrlClearsTheSelection) {
     auto a = place(0, 100, 149), b = place(1, 300, 349), c = place(3, 100, 149);
     {

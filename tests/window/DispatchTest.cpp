@@ -182,6 +182,21 @@ TEST(DispatchKeys, FocusFirstThenShortcuts) {
     EXPECT_EQ(log, (Log{"A:key(88,0)", "A:focuslost"}));
 }
 
+// Key-downs of one key queued back to back are an auto-repeat burst: only the last counts. A
+// release between two key-downs makes them two presses, and both count.
+TEST(DispatchKeys, ARepeatBurstCountsOnceAndTwoPressesTwice) {
+    MainWindow w;
+    Log log;
+    Recorder a(log, "A", {0, 0, 100, 100}, 101);
+    mouse().takeFocus(&a);
+    for (auto [message, key] : {std::pair{WM_KEYDOWN, 'X'}, {WM_KEYDOWN, 'X'}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'},
+                                {WM_KEYDOWN, 'Y'}, {WM_KEYUP, 'Y'}, {WM_KEYDOWN, 'Y'}, {WM_KEYUP, 'Y'}})
+        PostMessageW(w.hwnd(), UINT(message), WPARAM(key), message == WM_KEYUP ? 0xC0000001 : 1);
+    w.pump();
+    mouse().releaseFocus(nullptr);
+    EXPECT_EQ(log, (Log{"A:key(88,0)", "A:key(89,0)", "A:key(89,0)", "A:focuslost"}));
+}
+
 // A receiver destroyed while the service points at it leaves nothing dangling.
 TEST(DispatchDestroyed, HoveredFocusedOrCapturingReceiverLeavesNoReference) {
     MainWindow w;

@@ -1,6 +1,7 @@
 // Floating windows, window groups under tabs and the placement menu, driven through the menus,
 // the system menu and mouse messages of the program windows.
 #include "WindowTestSupport.h"
+#include "common/InputMarker.h"
 #include "window/WindowFloating.h"
 #include "window/WindowGroupTab.h"
 
@@ -199,7 +200,7 @@ TEST_F(GroupFixture, ClickingAHiddenTabShowsItInPlaceAndDraggingTheShownTabReord
     EXPECT_FALSE(a.isHidden());
 }
 
-// A real click of the mouse, through the system's input queue.
+// A real click of the mouse, through the system's input queue, handled before it returns.
 void realClick(const MainWindow& w, int x, int y) {
     POINT p{x, y};
     ClientToScreen(w.hwnd(), &p);
@@ -210,7 +211,7 @@ void realClick(const MainWindow& w, int x, int y) {
     input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, input, sizeof(INPUT));
-    for (ULONGLONG end = GetTickCount64() + 300; GetTickCount64() < end; Sleep(10)) MainWindow::pump();
+    TestSupport::waitForInputHandled();
 }
 
 TEST_F(GroupFixture, RealClickOnTheHiddenTabSwitchesTheShownMember) {

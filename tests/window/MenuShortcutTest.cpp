@@ -207,7 +207,7 @@ TEST_F(KeyNames, CodeNamesAndMenuTexts) {
     Shortcut& table = *System::Singleton<Shortcut>::instance();
     Shortcut names;
     EXPECT_EQ(names.getCodeName(Shortcut::kCtrl | Shortcut::kShift | 83), L"Ctrl+Shift+S");
-    EXPECT_EQ(names.getCodeName(Shortcut::kCtrl | 0x41), L"");  // no name configured for A
+    EXPECT_EQ(names.getCodeName(Shortcut::kCtrl | VK_OEM_8), L"");  // a key with no name
     Window::WindowMenuManager& bar = w->menu();
     bar.deleteMenuItems();
     table.loadKeyNames();  // the names were set after the table was built

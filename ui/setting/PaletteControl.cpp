@@ -171,11 +171,10 @@ void EffectColorPaletteControl::saveAndReload() {
     repaint();
 }
 
-void EffectColorPaletteControl::showCellMenu(int32_t index) {
-    if (!palette_ || size_t(index) >= palette_->colors.size()) return;
+void EffectColorPaletteControl::buildCellMenu(Window::PopupMenu& menu, int32_t index) {
+    if (!palette_ || index < 0 || size_t(index) >= palette_->colors.size()) return;
     std::shared_ptr<Effect::Palette> palette = palette_;
     const size_t i = size_t(index);
-    Window::PopupMenu menu;
     menu.insertItem(L"現在の色を登録", [this, palette, i] {
         palette->colors[i].color = window_.color;
         saveAndReload();
@@ -193,6 +192,12 @@ void EffectColorPaletteControl::showCellMenu(int32_t index) {
         repaint();
     });
     if (palette->colors[i].name.empty()) EnableMenuItem(clear.menu, clear.id, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void EffectColorPaletteControl::showCellMenu(int32_t index) {
+    if (!palette_ || size_t(index) >= palette_->colors.size()) return;
+    Window::PopupMenu menu;
+    buildCellMenu(menu, index);
     menuOpen_ = true;
     menu.show([this] {
         menuOpen_ = false;

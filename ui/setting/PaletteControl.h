@@ -11,6 +11,9 @@
 namespace Effect {
 struct Palette;
 }
+namespace Window {
+class PopupMenu;
+}
 
 namespace Component {
 
@@ -31,6 +34,8 @@ public:
     int32_t cellAt(int32_t x, int32_t y) const;
     // The tooltip text of a cell.
     std::wstring cellToolTip(int32_t index) const;
+    // The items of a cell's context menu (register, copy, paste, set and clear its preset name).
+    void buildCellMenu(Window::PopupMenu& menu, int32_t index);
 
     void procMouseMove(int32_t x, int32_t y) override;
     void procMouseLeave() override;

@@ -5,7 +5,6 @@
 
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
-#include "effect/AnchorItemExtras.h"
 #include "effect/EffectBase.h"
 #include "media/ResourceService.h"
 #include "project/EditService.h"
@@ -156,7 +155,8 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
             const D2D1_RECT_F r = D2D1::RectF(s[0][0] + ox, s[0][1] + oy, s[1][0] + ox, s[1][1] + oy);
             if (edge) t->DrawRectangle(r, edge, 2.8f);
             t->DrawRectangle(r, b, 2.2f);
-        } else if (ID2D1Bitmap* picture = Window::findStyleBitmap(bitmaps(), getImageResource(item))) {
+        } else if (ID2D1Bitmap* picture = item.getImageBitmap(
+                       [this](int32_t resource) { return Window::findStyleBitmap(bitmaps(), resource); })) {
             const D2D1_RECT_F r = D2D1::RectF(s[0][0] + ox, s[0][1] + oy, s[1][0] + ox, s[1][1] + oy);
             t->DrawBitmap(picture, r, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
         } else {

@@ -215,22 +215,27 @@ void PlayerNavigateControl::clearRange() {
     if (s.frameRangeStart >= 0 || s.frameRangeEnd >= 0) rangeChanged(-1, -1);
 }
 
-void PlayerNavigateControl::buildMenu(Window::PopupMenu& menu) {
+void insertMenuItem(Window::PopupMenu& menu, const wchar_t* text, bool enabled, std::function<void()> command) {
+    const Window::MenuItem item = menu.insertItem(text, std::move(command));
+    if (!enabled) EnableMenuItem(item.menu, item.id, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void addPlaybackMenuItems(Window::PopupMenu& menu, Render::RenderTaskType mode, std::function<void()> moveToTime) {
     Render::MoviePlayer* p = player();
     const bool playing = p && p->isPlaying();
-    auto item = [&](const wchar_t* text, bool on, std::function<void()> command) {
-        const Window::MenuItem i = menu.insertItem(text, std::move(command));
-        if (!on) EnableMenuItem(i.menu, i.id, MF_BYCOMMAND | MF_GRAYED);
-    };
-    item(L"再生", !playing, [p] { if (p) p->play(Render::RenderTaskType::PlayEdit, false); });
-    item(L"一時停止", playing, [p] { if (p) p->stop(false); });
-    item(L"停止", playing, [p] { if (p) p->stop(true); });
+    insertMenuItem(menu, L"再生", !playing, [p, mode] { if (p) p->play(mode, false); });
+    insertMenuItem(menu, L"一時停止", playing, [p] { if (p) p->stop(false); });
+    insertMenuItem(menu, L"停止", playing, [p] { if (p) p->stop(true); });
     menu.insertSeparator();
-    item(L"再生バッファの最大まで取得して再生", !playing, [p] { if (p) p->play(Render::RenderTaskType::PlayEdit, true); });
+    insertMenuItem(menu, L"再生バッファの最大まで取得して再生", !playing, [p, mode] { if (p) p->play(mode, true); });
     menu.insertSeparator();
-    item(L"指定時間に移動", true, [] { Edit::EditCommand::moveCursorToTime(); });
+    insertMenuItem(menu, L"指定時間に移動", true, std::move(moveToTime));
+}
+
+void PlayerNavigateControl::buildMenu(Window::PopupMenu& menu) {
+    addPlaybackMenuItems(menu, Render::RenderTaskType::PlayEdit, [] { Edit::EditCommand::moveCursorToTime(); });
     const Edit::Scene& s = *edit().currentScene;
-    item(L"フレーム範囲選択を解除", s.frameRangeStart >= 0 && s.frameRangeEnd >= 0, [this] { clearRange(); });
+    insertMenuItem(menu, L"フレーム範囲選択を解除", s.frameRangeStart >= 0 && s.frameRangeEnd >= 0, [this] { clearRange(); });
 }
 
 void PlayerNavigateControl::procContextMenu(int32_t, int32_t) {

@@ -4,6 +4,7 @@
 // section and range buttons. It drives edit playback through the player, moves the edit cursor
 // and edits the scene's frame range selection.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/EventService.h"
@@ -15,6 +16,9 @@ class LayoutControl;
 class RepeatClickButtonControl;
 class TrackBarControl;
 }  // namespace Control
+namespace Render {
+enum class RenderTaskType : int32_t;
+}
 namespace Window {
 class PopupMenu;
 }
@@ -25,6 +29,12 @@ class PreviewControl;
 class TimeCounterControl;
 class VolulmeButtonControl;
 class ZoomButtonControl;
+
+// A menu item, greyed unless enabled.
+void insertMenuItem(Window::PopupMenu& menu, const wchar_t* text, bool enabled, std::function<void()> command);
+// The playback items both strips' menus open with: play, pause, stop, play after filling the
+// buffer and go to time, for edit or scene playback.
+void addPlaybackMenuItems(Window::PopupMenu& menu, Render::RenderTaskType mode, std::function<void()> moveToTime);
 
 class PlayerNavigateControl : public Window::WindowControlRenderTarget, public Event::EventInstance {
 public:

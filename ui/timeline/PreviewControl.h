@@ -93,6 +93,8 @@ public:
     uint32_t frameHeight() const { return frameHeight_; }
     bool scrollBarsShown() const { return scrollBarsShown_; }
     PreviewVideoControl& video() { return *video_; }
+    // The area holding the video and the scroll bars.
+    Control::LayoutControl& area() { return *area_; }
     Control::ScrollBarControl& horizontalBar() { return *hbar_; }
     Control::ScrollBarControl& verticalBar() { return *vbar_; }
 

@@ -166,7 +166,10 @@ void PreviewEditComponent::requestRender(int32_t frame) {
     ++videoRequests_;
     render->videoWorker.requestRenderingFrame(
         Render::RenderTaskType::EditPreview, scene.id, frame,
-        [this](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) { onVideoFrame(f, buffer, anchors); });
+        [this, request = videoRequests_](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+            renderedRequest_ = request;
+            onVideoFrame(f, buffer, anchors);
+        });
     if (render->player.levelMeterOnlyPlayback) return;
     ++audioRequests_;
     render->audioWorker.requestAudio(Render::RenderTaskType::EditPreview, scene.id, frame,
@@ -221,6 +224,7 @@ void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
     if (isHidden()) return;
     if (type == int32_t(Render::RenderTaskType::EditPreview)) {
         picture_->setFrame(captured_, anchors_);
+        shownRequest_ = renderedRequest_;
         if (auto* histogram = System::Singleton<HistogramComponent>::instance())
             histogram->updateHistogram(captured_.image, &captured_.mutex);
         return;

@@ -5,6 +5,7 @@
 // section or object; the workers' callbacks capture the frame, swap the anchors into the hand-off
 // record and post command 0 (1 for levels); the user-interface side shows them. It also shows the
 // frames of edit playback and takes dropped projects, language files and media files.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ public:
     // Render requests made so far (video, audio), for the tests and the benchmark.
     int32_t videoRequests() const { return videoRequests_; }
     int32_t audioRequests() const { return audioRequests_; }
+    // The number (counted as videoRequests) of the request whose frame the picture shows last.
+    int32_t shownRequest() const { return shownRequest_; }
 
     int32_t displayZoom = 0;
     int32_t shortcutScenePlaybackPriority = 1;
@@ -99,6 +102,8 @@ private:
     std::unique_ptr<LevelMeterControl> levelMeter_;
     std::unique_ptr<PlayerNavigateControl> player_;
     int32_t videoRequests_ = 0, audioRequests_ = 0;
+    std::atomic<int32_t> renderedRequest_{0};  // written by the render worker
+    int32_t shownRequest_ = 0;
 };
 
 }  // namespace Component

@@ -11,12 +11,14 @@
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
 #include "project/EditService.h"
+#include "project/FrameLengthDialog.h"
 #include "project/Layer.h"
 #include "project/LayerObjectList.h"
 #include "project/Object.h"
 #include "project/Project.h"
 #include "project/Scene.h"
 #include "render/RenderService.h"
+#include "ui/timeline/PlayerNavigateControl.h"
 #include "ui/timeline/PreviewControl.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewSmallControls.h"
@@ -44,6 +46,8 @@ const Shape kPause{{}, {{{0.28f, 0.22f}, {0.43f, 0.78f}}, {{0.57f, 0.22f}, {0.72
 const Shape kStop{{}, {{{0.27f, 0.27f}, {0.73f, 0.73f}}}, {}};
 const Shape kPreviousFrame{{{0.7f, 0.25f}, {0.7f, 0.75f}, {0.3f, 0.5f}}, {}, {}};
 const Shape kNextFrame{{{0.3f, 0.25f}, {0.3f, 0.75f}, {0.7f, 0.5f}}, {}, {}};
+// Three stacked frames: the list of scenes to choose from.
+const Shape kScenes{{}, {{{0.2f, 0.2f}, {0.8f, 0.32f}}, {{0.2f, 0.44f}, {0.8f, 0.56f}}, {{0.2f, 0.68f}, {0.8f, 0.8f}}}, {}};
 
 }  // namespace
 
@@ -54,6 +58,7 @@ SceneNavigateControl::SceneNavigateControl(ScenePreviewComponent& owner, Window:
     : WindowControlRenderTarget(container, 0, -H, 0, H),
       owner_(owner),
       children_(container.owner, priority() + 1, visibleRect(), fullRect()) {
+    acceptsContextMenu = true;
     inner_ = std::make_unique<Control::LayoutControl>(children_, 6, 0, -6, 0);
     counter_ = std::make_unique<TimeCounterControl>(*inner_, 0);
     const int32_t counterRight = counter_->fullRect().x - inner_->fullRect().x + counter_->fullRect().w;
@@ -73,6 +78,15 @@ SceneNavigateControl::SceneNavigateControl(ScenePreviewComponent& owner, Window:
     previousFrame_->toolTip = L"前のフレームに移動";
     nextFrame_ = std::make_unique<Control::RepeatClickButtonControl>(*buttons_, 3 * step, bw, &kNextFrame);
     nextFrame_->toolTip = L"次のフレームに移動";
+    right_ = std::make_unique<Control::LayoutControl>(*inner_, 48 - 3 * H, 10, 0, -10);
+    volume_ = std::make_unique<VolulmeButtonControl>(*right_, H - 20);
+    volume_->toolTip = L"プレビュー再生の音量を変更";
+    zoom_ = std::make_unique<ZoomButtonControl>(owner_.picture(), *right_, H - 14, H - 20);
+    zoom_->toolTip = L"プレビュー表示の拡大率を変更";
+    sceneButton_ = std::make_unique<Control::IconButtonControl>(*right_, 2 * H - 28, 0, H - 20, 0);
+    sceneButton_->icon = &kScenes;
+    sceneButton_->toolTip = L"シーンを選択";
+    sceneButton_->clickFunction = [this](Control::ButtonControl&) { owner_.showSceneMenu(); };
     auto frame = [this] { return owner_.scene() ? owner_.scene()->previewFrame : 0; };
     seek_->positionFunction = [this](Control::TrackBarControl&, int v) { owner_.setCurrentFrame(v); };
     previousFrame_->clickFunction = [this, frame](Control::ButtonControl&) { owner_.setCurrentFrame(frame() - 1); };
@@ -84,8 +98,7 @@ SceneNavigateControl::SceneNavigateControl(ScenePreviewComponent& owner, Window:
     counter_->timeSource = [this] {
         const Edit::Scene* s = owner_.scene();
         if (!s) return 0.0;
-        const int32_t f = s->playing ? s->playFrame : s->previewFrame;
-        return double(f) * double(s->videoScale) / double(std::max(1, s->videoRate));
+        return double(owner_.shownFrame()) * double(s->videoScale) / double(std::max(1, s->videoRate));
     };
     if (Event::EventService* e = eventService())
         e->playStateChanged.add(eventOwner(), [this](int type, bool playing) {
@@ -98,6 +111,7 @@ SceneNavigateControl::SceneNavigateControl(ScenePreviewComponent& owner, Window:
 
 SceneNavigateControl::~SceneNavigateControl() {
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
+    sceneButton_.reset(), zoom_.reset(), volume_.reset(), right_.reset();
     nextFrame_.reset(), previousFrame_.reset(), stop_.reset(), play_.reset();
     buttons_.reset(), seek_.reset(), counter_.reset(), inner_.reset();
     children_.children.clear();
@@ -106,7 +120,7 @@ SceneNavigateControl::~SceneNavigateControl() {
 void SceneNavigateControl::refresh() {
     const Edit::Scene* s = owner_.scene();
     const int32_t L = s ? s->lastFrame : 0;
-    const int32_t P = !s ? 0 : s->playing ? s->playFrame : s->previewFrame;
+    const int32_t P = owner_.shownFrame();
     if (P == shownFrame_ && L == shownLast_) return;
     shownFrame_ = P, shownLast_ = L;
     seek_->setRange(0, L);
@@ -120,6 +134,26 @@ void SceneNavigateControl::refresh() {
             button->enabled = on;
             button->repaint();
         }
+}
+
+void SceneNavigateControl::buildMenu(Window::PopupMenu& menu) {
+    addPlaybackMenuItems(menu, Render::RenderTaskType::PlayScene, [this] { moveToTime(); });
+}
+
+void SceneNavigateControl::procContextMenu(int32_t, int32_t) {
+    Window::PopupMenu menu;
+    buildMenu(menu);
+    menu.show();
+}
+
+void SceneNavigateControl::moveToTime() {
+    const Edit::Scene* s = owner_.scene();
+    if (!s) return;
+    Dialog::FrameLengthDialog dialog;
+    dialog.frames = s->previewFrame;
+    dialog.videoRate = s->videoRate;
+    dialog.videoScale = s->videoScale;
+    if (dialog.show(L"指定時間に移動")) owner_.setCurrentFrame(dialog.frames);
 }
 
 void SceneNavigateControl::procPaint() {
@@ -157,6 +191,7 @@ ScenePreviewComponent::ScenePreviewComponent()
     // The window takes the mouse over the picture itself: no anchors here.
     if (auto* mouse = System::Singleton<Window::WindowMouseService>::instance()) {
         mouse->removeWindowMouse(&picture_->video());
+        mouse->removeWindowMouse(&picture_->area());
         mouse->removeWindowMouse(picture_.get());
     }
     registerEvents();
@@ -182,6 +217,14 @@ ScenePreviewComponent* ScenePreviewComponent::instance() { return System::Single
 bool ScenePreviewComponent::scenePlaying() const {
     Render::RenderService* render = renderService();
     return render && render->player.isPlaying() && render->player.mode() == Render::RenderTaskType::PlayScene;
+}
+
+int32_t ScenePreviewComponent::shownFrame() const {
+    if (!scene_) return 0;
+    // The player keeps the playback frame in the edited scene, whichever scene it plays.
+    Edit::EditService* edit = editService();
+    if (scenePlaying() && edit && edit->currentScene) return edit->currentScene->playFrame;
+    return scene_->previewFrame;
 }
 
 void ScenePreviewComponent::registerEvents() {

@@ -36,30 +36,44 @@ class LevelMeterControl;
 class PreviewControl;
 class ScenePreviewComponent;
 class TimeCounterControl;
+class VolulmeButtonControl;
 class WindowTitleControl;
+class ZoomButtonControl;
 
 // The player strip of the scene preview: counter, seek bar, play/pause, stop, previous and next
-// frame.
+// frame, and at the right the volume, the picture's zoom and the scene choice. A right click
+// opens its playback menu.
 class SceneNavigateControl : public Window::WindowControlRenderTarget, public Event::EventInstance {
 public:
     SceneNavigateControl(ScenePreviewComponent& owner, Window::ControlContainer& container, int32_t height);
     ~SceneNavigateControl() override;
+    void procContextMenu(int32_t x, int32_t y) override;
     void procPaint() override;
     void procMove() override;
     void refresh();
+    void buildMenu(Window::PopupMenu& menu);
+    // The go-to-time dialog: seconds or frames of the previewed scene.
+    void moveToTime();
 
     Control::TrackBarControl& seekBar() { return *seek_; }
+    TimeCounterControl& timeCounter() { return *counter_; }
     Control::RepeatClickButtonControl& previousFrameButton() { return *previousFrame_; }
     Control::RepeatClickButtonControl& nextFrameButton() { return *nextFrame_; }
     Control::IconButtonControl& playButton() { return *play_; }
+    Control::IconButtonControl& stopButton() { return *stop_; }
+    VolulmeButtonControl& volumeButton() { return *volume_; }
+    ZoomButtonControl& zoomButton() { return *zoom_; }
+    Control::IconButtonControl& sceneButton() { return *sceneButton_; }
 
 private:
     ScenePreviewComponent& owner_;
     Window::ControlContainer children_;
-    std::unique_ptr<Control::LayoutControl> inner_, buttons_;
+    std::unique_ptr<Control::LayoutControl> inner_, buttons_, right_;
     std::unique_ptr<TimeCounterControl> counter_;
     std::unique_ptr<Control::TrackBarControl> seek_;
-    std::unique_ptr<Control::IconButtonControl> play_, stop_;
+    std::unique_ptr<Control::IconButtonControl> play_, stop_, sceneButton_;
+    std::unique_ptr<VolulmeButtonControl> volume_;
+    std::unique_ptr<ZoomButtonControl> zoom_;
     std::unique_ptr<Control::RepeatClickButtonControl> previousFrame_, nextFrame_;
     int32_t shownFrame_ = -2, shownLast_ = -2;
 };
@@ -90,6 +104,7 @@ public:
     bool scenePreviewBusy() override { return false; }
     bool mainPreviewBusy() override { return false; }
     bool scenePreviewShown() override { return !isHidden(); }
+    void showScenePreviewFrame(int32_t frame) override { setCurrentFrame(frame); }
 
     void setScene(int32_t id);
     void refreshScene();
@@ -108,9 +123,14 @@ public:
     void showSceneMenu();
 
     Edit::Scene* scene() const { return scene_.get(); }
+    // The frame the strip shows: the playback frame while scene playback runs, else the
+    // scene's preview frame (0 without a scene).
+    int32_t shownFrame() const;
+    bool scenePlaying() const;
     PreviewControl& picture() { return *picture_; }
     LevelMeterControl& levelMeter() { return *levelMeter_; }
     SceneNavigateControl& player() { return *player_; }
+    WindowTitleControl& titleBar() { return *title_; }
     int32_t videoRequests() const { return videoRequests_; }
 
     int32_t displayZoom = 0;
@@ -121,7 +141,6 @@ private:
     void registerEvents();
     void layoutChildren();
     void onRenderFinished(int32_t type);
-    bool scenePlaying() const;
 
     System::Config config_{"Window.scene.preview"};
     int32_t playerControlHeight_ = 28, levelMeterWidth_ = 16, titleHeight_ = 20;

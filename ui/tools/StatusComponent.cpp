@@ -118,7 +118,8 @@ void StatusComponent::updateTitle() {
     if (!edit || !window) return;
     const std::wstring& path = edit->project.path;
     if (path.empty()) {
-        window->setTitle(L"");
+        // An unsaved project shows the program's title, marked too once it holds changes.
+        window->setTitle(modified_ ? std::wstring(Window::WindowService::kTitle) + L"*" : L"");
         return;
     }
     std::wstring name = path.substr(path.rfind(L'\\') + 1);  // npos + 1 is 0: the whole path

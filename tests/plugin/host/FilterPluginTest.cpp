@@ -17,6 +17,9 @@
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
 #include "effect/EffectService.h"
+#include "media/AudioBuffer.h"
+#include "media/RenderBuffer.h"
+#include "effect/EffectItemNumber.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
@@ -39,6 +42,7 @@ struct Services {
         DeleteFileW(System::FileName::expanded(L"%AppData%\\module.ini").c_str());
         folder.add(L"invert.kvf2");
         folder.add(L"gradient.kvf2");
+        folder.add(L"volume.kvf2");
         folder.add(L"fault_table.kvf2", L"broken.kvf2");
         return true;
     }();
@@ -48,8 +52,8 @@ struct Services {
     System::Singleton<Media::Direct2DService>::Holder d2d;
     System::Singleton<Media::Direct3DService>::Holder d3d;
     System::Singleton<Resource::ResourceService>::Holder resources;
-    // The GPU services' own notices come first; then the three trust questions.
-    bool answered = [] { return _putenv_s("KELVRA2_MODAL_ANSWERS", "6,6,6") == 0; }();
+    // The GPU services' own notices come first; then the four trust questions.
+    bool answered = [] { return _putenv_s("KELVRA2_MODAL_ANSWERS", "6,6,6,6") == 0; }();
     System::Singleton<Plugin::FilterPluginService>::Holder filters;
     System::Singleton<Effect::EffectService>::Holder registry;
 
@@ -68,7 +72,7 @@ Test::Image opaquePattern(int w, int h) {
 
 TEST(FilterPlugin, RegistersEffectsAndReportsABrokenTable) {
     Services services;
-    ASSERT_EQ(services.filters->plugins().size(), 2u) << services.modal.boxes();
+    ASSERT_EQ(services.filters->plugins().size(), 3u) << services.modal.boxes();
     auto& invert = services.registry->findEffect(L"反転(テスト)");
     EXPECT_EQ(invert.label, L"加工");
     EXPECT_EQ(invert.templateEffect->kind, Effect::kKindFilter);
@@ -90,6 +94,9 @@ TEST(FilterPlugin, InvertsThePictureAndSeesEveryItemValue) {
     effect->findItem(L"方式")->to<Effect::EffectItemSelect>().value = 0;
     effect->findItem(L"メモ")->to<Effect::EffectItemText>().text = L"書き換え";
     Render::RenderObject context;
+    Media::RenderBuffer frame(Media::Direct3DService::Get().pixelFormat);
+    frame.createTexture2D(16, 16);
+    context.baseView.target = &frame;
     const ::Test::Image source = opaquePattern(6, 5);
     const ::Test::Image result = ::Test::download(effect->filterVideo(context, ::Test::upload(source)));
     ASSERT_EQ(result.w, 6);
@@ -113,7 +120,40 @@ TEST(FilterPlugin, InvertsThePictureAndSeesEveryItemValue) {
     EXPECT_EQ(seen->mode, 0);
     EXPECT_EQ(std::wstring(seen->text), L"書き換え");
     EXPECT_EQ(seen->width, 6);
+    // The frame being composed, apart from the picture.
+    EXPECT_EQ(seen->frame_texture, frame.texture.Get());
+    EXPECT_NE(seen->image_texture, nullptr);
+    EXPECT_NE(seen->image_texture, seen->frame_texture);
     EXPECT_EQ(seen->effect_id, effect->id);
+}
+
+// The sound filter reads both channels and writes them back changed; a mono block has one
+// channel for both.
+TEST(FilterPlugin, SoundFilterReadsAndWritesEachChannel) {
+    Services services;
+    auto& define = services.registry->findEffect(L"音量(テスト)");
+    EXPECT_EQ(define.templateEffect->media, Effect::kMediaAudio);
+    auto effect = define.templateEffect->create();
+    effect->findItem(L"音量")->to<Effect::EffectItemNumber>().setValue(50, 0);
+    Render::RenderObject context;
+    for (int channels : {2, 1}) {
+        SCOPED_TRACE(channels);
+        auto block = std::make_shared<Media::AudioBuffer>(64, channels);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 64; ++i) block->getChannelData(c)[i] = float(i + 100 * c) / 1000;
+        auto result = effect->filterAudio(context, block);
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->sampleNum, 64);
+        for (int i = 0; i < 64; i += 9) {
+            if (channels == 2) {
+                EXPECT_FLOAT_EQ(result->getChannelData(0)[i], float(i) / 1000 * 0.5f);
+                EXPECT_FLOAT_EQ(result->getChannelData(1)[i], -float(i + 100) / 1000);
+            } else {
+                // Both reads and writes reach the one channel: the negated copy is written last.
+                EXPECT_FLOAT_EQ(result->getChannelData(0)[i], -float(i) / 1000);
+            }
+        }
+    }
 }
 
 TEST(FilterPlugin, InputPluginDrawsItsGradient) {

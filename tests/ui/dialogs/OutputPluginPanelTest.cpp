@@ -9,6 +9,9 @@
 #include "plugin/ImageFileSave.h"
 #include "ui/tools/dialogs/ImageSaveSettingDialog.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using namespace TestSupport;
@@ -19,6 +22,7 @@ public:
     Plugin::OutputSceneInfo read() const override {
         Plugin::OutputSceneInfo info;
         info.width = 64, info.height = 48, info.lastFrame = 29;
+        info.sceneName = L"Root";
         return info;
     }
     void storeOutputSettings(const Plugin::OutputSceneInfo&) override {}
@@ -37,9 +41,6 @@ HWND waitForNested(HWND saveDialog, const wchar_t* caption) {
     }
     return nullptr;
 }
-
-// Confirms a dialog of the dialog framework as its OK button does.
-void confirm(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(dialog, 6))); }
 
 TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDialog) {
     MainWindow main;
@@ -81,38 +82,104 @@ TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDia
 
 namespace {
 
-// The writers whose "設定" opens a dialog of the program's own keep it greyed in the save dialog
-// (such a dialog over it has faulted in the process): a click opens nothing and changes nothing.
-template <class Writer>
-void expectSettingButtonGreyed(const wchar_t* caption, const std::wstring& settingText) {
+// What a panel button's dialog showed over the save dialog, and the panel text after it.
+struct NestedRun {
+    bool opened = false, ownedBySaveDialog = false, saveDialogDisabled = false, saveDialogEnabledAfter = false;
+    bool sceneButtonEnabled = true;
+    std::wstring panelText;
+};
+
+// Confirms a dialog of the dialog framework as a user does: a click on its OK button, or Enter
+// where it has none (a dialog of one field).
+void confirmByInput(HWND dialog) {
+    if (HWND ok = GetDlgItem(dialog, 6)) click(centreOf(ok));
+    else key(VK_RETURN);
+}
+
+// Clicks a panel button of the writer's real save dialog; the dialog it opens is filled by real
+// input and confirmed; then the save dialog is cancelled.
+NestedRun runPanelButton(Plugin::OutputPlugin& writer, Plugin::ExportScene& scene, WORD button,
+                         const wchar_t* nestedCaption, const std::function<void(HWND)>& fill) {
+    NestedRun run;
+    runDriven(L"#32770", writer.name.c_str(), [&] { return writer.createFile(nullptr, scene); },
+              [&](HWND dialog) {
+                  HWND panel = writer.panelWindow;
+                  run.sceneButtonEnabled = IsWindowEnabled(GetDlgItem(panel, Plugin::OutputPlugin::SceneButton));
+                  click(centreOf(GetDlgItem(panel, button)));
+                  HWND nested = waitForNested(dialog, nestedCaption);
+                  if (!nested) return;
+                  run.opened = true;
+                  run.ownedBySaveDialog = GetWindow(nested, GW_OWNER) == dialog;
+                  run.saveDialogDisabled = !IsWindowEnabled(dialog);
+                  fill(nested);
+                  confirmByInput(nested);
+                  for (int waited = 0; IsWindow(nested) && waited < 5000; waited += 20) Sleep(20);
+                  settle();
+                  run.saveDialogEnabledAfter = IsWindowEnabled(dialog);
+                  WORD text = button == Plugin::OutputPlugin::SceneButton ? Plugin::OutputPlugin::SceneText
+                                                                          : Plugin::OutputPlugin::SettingText;
+                  run.panelText = windowText(GetDlgItem(panel, text));
+                  click(centreOf(GetDlgItem(dialog, IDCANCEL)));
+              });
+    return run;
+}
+
+// Opens a drop-down list of a dialog by a click and moves its choice by key presses.
+void choose(HWND list, WORD direction, int steps) {
+    click(centreOf(list));
+    for (int i = 0; i < steps; ++i) key(direction);
+    key(VK_RETURN);
+}
+
+// Each writer's "設定" opens its dialog over the save dialog, owned by it and keeping it disabled
+// while it runs; the values chosen there become the writer's settings and the panel's text.
+// "シーンの設定" stays greyed.
+TEST(OutputPluginPanel, ThePanelButtonsOpenTheirDialogsOverTheSaveDialog) {
     MainWindow main;
     Attended attended;
     Dialog::installWriterSettingDialogs();
-    Writer writer;
-    FixedScene scene;
-    std::wstring text;
-    bool greyed = false;
-    HWND opened = nullptr;
-    runDriven(L"#32770", caption, [&] { return writer.createFile(nullptr, scene); },
-              [&](HWND dialog) {
-                  HWND panel = writer.panelWindow;
-                  greyed = !IsWindowEnabled(GetDlgItem(panel, 1002));
-                  click(centreOf(GetDlgItem(panel, 1002)));
-                  settle();
-                  for (HWND window : windowsOf(L"#32770", caption))
-                      if (window != dialog && IsWindowVisible(window)) opened = window;
-                  text = windowText(GetDlgItem(panel, 1004));
-                  cancel(dialog);
-              });
+    const auto expectOpened = [](const NestedRun& run, const char* name) {
+        EXPECT_TRUE(run.opened) << name;
+        EXPECT_TRUE(run.ownedBySaveDialog) << name;
+        EXPECT_TRUE(run.saveDialogDisabled) << name;
+        EXPECT_TRUE(run.saveDialogEnabledAfter) << name;
+        EXPECT_FALSE(run.sceneButtonEnabled) << name << ": the scene dialog over the save dialog faults when confirmed";
+    };
+    {
+        Plugin::AviFileSave avi;
+        FixedScene scene;
+        NestedRun run = runPanelButton(avi, scene, Plugin::OutputPlugin::SettingButton, L"AVIファイル出力", [](HWND d) {
+            std::vector<HWND> lists = children(d, L"ComboBox");  // video, audio
+            choose(lists.at(0), VK_DOWN, 2);
+            choose(lists.at(1), VK_DOWN, 1);
+        });
+        expectOpened(run, "avi");
+        EXPECT_EQ(avi.settings.videoType, L"YUY2");
+        EXPECT_EQ(avi.settings.audioType, L"PCM(float)32bit");
+        EXPECT_EQ(run.panelText, L"Video: YUY2 / Audio: PCM(float)32bit");
+    }
+    {
+        Plugin::JpgFileSave jpeg;
+        FixedScene scene;
+        NestedRun run = runPanelButton(jpeg, scene, Plugin::OutputPlugin::SettingButton, L"JPEGファイル出力",
+                                       [](HWND d) { retype(children(d, L"Edit").at(0), L"35"); });
+        expectOpened(run, "jpeg");
+        EXPECT_EQ(jpeg.settings.quality, 35);
+        EXPECT_EQ(run.panelText, L"JPEG品質:35");
+    }
+    {
+        Plugin::SequentialFileSave series;
+        FixedScene scene;
+        NestedRun run = runPanelButton(series, scene, Plugin::OutputPlugin::SettingButton, L"連番ファイル出力", [](HWND d) {
+            choose(children(d, L"ComboBox").at(0), VK_UP, 1);  // "なし"
+            retype(children(d, L"Edit").at(0), L"40");
+        });
+        expectOpened(run, "numbered");
+        EXPECT_EQ(series.settings.transparent, 0);
+        EXPECT_EQ(series.settings.quality, 40);
+        EXPECT_EQ(run.panelText, L"PNG透明色なし / JPEG品質:40");
+    }
     Dialog::uninstallWriterSettingDialogs();
-    EXPECT_TRUE(greyed) << caption;
-    EXPECT_EQ(opened, nullptr) << caption;
-    EXPECT_EQ(text, settingText) << caption;
-}
-
-TEST(OutputPluginPanel, TheSettingButtonsOfWritersWithDialogsAreGreyed) {
-    expectSettingButtonGreyed<Plugin::AviFileSave>(L"AVIファイル出力", L"Video: RGB24bit / Audio: PCM16bit");
-    expectSettingButtonGreyed<Plugin::JpgFileSave>(L"JPEGファイル出力", L"JPEG品質:90");
 }
 
 }  // namespace

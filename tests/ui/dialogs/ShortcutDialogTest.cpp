@@ -71,7 +71,7 @@ TEST_F(ShortcutDialog, CapturedKeysAreStoredAfterOkInTheTableTheMenuAndKeyboardI
         afterAltF4 = windowText(editor);
         openAfterAltF4 = IsWindowVisible(window);
         click(cellCentre(list, 1, 1));
-        chord({'A'});  // no name in the key table: the row loses its key
+        chord({VK_OEM_8});  // no name in the key table: the row loses its key
         afterUnnamed = windowText(editor);
         click(cellCentre(list, 0, 0));
         click(centreOf(GetDlgItem(window, 6)));
@@ -95,6 +95,25 @@ TEST_F(ShortcutDialog, CapturedKeysAreStoredAfterOkInTheTableTheMenuAndKeyboardI
     fresh.registerShortcut(L"テスト:更新", VK_F5, [] {});
     EXPECT_EQ(fresh.entries()[0].code, Shortcut::kAlt | VK_F4);
     EXPECT_EQ(fresh.entries()[1].code, 0) << keyboardIni();
+}
+
+// The key column names every kind of key from the built-in table and the shipped configuration.
+TEST_F(ShortcutDialog, TheKeyColumnNamesEveryKindOfKey) {
+    const std::pair<int32_t, const wchar_t*> keys[] = {
+        {Shortcut::kCtrl | 'Z', L"Ctrl+Z"}, {VK_DELETE, L"Delete"},   {VK_RIGHT, L"\u2192"},
+        {VK_NUMPAD5, L"5 (NumPad)"},        {VK_F12, L"F12"},         {Shortcut::kShift | VK_OEM_4, L"Shift+["},
+        {VK_RETURN, L"Enter"},              {VK_BACK, L"BackSpace"},
+    };
+    for (const auto& [code, name] : keys) table.registerShortcut(L"テスト:" + std::wstring(name), code, [] {});
+    std::vector<std::wstring> shown;
+    Dialog::ShortcutKeyDialog dialog;
+    runDriven(L"#32770", kCaption, [&] { return dialog.exec(); }, [&](HWND window) {
+        HWND list = listOf(window);
+        for (int row = 2; row < 2 + int(std::size(keys)); ++row) shown.push_back(cellText(list, row, 1));
+        click(centreOf(GetDlgItem(window, IDCANCEL)));
+    });
+    ASSERT_EQ(shown.size(), std::size(keys));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], keys[i].second) << i;
 }
 
 TEST_F(ShortcutDialog, ResetAllFromTheRowMenuThenCancelChangesNothing) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"
+#include "app/ToolDialogWiring.h"
 #include "core/SettingService.h"
+#include "plugin/ModuleService.h"
 #include "ui/tools/dialogs/ConfirmTrustModule.h"
 
 namespace {
@@ -151,6 +153,40 @@ TEST(TrustDialogs, UninstallListsThePathsWithItsOwnTexts) {
     EXPECT_TRUE(contains(shown.statics, L"※アンインストール後にアプリケーションを再起動します"));
     EXPECT_EQ(shown.buttons,
               (std::vector<std::wstring>{L"このプラグイン・スクリプトをアンインストールする", L"アンインストールしない"}));
+}
+
+// A module file found in the folders is asked about, as the start-up wiring sets it, in the trust
+// dialog: the warning icon beside the header, the key, the notes and the two buttons; only the
+// confirm button trusts it, and a declined file is asked about again.
+TEST(TrustDialogs, AFileFoundInTheFoldersIsAskedAboutInTheTrustDialog) {
+    MainWindow main;
+    Attended attended;
+    System::registerTrustQuestions();
+    System::Singleton<Plugin::ModuleService>::Holder modules;
+    const wchar_t* caption = L"スクリプト・プラグインの追加";
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        Shown shown;
+        bool icon = false;
+        const bool trusted = runDriven(L"#32770", caption, [&] {
+            return modules->checkTrust(L"trust-dialog-test.kvx2", nullptr, 1);
+        }, [&](HWND window) {
+            shown.statics = childTexts(window, L"Static");
+            shown.buttons = childTexts(window, L"Button");
+            for (HWND child : children(window, L"Static"))
+                icon |= SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            click(centreOf(GetDlgItem(window, confirm ? 6 : IDCANCEL)));
+        });
+        EXPECT_EQ(trusted, confirm);
+        EXPECT_TRUE(icon);
+        for (const wchar_t* text : {L"下記のプラグインまたはスクリプトのファイルが追加されています", L"trust-dialog-test.kvx2",
+                                    L"プラグインやスクリプトは有用ですがマルウェア等のプログラムが含まれるリスクがあります",
+                                    L"信頼できる開発元から提供されていることを確認して使用してください",
+                                    L"※使用しない場合はファイルを削除してください"})
+            EXPECT_TRUE(contains(shown.statics, text)) << System::toUtf8(text);
+        EXPECT_EQ(shown.buttons, (std::vector<std::wstring>{L"このプラグイン・スクリプトを信頼して使用する", L"使用しない"}));
+    }
+    System::unregisterTrustQuestions();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "core/Text.h"
 #include "render/RenderService.h"
 #include "ui/timeline/EditComponent.h"
+#include "ui/timeline/PreviewEditComponent.h"
+#include "ui/timeline/PreviewSmallControls.h"
+#include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/MainMenu.h"
 #include "ui/tools/menus/DisplayMenu.h"
 
@@ -76,12 +79,19 @@ TEST_F(Fixture, TheLevelMeterSwitchSetsBothMeters) {
     auto& player = System::Singleton<Render::RenderService>::instance()->player;
     player.visibleLevelMeter = 1, player.visibleLevelMeterScene = 0;
     EXPECT_TRUE(checked(2, L"音量レベルメーターの表示"));
+    // Both previews are laid out again: their meters go and come with the switch.
+    auto& edit = Component::PreviewEditComponent::instance()->levelMeter();
+    auto& scene = Component::ScenePreviewComponent::instance()->levelMeter();
     choose(2, L"音量レベルメーターの表示");
     EXPECT_EQ(player.visibleLevelMeter, 0);
     EXPECT_EQ(player.visibleLevelMeterScene, 0);
+    EXPECT_FALSE(edit.visible);
+    EXPECT_FALSE(scene.visible);
     EXPECT_FALSE(checked(2, L"音量レベルメーターの表示"));
     choose(2, L"音量レベルメーターの表示");
     EXPECT_EQ(player.visibleLevelMeterScene, 1);
+    EXPECT_TRUE(edit.visible);
+    EXPECT_TRUE(scene.visible);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "MenuFixture.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectService.h"
 #include "plugin/CommonPluginService.h"
+#include "script/ScriptEffect.h"
 #include "project/EditCommand.h"
 #include "ui/tools/MainMenu.h"
 
@@ -165,6 +167,22 @@ TEST_F(Fixture, PluginEntriesAreGroupedAtTheirFirstBackslash) {
     System::Singleton<Plugin::CommonPluginService>::release();
     System::Singleton<Plugin::CommonPluginService>::acquire();
     System::Singleton<Menu::MainMenu>::instance()->rebuild();
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing the cache reads the script files again: a script's text returns to its file's.
+TEST_F(Fixture, ClearingTheCacheReadsTheScriptFilesAgain) {
+    auto& define = System::Singleton<Effect::EffectService>::instance()->findEffect(L"ゆらゆら");
+    auto* script = dynamic_cast<Effect::ScriptEffect*>(define.templateEffect.get());
+    ASSERT_NE(script, nullptr);
+    const std::string text = script->script()->text;
+    ASSERT_FALSE(text.empty());
+    script->setScriptText({L"ゆらゆら", "-- stale\n"});
+    choose(1, L"キャッシュを破棄");
+    EXPECT_EQ(script->script()->text, text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
 #include "plugin/OutputService.h"
+#include "window/WindowService.h"
 #include "tests/ui/dialogs/DialogsTestSupport.h"
 
 namespace {
@@ -72,11 +74,25 @@ std::wstring fullPath(const wchar_t* name) {
     return full;
 }
 
-// Confirms a dialog of the dialog framework with its OK button (a nested modal dialog of the save
-// dialog's panel takes its values by messages: clicks there reach the save dialog under Wine).
-void confirm(HWND dialog) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6, BN_CLICKED), LPARAM(GetDlgItem(dialog, 6)));
+// Clicks a button of the writer's panel and fills the dialog it opens over the save dialog by
+// real input, then confirms it as a user does; false when no dialog came or it stayed open.
+bool usePanelButton(HWND saveDialog, HWND panel, WORD button, const wchar_t* caption, const std::function<void(HWND)>& fill) {
+    click(centreOf(GetDlgItem(panel, button)));
+    HWND nested = waitForOther(saveDialog, caption);
+    if (!nested) return false;
+    fill(nested);
+    if (HWND ok = GetDlgItem(nested, 6)) click(centreOf(ok));
+    else key(VK_RETURN);  // a dialog of one field has no OK button
+    for (int waited = 0; IsWindow(nested) && waited < 5000; waited += 20) Sleep(20);
     settle();
+    return !IsWindow(nested);
+}
+
+// Opens a drop-down list by a click and moves its choice by key presses.
+void pickFromList(HWND list, WORD direction, int steps) {
+    click(centreOf(list));
+    for (int i = 0; i < steps; ++i) key(direction);
+    key(VK_RETURN);
 }
 
 void waitForExportEnd() {
@@ -87,48 +103,61 @@ void waitForExportEnd() {
     pump();
 }
 
-// Runs the writer's File menu item with the save dialog driven by drive(save dialog, panel).
-void exportWith(const wchar_t* writer, const std::function<void(HWND, HWND)>& drive) {
+// Runs the writer's File menu item with the save dialog driven by drive(save dialog, panel);
+// answers the footer's progress text as the export started.
+std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HWND)>& drive) {
     Attended attended;
     UINT id = Fixture::find(Fixture::top(0), writer);
-    ASSERT_NE(id, 0u);
+    EXPECT_NE(id, 0u);
+    if (!id) return {};
+    std::wstring progress;
     runDriven(L"#32770", writer,
               [&] {
                   SendMessageW(Fixture::hwnd(), WM_COMMAND, id, 0);
+                  // The export has just started: it sets the footer before the menu command returns.
+                  progress = Window::WindowFooter::progressText();
                   return 0;
               },
               [&](HWND dialog) { drive(dialog, panelOf(dialog)); });
     waitForExportEnd();
+    return progress;
 }
 
-TEST_F(Fixture, TheAviPanelShowsTheOutputSizeAndTypeItWrites) {
-    const int sceneWidth = scene().width;
+// The AVI writer's "設定" chooses YUY2 and the scene's output settings give the size of the
+// export: the file has both (read by ffprobe), the scene keeps its own size, and the export shows
+// its progress in the footer while it runs.
+TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
+    const int sceneWidth = scene().width, sceneHeight = scene().height;
     const std::wstring path = fullPath(L"menu-export-yuy2.avi");
-    std::wstring labels[2], summaries[2], settingTexts[2];
-    // The settings dialog itself is driven in the dialog tests; here the type it sets is written.
-    auto* avi = static_cast<Plugin::AviFileSave*>(output().writers()[0].get());
-    avi->settings.videoType = L"YUY2";
-    // The output size as the scene dialog of the panel stores it (driven in the dialog tests).
+    std::wstring labels[2], summary, settingText;
+    bool typeSet = false, sceneGreyed = false;
+    // The output size as the scene's settings hold it ("シーンの設定" stays greyed over the save dialog).
     scene().outputWidth = 32, scene().outputHeight = 24;
-    exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
+    std::wstring progress = exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
         ASSERT_NE(panel, nullptr);
         labels[0] = windowText(GetDlgItem(panel, 1001)), labels[1] = windowText(GetDlgItem(panel, 1002));
-        summaries[0] = windowText(GetDlgItem(panel, 1003));
-        settingTexts[1] = windowText(GetDlgItem(panel, 1004));
-        summaries[1] = windowText(GetDlgItem(panel, 1003));
+        typeSet = usePanelButton(dialog, panel, 1002, L"AVIファイル出力",
+                                 [](HWND d) { pickFromList(children(d, L"ComboBox").at(0), VK_DOWN, 2); });
+        settingText = windowText(GetDlgItem(panel, 1004));
+        sceneGreyed = !IsWindowEnabled(GetDlgItem(panel, 1001));
+        summary = windowText(GetDlgItem(panel, 1003));
         saveAs(dialog, path);
     });
     EXPECT_EQ(labels[0], L"シーンの設定");
     EXPECT_EQ(labels[1], L"設定");
-    EXPECT_EQ(settingTexts[1], L"Video: YUY2 / Audio: PCM16bit");
-    EXPECT_EQ(summaries[1].substr(0, 6), L"32x24 ") << System::toUtf8(summaries[1]);
+    EXPECT_TRUE(typeSet);
+    EXPECT_TRUE(sceneGreyed);
+    EXPECT_EQ(settingText, L"Video: YUY2 / Audio: PCM16bit");
+    EXPECT_EQ(summary.substr(0, 6), L"32x24 ") << System::toUtf8(summary);
     EXPECT_EQ(scene().outputWidth, 32);
     EXPECT_EQ(scene().outputHeight, 24);
     EXPECT_EQ(scene().width, sceneWidth) << "the scene keeps its own size";
+    EXPECT_EQ(scene().height, sceneHeight);
+    EXPECT_TRUE(progress.starts_with(L"ファイル出力中 ")) << System::toUtf8(progress);
+    EXPECT_TRUE(Window::WindowFooter::progressText().empty());
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
-    // Back to the defaults for the other exports.
-    avi->settings.videoType = L"RGB24bit";
-    scene().outputWidth = scene().outputHeight = 0;
+    // Back to the default type for the other exports.
+    static_cast<Plugin::AviFileSave*>(output().writers()[0].get())->settings.videoType = L"RGB24bit";
 }
 
 TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
@@ -159,22 +188,49 @@ TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
     }
 }
 
-TEST_F(Fixture, TheJpegPanelShowsTheQualityItWrites) {
+// The quality typed into the JPEG writer's dialog is the one the writer is given.
+TEST_F(Fixture, TheJpegPanelSetsTheQualityItWrites) {
     place(1, 0, 10);
     auto* jpg = static_cast<Plugin::JpgFileSave*>(output().writers()[2].get());
     for (const wchar_t* quality : {L"15", L"98"}) {
-        jpg->settings.quality = _wtoi(quality);  // as its quality dialog sets it (driven in the dialog tests)
         const std::wstring path = fullPath((L"menu-export-q" + std::wstring(quality) + L".jpg").c_str());
         std::wstring text;
         exportWith(L"JPEGファイル出力", [&](HWND dialog, HWND panel) {
             ASSERT_NE(panel, nullptr);
+            usePanelButton(dialog, panel, 1002, L"JPEGファイル出力",
+                           [&](HWND d) { retype(children(d, L"Edit").at(0), quality); });
             text = windowText(GetDlgItem(panel, 1004));
             saveAs(dialog, path);
         });
         EXPECT_EQ(text, L"JPEG品質:" + std::wstring(quality));
+        EXPECT_EQ(jpg->settings.quality, _wtoi(quality));
         EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
     }
     jpg->settings.quality = 90;
+}
+
+// The numbered writer's "設定" turns the transparency off: its PNG series has no alpha.
+TEST_F(Fixture, TheNumberedPanelSetsTheTransparencyItWrites) {
+    place(1, 0, 10);
+    auto* series = static_cast<Plugin::SequentialFileSave*>(output().writers()[3].get());
+    // A series of an earlier run would be asked about before it is written over.
+    WIN32_FIND_DATAW found;
+    if (HANDLE find = FindFirstFileW(L"menu-series*.png", &found); find != INVALID_HANDLE_VALUE) {
+        do DeleteFileW(found.cFileName);
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    std::wstring text;
+    exportWith(L"連番ファイル出力", [&](HWND dialog, HWND panel) {
+        ASSERT_NE(panel, nullptr);
+        usePanelButton(dialog, panel, 1002, L"連番ファイル出力",
+                       [](HWND d) { pickFromList(children(d, L"ComboBox").at(0), VK_UP, 1); });  // "なし"
+        text = windowText(GetDlgItem(panel, 1004));
+        saveAs(dialog, fullPath(L"menu-series.png"));
+    });
+    EXPECT_EQ(text, L"PNG透明色なし / JPEG品質:90");
+    EXPECT_EQ(series->settings.transparent, 0);
+    series->settings.transparent = 1;
 }
 
 // The numbered writer's dialog starts without a name and leaves existing files to the writer;

@@ -1,6 +1,9 @@
 // The footer status line and the title: templates expanded with the scene's values, unknown
 // variables, the modified mark and no expansion for an unchanged frame.
+#include <functional>
+
 #include "MenuFixture.h"
+#include "project/EditCommand.h"
 #include "core/EventService.h"
 #include "core/Log.h"
 #include "core/Text.h"
@@ -87,6 +90,60 @@ TEST_F(Footer, TheTitleIsTheFileNameWithAMarkWhileModified) {
     edit().project.path.clear();
     events().sceneChanged.notify(0);
     EXPECT_EQ(title(), "Kelvra Tobrin2");
+}
+
+// Every kind of change marks the project modified, an unsaved one included: the title then ends
+// in "*" (the program's title for a project without a file).
+TEST_F(Footer, EveryKindOfChangeMarksTheTitle) {
+    auto footer = make("", "");
+    std::shared_ptr<Edit::Object> object;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"add a figure", [&] { Edit::EditCommand::createObject(L"図形", 0, 0); }},
+        {"add a scene", [] { _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*"); edit().createNewScene(-1); }},
+        {"rename a scene", [] { _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"別の名前"); edit().renameScene(0); }},
+        {"duplicate a scene", [] { _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"複製"); edit().duplicateScene(0); }},
+        {"paste a scene", [] { edit().copyScene(0); edit().pasteScene(-1); }},
+        {"delete a scene", [] {
+             _putenv_s("KELVRA2_MODAL_ANSWERS", "1");  // OK to the question
+             edit().deleteScene(edit().project.getSortedSceneList().back()->id);
+         }},
+        {"delete an object", [&] { edit().setFocusObject(object); choose(1, L"オブジェクトを削除"); }},
+        {"split an object", [&] { edit().setFocusObject(object); Edit::EditCommand::splitObject(5); }},
+        {"add a filter", [&] { Edit::EditCommand::setEffect(object, L"ぼかし", nullptr, false); }},
+        {"lock a layer", [] { Edit::EditCommand::toggleLayerLock(); }},
+        {"undo", [] {
+             Edit::EditCommand::createObject(L"図形", 4, 40);
+             undo().setModified(false);
+             undo().undo();
+         }},
+        {"redo", [] { undo().redo(); }},
+    };
+    edit().project.path.clear();
+    for (const auto& c : cases) {
+        edit().updateScene(0);
+        scene().clearAllLayers();
+        object = place(1, 0, 9);
+        Edit::EditCommand::createObject(L"図形", 3, 20);  // an undone step for redo
+        undo().undo();
+        undo().setModified(false);
+        events().sceneChanged.notify(0);
+        ASSERT_EQ(title(), "Kelvra Tobrin2") << c.name;
+        c.change();
+        pump();
+        EXPECT_TRUE(undo().isModified()) << c.name;
+        EXPECT_EQ(title(), "Kelvra Tobrin2*") << c.name;
+    }
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+    edit().project.path = L"C:\\work\\clip.kvp2";
+    undo().setModified(false);
+    events().sceneChanged.notify(0);
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*");
+    edit().createNewScene(-1);
+    EXPECT_EQ(title(), "clip.kvp2*");
+    edit().project.path.clear();
 }
 
 // Pixels of the footer strip as the screen shows it: text pixels in the left half and the right

@@ -1,5 +1,6 @@
 // The five menus of the running editor: their order, labels and default keys, keys taken from
 // keyboard.ini, greyed items whose keys do nothing, and a rebuild that gives the same menus.
+#include <algorithm>
 #include <fstream>
 
 #include "MenuFixture.h"
@@ -62,6 +63,45 @@ TEST_F(Fixture, DefaultKeysGoToTheFirstHolderAndNumPadKeysStayWithTheMediaItems)
         EXPECT_EQ(entry->code, c.code) << System::toUtf8(c.name);
     }
     EXPECT_EQ(shortcut(L"その他:バージョン情報"), nullptr);  // the Etc menu registers no keys
+}
+
+// The key names come from the built-in table and the shipped system.conf: every menu item with a
+// key shows its name after a tab.
+TEST_F(Fixture, MenuItemsShowTheNamesOfTheirKeys) {
+    const struct {
+        int menu;
+        const wchar_t* text;
+    } cases[] = {
+        {0, L"プロジェクトを新規作成\tCtrl+N"},
+        {0, L"プロジェクトを別名で保存\tCtrl+Shift+S"},
+        {1, L"次のフレームに移動\t\u2192"},
+        {1, L"カスタムフレーム次移動A\tPageDown"},
+        {1, L"オブジェクトを削除\tDelete"},
+        {1, L"オブジェクトの中間点を追加\tP"},
+        {1, L"現在のフレームを選択開始フレームにする\t["},
+        {1, L"現在のフレームのオブジェクトを選択\tTab"},
+        {1, L"メディアを拡大\t+ (NumPad)"},
+        {1, L"元に戻す\tCtrl+Z"},
+        {2, L"ズームイン(レイヤー)\t^"},
+        {2, L"レイヤーの縦幅を小さく\tCtrl+\\"},
+        {2, L"プレビュー再生・停止\tSpace"},
+    };
+    std::vector<std::wstring> all[5];
+    auto collect = [](auto& self, HMENU menu, std::vector<std::wstring>& into) -> void {
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+            if (HMENU sub = GetSubMenu(menu, i))
+                self(self, sub, into);
+            else
+                into.push_back(itemText(menu, i));
+        }
+    };
+    for (int i = 0; i < 5; ++i) collect(collect, top(i), all[i]);
+    for (const auto& c : cases)
+        EXPECT_NE(std::find(all[c.menu].begin(), all[c.menu].end(), c.text), all[c.menu].end()) << System::toUtf8(c.text);
+    // Every registered key has a name: no item of the bar ends in a bare tab.
+    for (const auto& entry : System::Singleton<Window::Shortcut>::instance()->entries())
+        if (entry.code) EXPECT_FALSE(System::Singleton<Window::Shortcut>::instance()->getCodeName(entry.code).empty())
+            << System::toUtf8(entry.name);
 }
 
 TEST_F(Fixture, AGreyedItemsKeyDoesNothingAndAKeyFromKeyboardIniReplacesTheDefault) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The files the export dialog test wrote with the settings chosen in its panel, read back by
 # ffprobe and ImageMagick: YUY2 video at the scene's output size, a PNG without and one with
-# alpha, and JPEG files at two qualities.
+# alpha, a numbered PNG series without alpha, and JPEG files at two qualities.
 set -euo pipefail
 cd "$1"
 fail=0
@@ -9,6 +9,8 @@ check() { if [ "$2" != "$3" ]; then echo "FAIL $1: '$2' (expected '$3')"; fail=1
 check "yuy2 avi" "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt,width,height -of csv=p=0 menu-export-yuy2.avi)" "32,24,yuyv422"
 check "png without alpha" "$(identify -format '%A' menu-export-opaque.png)" "False"
 check "png with alpha" "$(identify -format '%A' menu-export-alpha.png)" "True"
+series=$(ls menu-series[0-9]*.png | head -1)
+check "png series without alpha" "$(identify -format '%A' "$series")" "False"
 q15=$(identify -format '%Q' menu-export-q15.jpg)
 q98=$(identify -format '%Q' menu-export-q98.jpg)
 s15=$(stat -c %s menu-export-q15.jpg)

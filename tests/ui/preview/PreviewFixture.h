@@ -91,9 +91,10 @@ struct Fixture : ::testing::Test {
     HWND hwnd() const { return Window::WindowService::mainWindow(); }
 
     // An image object of the test picture (120 x 80, yellow left half, blue right half), placed
-    // the way a dropped file is.
-    std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end) {
-        auto object = scene().createObject(L"画像ファイル", layer, start, end);
+    // the way a dropped file is, in the edited scene unless another is given.
+    std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end, Edit::Scene* target = nullptr) {
+        Edit::Scene& into = target ? *target : scene();
+        auto object = into.createObject(L"画像ファイル", layer, start, end);
         wchar_t full[MAX_PATH];
         GetFullPathNameW(L"data\\ui\\preview.png", MAX_PATH, full, nullptr);
         Edit::UpdateSection section(edit());
@@ -105,7 +106,7 @@ struct Fixture : ::testing::Test {
         event.effect = object->effects.front();
         object->effects.front()->onItemEvent(event);
         section.close();
-        scene().refreshObjectList();
+        into.refreshObjectList();
         return object;
     }
     // Pumps messages until the window took a frame of its own (task type 1) or a time-out.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "PreviewFixture.h"
 #include "effect/EffectBase.h"
@@ -17,7 +18,9 @@
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/HistogramComponent.h"
 #include "ui/tools/menus/DisplayMenu.h"
+#include "ui/tools/menus/EditMenu.h"
 #include "window/ScrollBarControl.h"
+#include "window/WindowMenu.h"
 
 namespace PreviewTest {
 namespace {
@@ -273,6 +276,75 @@ TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
     pump();
     EXPECT_NEAR(valueOf(*object, 0), 3 * scale, 0.05);
     EXPECT_NEAR(valueOf(*object, 1), 1 * scale, 0.05);
+}
+
+// Keys as the X server delivers them (SendInput), in one batch, to the focused main window.
+void realInput(std::vector<INPUT> inputs) { SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)); }
+INPUT keyInput(WORD key, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+// The keypad keys typed on the keyboard (SendInput) during a drag of the frame anchor, with the
+// Edit menu's key bindings in place, move (twice to the right, once up), zoom and turn the object
+// in the drag's one undo step; each press counts, a key pressed twice moves twice.
+TEST_F(PreviewWindow, KeypadKeysFromTheKeyboardDuringADragMoveZoomAndTurnInTheSameUndoStep) {
+    Window::WindowMenuManager& bar = System::Singleton<Window::WindowService>::instance()->menu();
+    Menu::EditMenu menu(bar.topMenu(1));
+    menu.createMenu();
+    struct Unbuild {
+        Window::WindowMenuManager& bar;
+        ~Unbuild() { bar.deleteMenuItems(); }
+    } unbuild{bar};
+    auto object = place(0, 0, 30);
+    scene().focus = object;
+    auto& settings = edit().settings();
+    const auto saved = settings;
+    settings.mediaMoveDelta = 5, settings.mediaZoomDelta = 2, settings.mediaRotateDelta = 3;
+    // The keyboard's keys go to the focused window; activating it first lets the frame it shows
+    // and the anchors of that frame be the ones the press finds.
+    SetForegroundWindow(hwnd());
+    SetFocus(hwnd());
+    pump();
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    const size_t steps = undoSteps();
+    Effect::MoveEffect& move = placement(*object);
+    ASSERT_TRUE(move.zoomItem && move.rotationZItem);
+    // A new press beside the centre: a double click on the frame starts no drag.
+    Sleep(GetDoubleClickTime() + 50);
+    const int cx = int((r.left + r.right) / 2) + 7, cy = int((r.top + r.bottom) / 2) + 5;
+    send(WM_MOUSEMOVE, cx - 1, cy);
+    send(WM_MOUSEMOVE, cx, cy);
+    send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), hwnd()) << "the press did not start a drag";
+    std::vector<INPUT> keys;
+    for (WORD key : {VK_NUMPAD6, VK_NUMPAD6, VK_NUMPAD8, VK_ADD, VK_MULTIPLY}) {
+        keys.push_back(keyInput(key, false));
+        keys.push_back(keyInput(key, true));
+    }
+    realInput(keys);
+    // Every key has arrived once the last one (the turn) shows.
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (placement(*object).rotationZItem->valueAt(0) == 0 && GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        pump();
+    }
+    send(WM_LBUTTONUP, cx, cy);
+    pump();
+    settings = saved;
+    EXPECT_NEAR(valueOf(*object, 0), 10, 1e-6);
+    EXPECT_NEAR(valueOf(*object, 1), -5, 1e-6);
+    EXPECT_NEAR(move.zoomItem->valueAt(0), 102, 1e-6);
+    EXPECT_NEAR(move.rotationZItem->valueAt(0), 3, 1e-6);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo().undo();
+    EXPECT_NEAR(valueOf(*object, 0), 0, 1e-6);
+    EXPECT_NEAR(move.zoomItem->valueAt(0), 100, 1e-6);
+    EXPECT_NEAR(move.rotationZItem->valueAt(0), 0, 1e-6);
 }
 
 TEST_F(PreviewWindow, StripButtonsFollowTheCursor) {

@@ -11,6 +11,7 @@
 #include "plugin/ModuleService.h"
 #include "plugin/PluginHandle.h"
 #include "ui/tools/CommonWindowClient.h"
+#include "ui/tools/menus/EtcMenu.h"
 #include "window/WindowFloating.h"
 #include "window/WindowMenu.h"
 
@@ -137,6 +138,32 @@ TEST_F(PluginWindow, DocksShowsHidesAndFloatsWithItsConfigCommand) {
     EXPECT_EQ(GetParent(window), hwnd());
     EXPECT_EQ(client().floatingWindow(), nullptr);
     EXPECT_THROW(clients->recreateWindowClient(L"無い窓"), std::exception);
+}
+
+// "プラグイン情報" of the Etc menu lists the loaded general plug-in with its file as information.
+TEST_F(PluginWindow, TheEtcMenusPluginListShowsTheGeneralPlugin) {
+    ASSERT_EQ(common->plugins().size(), 1u);
+    Window::WindowMenuManager& bar = windows().menu();
+    Menu::EtcMenu etc(bar.topMenu(4));
+    etc.createMenu();
+    std::vector<Menu::InformationList> shown;
+    auto& viewer = Menu::EtcMenu::listViewer();
+    const auto registered = viewer;
+    viewer = [&shown](const Menu::InformationList& list) { shown.push_back(list); };
+    const bool found = runItem(bar.topMenu(4).handle(), L"プラグイン情報",
+                               [](UINT id) { SendMessageW(hwnd(), WM_COMMAND, id, 0); });
+    viewer = registered;
+    bar.deleteMenuItems();
+    ASSERT_TRUE(found);
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::vector<std::wstring>> general;
+    for (const auto& row : shown[0].rows)
+        if (row.texts.size() == 3 && row.texts[2] == L"汎用プラグイン") general.push_back(row.texts);
+    ASSERT_EQ(general.size(), 1u);
+    EXPECT_EQ(general[0][0], L"window");
+    const std::wstring path = common->plugins()[0]->information;  // its file until it names itself
+    EXPECT_EQ(general[0][1], path);
+    EXPECT_NE(path.find(L"window.kvx2"), std::wstring::npos);
 }
 
 }  // namespace

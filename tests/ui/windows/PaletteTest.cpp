@@ -1,6 +1,7 @@
-// The palette panel of the colour window: edge cells, cell tooltips, clicks without a target, and
+// The palette panel of the colour window: edge cells, cell tooltips, clicks without a target,
 // palettes created and renamed through their name dialog (answered by the unattended seam), with
-// the overwrite question, read back from the palette files.
+// the overwrite question, read back from the palette files; the cell menu's items, and preset
+// names moved between palettes.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "media/RGB8.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
+#include "window/WindowMenu.h"
 
 using namespace WindowsTest;
 
@@ -120,6 +122,83 @@ TEST_F(PaletteTest, DeviceNamesNeverBecomePaletteFiles) {
     script(L"NUL\t|", "");
     panel().createPalette();  // refused, then the empty answer cancels
     EXPECT_NE(colorWindow().selectPalette, L"NUL");
+}
+
+// The palette of a stem as its file holds it now.
+std::shared_ptr<Effect::Palette> reread(const wchar_t* stem) {
+    manager().loadPalettes();
+    Effect::PaletteDefine* define = manager().findPalette(stem);
+    return define ? define->palette : nullptr;
+}
+
+// Runs the item of a cell's context menu by its label, as a click on it does; false when the
+// item is greyed.
+bool runCellItem(Component::EffectColorPaletteControl& panel, int32_t cell, const std::wstring& label) {
+    Window::PopupMenu menu;
+    panel.buildCellMenu(menu, cell);
+    for (int i = 0, n = GetMenuItemCount(menu.handle()); i < n; ++i) {
+        const UINT id = GetMenuItemID(menu.handle(), i);
+        if (Window::WindowMenu::itemText(menu.handle(), id) != label) continue;
+        if (GetMenuState(menu.handle(), id, MF_BYCOMMAND) & MF_GRAYED) return false;
+        return menu.runCommand(id);
+    }
+    ADD_FAILURE() << "no item";
+    return false;
+}
+
+TEST_F(PaletteTest, TheCellMenuRegistersCopiesPastesAndNamesIntoThePaletteFile) {
+    script(L"ptest\t", "");
+    panel().createPalette();  // a palette of the test's own, named entries cleared
+    ASSERT_EQ(colorWindow().selectPalette, L"ptest");
+    pump();
+    const System::RGBA unusual{0.2f, 0.4f, 0.6f, 1.0f};
+    colorWindow().setColor(unusual);
+    EXPECT_FALSE(runCellItem(panel(), 12, L"プリセット名を解除"));  // greyed: the cell has no name
+    EXPECT_TRUE(runCellItem(panel(), 11, L"現在の色を登録"));
+    EXPECT_TRUE(runCellItem(panel(), 11, L"コピー"));
+    EXPECT_TRUE(runCellItem(panel(), 10, L"貼り付け"));
+    script(L"メニュー名\t", "");
+    EXPECT_TRUE(runCellItem(panel(), 12, L"プリセット名を設定"));
+    script(L"", "");
+    auto saved = reread(L"ptest");
+    ASSERT_TRUE(saved);
+    const Media::RGB8 expected = Media::RGB8::fromFloat(unusual.r, unusual.g, unusual.b);
+    for (size_t cell : {11u, 10u}) {
+        const System::RGBA& c = saved->colors[cell].color;
+        EXPECT_EQ(Media::RGB8::fromFloat(c.r, c.g, c.b), expected) << cell;
+    }
+    EXPECT_EQ(saved->colors[12].name, L"メニュー名");
+    EXPECT_NE(manager().findPresetColor(L"メニュー名"), nullptr);
+    // "プリセット名を解除" takes the name away again, in the file and from the preset colours.
+    panel().selectPalette(L"ptest");
+    EXPECT_TRUE(runCellItem(panel(), 12, L"プリセット名を解除"));
+    saved = reread(L"ptest");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->colors[12].name, L"");
+    EXPECT_EQ(manager().findPresetColor(L"メニュー名"), nullptr);
+}
+
+TEST_F(PaletteTest, APresetNameCarriedElsewhereMovesAfterTheQuestion) {
+    script(L"ptest\tgrp", "");
+    panel().createPalette();
+    script(L"ptest\t", "");
+    panel().createPalette();
+    panel().selectPalette(L"grp.ptest");
+    script(L"移る名\t", "");
+    panel().setPresetName(2);  // a new name: nothing asked
+    panel().selectPalette(L"ptest");
+    // Asked; Cancel opens the dialog again, whose empty answer gives up: nothing moves.
+    script(L"移る名\t|", "2");
+    panel().setPresetName(5);
+    EXPECT_EQ(reread(L"grp.ptest")->colors[2].name, L"移る名");
+    EXPECT_EQ(reread(L"ptest")->colors[5].name, L"");
+    // Asked again, OK: the name leaves the other palette's entry, in both files.
+    panel().selectPalette(L"ptest");
+    script(L"移る名\t", "1");
+    panel().setPresetName(5);
+    script(L"", "");
+    EXPECT_EQ(reread(L"grp.ptest")->colors[2].name, L"");
+    EXPECT_EQ(reread(L"ptest")->colors[5].name, L"移る名");
 }
 
 }  // namespace

@@ -32,19 +32,28 @@ void ConfirmTrustModule::addFileList() {
     fileList->addColumn(L"", 0);
 }
 
-void ConfirmTrustModule::addWarnings(const wchar_t* restartNotice) {
+void ConfirmTrustModule::addWarnings(const wchar_t* notice, const wchar_t* decline) {
     addMargin(8);
     addStatic(L"プラグインやスクリプトは有用ですがマルウェア等のプログラムが含まれるリスクがあります");
     addStatic(L"信頼できる開発元から提供されていることを確認して使用してください");
     addMargin(4);
-    addStatic(restartNotice)->bold = true;
+    addStatic(notice)->bold = true;
     addMargin(8);
-    addConfirmButton(L"このプラグイン・スクリプトを信頼して使用する", L"インストールしない");
+    addConfirmButton(L"このプラグイン・スクリプトを信頼して使用する", decline);
 }
 
 bool ConfirmTrustModule::run(HWND owner) {
     buttonMode = 3;
     return create(0, owner);
+}
+
+bool ConfirmTrustModule::execAdded(const std::wstring& key) {
+    addHeader(L"下記のプラグインまたはスクリプトのファイルが追加されています");
+    auto* file = addStatic(key);
+    file->style |= WS_BORDER;
+    file->bold = true;
+    addWarnings(L"※使用しない場合はファイルを削除してください", L"使用しない");
+    return run(nullptr);
 }
 
 bool ConfirmTrustModule::execTrust(const std::wstring& path, bool overwrite) {

@@ -28,6 +28,8 @@ public:
 
     using DialogTemplate::DialogTemplate;
 
+    // A file found in the plug-in or script folders that is not trusted yet, named by its key.
+    bool execAdded(const std::wstring& key);
     bool execTrust(const std::wstring& path, bool overwrite);
     bool execInstall(const std::vector<std::pair<std::wstring, int>>& rows, const std::wstring& text = {});
     bool execUninstall(HWND owner, const std::vector<std::wstring>& paths);
@@ -40,7 +42,7 @@ public:
 private:
     void addHeader(const wchar_t* text);
     void addFileList();
-    void addWarnings(const wchar_t* restartNotice);
+    void addWarnings(const wchar_t* notice, const wchar_t* decline = L"インストールしない");
     bool run(HWND owner);
 };
 

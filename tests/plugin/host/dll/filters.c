@@ -1,6 +1,8 @@
-/* Two filter plug-ins in one source: INVERT builds "反転(テスト)", a filter that inverts the
-   colour of the picture by its strength and keeps what the host wrote into its items;
-   GRADIENT builds "グラデーション(テスト)", an object that draws an 8x4 gradient. */
+/* Three filter plug-ins in one source: INVERT builds "反転(テスト)", a filter that inverts the
+   colour of the picture by its strength and keeps what the host wrote into its items and the
+   textures it was handed; VOLUME builds "音量(テスト)", a sound filter that scales the first
+   channel by its volume and negates the second; GRADIENT builds "グラデーション(テスト)", an
+   object that draws an 8x4 gradient. */
 #include "plugin_abi.h"
 #include <stdlib.h>
 #include <string.h>
@@ -30,6 +32,8 @@ static bool proc_video(FILTER_PROC_VIDEO* video) {
     seen.height = video->object->height;
     seen.effect_id = video->object->effect_id;
     seen.calls++;
+    seen.image_texture = video->image_texture();
+    seen.frame_texture = video->frame_texture();
     if (crash.value) {
         volatile int* p = NULL;
         *p = 1;
@@ -47,6 +51,25 @@ static bool proc_video(FILTER_PROC_VIDEO* video) {
 
 static FILTER_PLUGIN_TABLE table = {1 | 8, L"反転(テスト)", NULL, L"色反転のテストフィルタ", items, proc_video, NULL};
 EXPORT INVERT_SEEN* InvertSeen(void) { return &seen; }
+#elif defined(VOLUME)
+static ITEM_TRACK volume = {L"track", L"音量", 100, 0, 200, 1};
+static const void* items[] = {&volume, NULL};
+
+static bool proc_audio(FILTER_PROC_AUDIO* audio) {
+    const int n = audio->object->sample_num;
+    float* left = malloc(sizeof(float) * (size_t)n);
+    float* right = malloc(sizeof(float) * (size_t)n);
+    audio->read_samples(left, 0);
+    audio->read_samples(right, 1);
+    for (int i = 0; i < n; ++i) left[i] = (float)(left[i] * volume.value / 100), right[i] = -right[i];
+    audio->write_samples(left, 0);
+    audio->write_samples(right, 7); /* any channel but 0 is the second */
+    free(left);
+    free(right);
+    return true;
+}
+
+static FILTER_PLUGIN_TABLE table = {2, L"音量(テスト)", NULL, L"音量のテストフィルタ", items, NULL, proc_audio};
 #else
 static const void* items[] = {NULL};
 

@@ -105,6 +105,36 @@ static void alias_edit(EDIT_SECTION* edit) {
     seen.overlap_created = alias && edit->create_object_from_alias(alias, 5, 25, 10) != NULL;
 }
 
+typedef struct { int video_track_num, audio_track_num; double total_time; int width, height; } MEDIA_INFO;
+/* param: the media file; the object at (0, 0) is selected and named by the test. */
+static void tools_edit(void* param, EDIT_SECTION* edit) {
+    const wchar_t* media = (const wchar_t*)param;
+    seen.tools_param = param != NULL;
+    MEDIA_INFO info = {0};
+    seen.media_ok = edit->get_media_info(media, &info, sizeof info);
+    seen.media_video = info.video_track_num, seen.media_audio = info.audio_track_num;
+    seen.media_width = info.width, seen.media_time = info.total_time;
+    OBJECT_LAYER_FRAME at = edit->get_object_layer_frame(edit->create_object_from_media_file(media, 4, 0, 30));
+    seen.media_layer = at.layer, seen.media_start = at.start, seen.media_end = at.end;
+    OBJECT_HANDLE shape = edit->create_object(L"図形", 5, 10, 20);
+    at = edit->get_object_layer_frame(shape);
+    seen.shape_layer = at.layer, seen.shape_start = at.start, seen.shape_end = at.end;
+    seen.unknown_created = edit->create_object(L"無い効果", 6, 0, 10) != NULL;
+    edit->set_focus_object(shape);
+    seen.focus_same = edit->get_focus_object() == shape;
+    seen.selected_num = edit->get_selected_object_num();
+    seen.selected_first = edit->get_selected_object(0) == edit->find_object(0, 0);
+    seen.selected_past = edit->get_selected_object(seen.selected_num) != NULL || edit->get_selected_object(-1) != NULL;
+    const wchar_t* name = edit->get_object_name(edit->find_object(0, 0));
+    WideCharToMultiByte(CP_UTF8, 0, name ? name : L"(null)", -1, seen.shape_name, 32, NULL, NULL);
+    edit->delete_object(edit->find_object(4, 0));
+    seen.deleted = edit->find_object(4, 0) == NULL;
+    PROJECT_FILE* project = edit->get_project_file(edit_handle);
+    project->set_param_string("key", "値");
+    project->clear_params();
+    seen.params_cleared = project->get_param_string("key") == NULL;
+}
+
 static DWORD WINAPI thread_main(LPVOID unused) {
     (void)unused;
     seen.thread_result = edit_handle->call_edit_section(thread_edit) ? 1 : 0;
@@ -150,4 +180,5 @@ EXPORT void GeneralEnumerate(void) {
     edit_handle->enum_effect_name(NULL, count_effect);
 }
 EXPORT void GeneralHoldExport(HANDLE started, HANDLE release) { export_started = started, export_release = release; }
+EXPORT bool GeneralToolsHere(const wchar_t* media) { return edit_handle->call_edit_section_param((void*)media, tools_edit); }
 EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

@@ -17,4 +17,10 @@ typedef struct {
     int module_types[10], effect_types[4];
     int export_edit;
     int overlap_created;
+    /* the tools call: media information, creation, focus, selection, names, deletion, data */
+    int tools_param, media_ok, media_video, media_audio, media_width;
+    double media_time;
+    int media_layer, media_start, media_end, shape_layer, shape_start, shape_end, unknown_created;
+    int focus_same, selected_num, selected_first, selected_past, deleted, params_cleared;
+    char shape_name[32];
 } GENERAL_SEEN;

@@ -10,4 +10,5 @@ typedef struct {
     wchar_t text[32];
     int width, height, calls;
     long long effect_id;
+    void *image_texture, *frame_texture;
 } INVERT_SEEN;

@@ -1,0 +1,735 @@
+// The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
+// and gradient brushes, strokes as stroke styles, <use> and symbols, clip paths through a
+// compatible render target whose picture fills the clip geometry.
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "core/Log.h"
+#include "media/ArcPath.h"
+#include "media/Direct2DService.h"
+#include "media/SvgRenderer.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace Media {
+namespace {
+
+using Element = SvgRenderer::Element;
+using Paint = SvgRenderer::Paint;
+using SvgPaint::lower;
+using SvgPaint::number;
+using SvgPaint::NumberReader;
+using SvgPaint::trim;
+
+// Coordinates of shapes beyond this are not read (the shape or path ends there), and shapes that
+// reach past it once transformed are left out: Direct2D's tessellation of a radius of 1e38 never ends.
+constexpr float kMaxExtent = 1e6f;
+constexpr int kMaxReferenceDepth = 16;  // <use> inside <use>, gradient href chains
+constexpr int kSpreadPeriods = 41;      // periods of a reflected or repeated gradient that are drawn
+
+std::wstring attribute(const Element& e, const wchar_t* name) {
+    for (const auto& [key, value] : e.geometry)
+        if (key == name) return value;
+    return {};
+}
+
+bool hasAttribute(const Element& e, const wchar_t* name) {
+    for (const auto& entry : e.geometry)
+        if (entry.first == name) return true;
+    return false;
+}
+
+// "href" or "xlink:href" naming an element of the document ("#id").
+const Element* reference(const SvgRenderer& doc, const Element& e) {
+    const std::wstring href = trim(attribute(e, L"href"));
+    if (href.size() < 2 || href[0] != L'#') return nullptr;
+    const auto it = doc.ids.find(href.substr(1));
+    return it == doc.ids.end() ? nullptr : it->second;
+}
+
+bool isShape(const std::wstring& name) {
+    return name == L"path" || name == L"rect" || name == L"circle" || name == L"ellipse" || name == L"line" ||
+           name == L"polyline" || name == L"polygon";
+}
+
+// A length: a number, or a percentage of the reference.
+float length(const std::wstring& text, float reference, float fallback = 0) {
+    const float v = number(text, fallback);
+    return text.find(L'%') != std::wstring::npos ? v / 100 * reference : v;
+}
+
+bool samePoint(D2D1_POINT_2F a, D2D1_POINT_2F b) { return a.x == b.x && a.y == b.y; }
+
+// A cubic curve whose control points sit on its end points (editors write straight lines so) has
+// no direction at those ends, and strokes of Wine's Direct2D then spike out of the picture: such
+// a curve is written as the line it is, a control point on one end is moved a little towards the
+// other control point.
+void addCurve(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_BEZIER_SEGMENT b) {
+    const bool startFlat = samePoint(b.point1, from), endFlat = samePoint(b.point2, b.point3);
+    if (startFlat && endFlat) {
+        sink->AddLine(b.point3);
+        return;
+    }
+    auto toward = [](D2D1_POINT_2F p, D2D1_POINT_2F q) {
+        return D2D1::Point2F(p.x + (q.x - p.x) * 0.01f, p.y + (q.y - p.y) * 0.01f);
+    };
+    if (startFlat) b.point1 = toward(from, b.point2);
+    if (endFlat) b.point2 = toward(b.point3, b.point1);
+    sink->AddBezier(b);
+}
+
+// Writes SVG path data into the sink; ends at the first malformed command.
+void writePathData(ID2D1GeometrySink* sink, const std::wstring& data) {
+    NumberReader r(data, kMaxExtent);
+    D2D1_POINT_2F current{}, start{}, lastControl{};
+    wchar_t command = 0, previous = 0;
+    bool open = false;
+    auto begin = [&](D2D1_POINT_2F p) {
+        if (open) sink->EndFigure(D2D1_FIGURE_END_OPEN);
+        sink->BeginFigure(p, D2D1_FIGURE_BEGIN_FILLED);
+        open = true;
+        start = p;
+    };
+    auto ensureOpen = [&] {
+        if (!open) begin(current);
+    };
+    for (;;) {
+        r.skip();
+        const wchar_t c = *r.position();
+        if (!c) break;
+        if (std::iswalpha(c) && c != L'e' && c != L'E') {
+            command = c;
+            r.advance();
+            if (command == L'Z' || command == L'z') {
+                if (open) sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+                open = false;
+                current = start;
+                previous = command;
+                continue;
+            }
+        } else if (!command || command == L'Z' || command == L'z') {
+            break;
+        }
+        const bool relative = std::iswlower(command);
+        const float ox = relative ? current.x : 0, oy = relative ? current.y : 0;
+        float v[7];
+        auto read = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                if (!r.next(v[i])) return false;
+            return true;
+        };
+        const wchar_t upper = wchar_t(std::towupper(command));
+        D2D1_POINT_2F control = current;
+        switch (upper) {
+            case L'M':
+                if (!read(2)) return;
+                current = {v[0] + ox, v[1] + oy};
+                begin(current);
+                command = relative ? L'l' : L'L';  // further pairs are lines
+                break;
+            case L'L':
+                if (!read(2)) return;
+                ensureOpen();
+                current = {v[0] + ox, v[1] + oy};
+                sink->AddLine(current);
+                break;
+            case L'H':
+                if (!read(1)) return;
+                ensureOpen();
+                current.x = v[0] + ox;
+                sink->AddLine(current);
+                break;
+            case L'V':
+                if (!read(1)) return;
+                ensureOpen();
+                current.y = v[0] + oy;
+                sink->AddLine(current);
+                break;
+            case L'C':
+            case L'S': {
+                D2D1_POINT_2F c1;
+                if (upper == L'C') {
+                    if (!read(6)) return;
+                    c1 = {v[0] + ox, v[1] + oy};
+                    v[0] = v[2], v[1] = v[3], v[2] = v[4], v[3] = v[5];
+                } else {
+                    if (!read(4)) return;
+                    const wchar_t p = wchar_t(std::towupper(previous));
+                    c1 = p == L'C' || p == L'S' ? D2D1::Point2F(2 * current.x - lastControl.x, 2 * current.y - lastControl.y)
+                                                : current;
+                }
+                ensureOpen();
+                D2D1_BEZIER_SEGMENT b{c1, {v[0] + ox, v[1] + oy}, {v[2] + ox, v[3] + oy}};
+                lastControl = b.point2;
+                addCurve(sink, current, b);
+                current = b.point3;
+                break;
+            }
+            case L'Q':
+            case L'T': {
+                if (upper == L'Q') {
+                    if (!read(4)) return;
+                    control = {v[0] + ox, v[1] + oy};
+                    v[0] = v[2], v[1] = v[3];
+                } else {
+                    if (!read(2)) return;
+                    const wchar_t p = wchar_t(std::towupper(previous));
+                    control = p == L'Q' || p == L'T' ? D2D1::Point2F(2 * current.x - lastControl.x, 2 * current.y - lastControl.y)
+                                                     : current;
+                }
+                ensureOpen();
+                D2D1_QUADRATIC_BEZIER_SEGMENT q{control, {v[0] + ox, v[1] + oy}};
+                sink->AddQuadraticBezier(q);
+                lastControl = control;
+                current = q.point2;
+                break;
+            }
+            case L'A': {
+                bool large = false, sweep = false;
+                if (!read(3) || !r.flag(large) || !r.flag(sweep) || !r.next(v[5]) || !r.next(v[6])) return;
+                ensureOpen();
+                D2D1_ARC_SEGMENT arc{{v[5] + ox, v[6] + oy}, {std::fabs(v[0]), std::fabs(v[1])}, v[2],
+                                     sweep ? D2D1_SWEEP_DIRECTION_CLOCKWISE : D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE,
+                                     large ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL};
+                ArcPath::addArcSegment(sink, current, arc);
+                current = arc.point;
+                break;
+            }
+            default:
+                if (open) sink->EndFigure(D2D1_FIGURE_END_OPEN);
+                return;
+        }
+        previous = command;
+    }
+    if (open) sink->EndFigure(D2D1_FIGURE_END_OPEN);
+}
+
+// What the drawing inherits from its ancestors, and the transform to pixels.
+struct State {
+    Paint fill{Paint::kColor, {0, 0, 0, 1}};
+    Paint stroke{Paint::kNone, {}};
+    D2D1_COLOR_F color{0, 0, 0, 1};
+    float fillOpacity = 1, strokeOpacity = 1, strokeWidth = 1, miterLimit = 4, dashOffset = 0;
+    float opacity = 1;  // group opacities multiplied down to the shapes
+    D2D1_CAP_STYLE cap = D2D1_CAP_STYLE_FLAT;
+    D2D1_LINE_JOIN join = D2D1_LINE_JOIN_MITER_OR_BEVEL;
+    bool evenOdd = false, clipEvenOdd = false, visible = true;
+    std::vector<float> dashes;
+    D2D1::Matrix3x2F transform = D2D1::Matrix3x2F::Identity();
+};
+
+float opacityValue(const std::wstring& text) {
+    const float v = length(text, 1, 1);  // "50%" is 0.5
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+class Drawer {
+public:
+    Drawer(const SvgRenderer& doc, float width, float height) : doc_(doc), width_(width), height_(height) {
+        diagonal_ = std::sqrt((width * width + height * height) / 2);
+    }
+
+    void drawElement(ID2D1RenderTarget* target, const Element& e, State state, int depth, bool clipped = true) {
+        if (depth > kMaxReferenceDepth) return;
+        if (const auto* display = e.property(L"display"); display && trim(*display) == L"none") return;
+        inherit(e, state);
+        if (e.name == L"svg" && &e != &doc_.root) nestedViewport(e, state);
+        if (clipped) {
+            if (const Element* clip = clipPathOf(e)) {
+                drawClipped(target, e, state, *clip, depth);
+                return;
+            }
+        }
+        if (isShape(e.name)) {
+            drawShape(target, e, state);
+        } else if (e.name == L"use") {
+            drawUse(target, e, state, depth);
+        } else if (e.name == L"svg" || e.name == L"g" || e.name == L"a" || e.name == L"switch") {
+            for (const auto& child : e.children) drawElement(target, child, state, depth);
+        }
+        // defs, symbol, clipPath, gradients, style and the rest draw nothing in place.
+    }
+
+private:
+    void inherit(const Element& e, State& s) {
+        if (e.fill.type != Paint::kUnset) s.fill = e.fill;
+        if (e.stroke.type != Paint::kUnset) s.stroke = e.stroke;
+        auto value = [&](const wchar_t* name) -> const std::wstring* {
+            const auto* v = e.property(name);
+            return v && lower(trim(*v)) != L"inherit" ? v : nullptr;
+        };
+        if (const auto* v = value(L"color")) SvgPaint::parseColor(*v, s.color);
+        if (const auto* v = value(L"fill-opacity")) s.fillOpacity = opacityValue(*v);
+        if (const auto* v = value(L"stroke-opacity")) s.strokeOpacity = opacityValue(*v);
+        if (const auto* v = value(L"stroke-width")) s.strokeWidth = std::max(0.0f, length(*v, diagonal_, 1));
+        if (const auto* v = value(L"stroke-miterlimit")) s.miterLimit = std::max(1.0f, number(*v, 4));
+        if (const auto* v = value(L"stroke-dashoffset")) s.dashOffset = length(*v, diagonal_);
+        if (const auto* v = value(L"fill-rule")) s.evenOdd = trim(*v) == L"evenodd";
+        if (const auto* v = value(L"clip-rule")) s.clipEvenOdd = trim(*v) == L"evenodd";
+        if (const auto* v = value(L"visibility")) s.visible = trim(*v) == L"visible";
+        if (const auto* v = value(L"stroke-linecap")) {
+            const std::wstring cap = trim(*v);
+            s.cap = cap == L"round" ? D2D1_CAP_STYLE_ROUND : cap == L"square" ? D2D1_CAP_STYLE_SQUARE : D2D1_CAP_STYLE_FLAT;
+        }
+        if (const auto* v = value(L"stroke-linejoin")) {
+            const std::wstring join = trim(*v);
+            s.join = join == L"round" ? D2D1_LINE_JOIN_ROUND : join == L"bevel" ? D2D1_LINE_JOIN_BEVEL : D2D1_LINE_JOIN_MITER_OR_BEVEL;
+        }
+        if (const auto* v = value(L"stroke-dasharray")) {
+            s.dashes.clear();
+            if (trim(*v) != L"none") {
+                NumberReader r(*v);
+                float d;
+                while (r.next(d)) {
+                    if (d < 0) { s.dashes.clear(); break; }
+                    s.dashes.push_back(d);
+                }
+                if (s.dashes.size() % 2) s.dashes.insert(s.dashes.end(), s.dashes.begin(), s.dashes.end());
+                float sum = 0;
+                for (float d2 : s.dashes) sum += d2;
+                if (sum <= 0) s.dashes.clear();  // all zero: a solid line
+            }
+        }
+        if (const auto* v = e.property(L"opacity")) s.opacity *= opacityValue(*v);
+        s.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&e.transform)[0] * s.transform;
+    }
+
+    // The viewBox of w x h units mapped into a box of w x h at (x, y), proportions kept and centred.
+    static D2D1::Matrix3x2F viewBoxMatrix(const std::wstring& box, float x, float y, float w, float h) {
+        NumberReader r(box);
+        float v[4];
+        if (!(r.next(v[0]) && r.next(v[1]) && r.next(v[2]) && r.next(v[3])) || v[2] <= 0 || v[3] <= 0)
+            return D2D1::Matrix3x2F::Translation(x, y);
+        const float s = std::fmin(w / v[2], h / v[3]);
+        return D2D1::Matrix3x2F::Translation(-v[0], -v[1]) * D2D1::Matrix3x2F::Scale(s, s) *
+               D2D1::Matrix3x2F::Translation(x + (w - v[2] * s) / 2, y + (h - v[3] * s) / 2);
+    }
+
+    void nestedViewport(const Element& e, State& s) const {
+        const float x = length(attribute(e, L"x"), width_), y = length(attribute(e, L"y"), height_);
+        const float w = length(attribute(e, L"width"), width_, width_), h = length(attribute(e, L"height"), height_, height_);
+        s.transform = viewBoxMatrix(attribute(e, L"viewBox"), x, y, w, h) * s.transform;
+    }
+
+    void drawUse(ID2D1RenderTarget* target, const Element& e, State s, int depth) {
+        const Element* used = reference(doc_, e);
+        if (!used) return;
+        const float x = length(attribute(e, L"x"), width_), y = length(attribute(e, L"y"), height_);
+        if (used->name == L"symbol") {
+            const float w = length(attribute(e, L"width"), width_, width_);
+            const float h = length(attribute(e, L"height"), height_, height_);
+            State inner = s;
+            inherit(*used, inner);
+            inner.transform = viewBoxMatrix(attribute(*used, L"viewBox"), x, y, w, h) * s.transform;
+            for (const auto& child : used->children) drawElement(target, child, inner, depth + 1);
+            return;
+        }
+        s.transform = D2D1::Matrix3x2F::Translation(x, y) * s.transform;
+        drawElement(target, *used, s, depth + 1);
+    }
+
+    const Element* clipPathOf(const Element& e) const {
+        const auto* clip = e.property(L"clip-path");
+        if (!clip) return nullptr;
+        const Paint p = SvgPaint::parsePaint(*clip);
+        if (p.type != Paint::kUrl) return nullptr;
+        const auto it = doc_.ids.find(p.id);
+        return it != doc_.ids.end() && it->second->name == L"clipPath" ? it->second : nullptr;
+    }
+
+    // The shape's geometry in its own coordinates, or none for a shape that draws nothing.
+    ComPtr<ID2D1Geometry> createGeometry(const Element& e, bool evenOdd) const {
+        ID2D1Factory1* factory = Direct2DService::Get().factory();
+        bool outOfRange = false;
+        auto value = [&](const wchar_t* name, float reference) {
+            const float v = length(attribute(e, name), reference);
+            if (!(std::fabs(v) <= kMaxExtent)) outOfRange = true;
+            return v;
+        };
+        ComPtr<ID2D1Geometry> geometry;
+        if (e.name == L"rect") {
+            const float w = value(L"width", width_), h = value(L"height", height_);
+            const float x = value(L"x", width_), y = value(L"y", height_);
+            const D2D1_RECT_F rect{x, y, x + w, y + h};
+            float rx = value(L"rx", width_), ry = value(L"ry", height_);
+            if (w <= 0 || h <= 0 || outOfRange) return nullptr;
+            if (!hasAttribute(e, L"rx") || rx < 0) rx = hasAttribute(e, L"ry") ? ry : 0;
+            if (!hasAttribute(e, L"ry") || ry < 0) ry = rx;
+            if (rx > 0 && ry > 0) return roundedRectangle(rect, std::fmin(rx, w / 2), std::fmin(ry, h / 2));
+            ComPtr<ID2D1RectangleGeometry> plain;
+            if (SUCCEEDED(factory->CreateRectangleGeometry(rect, &plain))) geometry = plain;
+            return geometry;
+        }
+        if (e.name == L"circle" || e.name == L"ellipse") {
+            const float rx = e.name == L"circle" ? value(L"r", diagonal_) : value(L"rx", width_);
+            const float ry = e.name == L"circle" ? rx : value(L"ry", height_);
+            const float cx = value(L"cx", width_), cy = value(L"cy", height_);
+            if (rx <= 0 || ry <= 0 || outOfRange) return nullptr;
+            // As a path: arcs go through our own curves where the sink drops them.
+            ComPtr<ID2D1PathGeometry> path;
+            ComPtr<ID2D1GeometrySink> sink;
+            if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+            const D2D1_POINT_2F right{cx + rx, cy}, left{cx - rx, cy};
+            sink->BeginFigure(right, D2D1_FIGURE_BEGIN_FILLED);
+            ArcPath::addArcSegment(sink.Get(), right, {left, {rx, ry}, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
+            ArcPath::addArcSegment(sink.Get(), left, {right, {rx, ry}, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
+            sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+            if (FAILED(sink->Close())) return nullptr;
+            return path;
+        }
+        const D2D1_POINT_2F from{value(L"x1", width_), value(L"y1", height_)}, to{value(L"x2", width_), value(L"y2", height_)};
+        if (e.name == L"line" && outOfRange) return nullptr;
+        ComPtr<ID2D1PathGeometry> path;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+        sink->SetFillMode(evenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
+        if (e.name == L"path") {
+            writePathData(sink.Get(), attribute(e, L"d"));
+        } else if (e.name == L"line") {
+            sink->BeginFigure(from, D2D1_FIGURE_BEGIN_HOLLOW);
+            sink->AddLine(to);
+            sink->EndFigure(D2D1_FIGURE_END_OPEN);
+        } else {  // polyline, polygon
+            NumberReader r(attribute(e, L"points"), kMaxExtent);
+            float x, y;
+            bool first = true;
+            while (r.next(x) && r.next(y)) {
+                if (first) sink->BeginFigure({x, y}, D2D1_FIGURE_BEGIN_FILLED); else sink->AddLine({x, y});
+                first = false;
+            }
+            if (!first) sink->EndFigure(e.name == L"polygon" ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+        }
+        if (FAILED(sink->Close())) return nullptr;
+        return path;
+    }
+
+    // A rounded rectangle as a path: its bounds are those of any path (gradients need them).
+    static ComPtr<ID2D1Geometry> roundedRectangle(const D2D1_RECT_F& r, float rx, float ry) {
+        ComPtr<ID2D1PathGeometry> path;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+        const D2D1_SIZE_F radius{rx, ry};
+        auto arc = [&](D2D1_POINT_2F from, D2D1_POINT_2F to) {
+            ArcPath::addArcSegment(sink.Get(), from, {to, radius, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
+        };
+        sink->BeginFigure({r.left + rx, r.top}, D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLine({r.right - rx, r.top});
+        arc({r.right - rx, r.top}, {r.right, r.top + ry});
+        sink->AddLine({r.right, r.bottom - ry});
+        arc({r.right, r.bottom - ry}, {r.right - rx, r.bottom});
+        sink->AddLine({r.left + rx, r.bottom});
+        arc({r.left + rx, r.bottom}, {r.left, r.bottom - ry});
+        sink->AddLine({r.left, r.top + ry});
+        arc({r.left, r.top + ry}, {r.left + rx, r.top});
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        if (FAILED(sink->Close())) return nullptr;
+        return path;
+    }
+
+    static bool withinDrawableRange(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform, float strokeWidth) {
+        D2D1_RECT_F b{};
+        if (FAILED(geometry->GetBounds(transform, &b))) return true;  // the drawing decides
+        // Bounds that are not finite say nothing (an empty geometry, Wine's bounds of a hollow line).
+        const float reach = kMaxExtent + std::fabs(strokeWidth);
+        auto reachable = [reach](float v) { return !std::isfinite(v) || std::fabs(v) <= reach; };
+        const bool inside = reachable(b.left) && reachable(b.top) && reachable(b.right) && reachable(b.bottom);
+        if (!inside)
+            System::Log::warn("Media::SvgRenderer::draw", "shape left out: it reaches past %g pixels (%g,%g)-(%g,%g)",
+                              double(kMaxExtent), double(b.left), double(b.top), double(b.right), double(b.bottom));
+        return inside;
+    }
+
+    // The gradient's attributes, taken from it and then from the gradients its href names.
+    struct Gradient {
+        bool linear = true;
+        std::unordered_map<std::wstring, std::wstring> values;
+        const Element* stops = nullptr;
+    };
+    bool resolveGradient(const Element& start, Gradient& g) const {
+        if (start.name != L"linearGradient" && start.name != L"radialGradient") return false;
+        g.linear = start.name == L"linearGradient";
+        static const wchar_t* const names[] = {L"x1", L"y1", L"x2", L"y2", L"cx", L"cy", L"r", L"fx", L"fy",
+                                               L"gradientUnits", L"gradientTransform", L"spreadMethod"};
+        const Element* e = &start;
+        for (int i = 0; e && i < kMaxReferenceDepth; ++i) {
+            if (e->name == L"linearGradient" || e->name == L"radialGradient") {
+                for (const wchar_t* name : names)
+                    if (!g.values.count(name) && hasAttribute(*e, name)) g.values[name] = attribute(*e, name);
+                if (!g.stops && std::any_of(e->children.begin(), e->children.end(),
+                                            [](const Element& c) { return c.name == L"stop"; }))
+                    g.stops = e;
+            }
+            e = reference(doc_, *e);
+        }
+        return true;
+    }
+
+    ComPtr<ID2D1Brush> gradientBrush(ID2D1RenderTarget* target, const Element& server, const State& s,
+                                     const D2D1_RECT_F& bounds, float opacity) const {
+        Gradient g;
+        if (!resolveGradient(server, g) || !g.stops) return nullptr;
+        std::vector<D2D1_GRADIENT_STOP> stops;
+        float last = 0;
+        for (const auto& stop : g.stops->children) {
+            if (stop.name != L"stop") continue;
+            float offset = std::clamp(length(attribute(stop, L"offset"), 1), 0.0f, 1.0f);
+            offset = std::max(offset, last);
+            last = offset;
+            D2D1_COLOR_F color{0, 0, 0, 1};
+            if (const auto* c = stop.property(L"stop-color")) {
+                if (lower(trim(*c)) == L"currentcolor") color = s.color;
+                else SvgPaint::parseColor(*c, color);
+            }
+            if (const auto* o = stop.property(L"stop-opacity")) color.a *= opacityValue(*o);
+            stops.push_back({offset, color});
+        }
+        if (stops.empty()) return nullptr;
+        auto value = [&](const wchar_t* name, const wchar_t* fallback) {
+            const auto it = g.values.find(name);
+            return it == g.values.end() ? std::wstring(fallback) : it->second;
+        };
+        const bool userSpace = trim(value(L"gradientUnits", L"")) == L"userSpaceOnUse";
+        // Fractions of the bounding box, or user units (percentages of the viewport).
+        auto coordinate = [&](const std::wstring& text, float reference) {
+            return userSpace ? length(text, reference) : length(text, 1);
+        };
+        // Reflected and repeated gradients are drawn as one padded gradient over many periods:
+        // the stops are laid out period by period, so no extend mode of the platform is needed.
+        const std::wstring spread = trim(value(L"spreadMethod", L"pad"));
+        const int periods = spread == L"reflect" || spread == L"repeat" ? kSpreadPeriods : 1;
+        const int before = g.linear ? periods / 2 : 0;  // radial gradients repeat outwards only
+        if (periods > 1) {
+            std::vector<D2D1_GRADIENT_STOP> laid;
+            for (int k = 0; k < periods; ++k) {
+                const bool mirrored = spread == L"reflect" && (k - before) % 2 != 0;
+                for (size_t i = 0; i < stops.size(); ++i) {
+                    const D2D1_GRADIENT_STOP& stop = mirrored ? stops[stops.size() - 1 - i] : stops[i];
+                    const float offset = mirrored ? 1 - stop.position : stop.position;
+                    laid.push_back({(float(k) + offset) / float(periods), stop.color});
+                }
+            }
+            stops = std::move(laid);
+        }
+        ComPtr<ID2D1GradientStopCollection> collection;
+        if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+                                                        D2D1_EXTEND_MODE_CLAMP, &collection)))
+            return nullptr;
+        D2D1::Matrix3x2F matrix;
+        const D2D1_MATRIX_3X2_F parsed = SvgPaint::parseTransform(value(L"gradientTransform", L""));
+        matrix = D2D1::Matrix3x2F::ReinterpretBaseType(&parsed)[0];
+        if (!userSpace) {
+            const float w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+            if (!(w > 0 && h > 0)) return nullptr;  // a box without area: the paint is none
+            matrix = matrix * D2D1::Matrix3x2F(w, 0, 0, h, bounds.left, bounds.top);
+        }
+        const D2D1_BRUSH_PROPERTIES properties{opacity, matrix};
+        if (g.linear) {
+            D2D1_POINT_2F a{coordinate(value(L"x1", L"0%"), width_), coordinate(value(L"y1", L"0%"), height_)};
+            D2D1_POINT_2F b{coordinate(value(L"x2", L"100%"), width_), coordinate(value(L"y2", L"0%"), height_)};
+            const D2D1_POINT_2F step{b.x - a.x, b.y - a.y};
+            a = {a.x - step.x * float(before), a.y - step.y * float(before)};
+            b = {a.x + step.x * float(periods), a.y + step.y * float(periods)};
+            ComPtr<ID2D1LinearGradientBrush> brush;
+            if (FAILED(target->CreateLinearGradientBrush({a, b}, properties, collection.Get(), &brush))) return nullptr;
+            return brush;
+        }
+        const std::wstring cx = value(L"cx", L"50%"), cy = value(L"cy", L"50%");
+        const D2D1_POINT_2F centre{coordinate(cx, width_), coordinate(cy, height_)};
+        const D2D1_POINT_2F focus{coordinate(value(L"fx", cx.c_str()), width_), coordinate(value(L"fy", cy.c_str()), height_)};
+        const float r = coordinate(value(L"r", L"50%"), diagonal_) * float(periods);
+        if (!(r > 0)) {  // a radius of zero paints the last stop's colour
+            ComPtr<ID2D1SolidColorBrush> solid;
+            D2D1_COLOR_F c = stops.back().color;
+            c.a *= opacity;
+            if (FAILED(target->CreateSolidColorBrush(c, &solid))) return nullptr;
+            return solid;
+        }
+        ComPtr<ID2D1RadialGradientBrush> brush;
+        const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES radial{centre, {focus.x - centre.x, focus.y - centre.y}, r, r};
+        if (FAILED(target->CreateRadialGradientBrush(radial, properties, collection.Get(), &brush))) return nullptr;
+        return brush;
+    }
+
+    ComPtr<ID2D1Brush> brushFor(ID2D1RenderTarget* target, const Paint& paint, float opacity, const State& s,
+                                ID2D1Geometry* geometry) const {
+        if (opacity <= 0) return nullptr;
+        auto solid = [&](D2D1_COLOR_F c) -> ComPtr<ID2D1Brush> {
+            c.a *= opacity;
+            ComPtr<ID2D1SolidColorBrush> brush;
+            if (FAILED(target->CreateSolidColorBrush(c, &brush))) return nullptr;
+            return brush;
+        };
+        switch (paint.type) {
+            case Paint::kColor: return solid(paint.color);
+            case Paint::kCurrent: return solid(s.color);
+            case Paint::kUrl: {
+                const auto it = doc_.ids.find(paint.id);
+                if (it == doc_.ids.end() ||
+                    (it->second->name != L"linearGradient" && it->second->name != L"radialGradient")) {
+                    if (paint.fallback == Paint::kColor) return solid(paint.color);
+                    if (paint.fallback == Paint::kCurrent) return solid(s.color);
+                    return nullptr;
+                }
+                D2D1_RECT_F bounds{};
+                if (FAILED(geometry->GetBounds(nullptr, &bounds))) return nullptr;
+                return gradientBrush(target, *it->second, s, bounds, opacity);
+            }
+            default: return nullptr;
+        }
+    }
+
+    ComPtr<ID2D1StrokeStyle> strokeStyle(const State& s) const {
+        const bool dashed = !s.dashes.empty() && s.strokeWidth > 0;
+        if (!dashed && s.cap == D2D1_CAP_STYLE_FLAT && s.join == D2D1_LINE_JOIN_MITER_OR_BEVEL && s.miterLimit == 4)
+            return nullptr;  // the default style: no object needed
+        std::vector<float> dashes;
+        for (float d : s.dashes) dashes.push_back(d / s.strokeWidth);  // in stroke widths
+        const D2D1_STROKE_STYLE_PROPERTIES properties{
+            s.cap, s.cap, s.cap, s.join, s.miterLimit,
+            dashed ? D2D1_DASH_STYLE_CUSTOM : D2D1_DASH_STYLE_SOLID, dashed ? s.dashOffset / s.strokeWidth : 0};
+        ComPtr<ID2D1StrokeStyle> style;
+        Direct2DService::Get().factory()->CreateStrokeStyle(properties, dashed ? dashes.data() : nullptr,
+                                                            dashed ? UINT32(dashes.size()) : 0, &style);
+        return style;
+    }
+
+    void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
+        if (!s.visible) return;
+        auto geometry = createGeometry(e, s.evenOdd);
+        if (!geometry) return;
+        // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
+        if (e.name != L"line" && !withinDrawableRange(geometry.Get(), s.transform, s.strokeWidth)) return;
+        target->SetTransform(s.transform);
+        if (e.name != L"line")
+            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get()))
+                target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+        if (s.strokeWidth > 0)
+            if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
+                auto style = strokeStyle(s);
+                target->DrawGeometry(geometry.Get(), brush.Get(), s.strokeWidth, style.Get());
+            }
+    }
+
+    // The clip path's shapes in pixels, one geometry; none when it has no shape.
+    ComPtr<ID2D1Geometry> clipGeometry(const Element& clip, const Element& clipped, const State& s) {
+        ID2D1Factory1* factory = Direct2DService::Get().factory();
+        D2D1::Matrix3x2F base = D2D1::Matrix3x2F::ReinterpretBaseType(&clip.transform)[0] * s.transform;
+        if (trim(attribute(clip, L"clipPathUnits")) == L"objectBoundingBox") {
+            // The box of the clipped element's own shape (groups: no box, nothing shows).
+            ComPtr<ID2D1Geometry> own = isShape(clipped.name) ? createGeometry(clipped, false) : nullptr;
+            D2D1_RECT_F b{};
+            if (!own || FAILED(own->GetBounds(nullptr, &b))) return nullptr;
+            base = D2D1::Matrix3x2F(b.right - b.left, 0, 0, b.bottom - b.top, b.left, b.top) * base;
+        }
+        std::vector<ComPtr<ID2D1Geometry>> parts;
+        std::vector<ID2D1Geometry*> raw;
+        for (const auto& child : clip.children) {
+            const Element* shape = &child;
+            D2D1::Matrix3x2F m = D2D1::Matrix3x2F::ReinterpretBaseType(&child.transform)[0] * base;
+            if (child.name == L"use") {
+                shape = reference(doc_, child);
+                if (!shape) continue;
+                m = D2D1::Matrix3x2F::ReinterpretBaseType(&shape->transform)[0] *
+                    D2D1::Matrix3x2F::Translation(length(attribute(child, L"x"), width_), length(attribute(child, L"y"), height_)) * m;
+            }
+            if (!isShape(shape->name)) continue;
+            if (const auto* display = shape->property(L"display"); display && trim(*display) == L"none") continue;
+            State inner = s;
+            inherit(*shape, inner);
+            auto g = createGeometry(*shape, inner.clipEvenOdd);
+            ComPtr<ID2D1TransformedGeometry> moved;
+            if (!g || FAILED(factory->CreateTransformedGeometry(g.Get(), m, &moved))) continue;
+            parts.push_back(moved);
+            raw.push_back(moved.Get());
+        }
+        if (raw.empty()) return nullptr;
+        ComPtr<ID2D1GeometryGroup> group;
+        if (FAILED(factory->CreateGeometryGroup(D2D1_FILL_MODE_WINDING, raw.data(), UINT32(raw.size()), &group)))
+            return nullptr;
+        return group;
+    }
+
+    // The pixel rectangle of a clip path that is one plain rectangle kept axis-aligned, if it is one.
+    bool axisAlignedClip(const Element& clip, const State& s, D2D1_RECT_F& out) const {
+        if (clip.children.size() != 1 || clip.children[0].name != L"rect") return false;
+        if (trim(attribute(clip, L"clipPathUnits")) == L"objectBoundingBox") return false;
+        const Element& r = clip.children[0];
+        if (hasAttribute(r, L"rx") || hasAttribute(r, L"ry")) return false;
+        const D2D1::Matrix3x2F m = D2D1::Matrix3x2F::ReinterpretBaseType(&r.transform)[0] *
+                                   D2D1::Matrix3x2F::ReinterpretBaseType(&clip.transform)[0] * s.transform;
+        if (m._12 != 0 || m._21 != 0) return false;
+        const float x = length(attribute(r, L"x"), width_), y = length(attribute(r, L"y"), height_);
+        const float w = length(attribute(r, L"width"), width_), h = length(attribute(r, L"height"), height_);
+        const D2D1_POINT_2F a = m.TransformPoint({x, y}), b = m.TransformPoint({x + w, y + h});
+        out = {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+        return w > 0 && h > 0;
+    }
+
+    // Draws the element into a picture of its own, then fills the clip geometry with that picture;
+    // a clip path of one axis-aligned rectangle clips the drawing directly.
+    void drawClipped(ID2D1RenderTarget* target, const Element& e, const State& s, const Element& clip, int depth) {
+        D2D1_RECT_F box{};
+        if (axisAlignedClip(clip, s, box)) {
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            drawUnclipped(target, e, s, depth);
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PopAxisAlignedClip();
+            return;
+        }
+        auto geometry = clipGeometry(clip, e, s);
+        if (!geometry) return;  // an empty clip path shows nothing
+        ComPtr<ID2D1BitmapRenderTarget> layer;
+        if (FAILED(target->CreateCompatibleRenderTarget(&layer))) {
+            drawUnclipped(target, e, s, depth);  // no pictures of our own: better unclipped than missing
+            return;
+        }
+        layer->BeginDraw();
+        layer->Clear(D2D1::ColorF(0, 0, 0, 0));
+        drawUnclipped(layer.Get(), e, s, depth);
+        layer->SetTransform(D2D1::Matrix3x2F::Identity());
+        ComPtr<ID2D1Bitmap> picture;
+        ComPtr<ID2D1BitmapBrush> brush;
+        if (FAILED(layer->EndDraw()) || FAILED(layer->GetBitmap(&picture)) ||
+            FAILED(target->CreateBitmapBrush(picture.Get(), &brush)))
+            return;
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+    }
+
+    // The element as drawElement draws it, its state already inherited, without its clip path.
+    void drawUnclipped(ID2D1RenderTarget* target, const Element& e, const State& s, int depth) {
+        if (isShape(e.name)) drawShape(target, e, s);
+        else if (e.name == L"use") drawUse(target, e, s, depth);
+        else if (e.name == L"svg" || e.name == L"g" || e.name == L"a" || e.name == L"switch")
+            for (const auto& child : e.children) drawElement(target, child, s, depth);
+    }
+
+    const SvgRenderer& doc_;
+    float width_, height_, diagonal_;
+};
+
+}  // namespace
+
+void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float viewportHeight) const {
+    // The viewBox fills the viewport, proportions kept and centred.
+    D2D1::Matrix3x2F view = D2D1::Matrix3x2F::Identity();
+    float referenceWidth = viewportWidth, referenceHeight = viewportHeight;
+    if (hasViewBox) {
+        const float boxWidth = viewBox.right - viewBox.left, boxHeight = viewBox.bottom - viewBox.top;
+        const float w = width > 0 ? width : viewportWidth, h = height > 0 ? height : viewportHeight;
+        const float s = std::fmin(w / boxWidth, h / boxHeight);
+        view = D2D1::Matrix3x2F::Translation(-viewBox.left, -viewBox.top) * D2D1::Matrix3x2F::Scale(s, s) *
+               D2D1::Matrix3x2F::Translation((w - boxWidth * s) / 2, (h - boxHeight * s) / 2);
+        referenceWidth = boxWidth, referenceHeight = boxHeight;
+    }
+    State state;
+    state.transform = view;
+    Drawer(*this, referenceWidth, referenceHeight).drawElement(context, root, state, 0);
+    context->SetTransform(D2D1::Matrix3x2F::Identity());
+}
+
+}  // namespace Media

@@ -1,0 +1,54 @@
+#pragma once
+// Tells when the input a test sent has been handled: a marker key sent after it reaches the
+// receiving thread only once everything before it was handled (input is taken in order, and what
+// a handler posts is taken before the next input). The thread whose windows get the input hooks
+// the marker; the sender waits for `markerTaken`.
+#include <windows.h>
+
+#include <array>
+
+#include "common/MessagePump.h"
+
+namespace TestSupport {
+
+// Set once the hooked thread has taken the marker key from its queue.
+inline HANDLE markerTaken() {
+    static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
+// A key no window of the program answers.
+constexpr WORD kMarkerKey = VK_F24;
+
+inline LRESULT CALLBACK markerHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && wParam == kMarkerKey) {
+        if (lParam & 0x80000000) SetEvent(markerTaken());  // its release, the last of the pair
+        return 1;                                          // no window sees it
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+inline void sendMarker() {
+    ResetEvent(markerTaken());
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = kMarkerKey;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// Sends the marker to this thread's foreground window and answers messages until this thread has
+// taken it (the foreground window must be one of this thread's).
+inline void waitForInputHandled() {
+    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD, markerHook, nullptr, GetCurrentThreadId());
+    sendMarker();
+    for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+        pump();
+        if (MsgWaitForMultipleObjects(1, std::array{markerTaken()}.data(), FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0)
+            break;
+    }
+    UnhookWindowsHookEx(hook);
+    pump();
+}
+
+}  // namespace TestSupport

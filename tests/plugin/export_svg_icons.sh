@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SVG drawings as figure objects, exported by kelvra2-export at their own size and compared with
+# librsvg's rendering of the same files (rsvg-convert, over the same black), a PSNR bound per
+# file: icons of the Tango theme as Debian installs them (gradients with href chains, user-space
+# and bounding-box units, gradient transforms, radial focal points, even-odd fills, round joins,
+# opacity), and a drawing made here with what those icons lack (<use> of shapes and symbols, a
+# style sheet, clip paths, dashes, caps, joins, reflected and repeated gradients, named colours).
+# A one-colour drawing is still recoloured by the figure's colour.
+# export_svg_icons.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
+set -u
+source_dir=$1
+build_dir=$2
+. "$(dirname "$0")/script_checks.sh" export_svg_icons_out
+winpath() { echo "Z:${1//\//\\}"; }
+tango=/usr/share/icons/Tango/scalable
+
+cat >"$out/features.svg" <<'SVG'
+<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="48" height="48" viewBox="0 0 96 96">
+<style>
+  rect.box { fill: darkorange; stroke: #204a87; stroke-width: 4 }
+  #disc { fill: url(#spot) }
+  polyline { fill: none; stroke: crimson; stroke-width: 6; stroke-linecap: round; stroke-linejoin: round }
+</style>
+<defs>
+  <linearGradient id="base" x1="0" y1="0" x2="0.25" y2="0" spreadMethod="reflect">
+    <stop offset="0" stop-color="gold"/><stop offset="1" style="stop-color:teal;stop-opacity:0.8"/>
+  </linearGradient>
+  <linearGradient id="repeat" xlink:href="#base" spreadMethod="repeat" gradientTransform="rotate(90 0.5 0.5)"/>
+  <radialGradient id="spot" cx="0.5" cy="0.5" r="0.5" fx="0.3" fy="0.3">
+    <stop offset="0" stop-color="white"/><stop offset="100%" stop-color="mediumseagreen"/>
+  </radialGradient>
+  <clipPath id="half"><rect x="0" y="0" width="96" height="60"/></clipPath>
+  <circle id="dot" r="6" fill="rebeccapurple"/>
+  <symbol id="tri" viewBox="0 0 10 10"><path d="M5 0 L10 10 L0 10 Z" fill="steelblue"/></symbol>
+</defs>
+<rect x="2" y="2" width="44" height="28" fill="url(#base)"/>
+<rect x="50" y="2" width="44" height="28" fill="url(#repeat)"/>
+<g clip-path="url(#half)"><circle id="disc" cx="24" cy="58" r="20"/></g>
+<rect class="box" x="52" y="36" width="36" height="20" rx="4"/>
+<use xlink:href="#dot" x="60" y="72"/>
+<use href="#dot" x="80" y="72" opacity="0.5"/>
+<use xlink:href="#tri" x="4" y="80" width="14" height="14"/>
+<polyline points="24,90 34,76 44,90"/>
+<line x1="50" y1="92" x2="92" y2="92" stroke="navy" stroke-width="4" stroke-dasharray="8 4"/>
+</svg>
+SVG
+# One colour (red at two opacities): drawn in the figure's colour, keeping each opacity.
+cat >"$out/mono.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">
+<rect width="24" height="48" fill="red"/><rect x="24" width="24" height="48" style="fill:#ff0000;fill-opacity:0.5"/>
+</svg>
+SVG
+
+# name, file, colour, PSNR bound (dB). A drawing whose plain fills share one colour takes the
+# figure's colour (gradients do not count): the music note is given its own green. The bounds sit
+# a little under what Wine's Direct2D reaches: its strokes spike at some curve joins (the undo
+# arrow) and it draws dashes solid (the drawing made here).
+icons=(
+  "mail_attachment $tango/status/mail-attachment.svg ffffff 22"
+  "go_next $tango/actions/go-next.svg ffffff 20"
+  "emblem_important $tango/emblems/emblem-important.svg ffffff 25"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22"
+  "edit_undo $tango/actions/edit-undo.svg ffffff 14"
+  "terminal $tango/apps/utilities-terminal.svg ffffff 16"
+  "features $out/features.svg ffffff 18"
+  "mono $out/mono.svg 00ff00 30"
+)
+
+run() {  # name file colour
+  printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
+    "[scene.0]" "scene=0" "video.width=48" "video.height=48" "video.rate=30" "video.scale=1" \
+    "audio.rate=44100" "output.audio=0" \
+    "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$2")" "サイズ=48" "色=$3" \
+    "[0.1]" "effect.name=標準描画" >"$out/$1.kvp2"
+  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
+    "$out/$1.avi" >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
+}
+n=0
+for entry in "${icons[@]}"; do
+  read -r name file colour bound <<<"$entry"
+  [ -f "$file" ] || { fail "$name: $file is not installed (scripts/setup.sh installs tango-icon-theme)"; continue; }
+  run "$name" "$file" "$colour"
+  n=$((n + 1))
+  [ $((n % 2)) -eq 0 ] && wait
+done
+wait
+
+for entry in "${icons[@]}"; do
+  read -r name file colour bound <<<"$entry"
+  [ -f "$out/$name.rc" ] || continue
+  expect "$name exit code" "$(cat "$out/$name.rc")" 0
+  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png" || { fail "$name: no frame"; continue; }
+  if [ "$name" = mono ]; then
+    convert -size 48x48 xc:black \( -size 24x48 xc:'rgb(0,255,0)' \) -geometry +0+0 -composite \
+      \( -size 24x48 xc:'rgb(0,128,0)' \) -geometry +24+0 -composite "$out/$name-reference.png"
+  else
+    rsvg-convert -w 48 -h 48 "$file" -o "$out/$name-rsvg.png"
+    convert "$out/$name-rsvg.png" -background black -flatten -depth 8 "PNG24:$out/$name-reference.png"
+  fi
+  psnr=$(compare -metric PSNR "$out/$name.png" "$out/$name-reference.png" null: 2>&1 | cut -d' ' -f1)
+  echo "$name: PSNR $psnr dB (bound $bound)"
+  awk -v p="$psnr" -v b="$bound" 'BEGIN { exit !(p == "inf" || p + 0 >= b) }' ||
+    fail "$name: PSNR $psnr dB against librsvg, below $bound"
+done
+
+[ "$failures" -eq 0 ] && echo "export_svg_icons: all checks passed"
+exit $((failures > 0))

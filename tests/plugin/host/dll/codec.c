@@ -1,0 +1,51 @@
+/* A video codec driver (DriverProc, as installable compressors are), chosen at build time:
+   CODEC 1 faults when asked whether it decodes a format, 2 faults when it decodes a frame,
+   3 decodes only through the extended messages and paints every frame green (0, 200, 0). */
+#include <windows.h>
+#include <vfw.h>
+
+static LRESULT fault(void) {
+    volatile int* p = 0;
+    *p = 1;
+    return ICERR_ERROR;
+}
+
+static void paint(const BITMAPINFOHEADER* out, BYTE* pixels) {
+    const int bytes = out->biBitCount / 8, stride = (out->biWidth * bytes + 3) & ~3;
+    for (int y = 0; y < out->biHeight; ++y)
+        for (int x = 0; x < out->biWidth; ++x) {
+            BYTE* p = pixels + y * stride + x * bytes;
+            p[0] = 0, p[1] = 200, p[2] = 0;
+            if (bytes == 4) p[3] = 255;
+        }
+}
+
+__declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR driver, UINT message, LPARAM a, LPARAM b) {
+    (void)id, (void)driver, (void)a;
+    switch (message) {
+    case DRV_LOAD: case DRV_FREE: case DRV_ENABLE: case DRV_DISABLE: case DRV_CLOSE:
+        return 1;
+    case DRV_OPEN: {
+        const ICOPEN* open = (const ICOPEN*)b;
+        return !open || open->fccType == ICTYPE_VIDEO || open->fccType == mmioFOURCC('v', 'i', 'd', 'c');
+    }
+    case ICM_DECOMPRESS_QUERY:
+        if (CODEC == 1) return fault();
+        return ICERR_OK;
+    case ICM_DECOMPRESS_BEGIN:
+        return CODEC == 3 ? ICERR_UNSUPPORTED : ICERR_OK;
+    case ICM_DECOMPRESS:
+        if (CODEC == 2) return fault();
+        return ICERR_UNSUPPORTED;
+    case ICM_DECOMPRESSEX_QUERY: case ICM_DECOMPRESSEX_BEGIN: case ICM_DECOMPRESSEX_END: case ICM_DECOMPRESS_END:
+        return ICERR_OK;
+    case ICM_DECOMPRESSEX: {
+        const ICDECOMPRESSEX* ex = (const ICDECOMPRESSEX*)a;
+        if (CODEC != 3) return ICERR_UNSUPPORTED;
+        paint(ex->lpbiDst, (BYTE*)ex->lpDst);
+        return ICERR_OK;
+    }
+    default:
+        return message >= DRV_USER ? ICERR_UNSUPPORTED : 0;
+    }
+}

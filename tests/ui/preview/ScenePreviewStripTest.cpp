@@ -1,0 +1,343 @@
+// The scene preview window driven as a user drives it: mouse messages through the window's own
+// procedure, popup menus answered by real keys, the go-to-time dialog through the unattended
+// seam. A click on the picture plays or pauses and the strip follows playback; a drag scrubs
+// and the screen shows the new frame; the strip's scene button and the title switch the scene,
+// whose name becomes the caption; the volume button takes a drag.
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "PreviewFixture.h"
+#include "../../core/ModalRecord.h"
+#include "tests/window/DialogDriver.h"
+#include "ui/timeline/ScenePreviewComponent.h"
+#include "window/ButtonControl.h"
+#include "window/TrackBarControl.h"
+#include "window/WindowFloating.h"
+#include "window/WindowTitleControl.h"
+
+namespace PreviewTest {
+namespace {
+
+// Answers the next popup menu with real keys: `downs` times the down arrow, then Enter (or
+// Escape when downs is negative). A thread timer ends a menu that never took the keys, so a
+// failing run cannot hang.
+class MenuAnswer {
+public:
+    MenuAnswer(HWND window, int downs) {
+        SetForegroundWindow(window);
+        guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            EndMenu();
+        });
+        driver_ = std::thread([this, downs] {
+            if (!TestSupport::waitForWindow(L"#32768", nullptr)) return;
+            shown_ = true;
+            if (downs < 0) return TestSupport::key(VK_ESCAPE);
+            for (int i = 0; i < downs; ++i) TestSupport::key(VK_DOWN);
+            TestSupport::key(VK_RETURN);
+        });
+    }
+    ~MenuAnswer() { join(); }
+    // Waits for the keys to be sent; true when a menu showed.
+    bool join() {
+        if (driver_.joinable()) driver_.join();
+        KillTimer(nullptr, guard_);
+        pump();
+        return shown_;
+    }
+
+private:
+    std::thread driver_;
+    UINT_PTR guard_ = 0;
+    std::atomic<bool> shown_{false};
+};
+
+// The scene preview under the edit preview in the main window, showing scene 1 (frames 0..299,
+// the test picture from frame 100 on) while the timeline edits scene 0.
+struct ScenePreviewStrip : Fixture {
+    ScenePreviewStrip() {
+        System::Singleton<Setting::SettingService>::instance()->userSetting().removeSection("Window.scene.preview");
+        other = edit().project.getOrCreateScene(1);
+        other->name = L"二番目のシーン";
+        other->width = 320, other->height = 180;
+        other->videoRate = scene().videoRate, other->videoScale = scene().videoScale;
+        other->audioRate = scene().audioRate;
+        place(0, 100, 299, other.get());
+        edit().project.previewSceneId = 1;
+        System::Singleton<Event::EventService>::instance()->frameUpdated.add(&shownFrames, [this](int type, int frame) {
+            if (type == 2) shownFrames.insert(frame);
+        });
+        System::Singleton<Component::ScenePreviewComponent>::acquire();
+        preview().layout = {0, 0, 1, 0.4f, 4};
+        scenePreview().layout = {0, 0.4f, 1, 1, 4};
+        System::Singleton<Window::WindowService>::instance()->updateLayout();
+        scenePreview().show();
+        settle();
+    }
+    ~ScenePreviewStrip() override {
+        System::Singleton<Event::EventService>::instance()->removeHandlers(&shownFrames);
+        render().player.stop(false);
+        settle();
+        System::Singleton<Component::ScenePreviewComponent>::release();
+        pump();
+    }
+    Component::ScenePreviewComponent& scenePreview() { return *Component::ScenePreviewComponent::instance(); }
+    Component::SceneNavigateControl& strip() { return scenePreview().player(); }
+    HWND window() { return scenePreview().renderTarget().window(); }
+
+    // Mouse messages at a client point of the scene preview's window, as the pointer sends them.
+    void mouse(UINT message, POINT p, WPARAM keys = 0) { SendMessageW(window(), message, keys, MAKELPARAM(p.x, p.y)); }
+    void arrive(POINT p) {
+        mouse(WM_MOUSEMOVE, {p.x - 1, p.y});
+        mouse(WM_MOUSEMOVE, p);
+    }
+    void click(POINT p) {
+        arrive(p);
+        mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+        mouse(WM_LBUTTONUP, p);
+        pump();
+    }
+    void rightClick(POINT p) {
+        arrive(p);
+        mouse(WM_RBUTTONDOWN, p, MK_RBUTTON);
+        mouse(WM_RBUTTONUP, p);
+        pump();
+    }
+    void drag(POINT from, POINT to, WPARAM button = MK_LBUTTON) {
+        arrive(from);
+        mouse(button == MK_LBUTTON ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, from, button);
+        for (int i = 1; i <= 4; ++i)
+            mouse(WM_MOUSEMOVE, {from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4}, button);
+        mouse(button == MK_LBUTTON ? WM_LBUTTONUP : WM_RBUTTONUP, to);
+        pump();
+    }
+    static POINT centreOf(const Window::WindowControl& c) {
+        return {c.fullRect().x + c.fullRect().w / 2, c.fullRect().y + c.fullRect().h / 2};
+    }
+    // A point of the shown frame (frame pixels) in client coordinates.
+    POINT framePoint(float fx, float fy) {
+        Component::PreviewControl& picture = scenePreview().picture();
+        const auto r = picture.getFrameRect();
+        const auto& v = picture.video().fullRect();
+        return {v.x + int(r.left + (fx + 0.5f) * (r.right - r.left) / 320), v.y + int(r.top + (fy + 0.5f) * (r.bottom - r.top) / 180)};
+    }
+    COLORREF screenPixel(POINT p) {
+        scenePreview().procPaint();
+        scenePreview().procPaint();
+        HDC dc = GetDC(window());
+        const COLORREF c = GetPixel(dc, p.x, p.y);
+        ReleaseDC(window(), dc);
+        return c;
+    }
+    // Pumps until the scene preview has shown its own render (task type 2) of the frame since
+    // the fixture began or since forgetFrames.
+    bool waitSceneFrame(int32_t frame, DWORD timeoutMs = 20000) {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        while (!shownFrames.count(frame) && GetTickCount64() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            pump();
+        }
+        return shownFrames.count(frame) != 0;
+    }
+    void forgetFrames() { shownFrames.clear(); }
+    // Runs the program's message loop (the player's timer included) until the condition holds
+    // after a shown playback frame, or the time-out.
+    bool runPlaybackUntil(std::function<bool()> done, UINT timeoutMs = 30000) {
+        bool reached = false;
+        auto* events = System::Singleton<Event::EventService>::instance();
+        events->frameUpdated.add(&done, [&](int type, int) {
+            if (type == 4 && !reached && done()) {
+                reached = true;
+                PostQuitMessage(0);
+            }
+        });
+        const UINT_PTR limit = SetTimer(nullptr, 0, timeoutMs, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+        });
+        System::Singleton<Window::WindowService>::instance()->processMessage();
+        KillTimer(nullptr, limit);
+        events->removeHandlers(&done);
+        return reached;
+    }
+    std::shared_ptr<Edit::Scene> other;
+    std::set<int> shownFrames;
+};
+
+TEST_F(ScenePreviewStrip, AClickPlaysAndTheStripFollowsADragScrubsAndTheScreenShowsTheFrame) {
+    ASSERT_EQ(scenePreview().scene(), other.get());
+    scenePreview().setCurrentFrame(0);
+    ASSERT_TRUE(waitSceneFrame(0));
+    const POINT yellow = framePoint(140, 90);
+    const COLORREF before = screenPixel(yellow);
+    EXPECT_LT(GetRValue(before) + GetGValue(before), 40) << "frame 0 is black";
+
+    // A click without movement plays the previewed scene (not the edited one).
+    const POINT centre = centreOf(scenePreview().picture());
+    click(centre);
+    Render::MoviePlayer& player = render().player;
+    ASSERT_TRUE(player.isPlaying());
+    EXPECT_EQ(scene().playMode, int32_t(Render::RenderTaskType::PlayScene));
+    // The seek bar and the counter follow the playback frame, which the player keeps in the
+    // edited scene.
+    int32_t followed = -1, played = -1;
+    ASSERT_TRUE(runPlaybackUntil([&] {
+        followed = strip().seekBar().position, played = scene().playFrame;
+        return played >= 5;
+    }));
+    EXPECT_EQ(followed, played);
+    EXPECT_EQ(other->previewFrame, 0);
+
+    // A second click pauses where playback got to; the strip and the picture stay there.
+    click(centre);
+    ASSERT_FALSE(player.isPlaying());
+    const int32_t reached = other->previewFrame;
+    EXPECT_GE(reached, 5);
+    EXPECT_LT(reached, 100);
+    EXPECT_EQ(strip().seekBar().position, reached);
+    ASSERT_TRUE(waitSceneFrame(reached));
+
+    // A drag of 120 pixels to the right scrubs 120 frames on, without toggling playback, and
+    // the screen shows the picture that starts at frame 100.
+    drag(centre, {centre.x + 120, centre.y + 3});
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(other->previewFrame, reached + 120);
+    EXPECT_EQ(strip().seekBar().position, reached + 120);
+    ASSERT_TRUE(waitSceneFrame(reached + 120));
+    const COLORREF after = screenPixel(yellow);
+    EXPECT_GT(GetRValue(after), 200);
+    EXPECT_GT(GetGValue(after), 200);
+    EXPECT_LT(GetBValue(after), 60);
+
+    // Play, then the stop button: back to the frame playback started from.
+    click(centre);
+    ASSERT_TRUE(player.isPlaying());
+    ASSERT_TRUE(runPlaybackUntil([&] { return scene().playFrame >= reached + 123; }));
+    forgetFrames();
+    click(centreOf(strip().stopButton()));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(other->previewFrame, reached + 120);
+    EXPECT_EQ(strip().seekBar().position, reached + 120);
+    EXPECT_TRUE(waitSceneFrame(reached + 120));
+}
+
+TEST_F(ScenePreviewStrip, TheSceneButtonAndTheTitleSwitchTheSceneAndTheCaptionNamesIt) {
+    scene().name = L"最初のシーン";
+    auto& title = scenePreview().titleBar();
+    EXPECT_EQ(title.titleText().text, L"二番目のシーン");
+    // The scene button lists the scenes by id, the shown one marked; the first is scene 0.
+    {
+        MenuAnswer answer(window(), 1);
+        click(centreOf(strip().sceneButton()));
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_EQ(edit().project.previewSceneId, 0);
+    EXPECT_EQ(scenePreview().scene(), &scene());
+    EXPECT_EQ(title.titleText().text, scene().name);
+    // Choosing the scene already shown renders it again without error.
+    const int32_t requests = scenePreview().videoRequests();
+    {
+        MenuAnswer answer(window(), 1);
+        click(centreOf(title));
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_EQ(edit().project.previewSceneId, 0);
+    EXPECT_GT(scenePreview().videoRequests(), requests);
+    // Escape chooses nothing.
+    {
+        MenuAnswer answer(window(), -1);
+        click(centreOf(strip().sceneButton()));
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_EQ(edit().project.previewSceneId, 0);
+
+    // Afloat, the window's caption carries the scene's name, and follows the next choice.
+    scenePreview().setFloating(true);
+    pump();
+    Window::WindowFloating* floating = scenePreview().floatingWindow();
+    ASSERT_NE(floating, nullptr);
+    wchar_t caption[128] = {};
+    GetWindowTextW(floating->window(), caption, 128);
+    EXPECT_STREQ(caption, scene().name.c_str());
+    {
+        MenuAnswer answer(window(), 2);
+        click(centreOf(strip().sceneButton()));
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_EQ(edit().project.previewSceneId, 1);
+    GetWindowTextW(floating->window(), caption, 128);
+    EXPECT_STREQ(caption, L"二番目のシーン");
+    scenePreview().setFloating(false);
+    pump();
+}
+
+TEST_F(ScenePreviewStrip, ThePlaybackMenuPlaysAndItsGoToTimeDialogMovesTheFrame) {
+    scenePreview().setCurrentFrame(30);
+    ASSERT_TRUE(waitSceneFrame(30));
+    // Right click on the strip's free space left of the counter: the playback menu, whose items
+    // are play, pause, stop, fill-and-play and go to time (greyed ones included).
+    const POINT free{strip().fullRect().x + 2, strip().fullRect().y + strip().fullRect().h / 2};
+    {
+        ModalRecord modal(L"scene-strip-modal.txt");
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*\t150");
+        {
+            MenuAnswer answer(window(), 5);
+            rightClick(free);
+            ASSERT_TRUE(answer.join());
+        }
+        // The dialog opened at the preview frame and moved the frame to the typed count.
+        EXPECT_NE(modal.boxes().find("指定時間に移動\t1\t30"), std::string::npos) << modal.boxes();
+        EXPECT_EQ(other->previewFrame, 150);
+        EXPECT_EQ(strip().seekBar().position, 150);
+        EXPECT_TRUE(waitSceneFrame(150));
+        // A count past the scene's end stops at its last frame; a cancelled dialog moves nothing.
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"*\t5000|");
+        strip().moveToTime();
+        EXPECT_EQ(other->previewFrame, other->lastFrame);
+        strip().moveToTime();
+        EXPECT_EQ(other->previewFrame, other->lastFrame);
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+        _wputenv_s(L"KELVRA2_UNATTENDED", System::FileName::expanded(L"%AppData%\\..\\modal.txt").c_str());
+    }
+
+    // "再生" plays the previewed scene from its frame; while it plays, "停止" (third) stops it
+    // and brings the frame back.
+    scenePreview().setCurrentFrame(10);
+    {
+        MenuAnswer answer(window(), 1);
+        rightClick(free);
+        ASSERT_TRUE(answer.join());
+    }
+    ASSERT_TRUE(render().player.isPlaying());
+    EXPECT_EQ(scene().playMode, int32_t(Render::RenderTaskType::PlayScene));
+    {
+        MenuAnswer answer(window(), 3);
+        rightClick(free);
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_FALSE(render().player.isPlaying());
+    EXPECT_EQ(other->previewFrame, 10);
+    EXPECT_EQ(strip().seekBar().position, 10);
+}
+
+TEST_F(ScenePreviewStrip, TheVolumeButtonTakesAVerticalDragAndTheZoomButtonZoomsThePicture) {
+    render().player.volume = 50;
+    // Up 20 pixels: ten points more.
+    const POINT volume = centreOf(strip().volumeButton());
+    drag(volume, {volume.x, volume.y - 20});
+    EXPECT_EQ(render().player.volume, 60);
+    drag(volume, {volume.x, volume.y + 200});
+    EXPECT_EQ(render().player.volume, 0);
+    render().player.volume = 100;
+    // The zoom button acts on this window's picture and its "DisplayZoom".
+    const POINT zoom = centreOf(strip().zoomButton());
+    scenePreview().picture().zoom = 100;
+    drag(zoom, {zoom.x, zoom.y - 20});
+    EXPECT_EQ(scenePreview().picture().zoom, 110);
+    EXPECT_EQ(scenePreview().displayZoom, 110);
+    EXPECT_EQ(preview().displayZoom, 0);
+}
+
+}  // namespace
+}  // namespace PreviewTest

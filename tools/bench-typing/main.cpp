@@ -1,0 +1,132 @@
+// Times typing into the text setting window of the running editor on the demo project (a
+// 1920x1080 scene): from each key press on the text window to the edit preview showing a frame
+// rendered from the text that holds the typed character. Prints one line of milliseconds: the
+// median and the worst of the keys.
+#include <ole2.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/ServiceLists.h"
+#include "core/FileName.h"
+#include "core/ServiceStack.h"
+#include "core/Singleton.h"
+#include "core/WindowMouseService.h"
+#include "effects/object/TextInput.h"
+#include "project/EditService.h"
+#include "project/Object.h"
+#include "project/Scene.h"
+#include "ui/setting/EffectTextSettingComponent.h"
+#include "ui/timeline/PreviewEditComponent.h"
+#include "ui/tools/ExplorerComponent.h"
+#include "window/WindowService.h"
+
+namespace {
+
+constexpr int kKeys = 30;
+constexpr double kTimeoutMs = 20000;
+
+double nowMs() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// Dispatches what arrives (the render workers' frames come as posted messages) for a while.
+void pumpFor(DWORD milliseconds) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+int run(const std::wstring& project) {
+    System::ServiceStack services;
+    std::vector<std::unique_ptr<Component::ExplorerComponent>> explorers;
+    System::acquireEditorServices(services, explorers);
+    HWND main = Window::WindowService::mainWindow();
+    ShowWindow(main, SW_SHOW);
+    SetWindowPos(main, nullptr, 0, 0, 1600, 1000, SWP_NOZORDER);
+    auto& edit = *System::Singleton<Edit::EditService>::instance();
+    if (!edit.loadProject(project, false, true, false)) throw std::runtime_error("the project did not open");
+    Edit::Scene& scene = *edit.currentScene;
+
+    auto object = scene.createEmptyObject(scene.layerCount() + 1, 0, scene.lastFrame > 0 ? scene.lastFrame : 299);
+    object->addEffectByName(Effect::TextInput::kName);
+    object->setNumberItemsSection(object->sectionCount());
+    scene.refreshObjectList();
+    auto& text = static_cast<Effect::TextInput&>(*object->effects.front()).text.text;
+    auto& window = *System::Singleton<Component::EffectTextSettingComponent>::instance();
+    auto& preview = *Component::PreviewEditComponent::instance();
+    edit.setFocusObject(object);
+    window.setVisible(true);
+    preview.show();
+    pumpFor(200);
+    System::Singleton<Window::WindowMouseService>::instance()->takeFocus(&window.editor());
+
+    std::vector<double> times;
+    for (int i = 0; i < kKeys; ++i) {
+        // Nothing left from the key before: the preview shows the latest request.
+        for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
+            pumpFor(5);
+        const size_t length = text.size();
+        const wchar_t c = wchar_t(L'a' + i % 26);
+        const double start = nowMs();
+        SendMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
+        SendMessageW(main, WM_CHAR, WPARAM(c), 1);
+        SendMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
+        int32_t committed = -1;  // the last request made once the text held the character
+        double end = 0;
+        while (nowMs() - start < kTimeoutMs) {
+            if (committed < 0 && text.size() > length) committed = preview.videoRequests();
+            if (committed >= 0 && preview.shownRequest() >= committed) {
+                end = nowMs();
+                break;
+            }
+            pumpFor(1);
+        }
+        if (end == 0) throw std::runtime_error("a key never reached the preview");
+        times.push_back(end - start);
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("bench-typing keys=%d scene=%dx%d key_to_preview_median_ms=%.1f key_to_preview_max_ms=%.1f "
+                "first_ms=%.1f\n",
+                kKeys, scene.width, scene.height, sorted[sorted.size() / 2], sorted.back(), times.front());
+    window.setVisible(false);
+    services.releaseAll();
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 2) {
+        std::fprintf(stderr, "usage: kelvra2-bench-typing project.kvp2\n");
+        return 2;
+    }
+    wchar_t full[MAX_PATH];
+    std::wstring project = GetFullPathNameW(argv[1], MAX_PATH, full, nullptr) ? full : argv[1];
+    LocalFree(argv);
+    OleInitialize(nullptr);
+    int result = 1;
+    try {
+        result = run(project);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-typing: %s\n", e.what());
+    }
+    OleUninitialize();
+    return result;
+}
