@@ -1,7 +1,42 @@
-# The library compiles in batches of sources (a few dozen units instead of hundreds, each parsing
-# the heavy platform headers once). Sources whose file-local names clash with a neighbour's
+# The library and the test programs compile in batches of sources (a few dozen units instead of
+# hundreds, each parsing the heavy platform headers once). Sources whose file-local names clash with a neighbour's
 # compile on their own.
 set(KELVRA2_UNITY_SKIP
+  tests/effects/filter/PlacementTest.cpp
+  tests/project/RestartProgramTest.cpp
+  tests/project/HistoryBackupTest.cpp
+  tests/project/FileTest.cpp
+  tests/project/EditServiceTest.cpp
+  tests/project/EditCommandTest.cpp
+  tests/plugin/host/PackageTest.cpp
+  tests/plugin/host/ModuleTrustTest.cpp
+  tests/plugin/host/FilterPluginTest.cpp
+  tests/plugin/OutputServiceTest.cpp
+  tests/media/TransitionPatternTest.cpp
+  tests/media/StyleResourceTest.cpp
+  tests/effects/filter/ObliqueClipTest.cpp
+  tests/effects/filter/LineBlurTest.cpp
+  tests/effects/filter/LightTest.cpp
+  tests/effects/filter/KeyTest.cpp
+  tests/effects/filter/DeformTest.cpp
+  tests/effects/filter/DecorationTest.cpp
+  tests/effects/filter/ColorTest.cpp
+  tests/window/MessageBoxTest.cpp
+  tests/window/FloatingGroupTest.cpp
+  tests/ui/windows/TimeSettingTest.cpp
+  tests/ui/windows/PaletteTest.cpp
+  tests/ui/dialogs/TrustDialogTest.cpp
+  tests/ui/dialogs/ShortcutDialogTest.cpp
+  tests/ui/dialogs/MenuDefineDialogTest.cpp
+  tests/ui/dialogs/InputPluginDialogTest.cpp
+  tests/ui/dialogs/FrameLengthGridTest.cpp
+  tests/script/ScriptRenderTest.cpp
+  tests/render/WaveformInputTest.cpp
+  tests/render/ParticleOutputTest.cpp
+  tests/render/CameraTest.cpp
+  tests/effect/NumberItemTest.cpp
+  tests/effect/ItemTest.cpp
+  media/SvgRenderer.cpp
   window/ListItemControl.cpp
   plugin/PluginHandle.cpp
   ui/timeline/EditLayerHeaderControl.cpp
