@@ -68,10 +68,14 @@ inline std::wstring makePrivateInstall(const std::wstring& name, std::initialize
 }
 
 // Waits for a started program to end, closes its handles and returns its exit code (STILL_ACTIVE
-// when it did not end within 20 s).
+// when it did not end within 20 s; it is then ended, so no program outlives the test that started
+// it and holds the test run's output open).
 inline DWORD waitForExit(PROCESS_INFORMATION& pi) {
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return code;

@@ -156,6 +156,9 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     HWND window = findMainWindow(pi.dwProcessId, 0);
     ASSERT_NE(window, nullptr) << "the main window never appeared";
     ASSERT_TRUE(messageLoopRuns(window));
+    // The fault is made while the thread waits for input: stopped inside a drawing call of the
+    // system's graphics driver it would not come back to take the faulting address.
+    ASSERT_EQ(WaitForInputIdle(pi.hProcess, 30000), 0u);
     ASSERT_TRUE(faultUserInterfaceThread(window));
     EXPECT_EQ(waitForExit(pi), DWORD(EXCEPTION_ACCESS_VIOLATION));
 

@@ -37,6 +37,7 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
         {L"<?=\"x\"?>-<?=\"x\"?>", L"x-x", 0},  // identical blocks: both take the first run's output
         {L"<?=type(io)..type(os)..type(dofile)..type(package)?>", L"nilnilnilnil", 0},
         {L"x<?error('stop')?>y<?=1?>", L"xy1", 1},
+        {L"<?=?>|", L"|", 1},  // mes() without a value fails as it runs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(System::toUtf8(c.text));
@@ -53,7 +54,7 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
         EXPECT_EQ(failures, c.failures);
     }
     // A block that does not compile fails the object's frame with its line, as any script does.
-    for (const wchar_t* text : {L"<?=?>|", L"a<?mes(?>"}) {
+    for (const wchar_t* text : {L"a<?mes(?>", L"<?=1 +?>b"}) {
         SCOPED_TRACE(System::toUtf8(text));
         TextObject object;
         object.text->text.text = text;
