@@ -44,7 +44,7 @@ struct AudioRequest {
 class AudioCache {
 public:
     using Block = std::shared_ptr<Media::AudioBlockBuffer>;
-    // How scene sources are reached; by default through the running edit and render services.
+    // How scene sources are reached: through the running edit and render services.
     struct SceneSource {
         std::function<int(int id)> sampleRate;  // 0 without such a scene
         std::function<void(int id, int block, std::function<void(Block)> done)> renderBlock;
@@ -68,7 +68,6 @@ public:
     void clearSceneCache();
     void setCacheSize(int megabytes);
     int32_t cacheSize() const { return cacheSize_; }  // megabytes
-    void setSceneSource(SceneSource source) { scenes_ = std::move(source); }
     void stop() { cache_.stop(); }
     static AudioSourcePosition computeSourcePosition(int64_t position, int32_t requestRate, int32_t sourceRate,
                                                      double offset, double speed);

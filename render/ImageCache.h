@@ -57,7 +57,6 @@ public:
     // Drops every scene frame (the current scene changed).
     void removeSceneSources();
     void setCacheSize(int megabytes);
-    void setSceneSource(SceneSource source) { scenes_ = std::move(source); }
     void stop() { cache_.stop(); }
     // Waits for the loader thread, skipping what it has not begun (the displayed scene changes).
     void waitPreLoads() { cache_.waitLoads(); }

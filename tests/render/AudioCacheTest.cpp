@@ -113,26 +113,4 @@ TEST_F(AudioCacheTest, ResamplingSpeedAndReverse) {
     EXPECT_EQ(backward, forward);
 }
 
-// A scene source that was never pre-loaded is silent at once; a pre-load claims each block once.
-TEST_F(AudioCacheTest, SceneSourcesRenderEachBlockOnce) {
-    int renders = 0;
-    std::function<void(Cache::AudioCache::Block)> pending;
-    cache.setSceneSource({[](int id) { return id == 3 ? 48000 : 0; },
-                          [&](int, int, std::function<void(Cache::AudioCache::Block)> done) {
-                              ++renders;
-                              pending = std::move(done);
-                          }});
-    EXPECT_EQ(left(L"*3", 0, 48000, 4, 0.0, 1.0), std::vector<float>(4, 0.0f));
-    cache.preloadAudio(L"*3", 0, {0, 48000}, 100, 0.0, 1.0);
-    cache.preloadAudio(L"*3", 0, {0, 48000}, 100, 0.0, 1.0);
-    EXPECT_EQ(renders, 1);
-    auto block = std::make_shared<Media::AudioBlockBuffer>(48000, 2);
-    block->clear();
-    block->getChannelData(0)[5] = 0.5f;
-    block->getChannelData(1)[5] = -0.5f;
-    pending(block);
-    EXPECT_EQ(left(L"*3", 0, 48000, 8, 0.0, 1.0)[5], 0.5f);
-    EXPECT_FALSE(cache.getAudioBlock(L"*4", 0, {0, 48000}, 8, 0.0, 1.0));
-}
-
 }  // namespace

@@ -78,36 +78,6 @@ TEST_F(MediaCacheTest, VideoFramesLoadOnceByTime) {
     EXPECT_EQ(cache.store().total(), frame->data.size);
 }
 
-TEST_F(MediaCacheTest, SceneFramesAskedBeforePreloadDoNotHang) {
-    auto& cache = caches->imageCache();
-    std::vector<int> asked;
-    std::function<void(std::shared_ptr<Media::ImageBuffer>)> pending;
-    cache.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
-                              if (id != 5) return false;
-                              info = {30, 1, 299};
-                              return true;
-                          },
-                          [&](int, int frame, auto done) {
-                              asked.push_back(frame);
-                              pending = std::move(done);
-                          }});
-    std::wstring scene = Cache::makeSceneSourceName(5);
-    EXPECT_EQ(cache.getVideoFrame(scene, 0, 2.0), nullptr);  // nothing rendered yet: empty at once
-    cache.preloadVideoFrame(scene, 0, 2.0);                   // must not wait on that bare reservation
-    ASSERT_EQ(asked, std::vector<int>{60});
-    pending(Media::ImageBuffer::create(87, 4, 4));
-    EXPECT_TRUE(cache.getVideoFrame(scene, 0, 2.0));
-    // Frames past the end give the last one, negative times frame 0, 4.1 s frame 123.
-    for (double t : {100.0, -1.0, 4.1}) {
-        cache.preloadVideoFrame(scene, 0, t);
-        pending(nullptr);  // a render that delivered nothing frees its key
-    }
-    EXPECT_EQ(asked, (std::vector<int>{60, 299, 0, 123}));
-    EXPECT_EQ(cache.getVideoFrame(Cache::makeSceneSourceName(6), 0, 0), nullptr);
-    cache.removeSceneSources();
-    EXPECT_FALSE(cache.store().contains({scene, 60}));
-}
-
 struct VramCacheTest : MediaCacheTest {
     void SetUp() override {
         MediaCacheTest::SetUp();

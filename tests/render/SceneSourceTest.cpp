@@ -1,5 +1,6 @@
-// Scenes as picture sources through the services the program runs: the image cache has the video
-// render worker render the shown scene's frames, a scene that shows itself ends with the
+// Scenes as picture and sound sources through the services the program runs: the image cache has
+// the video render worker render the shown scene's frames at the scene's pace, the audio cache has
+// the audio render worker render its sound blocks, each once, a scene that shows itself ends with the
 // recursion warning, an edit-preview render drops the scene frames and sound blocks kept for the
 // scene preview's scene, and a walk that throws inside a nested render leaves its queued tasks
 // their buffer and cache.
@@ -28,6 +29,8 @@
 #include "render/RenderService.h"
 #include "render/ResourceCache.h"
 #include "render/SolidInput.h"
+#include "render/AudioCache.h"
+#include "render/ImageCache.h"
 
 namespace {
 
@@ -50,6 +53,21 @@ public:
     std::shared_ptr<EffectBase> create() const override { return nullptr; }
     void preInputVideo(Render::RenderObject& context) override { hook(context); }
     std::function<void(Render::RenderObject&)> hook;
+};
+
+// A sound of constant level, left positive and right negative, counting the frames it was asked for.
+class LevelInput : public Effect::EffectBase {
+public:
+    LevelInput() : EffectBase(L"test level", Effect::kKindInput, Effect::kMediaAudio) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Audio inputAudio(Render::RenderObject& context) override {
+        ++calls;
+        auto buffer = std::make_shared<Media::AudioBuffer>(context.frameSampleCount, 2);
+        std::fill_n(buffer->getChannelData(0), context.frameSampleCount, 0.25f);
+        std::fill_n(buffer->getChannelData(1), context.frameSampleCount, -0.25f);
+        return buffer;
+    }
+    std::atomic<int> calls{0};
 };
 
 struct SceneSourceTest : ::testing::Test {
@@ -112,6 +130,68 @@ TEST_F(SceneSourceTest, ASceneObjectDrawsTheFrameTheWorkerRendersForTheImageCach
     expectColour(at(pixels, 32, 24), {1, 0, 0, 1});  // the 16 x 16 scene in the middle
     expectColour(at(pixels, 2, 2), {0, 0, 0, 0});
     EXPECT_TRUE(caches->imageCache().store().contains({Cache::makeSceneSourceName(inner->id), 0}));
+}
+
+// A scene frame is never waited for: asked for before or while it renders it is empty at once. The
+// pre-load renders each frame once, at the scene's pace: the last frame past the scene's end,
+// frame 0 before its start.
+TEST_F(SceneSourceTest, SceneFramesAreNeverWaitedForAndFollowTheScenesPace) {
+    inner->videoRate = 30, inner->videoScale = 1, inner->lastFrame = 299;
+    std::vector<int32_t> asked;
+    auto solid = std::make_shared<::Test::SolidInput>(16, 16, Float4{1, 0, 0, 1});
+    solid->preInput = [&](Render::RenderObject& context) { asked.push_back(context.frame); };
+    auto object = inner->createEmptyObject(0, 0, 299);
+    object->effects = {solid, std::make_shared<Effect::VideoOutput>()};
+    inner->refreshObjectList();
+
+    auto& images = caches->imageCache();
+    auto& tasks = render->videoWorker.objectWorker;
+    const std::wstring source = Cache::makeSceneSourceName(inner->id);
+    EXPECT_EQ(images.getVideoFrame(source, 0, 2.0), nullptr);
+    // A busy worker holds the render's tasks back.
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    tasks.addTask(0, [gate] { WaitForSingleObject(gate, INFINITE); });
+    images.preloadVideoFrame(source, 0, 2.0);
+    EXPECT_EQ(asked, std::vector<int32_t>{60});
+    EXPECT_EQ(images.getVideoFrame(source, 0, 2.0), nullptr);
+    images.preloadVideoFrame(source, 0, 2.0);  // under way: not rendered again
+    EXPECT_EQ(asked.size(), 1u);
+    SetEvent(gate);
+    tasks.waitAll();
+    CloseHandle(gate);
+    EXPECT_TRUE(images.getVideoFrame(source, 0, 2.0));
+
+    for (double t : {100.0, -1.0, 4.1}) images.preloadVideoFrame(source, 0, t);
+    tasks.waitAll();
+    EXPECT_EQ(asked, (std::vector<int32_t>{60, 299, 0, 123}));
+    EXPECT_EQ(images.getVideoFrame(Cache::makeSceneSourceName(99), 0, 0), nullptr);  // no such scene
+    images.removeSceneSources();
+    EXPECT_FALSE(images.store().contains({source, 60}));
+}
+
+// A scene's sound asked for before its pre-load is silent at once; a pre-load renders each block
+// once, and the block then holds the scene's sound. A scene that does not exist has none.
+TEST_F(SceneSourceTest, SceneSoundBlocksRenderOnceAndHoldTheScenesSound) {
+    inner->videoRate = 30, inner->videoScale = 1, inner->lastFrame = 59, inner->audioRate = 48000;
+    auto level = std::make_shared<LevelInput>();
+    add(*inner, 0, {level, std::make_shared<Effect::AudioOutput>()});
+
+    auto& sounds = caches->audioCache();
+    const std::wstring source = Cache::makeSceneSourceName(inner->id);
+    auto left = [&](int32_t n) {
+        auto out = sounds.getAudioBlock(source, 0, {0, 48000}, n, 0.0, 1.0);
+        return out ? std::vector<float>(out->getChannelData(0), out->getChannelData(0) + n) : std::vector<float>{};
+    };
+    EXPECT_EQ(left(4), std::vector<float>(4, 0.0f));
+    EXPECT_EQ(level->calls, 0);
+    sounds.preloadAudio(source, 0, {0, 48000}, 100, 0.0, 1.0);
+    sounds.preloadAudio(source, 0, {0, 48000}, 100, 0.0, 1.0);
+    render->audioWorker.objectWorker.waitAll();
+    EXPECT_EQ(level->calls, 30);  // one block: the thirty frames of its second, walked once
+    const auto sound = left(8);
+    ASSERT_EQ(sound.size(), 8u);
+    EXPECT_NEAR(sound[5], 0.25f, 1e-4f);
+    EXPECT_FALSE(sounds.getAudioBlock(Cache::makeSceneSourceName(99), 0, {0, 48000}, 8, 0.0, 1.0));
 }
 
 TEST_F(SceneSourceTest, ScenesShowingThemselvesOrEachOtherEndWithTheRecursionWarning) {

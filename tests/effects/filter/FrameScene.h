@@ -1,10 +1,18 @@
 #pragma once
 // A 64 x 48 scene of the edit service rendered one frame at a time through the video worker, for
-// filters that draw through the render walk; and an input effect giving a fixed picture.
+// filters that draw through the render walk; a scene shown as a filter's source; and an input
+// effect giving a fixed picture.
+#include <functional>
+#include <vector>
+
 #include "CpuImage.h"
 #include "effect/EffectService.h"
+#include "effects/object/OutputEffects.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
+#include "render/CacheInstance.h"
+#include "render/ImageCache.h"
+#include "render/RenderService.h"
 #include "render/RenderVideoWorker.h"
 
 namespace Test {
@@ -15,7 +23,41 @@ public:
         : EffectBase(L"test picture", Effect::kKindInput, Effect::kMediaVideo), picture(std::move(picture)) {}
     std::shared_ptr<EffectBase> create() const override { return nullptr; }
     Buffer inputVideo(Render::RenderObject&) override { return upload(picture); }
+    void preInputVideo(Render::RenderObject& context) override {
+        if (preInput) preInput(context);
+    }
     Image picture;
+    std::function<void(Render::RenderObject&)> preInput;
+};
+
+// A scene of the edit service showing a picture on every frame, for filters that take a scene as
+// their source: the program's own scene source renders it through the render service when a
+// filter's pre-load asks; `asked` gets each frame it rendered.
+struct SourceScene {
+    SourceScene(int32_t id, Image picture, int32_t lastFrame) : id(id) {
+        auto scene = System::Singleton<Edit::EditService>::instance()->project.getOrCreateScene(id);
+        scene->width = picture.w, scene->height = picture.h;
+        scene->background = {0, 0, 0, 0};
+        scene->videoRate = 30, scene->videoScale = 1, scene->lastFrame = lastFrame;
+        auto input = std::make_shared<PictureInput>(std::move(picture));
+        input->preInput = [this](Render::RenderObject& context) { asked.push_back(context.frame); };
+        auto object = scene->createEmptyObject(0, 0, lastFrame);
+        object->effects = {input, std::make_shared<Effect::VideoOutput>()};
+        scene->refreshObjectList();
+    }
+    ~SourceScene() {
+        System::Singleton<Edit::EditService>::instance()->project.scenes.erase(id);
+        Cache::CacheInstance::caches().imageCache().removeSceneSources();
+    }
+    SourceScene(const SourceScene&) = delete;
+    SourceScene& operator=(const SourceScene&) = delete;
+    // Waits until the renders a pre-load queued have stored their frames.
+    void waitRendered() { System::Singleton<Render::RenderService>::instance()->videoWorker.objectWorker.waitAll(); }
+
+    System::Singleton<Edit::EditService>::Holder edit;
+    System::Singleton<Render::RenderService>::Holder render;
+    int32_t id;
+    std::vector<int> asked;
 };
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CpuImage.h"
+#include "FrameScene.h"
 #include "common/BmpFile.h"
 #include "effect/EffectService.h"
 #include "effects/filter/ProcessFilters.h"
@@ -160,35 +161,22 @@ TEST_F(ImageCompositeTest, NothingToDrawLeavesTheObjectAndLoopPlaybackShowsForMo
 // A scene as the picture: its frame at the object's time, once the pre-load has rendered it; with
 // "ループ再生" the time repeats over the scene's length, without it the last frame stays.
 TEST_F(ImageCompositeTest, SceneFramesComeOnceRendered) {
-    System::Singleton<Edit::EditService>::Holder editService;
-    auto referred = System::Singleton<Edit::EditService>::instance()->project.getOrCreateScene(7);
-    referred->videoRate = 30, referred->videoScale = 1, referred->lastFrame = 29;  // one second
-    auto& images = Cache::CacheInstance::caches().imageCache();
-    std::vector<int> asked;
     Image expected(16, 12);
-    images.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
-                               if (id != 7) return false;
-                               info = {30, 1, 29};
-                               return true;
-                           },
-                           [&](int, int frame, auto done) {
-                               asked.push_back(frame);
-                               auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 16, 12);
-                               for (int y = 0; y < 12; ++y)
-                                   for (int x = 0; x < 16; ++x) {
-                                       const Rgb c = varied(x, y);
-                                       uint8_t* p = image->row(uint32_t(y)) + x * 4;
-                                       p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 255;
-                                       expected(x, y) = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1};
-                                   }
-                               done(image);
-                           }});
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const Rgb c = varied(x, y);
+            expected(x, y) = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1};
+        }
+    SourceScene shown(7, expected, 29);  // one second
+    std::vector<int>& asked = shown.asked;
+    auto& images = Cache::CacheInstance::caches().imageCache();
     placeObject(30, 100);
     context.time = 115;  // half a second in
     filter->picture.scene = 7;
     const Image plain = download(upload(pattern(16, 12)));
     EXPECT_LT(maxDifference(run(plain), plain), 1e-3f);  // not rendered yet: unchanged
     filter->preInputVideo(context);
+    shown.waitRendered();
     EXPECT_EQ(asked, std::vector<int>{15});
     EXPECT_LT(maxDifference(run(plain), expected), 3e-3f);
 
@@ -204,12 +192,10 @@ TEST_F(ImageCompositeTest, SceneFramesComeOnceRendered) {
         context.time = c.time;
         filter->loop.value = c.loop;
         filter->preInputVideo(context);
+        shown.waitRendered();
         EXPECT_EQ(asked, std::vector<int>{c.frame});
         EXPECT_LT(maxDifference(run(plain), expected), 3e-3f);
     }
-    images.removeSceneSources();
-    images.setSceneSource({});
-    System::Singleton<Edit::EditService>::instance()->project.scenes.erase(7);
     context = Render::RenderObject();
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CpuImage.h"
+#include "FrameScene.h"
 #include "common/BmpFile.h"
 #include "effect/EffectService.h"
 #include "effects/filter/ClipFilters.h"
@@ -163,19 +164,8 @@ TEST_F(MaskTest, ImageMasksKeepTheirProportionsAndMissingFilesChangeNothing) {
 // the frame is rendered (the pre-load asks for it), then the frame's brightness; scene 0 gives none.
 TEST_F(MaskTest, SceneFramesMaskOnceRendered) {
     auto& images = Cache::CacheInstance::caches().imageCache();
-    std::vector<int> asked;
-    images.setSceneSource({[](int id, Cache::ImageCache::SceneInfo& info) {
-                               if (id != 5) return false;
-                               info = {30, 1, 299};
-                               return true;
-                           },
-                           [&](int, int frame, auto done) {
-                               asked.push_back(frame);
-                               // A white 4 x 4 frame, BGRA.
-                               auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
-                               for (uint32_t y = 0; y < 4; ++y) std::fill_n(image->row(y), 16, uint8_t(255));
-                               done(image);
-                           }});
+    SourceScene shown(5, filled(4, 4, {1, 1, 1, 1}), 299);  // ten seconds of a white 4 x 4 frame
+    std::vector<int>& asked = shown.asked;
     Edit::Scene rendered(1, 1);
     rendered.videoRate = 30;
     rendered.videoScale = 1;
@@ -191,14 +181,12 @@ TEST_F(MaskTest, SceneFramesMaskOnceRendered) {
 
     EXPECT_LT(maxDifference(run(160, 160), filled(160, 160, kColour)), 1e-3f);  // not rendered yet
     filter->preInputVideo(context);
+    shown.waitRendered();
     EXPECT_EQ(asked, std::vector<int>{15});
     // The 4 x 4 frame at "サイズ" 100 is drawn over the middle 100 x 100 pixels (25 a texel).
     expectReach(run(160, 160), {30, 70, 30, 70});
 
     // With "シーンの長さを合わせる" the referred scene's ten seconds stretch over the object's two.
-    System::Singleton<Edit::EditService>::Holder editService;
-    auto referred = System::Singleton<Edit::EditService>::instance()->project.getOrCreateScene(5);
-    referred->videoRate = 30, referred->videoScale = 1, referred->lastFrame = 299;
     struct Case {
         int time;  // frame of the rendered scene; the object runs from 10 to 69
         bool fit;
@@ -211,20 +199,19 @@ TEST_F(MaskTest, SceneFramesMaskOnceRendered) {
         context.time = c.time;
         filter->fitSceneLength.value = c.fit;
         filter->preInputVideo(context);
+        shown.waitRendered();
         EXPECT_EQ(asked, std::vector<int>{c.frame});
         expectReach(run(160, 160), {30, 70, 30, 70});
     }
-    System::Singleton<Edit::EditService>::instance()->project.scenes.erase(5);
     context.time = 25;
     filter->fitSceneLength.value = 0;
 
     asked.clear();
     filter->mask.scene = 0;
     filter->preInputVideo(context);
+    shown.waitRendered();
     EXPECT_TRUE(asked.empty());
     EXPECT_LT(maxDifference(run(40, 30), filled(40, 30, kColour)), 1e-3f);
-    images.removeSceneSources();
-    images.setSceneSource({});
     context = Render::RenderObject();
 }
 

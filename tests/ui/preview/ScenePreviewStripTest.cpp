@@ -2,13 +2,15 @@
 // procedure, popup menus answered by real keys, the go-to-time dialog through the unattended
 // seam. A click on the picture plays or pauses and the strip follows playback; a drag scrubs
 // and the screen shows the new frame; the strip's scene button and the title switch the scene,
-// whose name becomes the caption; the volume button takes a drag.
+// whose name becomes the caption; the volume button takes a drag; a move of the edit cursor is
+// followed through the previewed scene's objects that show the edited scene.
 #include <atomic>
 #include <set>
 #include <thread>
 
 #include "PreviewFixture.h"
 #include "../../core/ModalRecord.h"
+#include "effects/object/InputEffects.h"
 #include "tests/window/DialogDriver.h"
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "window/ButtonControl.h"
@@ -337,6 +339,55 @@ TEST_F(ScenePreviewStrip, TheVolumeButtonTakesAVerticalDragAndTheZoomButtonZooms
     EXPECT_EQ(scenePreview().picture().zoom, 110);
     EXPECT_EQ(scenePreview().displayZoom, 110);
     EXPECT_EQ(preview().displayZoom, 0);
+}
+
+// With "参照シーンのフレーム移動に連動" (on by default) a move of the edit cursor takes the scene
+// preview to the frame where its "シーン" object shows the cursor's frame, and the screen shows the
+// edited scene's picture there.
+TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTheEditedScene) {
+    auto edited = edit().project.getOrCreateScene(2);
+    edited->name = L"三番目のシーン";
+    edited->width = 320, edited->height = 180;
+    edited->videoRate = scene().videoRate, edited->videoScale = scene().videoScale;
+    edited->audioRate = scene().audioRate;
+    edited->lastFrame = 299;
+    place(0, 0, 299, edited.get());
+    // Scene 1 shows scene 2 from frame 20 on, the scene chosen as in the object's setting window.
+    auto object = other->createObject(Effect::SceneLoad::kName, 1, 20, 89);
+    auto load = std::dynamic_pointer_cast<Effect::SceneLoad>(object->effects.front());
+    ASSERT_TRUE(load);
+    {
+        Edit::UpdateSection section(edit());
+        load->scene.value = edited->id;
+        Effect::ItemEvent event;
+        event.type = Effect::ItemEvent::kItemEdited;
+        event.item = &load->scene;
+        event.section = &section;
+        event.object = object;
+        event.effect = load;
+        load->onItemEvent(event);
+        section.close();
+    }
+    other->refreshObjectList();
+    edit().updateScene(edited->id);  // the timeline now edits scene 2
+    pump();
+    ASSERT_EQ(scenePreview().scene(), other.get());
+    scenePreview().setCurrentFrame(0);
+    ASSERT_TRUE(waitSceneFrame(0));
+    const POINT yellow = framePoint(140, 90);
+    const COLORREF before = screenPixel(yellow);
+    EXPECT_LT(GetRValue(before) + GetGValue(before), 40) << "frame 0 of scene 1 is black";
+
+    edit().setCursorFrame(30);
+    const int32_t linked = object->start + 30;
+    EXPECT_EQ(other->previewFrame, linked);
+    EXPECT_EQ(strip().seekBar().position, linked);
+    ASSERT_TRUE(waitSceneFrame(linked));
+    const COLORREF shown = screenPixel(yellow);
+    EXPECT_GT(GetRValue(shown), 200);
+    EXPECT_GT(GetGValue(shown), 200);
+    EXPECT_LT(GetBValue(shown), 60);
+    edit().updateScene(0);
 }
 
 }  // namespace
