@@ -2,6 +2,9 @@
 // selection, object moves with their free-place search, edge trims, snapping, the rubber band
 // and the wheel; each drag is one undo step.
 #include "TimelineFixture.h"
+#include "effect/EffectBase.h"
+#include "project/Layer.h"
+#include "window/ToolTips.h"
 
 namespace {
 
@@ -189,6 +192,85 @@ TEST_F(Fixture, SectionPointDragsMoveThePointOrWithShiftAnEdge) {
         undo->undo();
         EXPECT_EQ(saved(), before);
     }
+}
+
+// The cursor the system shows now.
+HCURSOR shownCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// What the pointer finds at each part of an object 100-199 at one pixel per frame: the part, the
+// pointer shape while it rests there, the time tooltip shown while the part is dragged nine
+// frames, and what the drag changed (the section point given as its frame).
+TEST_F(Fixture, EachPartOfAnObjectHasItsPointerItsDragTimeAndItsDrag) {
+    using Area = Component::EditLayerObjectControl;
+    edit->settings().layerObjectMoveSnap = 0;
+    scene().videoRate = 30, scene().videoScale = 1;
+    const HCURSOR sizing = LoadCursorW(nullptr, IDC_SIZEWE), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    struct Case {
+        const char* name;
+        int32_t point;  // section point offset
+        bool locked;
+        int x, part, section;
+        Span span;
+        int32_t pointFrame;
+        const wchar_t* tip;  // while dragging
+    } cases[] = {
+        {"body", 49, false, 125, Area::kBody, -1, {0, 109, 208}, 158, L""},
+        {"left edge", 49, false, 102, Area::kLeftEdge, -1, {0, 109, 199}, 149, L"00:00:03.63 ( 00:00.00 )"},
+        {"right edge", 49, false, 197, Area::kRightEdge, -1, {0, 100, 208}, 149, L"00:00:06.96 ( 00:03.63 )"},
+        {"section point", 49, false, 149, Area::kSection, 1, {0, 100, 199}, 158, L"00:00:05.26 ( 00:01.93 )"},
+        // A point 6 pixels from the start: the nearer of edge and point wins.
+        {"edge nearer than the point", 6, false, 101, Area::kLeftEdge, -1, {0, 105, 199}, 106, nullptr},  // stops a frame before it
+        {"point nearer than the edge", 6, false, 105, Area::kSection, 1, {0, 100, 199}, 115, nullptr},
+        {"edge of a locked layer", 49, true, 102, Area::kBody, -1, {0, 100, 199}, 149, nullptr},
+    };
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        auto o = place(0, 100, 199);
+        o->sections = {c.point};
+        scene().layerAt(0).layer->lock = c.locked;
+        timeline().refreshDisplay(-1);
+        Window::ToolTips::hide();
+        const int y = rowY(0);
+        moveTo(c.x - 1, y + 3);
+        moveTo(c.x, y);
+        EXPECT_EQ(area().hover().object, o) << c.name;
+        EXPECT_EQ(area().hover().part, c.part) << c.name;
+        EXPECT_EQ(area().hover().section, c.section) << c.name;
+        EXPECT_EQ(shownCursor(), c.part == Area::kBody ? arrow : sizing) << c.name;
+        if (c.locked) {
+            scene().layerAt(0).layer->lock = 0;
+            continue;
+        }
+        send(WM_LBUTTONDOWN, c.x, y, MK_LBUTTON);
+        for (int dx : {3, 6, 9}) send(WM_MOUSEMOVE, c.x + dx, y, MK_LBUTTON);
+        if (c.tip) EXPECT_EQ(Window::ToolTips::shown() ? Window::ToolTips::text() : L"", c.tip) << c.name;
+        send(WM_LBUTTONUP, c.x + 9, y);
+        TimelineTest::pump();
+        EXPECT_EQ(spanOf(*o), c.span) << c.name;
+        ASSERT_EQ(o->sections.size(), 1u) << c.name;
+        EXPECT_EQ(o->start + o->sections[0], c.pointFrame) << c.name;
+        EXPECT_FALSE(Window::ToolTips::shown()) << c.name << ": the drag's tooltip goes with the release";
+    }
+}
+
+// Resting on an object shows its kind, its name, its start in the scene and its length.
+TEST_F(Fixture, RestingOnAnObjectShowsItsNameStartAndLength) {
+    scene().videoRate = 30, scene().videoScale = 1;
+    auto o = place(1, 100, 199);
+    o->name = L"丸";
+    const POINT p = bodyOf(*o);
+    moveTo(p.x - 1, p.y);
+    moveTo(p.x, p.y);
+    send(WM_MOUSEHOVER, p.x, p.y);
+    ASSERT_TRUE(Window::ToolTips::shown());
+    EXPECT_EQ(Window::ToolTips::text(), o->effects.front()->getDisplayName() + L" : 丸\n00:00:03.33 ( 00:03.33 )");
+    moveTo(p.x, rowY(3));  // off the object: the hover ends
+    EXPECT_EQ(area().hover().object, nullptr);
+    Window::ToolTips::hide();
 }
 
 TEST_F(Fixture, CtrlDragSelectsByRubberBandAndReleasingCtrlClearsTheSelection) {

@@ -448,6 +448,76 @@ TEST_F(Parts, PaintOpensNoUpdateSectionWhenTheLayerListIsLongEnough) {
     EXPECT_EQ(Edit::UpdateSection::editCounter(), edits);
 }
 
+// Presses on the time gauge go to the object area: a click puts the cursor there, a drag with
+// Shift selects a frame range that the gauge shows as its two bands, and a double click on the
+// gauge or its menu's item clears the range.
+TEST_F(Parts, GaugePressesMoveTheCursorAndShiftDragsSelectARangeThatItsBandsShow) {
+    edit->settings().moveFrameSelectRangeMode = 1;
+    place(0, 0, 999);
+    const Window::Rect& g = timeline().timeGauge().fullRect();
+    const int bandY = g.y + g.h * 7 / 8 - area().fullRect().y;  // the gauge's lowest eighth, area coordinates
+    auto press = [&](UINT message, int x, WPARAM keys) {
+        SendMessageW(hwnd(), message, keys, MAKELPARAM(g.x + x, g.y + g.h * 7 / 8));
+    };
+    auto gaugeDrag = [&](int x0, int x1, WPARAM keys) {
+        press(WM_MOUSEMOVE, x0 - 1, keys);
+        press(WM_MOUSEMOVE, x0, keys);
+        press(WM_LBUTTONDOWN, x0, keys | MK_LBUTTON);
+        for (int i = 1; i <= 4; ++i) press(WM_MOUSEMOVE, x0 + (x1 - x0) * i / 4, keys | MK_LBUTTON);
+        press(WM_LBUTTONUP, x1, keys);
+        pump();
+    };
+    auto range = [&] { return std::make_pair(scene().frameRangeStart, scene().frameRangeEnd); };
+    const COLORREF background = TimelineTest::styleColor("Background");
+    // The bands are translucent over the background: the selected one bluer, the other darker.
+    auto selectBand = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 30; };
+    auto outsideBand = [&](COLORREF c) { return GetRValue(c) < GetRValue(background) && GetGValue(c) < GetGValue(background); };
+
+    gaugeDrag(100, 100, 0);
+    EXPECT_EQ(scene().cursorFrame, 100);
+    EXPECT_EQ(range(), std::make_pair(-1, -1));
+    EXPECT_EQ(pixel(155, bandY), background);
+    {
+        Keys shift{VK_SHIFT};
+        gaugeDrag(101, 300, MK_SHIFT);
+    }
+    EXPECT_EQ(scene().cursorFrame, 300);
+    EXPECT_EQ(range(), std::make_pair(100, 300));
+    EXPECT_TRUE(selectBand(pixel(155, bandY)));
+    EXPECT_TRUE(outsideBand(pixel(55, bandY, false)));
+    EXPECT_TRUE(outsideBand(pixel(405, bandY, false)));
+
+    // A double click without Shift clears it; the pair's first press moves the cursor.
+    const UINT doubleClickTime = GetDoubleClickTime();
+    SetDoubleClickTime(2000);
+    press(WM_MOUSEMOVE, 400, 0);
+    for (int i = 0; i < 2; ++i) {
+        press(WM_LBUTTONDOWN, 400, MK_LBUTTON);
+        press(WM_LBUTTONUP, 400, 0);
+    }
+    pump();
+    SetDoubleClickTime(doubleClickTime);
+    EXPECT_EQ(scene().cursorFrame, 400);
+    EXPECT_EQ(range(), std::make_pair(-1, -1));
+    EXPECT_EQ(pixel(155, bandY), background);
+
+    // The gauge's menu offers the clearing only while a range exists.
+    {
+        Keys shift{VK_SHIFT};
+        gaugeDrag(251, 120, MK_SHIFT);
+    }
+    EXPECT_EQ(range(), std::make_pair(120, 400));
+    Window::PopupMenu menu;
+    timeline().timeGauge().buildMenu(menu);
+    EXPECT_EQ(itemState(menu.handle(), L"フレーム範囲選択を解除"), "on");
+    run(menu, L"フレーム範囲選択を解除");
+    EXPECT_EQ(range(), std::make_pair(-1, -1));
+    EXPECT_EQ(pixel(305, bandY), background);
+    Window::PopupMenu again;
+    timeline().timeGauge().buildMenu(again);
+    EXPECT_EQ(itemState(again.handle(), L"フレーム範囲選択を解除"), "greyed");
+}
+
 TEST(TimeGauge, TicksAndLabels) {
     using Component::TimeGaugeControl;
     EXPECT_EQ(TimeGaugeControl::tickStep(10000, 1.0f), 10);

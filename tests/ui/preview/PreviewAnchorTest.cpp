@@ -9,6 +9,7 @@
 #include "effect/EffectService.h"
 #include "effect/MoveEffect.h"
 #include "effect/MoveXYAnchorEffect.h"
+#include "project/EditCommand.h"
 #include "render/RenderVideoWorker.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/OutputEffects.h"
@@ -183,8 +184,12 @@ TEST_F(PreviewAnchors, DoubleClickOnASectionAnchorMovesTheCursorToItsFrame) {
     auto object = showMovingFocus();
     ASSERT_TRUE(object);
     const POINT last = pixel(50, 0);  // section anchor 1: the object's last frame
+    // The pair is a double click however loaded the machine is.
+    const UINT doubleClickTime = GetDoubleClickTime();
+    SetDoubleClickTime(2000);
     drag(last.x, last.y, last.x, last.y, 0, 0);
     drag(last.x, last.y, last.x, last.y, 0, 0);
+    SetDoubleClickTime(doubleClickTime);
     settle();
     EXPECT_EQ(scene().cursorFrame, 30);
     EXPECT_NEAR(item(*object, 0).valueAt(1), 50, 1e-6);  // no drag started
@@ -426,6 +431,47 @@ TEST_F(MoveAnchors, APathOnWholeObjectTimeTakesSixtyFourStepsWhateverTheSections
         if (a->type == Anchor::kPolyline) paths.push_back(a);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0]->points.size(), 96u + 1 + 2);
+}
+
+// Under a camera the focus object shows an axis handle per direction; dragging a handle's tip
+// along the screen changes that one coordinate (X to the right, Y downwards), in one undo step.
+TEST_F(PreviewAnchors, AxisHandlesUnderACameraDragTheirOwnCoordinateInOneUndoStep) {
+    Edit::EditCommand::setCameraFreeView(false);
+    ASSERT_TRUE(scene().createObject(L"カメラ制御", 0, 0, 30));
+    auto object = place(1, 0, 30);
+    item(*object, 0).values = {60 * item(*object, 0).scale};
+    item(*object, 1).values = {30 * item(*object, 1).scale};
+    scene().refreshObjectList();
+    scene().focus = object;
+    edit().publishSettingView({object, 0});
+    struct Case {
+        uint32_t axis;
+        size_t index;
+        int dx, dy;
+    } cases[] = {{Anchor::kAxisX, 0, 24, 0}, {Anchor::kAxisY, 1, 0, 24}};
+    for (const Case& c : cases) {
+        settle();
+        ASSERT_TRUE(showCursorFrame());
+        const Anchor::AnchorItem* handle = nullptr;
+        for (const auto& a : video().items)
+            if (a.type == Anchor::kHandle && (a.flags & (Anchor::kAxisHandle | c.axis)) == (Anchor::kAxisHandle | c.axis))
+                handle = &a;
+        ASSERT_NE(handle, nullptr) << c.index;
+        ASSERT_GE(handle->screen.size(), 2u);  // base, end and unit point
+        EXPECT_EQ(handle->object, object);
+        const int x = int(std::lround(handle->screen[1][0])), y = int(std::lround(handle->screen[1][1]));
+        double before[3];
+        for (size_t i = 0; i < 3; ++i) before[i] = item(*object, i).valueAt(0);
+        const size_t steps = undoSteps();
+        drag(x, y, x + c.dx, y + c.dy, 0, 6);
+        for (size_t i = 0; i < 3; ++i) {
+            if (i == c.index) EXPECT_GT(item(*object, i).valueAt(0), before[i] + 1) << c.index;
+            else EXPECT_NEAR(item(*object, i).valueAt(0), before[i], 1e-6) << c.index << " moved " << i;
+        }
+        EXPECT_EQ(undoSteps(), steps + 1);
+        undo().undo();
+        EXPECT_NEAR(item(*object, c.index).valueAt(0), before[c.index], 1e-6);
+    }
 }
 
 TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {

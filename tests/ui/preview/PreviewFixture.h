@@ -156,11 +156,12 @@ struct Fixture : ::testing::Test {
     }
     // The window pixel of a video-control point after two full paints (Wine's window target
     // shows a paint on the screen once the next one is presented).
-    COLORREF pixel(int x, int y) {
+    COLORREF pixel(int x, int y) { return clientPixel(client(x, y)); }
+    // The same for a point of the main window's client area.
+    COLORREF clientPixel(POINT p) {
         preview().procPaint();
         preview().procPaint();
         HDC dc = GetDC(hwnd());
-        const POINT p = client(x, y);
         const COLORREF c = GetPixel(dc, p.x, p.y);
         ReleaseDC(hwnd(), dc);
         return c;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "PreviewFixture.h"
+#include "core/SettingService.h"
+#include "effect/AnchorList.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/MoveEffect.h"
@@ -15,6 +17,7 @@
 #include "plugin/ModuleService.h"
 #include "project/EditCommand.h"
 #include "../../core/ModalRecord.h"
+#include "ui/timeline/PreviewSmallControls.h"
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/HistogramComponent.h"
 #include "ui/tools/menus/DisplayMenu.h"
@@ -606,6 +609,83 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     EXPECT_NEAR(axis(0), 0, 1e-6);  // the camera stays where it is
     Edit::EditCommand::setCameraFreeView(false);
     settle();
+}
+
+// Runs the item with that text of a menu, searched through its submenus.
+bool runItem(Window::PopupMenu& menu, HMENU handle, const std::wstring& text) {
+    for (int i = 0, n = GetMenuItemCount(handle); i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(handle, UINT(i), label, 256, MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(handle, i)) {
+            if (runItem(menu, sub, text)) return true;
+        } else if (text == label) {
+            menu.runCommand(GetMenuItemID(handle, i));
+            return true;
+        }
+    }
+    return false;
+}
+// Opens the preview's context menu and runs an item, with the answers for the dialog it opens.
+void runPreviewItem(Component::PreviewEditComponent& preview, const wchar_t* text, const wchar_t* answers = L"") {
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", answers);
+    Window::PopupMenu menu;
+    preview.buildContextMenu(menu);
+    EXPECT_TRUE(runItem(menu, menu.handle(), text)) << "no item";
+    _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+}
+
+// The three option dialogs of the preview's menu, opened from it: the XY grid's lines come with
+// the next frame, the camera grid's step and range go to the scene and the new scenes' defaults
+// (a step out of its range is refused), and the level meter draws with the new thresholds.
+TEST_F(PreviewWindow, OptionDialogsFromTheMenuTakeEffect) {
+    auto& defaults = System::Singleton<Setting::SettingService>::instance()->projectDefaults();
+    const auto savedDefaults = defaults;
+    place(0, 0, 30);
+    runPreviewItem(preview(), L"グリッド(XY軸)の表示");
+    ASSERT_TRUE(render().videoWorker.gridXY);
+    runPreviewItem(preview(), L"グリッド(XY軸)の設定", L"80\t10000\t\t40");
+    ASSERT_TRUE(waitFrame());
+    std::vector<float> columns, rows;
+    for (const Anchor::AnchorItem& item : video().items) {
+        if (item.type != Anchor::kGridLine) continue;
+        if (item.points[0][0] == item.points[1][0]) columns.push_back(item.points[0][0]);
+        else rows.push_back(item.points[0][1]);
+    }
+    std::sort(columns.begin(), columns.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(columns, (std::vector<float>{-1, -0.5f, 0, 0.5f, 1})) << "every 80 of 160 half-width pixels";
+    ASSERT_EQ(rows.size(), 2u) << "the middle line and the axis 40 pixels from the top";
+    EXPECT_NEAR(rows[1], 1 - 40 / 90.0f, 1e-5);
+    runPreviewItem(preview(), L"グリッド(XY軸)の表示");
+
+    runPreviewItem(preview(), L"グリッド(カメラ制御)の設定", L"150\t5000");
+    EXPECT_EQ(scene().gridStep, 150.0f);
+    EXPECT_EQ(scene().gridRange, 5000.0f);
+    EXPECT_EQ(defaults.gridStep, 150.0f);
+    EXPECT_EQ(defaults.gridRange, 5000.0f);
+    {
+        ModalRecord modal(L"preview-grid-modal.txt");
+        runPreviewItem(preview(), L"グリッド(カメラ制御)の設定", L"12345\t*");
+        EXPECT_NE(modal.boxes().find("refused"), std::string::npos) << modal.boxes();
+    }
+    _wputenv_s(L"KELVRA2_UNATTENDED", System::FileName::expanded(L"%AppData%\\..\\modal.txt").c_str());
+    EXPECT_EQ(scene().gridStep, 150.0f);
+
+    // A level of -12.5 dB: yellow between the default thresholds (-20, -3), green under -8.
+    settle();
+    Component::LevelMeterControl& meter = preview().levelMeter();
+    for (auto& channel : meter.levels.channel) channel[0] = -12.5f;
+    const Window::Rect& r = meter.visibleRect();
+    const POINT at{r.x + 2 + (r.w - 6) / 4, r.y + r.h - Component::LevelMeterControl::levelPixel(-14.0f, r.h)};
+    const COLORREF green = RGB(0x30, 0xC0, 0x30);
+    EXPECT_NE(clientPixel(at), green);
+    runPreviewItem(preview(), L"音量レベルメーターの設定", L"-5\t-8");
+    EXPECT_EQ(render().player.levelMeterThresholdRed, -5);
+    EXPECT_EQ(render().player.levelMeterThresholdYellow, -8);
+    EXPECT_EQ(clientPixel(at), green);
+    render().player.levelMeterThresholdRed = -3;
+    render().player.levelMeterThresholdYellow = -20;
+    defaults = savedDefaults;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // figures and masks, and the header buttons of the panels, driven by mouse and key messages in
 // the object setting window; the selected panel's frame read back from the screen.
 #include <algorithm>
+#include <cstdlib>
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
@@ -539,6 +540,65 @@ TEST_F(ItemRow, GaugeHighlightsTheCurrentSectionOnScreen) {
     EXPECT_EQ(window().sectionIndex, 1);
     EXPECT_FALSE(columnHas(r.w / 5));      // the first section
     EXPECT_TRUE(columnHas(r.w * 9 / 10));  // the second, the current one
+    scene().cursorFrame = 0;
+}
+
+// The times on the line under the gauge's bar: the current time left of the length, in the
+// text colour while the cursor lies in the object and greyed before it; the dashes without an
+// object. Read from the screen: the brightest grey of the line's left and right quarters.
+TEST_F(ItemRow, GaugeTimesAreDrawnUnderTheBarGreyedOutsideTheObject) {
+    auto object = addObject(0, 30, 129, {});
+    auto& gauge = window().header().gauge();
+    struct Brightest {
+        int left = 0, right = 0;
+    };
+    auto timesLine = [&] {
+        pump();
+        const Window::Rect r = gauge.visibleRect();
+        TestSupport::Screenshot shot(mainWindow(), r.x, r.y, r.w, r.h);
+        auto grey = [&](int x, int y) {
+            const uint32_t c = shot.at(x, y);
+            const int red = int(c >> 16 & 255), green = int(c >> 8 & 255), blue = int(c & 255);
+            return std::abs(red - green) < 8 && std::abs(green - blue) < 8 ? red : 0;
+        };
+        // The line starts below the bar's last row (the rows with its blue).
+        int top = 0;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                if (const uint32_t c = shot.at(x, y); int(c & 255) > int(c >> 16 & 255) + 40) top = y + 1;
+        int first = r.w, last = -1;
+        for (int y = top; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                if (grey(x, y) > 0x50) first = std::min(first, x), last = std::max(last, x);
+        Brightest b;
+        if (last < first) return b;
+        const int quarter = (last - first + 1) / 4;
+        for (int y = top; y < r.h; ++y)
+            for (int x = first; x <= last; ++x) {
+                if (x < first + quarter) b.left = std::max(b.left, grey(x, y));
+                if (x > last - quarter) b.right = std::max(b.right, grey(x, y));
+            }
+        return b;
+    };
+    // What the window does when the cursor moves.
+    auto cursorAt = [](int32_t frame) {
+        scene().cursorFrame = frame;
+        window().setFrame(frame);
+    };
+    focus(object);
+    cursorAt(60);
+    Brightest inside = timesLine();
+    EXPECT_GE(inside.left, 0xA0);
+    EXPECT_GE(inside.right, 0xA0);
+    cursorAt(10);
+    Brightest before = timesLine();
+    EXPECT_GT(before.left, 0x50);
+    EXPECT_LE(before.left, 0x90) << "the current time greyed before the object";
+    EXPECT_GE(before.right, 0xA0) << "the length keeps the text colour";
+    window().setObject(nullptr);
+    Brightest none = timesLine();
+    EXPECT_GT(none.left, 0x50);
+    EXPECT_LE(std::max(none.left, none.right), 0x90) << "the dashes are greyed";
     scene().cursorFrame = 0;
 }
 

@@ -174,11 +174,19 @@ void SettingHeaderGaugeControl::procPaint() {
     if (!scope) return;
     Media::RenderTarget& d = drawing();
     const Window::Rect& r = fullRect();
+    // The grouping colour is translucent: laid on the opaque background, not on the last picture,
+    // which would keep traces of the times drawn before.
+    d.fillRect(brush("Background"), 0, 0, float(r.w), float(r.h));
     d.fillRect(brush("Grouping"), 0, 0, float(r.w), float(r.h));
     const int32_t w = barWidth();
     if (w <= 0) return;
     const float gx = float(g_), ty = float(t_), m = float(m_);
-    const float bottom = float(std::max(r.h - t_ - 4, m_ + 1));
+    auto& format = (*textFormatList)[Resource::ResourceService::kControlSmall];
+    Window::MeasuredText current(format.get(), currentTimeText()), length(format.get(), lengthText());
+    // The times take the line under the bar; a header too low for them keeps the whole bar.
+    const int32_t textSpace = r.h - t_ - int32_t(std::ceil(current.height));
+    const bool texts = textSpace >= m_ + 1;
+    const float bottom = float(texts ? textSpace : std::max(r.h - t_ - 4, m_ + 1));
     d.fillRect(brush("Background"), gx, ty, float(w), m);
     d.fillRect(brush("ObjectVideo"), gx, ty + m, float(w), bottom - m);
     Component::SettingComponent& window = settingWindow();
@@ -212,6 +220,18 @@ void SettingHeaderGaugeControl::procPaint() {
     }
     d.drawLine(brush("Border"), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
     d.drawLine(brush("Border"), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
+    // The times under the bar, right-aligned at its right end: the current time, then the length.
+    const float textTop = ty + bottom - 1, right = gx + float(w - 1) - length.width;
+    const bool inside = object_ && frame_ >= first_ && frame_ - first_ < length_;
+    if (texts) {
+        // The line's top pixel row lies on the bar's last one: the bar keeps it. The clip moves
+        // the origin to its corner.
+        const float clipTop = ty + bottom;
+        d.pushClip(0, clipTop, float(r.w), float(r.h) - clipTop);
+        current.draw(d, brush(inside ? "Text" : "TextDisable"), right - current.width, textTop - clipTop);
+        if (object_) length.draw(d, brush("Text"), right, textTop - clipTop);
+        d.popClip();
+    }
     const int32_t cursor = object_ ? frameToX(frame_) : -1;
     if (cursor >= 0) d.drawLine(brush("FrameCursor"), gx + cursor + 0.5f, ty, gx + cursor + 0.5f, ty + bottom);
 }
@@ -328,6 +348,7 @@ void SettingHeader::procContextMenu(int32_t, int32_t) { gauge_->showMenu(); }
 void SettingHeader::procPaint() {
     DrawScope scope(*this);
     if (!scope) return;
+    drawing().fillRect(brush("Background"), 0, 0, float(fullRect().w), float(fullRect().h));
     drawing().fillRect(brush("Grouping"), 0, 0, float(fullRect().w), float(fullRect().h));
     gauge_->procPaint();
     preset_->procPaint();
