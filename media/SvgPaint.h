@@ -5,6 +5,7 @@
 #include <d2d1helper.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -22,10 +23,16 @@ public:
     bool next(float& value) {
         skip();
         if (!*p_) return false;
-        wchar_t* end = nullptr;
-        const double v = std::wcstod(p_, &end);
-        if (end == p_ || !(std::fabs(v) <= bound_)) return false;
-        p_ = end;
+        // Only the number's own characters are converted: the C library's wide conversion copies
+        // the whole rest of the text first, so long path data cost the square of its length.
+        number_.clear();
+        for (const wchar_t* q = p_; number_.size() < kMaxNumberLength && isNumberCharacter(*q); ++q)
+            number_.push_back(char(*q));
+        char* end = nullptr;
+        const double v = std::strtod(number_.c_str(), &end);
+        const size_t used = size_t(end - number_.c_str());
+        if (used == 0 || !(std::fabs(v) <= bound_)) return false;
+        p_ += used;
         value = float(v);
         return true;
     }
@@ -43,9 +50,15 @@ public:
     void advance() { ++p_; }
 
 private:
+    static constexpr size_t kMaxNumberLength = 1024;
+    static bool isNumberCharacter(wchar_t c) {
+        return (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.' || c == L'e' || c == L'E';
+    }
+
     std::wstring text_;
     const wchar_t* p_;
     float bound_;
+    std::string number_;
 };
 
 // The first number of a text, or the fallback.
