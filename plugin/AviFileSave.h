@@ -43,8 +43,9 @@ class AviFileSaveFile : public OutputFile {
 public:
     // Bytes a RIFF part may reach before the next part begins (tests lower it).
     static constexpr uint64_t kPartSizeLimit = 0x7DFFFFFF;
-    // Frames rendered ahead of the one being written.
-    static constexpr int kFramesAhead = 6;
+    // Frames rendered ahead of the one being written: two keep the device and the read-back
+    // thread busy; each more holds another frame in memory without a faster export.
+    static constexpr int kFramesAhead = 2;
 
     AviFileSaveFile(const std::wstring& path, const OutputSceneInfo& scene, std::shared_ptr<OutputFrameSource> source,
                     const AviFileSave::Settings& settings);

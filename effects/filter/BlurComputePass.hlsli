@@ -1,5 +1,7 @@
 // One box pass of the shared blur along one axis as a running sum: one thread walks one row
 // (AXIS_X 1) or column (AXIS_X 0) of the target, so the cost does not grow with the radius.
+// A group holds kLines neighbouring lines: a software device runs a group's threads side by side
+// in its vector lanes, where a group of one thread would leave all but one lane idle.
 // MODE as in BlurPass.hlsli.
 Texture2D<float4> src : register(t0);
 RWTexture2D<float4> dst : register(u0);
@@ -29,14 +31,21 @@ void store(int line, int k, float4 value) {
 #endif
 }
 
-[numthreads(1, 1, 1)]
-void main(uint3 group : SV_GroupID) {
+#define kLines 8
 #if AXIS_X
-    int line = int(group.y);
-    int length = width;
+[numthreads(1, kLines, 1)]
 #else
-    int line = int(group.x);
+[numthreads(kLines, 1, 1)]
+#endif
+void main(uint3 thread : SV_DispatchThreadID) {
+#if AXIS_X
+    int line = int(thread.y);
+    int length = width;
+    if (line >= height) return;
+#else
+    int line = int(thread.x);
     int length = height;
+    if (line >= width) return;
 #endif
     float4 sum = 0;
 #if MODE == 0

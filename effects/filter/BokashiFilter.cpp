@@ -30,6 +30,8 @@ namespace {
 // Pixel passes cost 2r + 1 reads per pixel; from this sum of radii on the running-sum compute
 // passes are cheaper.
 constexpr int32_t kComputeThreshold = 200;
+// Lines a compute group walks side by side (kLines of BlurComputePass.hlsli).
+constexpr uint32_t kComputeLines = 8;
 
 // The horizontal and vertical radii of a size under an aspect (+1 rows only, -1 columns only).
 std::pair<int32_t, int32_t> axisRadii(int32_t size, float aspect) {
@@ -81,8 +83,9 @@ EffectBase::Buffer BokashiFilter::pass(Buffer source, int32_t r, int axis, BlurM
     context->CSSetConstantBuffers(0, 1, constants);
     context->CSSetShaderResources(0, 1, source->shaderResourceView.GetAddressOf());
     d3d.setComputeUnorderedAccessView(0, *result);
-    if (axis == 0) c.compute[mode][axis].dispatch(1, h, 1);
-    else c.compute[mode][axis].dispatch(w, 1, 1);
+    // One thread a line, kComputeLines lines a group (as the shader's numthreads says).
+    if (axis == 0) c.compute[mode][axis].dispatch(1, (h + kComputeLines - 1) / kComputeLines, 1);
+    else c.compute[mode][axis].dispatch((w + kComputeLines - 1) / kComputeLines, 1, 1);
     ID3D11ShaderResourceView* noView = nullptr;
     ID3D11UnorderedAccessView* noAccess = nullptr;
     context->CSSetShaderResources(0, 1, &noView);
