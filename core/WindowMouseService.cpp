@@ -449,8 +449,8 @@ bool WindowMouseService::onWheel(HWND window, WPARAM w, LPARAM l) {
     POINT p = pointOf(l);
     ScreenToClient(window, &p);
     ULONGLONG now = GetTickCount64();
-    // A last target that no longer takes the wheel (its list closed) holds no gesture.
-    if (lastWheel_ && !(lastWheel_->acceptsWheel && lastWheel_->isWheelTarget())) {
+    // A last target that is gone or no longer takes the wheel (its list closed) holds no gesture.
+    if (!lastWheel_ || !(lastWheel_->acceptsWheel && lastWheel_->isWheelTarget())) {
         lastWheel_ = nullptr;
         lastWheelTick_ = 0;
     }
