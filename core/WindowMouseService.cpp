@@ -363,6 +363,10 @@ bool WindowMouseService::onButtonDown(HWND window, UINT message, LPARAM l) {
         return false;
     }
     if (message != WM_LBUTTONDOWN) cancelColorPick();
+    // A press ends a wheel gesture: the next notch goes to whatever is under the pointer then
+    // (a choice list the press opened), not to the window the last notches scrolled.
+    lastWheel_ = nullptr;
+    lastWheelTick_ = 0;
     recordButtonPress(window, message, l);
     SetCapture(window);
     altRightPress = message == WM_LBUTTONDOWN && altLeftClickToRightClick && (GetKeyState(VK_MENU) & 0x8000);
@@ -445,6 +449,11 @@ bool WindowMouseService::onWheel(HWND window, WPARAM w, LPARAM l) {
     POINT p = pointOf(l);
     ScreenToClient(window, &p);
     ULONGLONG now = GetTickCount64();
+    // A last target that is gone or no longer takes the wheel (its list closed) holds no gesture.
+    if (!lastWheel_ || !(lastWheel_->acceptsWheel && lastWheel_->isWheelTarget())) {
+        lastWheel_ = nullptr;
+        lastWheelTick_ = 0;
+    }
     DispatchScope scope;
     WindowMouse* m = hitTestWith(window, p.x, p.y, [this, now](WindowMouse& r) {
         return r.acceptsWheel && r.isWheelTarget() && (&r == lastWheel_ || now - lastWheelTick_ > GetDoubleClickTime());

@@ -109,12 +109,15 @@ TEST_P(DispatchTest, ReceiversGetTheirCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DispatchTest, ::testing::ValuesIn(kCases));
 
-TEST(DispatchWheel, StaysWithTheLastTargetUntilTheDoubleClickTimePasses) {
+// Two wheel receivers: B lies over the right half of A.
+struct DispatchWheel : ::testing::Test {
+    DispatchWheel() { a.acceptsWheel = b.acceptsWheel = true; }
     MainWindow w;
     Log log;
-    // B lies over the right half of A.
-    Recorder a(log, "A", {0, 0, 200, 100}, 101), b(log, "B", {100, 0, 100, 100}, 102);
-    a.acceptsWheel = b.acceptsWheel = true;
+    Recorder a{log, "A", {0, 0, 200, 100}, 101}, b{log, "B", {100, 0, 100, 100}, 102};
+};
+
+TEST_F(DispatchWheel, StaysWithTheLastTargetUntilTheDoubleClickTimePasses) {
     w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), w.screen(50, 50));
     w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), w.screen(150, 50));
     Sleep(GetDoubleClickTime() + 50);
@@ -122,6 +125,15 @@ TEST(DispatchWheel, StaysWithTheLastTargetUntilTheDoubleClickTimePasses) {
     EXPECT_EQ(log, (Log{"A:wheel(120,0)", "A:wheel(-120,0)", "B:wheel(240,0)"}));
     // Releasing Alt after Alt+wheel must not open the menu bar.
     EXPECT_TRUE(mouse().dispatchMessage(w.hwnd(), WM_SYSKEYUP, VK_MENU, 0));
+}
+
+// A press between notches starts a new gesture: the next notch goes to what is under the pointer.
+TEST_F(DispatchWheel, APressEndsTheGesture) {
+    w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), w.screen(50, 50));
+    click(w, 150, 50);
+    w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), w.screen(150, 50));
+    std::erase_if(log, [](const std::string& line) { return line.find(":wheel(") == std::string::npos; });
+    EXPECT_EQ(log, (Log{"A:wheel(120,0)", "B:wheel(-120,0)"}));
 }
 
 TEST(DispatchRightClick, NoContextMenuWhenThePressMovedTheFocus) {

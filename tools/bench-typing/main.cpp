@@ -1,7 +1,9 @@
 // Times typing into the text setting window of the running editor on the demo project (a
 // 1920x1080 scene): from each key press on the text window to the edit preview showing a frame
 // rendered from the text that holds the typed character. Prints one line of milliseconds: the
-// median and the worst of the keys.
+// median and the worst of the keys, the median time the key's messages kept the user-interface
+// thread busy, and the median number of edit-preview requests one key made (more than one means
+// the preview renders frames nobody sees).
 #include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -74,17 +76,20 @@ int run(const std::wstring& project) {
     pumpFor(200);
     System::Singleton<Window::WindowMouseService>::instance()->takeFocus(&window.editor());
 
-    std::vector<double> times;
+    std::vector<double> times, handled;  // to the preview; until the key's messages returned
+    std::vector<int32_t> requests;       // edit-preview requests a key made
     for (int i = 0; i < kKeys; ++i) {
         // Nothing left from the key before: the preview shows the latest request.
         for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
             pumpFor(5);
         const size_t length = text.size();
         const wchar_t c = wchar_t(L'a' + i % 26);
+        const int32_t requestsBefore = preview.videoRequests();
         const double start = nowMs();
         SendMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
         SendMessageW(main, WM_CHAR, WPARAM(c), 1);
         SendMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
+        handled.push_back(nowMs() - start);
         int32_t committed = -1;  // the last request made once the text held the character
         double end = 0;
         while (nowMs() - start < kTimeoutMs) {
@@ -97,12 +102,18 @@ int run(const std::wstring& project) {
         }
         if (end == 0) throw std::runtime_error("a key never reached the preview");
         times.push_back(end - start);
+        requests.push_back(preview.videoRequests() - requestsBefore);
     }
+    auto median = [](auto values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     std::printf("bench-typing keys=%d scene=%dx%d key_to_preview_median_ms=%.1f key_to_preview_max_ms=%.1f "
-                "first_ms=%.1f\n",
-                kKeys, scene.width, scene.height, sorted[sorted.size() / 2], sorted.back(), times.front());
+                "first_ms=%.1f key_handling_median_ms=%.1f requests_per_key_median=%d\n",
+                kKeys, scene.width, scene.height, sorted[sorted.size() / 2], sorted.back(), times.front(),
+                median(handled), int(median(requests)));
     window.setVisible(false);
     services.releaseAll();
     return 0;

@@ -62,6 +62,8 @@ SettingComponent::SettingComponent()
     header_ = std::make_unique<SettingHeader>(headerContainer_, headerHeight_);
     scrollBar_ = std::make_unique<Control::ScrollBarControl>(headerContainer_, 0, 0, 0, 0);
     scrollBar_->scrollFunction = [this](Control::ScrollBarControl&, int position) { scrollTo(position); };
+    scrollBar_->arrowStep = 2 * (itemHeight_ + 2);  // one wheel notch
+    acceptsWheel = true;  // the wheel over the panels scrolls them, unless a row under it takes it
     registerHooks();
     procMove();
 }
@@ -354,9 +356,9 @@ void SettingComponent::procRButtonDown(int32_t x, int32_t y) {
 void SettingComponent::procMouseDrag(int32_t, int32_t dy) { scrollTo(grabPosition_ - dy); }
 
 void SettingComponent::procMouseWheel(int32_t x, int32_t y, int32_t delta) {
-    scrollTo(scrollPosition - (delta / WHEEL_DELTA) * 2 * (itemHeight_ + 2));
-    (void)x;
-    (void)y;
+    const Window::Rect& bar = scrollBar_->hitRect();
+    const Window::Rect& own = hitRect();
+    scrollBar_->procMouseWheel(x + own.x - bar.x, y + own.y - bar.y, delta);
 }
 
 void SettingComponent::procContextMenu(int32_t x, int32_t y) {

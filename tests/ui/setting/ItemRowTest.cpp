@@ -494,30 +494,44 @@ TEST_F(ItemRow, PressedPanelIsFramedOnScreen) {
     EXPECT_NE(after.at(r.x + 1, r.y + r.h / 2), focusColour);
 }
 
+// Over a closed choice list the wheel scrolls the window; over its open list it moves the choice
+// and the window stays, even right after the window's own notches.
 TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
-    auto object = addObject(0, 0, 99, {kSettingFilter});
+    showWindow(480, 300);
+    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
     focus(object);
     if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
+    pump();
+    ASSERT_GT(window().totalHeight, 300);
     auto& item = effectAt(*object, 2).shape;
     auto& button = row<Component::EffectItemSelectControl>(1, L"形状").button();
-    const POINT p = centre(button);
-    POINT screen = p;
-    ClientToScreen(mainWindow(), &screen);
     auto wheelDown = [&] {
+        const POINT p = centre(button);
+        POINT screen = p;
+        ClientToScreen(mainWindow(), &screen);
         sendAt(WM_MOUSEMOVE, p.x, p.y);
         send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-WHEEL_DELTA))), MAKELPARAM(screen.x, screen.y));
+        pump();
     };
-    wheelDown();  // closed: the wheel goes past
+    const POINT before = centre(button);
+    wheelDown();  // closed: the window scrolls
     EXPECT_EQ(item.value, 1);
     EXPECT_EQ(undoSteps(), 0u);
-    click(p);
+    const int32_t scrolled = window().scrollPosition;
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(centre(button).y, before.y - scrolled);
+    click(centre(button));
     ASSERT_TRUE(Window::ListBox::shown());
     EXPECT_EQ(Window::ListBox::owner(), &row<Component::EffectItemSelectControl>(1, L"形状").button());
     EXPECT_EQ(Window::ListBox::selectedIndex(), 0);
     wheelDown();
     EXPECT_EQ(item.value, 3);  // the next choice
     EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(window().scrollPosition, scrolled);
     Window::ListBox::hide();
+    wheelDown();  // closed again: the window takes the wheel at once
+    EXPECT_EQ(item.value, 3);
+    EXPECT_GT(window().scrollPosition, scrolled);
 }
 
 TEST_F(ItemRow, GaugeHighlightsTheCurrentSectionOnScreen) {

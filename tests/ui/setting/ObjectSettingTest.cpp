@@ -5,6 +5,7 @@
 
 #include "ObjectSettingFixture.h"
 #include "core/FileName.h"
+#include "core/SettingValue.h"
 #include "core/Text.h"
 #include "core/WindowMouseService.h"
 #include "ui/setting/items/EffectItemCheckControl.h"
@@ -451,6 +452,39 @@ TEST_F(ObjectSetting, DefaultsOfANameOutsideTheFolderAreRefused) {
     EXPECT_NE(GetFileAttributesW(define.getDefaultFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
     panel(1).deleteDefaultSetting();
     EXPECT_EQ(GetFileAttributesW(define.getDefaultFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The wheel over the panels scrolls the window through its bar, two rows (plus their gaps) a
+// notch, and stops at either end.
+TEST_F(ObjectSetting, TheWheelOverThePanelsScrollsTheWindow) {
+    showWindow(480, 300);
+    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter, kSettingFilter});
+    focus(object);
+    if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();  // the first filter's header in sight
+    pump();
+    ASSERT_GT(window().totalHeight, 300);
+    const int32_t step = 2 * (Setting::settingItemHeight.get() + 2);
+    // Over the free area of the first filter panel's header.
+    const Window::Rect& r = panel(1).header().visibleRect();
+    POINT p{r.x + r.w / 2, r.y + r.h / 2};
+    ClientToScreen(mainWindow(), &p);
+    auto wheel = [&](int notches) {
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(notches * WHEEL_DELTA))), MAKELPARAM(p.x, p.y));
+        pump();
+    };
+    wheel(-1);
+    EXPECT_EQ(window().scrollPosition, step);
+    wheel(-1);
+    EXPECT_EQ(window().scrollPosition, 2 * step);
+    wheel(1);
+    EXPECT_EQ(window().scrollPosition, step);
+    for (int i = 0; i < 50; ++i) wheel(-1);
+    const int32_t last = window().scrollPosition;
+    EXPECT_GT(last, 2 * step);
+    wheel(-1);
+    EXPECT_EQ(window().scrollPosition, last) << "the end holds";
+    for (int i = 0; i < 50; ++i) wheel(1);
+    EXPECT_EQ(window().scrollPosition, 0);
 }
 
 }  // namespace
