@@ -14,6 +14,7 @@
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
 #include "plugin/OutputService.h"
+#include "window/NotifyIcon.h"
 #include "window/WindowService.h"
 #include "tests/ui/dialogs/DialogsTestSupport.h"
 
@@ -123,16 +124,18 @@ std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HW
     return progress;
 }
 
-// The AVI writer's "設定" chooses YUY2 and the scene's output settings give the size of the
-// export: the file has both (read by ffprobe), the scene keeps its own size, and the export shows
-// its progress in the footer while it runs.
+// The AVI writer's "設定" chooses YUY2 by real input over the save dialog and the scene's output
+// settings give the size: the file has both (read by ffprobe), the scene keeps its own size, the
+// export shows its progress in the footer while it runs and the completion balloon after it.
 TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     const int sceneWidth = scene().width, sceneHeight = scene().height;
     const std::wstring path = fullPath(L"menu-export-yuy2.avi");
     std::wstring labels[2], summary, settingText;
     bool typeSet = false, sceneGreyed = false;
-    // The output size as the scene's settings hold it ("シーンの設定" stays greyed over the save dialog).
+    // The output size as the scene's settings hold it: "シーンの設定" stays greyed over the save
+    // dialog, since confirming the scene dialog there still faults.
     scene().outputWidth = 32, scene().outputHeight = 24;
+    Window::NotifyIcon::remove();
     std::wstring progress = exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
         ASSERT_NE(panel, nullptr);
         labels[0] = windowText(GetDlgItem(panel, 1001)), labels[1] = windowText(GetDlgItem(panel, 1002));
@@ -149,13 +152,15 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     EXPECT_TRUE(sceneGreyed);
     EXPECT_EQ(settingText, L"Video: YUY2 / Audio: PCM16bit");
     EXPECT_EQ(summary.substr(0, 6), L"32x24 ") << System::toUtf8(summary);
-    EXPECT_EQ(scene().outputWidth, 32);
+    EXPECT_EQ(scene().outputWidth, 32) << "stored in the scene";
     EXPECT_EQ(scene().outputHeight, 24);
     EXPECT_EQ(scene().width, sceneWidth) << "the scene keeps its own size";
     EXPECT_EQ(scene().height, sceneHeight);
     EXPECT_TRUE(progress.starts_with(L"ファイル出力中 ")) << System::toUtf8(progress);
     EXPECT_TRUE(Window::WindowFooter::progressText().empty());
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Window::NotifyIcon::shown()) << "the completion balloon";
+    Window::NotifyIcon::remove();
     // Back to the default type for the other exports.
     static_cast<Plugin::AviFileSave*>(output().writers()[0].get())->settings.videoType = L"RGB24bit";
 }
@@ -167,6 +172,7 @@ TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
         int downs;  // in the menu: 1 with transparency, 2 without
         const wchar_t* text;
     } cases[] = {{L"menu-export-opaque.png", 2, L"PNGファイル(透過無し)"}, {L"menu-export-alpha.png", 1, L"PNGファイル(透過付き)"}};
+    Window::NotifyIcon::remove();
     for (const Case& c : cases) {
         const std::wstring path = fullPath(c.file);
         std::wstring text;
@@ -184,6 +190,7 @@ TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
         });
         EXPECT_FALSE(greyed);
         EXPECT_EQ(text, c.text);
+        EXPECT_FALSE(Window::NotifyIcon::shown()) << "a still image gives no completion balloon";
         EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << System::toUtf8(path);
     }
 }
