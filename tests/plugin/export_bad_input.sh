@@ -17,6 +17,7 @@ unset KELVRA2_UNATTENDED  # each run records its boxes beside its output
 # start NAME PROJECT OUTPUT runs an export in the background; result NAME then sets rc, line
 # (standard output) and err (standard error, UTF-8). The runs are independent: they overlap.
 start() {
+  wait_for_slot
   (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$2" "$3" \
     >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
 }

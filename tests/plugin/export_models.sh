@@ -35,6 +35,7 @@ project() {  # name model-file
     "[0.1]" "effect.name=標準描画" >"$out/$1.kvp2"
 }
 export_run() {  # name: exports in the background, the result in name.rc/.out/.err
+  wait_for_slot
   (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
     "$out/$1.avi" >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
 }

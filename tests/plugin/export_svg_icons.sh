@@ -68,6 +68,7 @@ icons=(
 )
 
 run() {  # name file colour
+  wait_for_slot
   printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
     "[scene.0]" "scene=0" "video.width=48" "video.height=48" "video.rate=30" "video.scale=1" \
     "audio.rate=44100" "output.audio=0" \

@@ -5,3 +5,8 @@ rm -rf "$out" && mkdir -p "$out"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+# Waits until fewer background runs than cores are going: runs started all at once on a small
+# machine would each get too small a share of it to finish inside their time limit.
+wait_for_slot() {
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n; done
+}

@@ -185,7 +185,9 @@ TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {
                 for (int i = 0; i < c.downs; ++i) key(VK_DOWN);
                 key(VK_RETURN);
             }
-            text = windowText(GetDlgItem(panel, 1004));
+            // The panel shows the choice once the dialog's thread has handled the menu's command.
+            const ULONGLONG end = GetTickCount64() + 5000;
+            while ((text = windowText(GetDlgItem(panel, 1004))) != c.text && GetTickCount64() < end) Sleep(20);
             saveAs(dialog, path);
         });
         EXPECT_FALSE(greyed);
