@@ -15,6 +15,7 @@ set(KELVRA2_UNITY_SKIP
   media/ModelLoaderObj.cpp
   media/ResourceBuffer.cpp
   media/Shader.cpp
+  media/SvgDash.cpp
   media/SvgRenderer.cpp
   plugin/ExternalOutputPlugin.cpp
   plugin/FilterPlugin.cpp

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/Exception.h"
+#include "core/Singleton.h"
+#include "media/ResourceService.h"
 
 namespace Media {
 
@@ -92,22 +94,18 @@ ID2D1PathGeometry* RenderTarget::triangleGeometry(IconShape::Point b, IconShape:
     auto found = triangles_.find(key);
     if (found != triangles_.end()) return found->second.Get();
     if (triangles_.size() >= 256) triangles_.clear();
-    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
-    target_->GetFactory(&factory);
-    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
     Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
-    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path = openPath("Media::RenderTarget::fillTriangle", sink);
     sink->BeginFigure(D2D1::Point2F(0, 0), D2D1_FIGURE_BEGIN_FILLED);
     sink->AddLine(D2D1::Point2F(b.x, b.y));
     sink->AddLine(D2D1::Point2F(c.x, c.y));
     sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    if (FAILED(sink->Close())) return nullptr;
+    closePath(sink.Get(), "Media::RenderTarget::fillTriangle");
     return triangles_.emplace(key, path).first->second.Get();
 }
 
 void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c) {
     ID2D1PathGeometry* path = triangleGeometry({b.x - a.x, b.y - a.y}, {c.x - a.x, c.y - a.y});
-    if (!path) return;
     target_->SetTransform(D2D1::Matrix3x2F::Translation(originX_ + a.x, originY_ + a.y));
     target_->FillGeometry(path, brush);
     applyOrigin();
@@ -119,11 +117,8 @@ void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape:
         fillTriangle(brush, corners[0], corners[1], corners[2]);
         return;
     }
-    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
-    target_->GetFactory(&factory);
-    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
     Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
-    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path = openPath("Media::RenderTarget::fillTriangles", sink);
     sink->SetFillMode(D2D1_FILL_MODE_WINDING);  // overlapping triangles fill once
     for (size_t i = 0; i + 2 < corners.size(); i += 3) {
         // One winding direction for all, so overlaps add up instead of cancelling.
@@ -134,7 +129,8 @@ void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape:
         sink->AddLine(D2D1::Point2F(c.x, c.y));
         sink->EndFigure(D2D1_FIGURE_END_CLOSED);
     }
-    if (SUCCEEDED(sink->Close())) target_->FillGeometry(path.Get(), brush);
+    closePath(sink.Get(), "Media::RenderTarget::fillTriangles");
+    target_->FillGeometry(path.Get(), brush);
 }
 
 void RenderTarget::drawPolyline(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke) {
@@ -149,15 +145,29 @@ void RenderTarget::drawPath(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>&
 void RenderTarget::strokePoints(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, bool closed, float stroke,
                                 ID2D1StrokeStyle* style) {
     if (points.size() < 2) return;
-    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
-    target_->GetFactory(&factory);
-    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    const char* place = closed ? "Media::RenderTarget::drawPath" : "Media::RenderTarget::drawPolyline";
     Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
-    if (!factory || FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path = openPath(place, sink);
     sink->BeginFigure(points[0], closed ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
     sink->AddLines(points.data() + 1, UINT32(points.size() - 1));
     sink->EndFigure(closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
-    if (SUCCEEDED(sink->Close())) target_->DrawGeometry(path.Get(), brush, stroke, style);
+    closePath(sink.Get(), place);
+    target_->DrawGeometry(path.Get(), brush, stroke, style);
+}
+
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> RenderTarget::openPath(const char* place,
+                                                                 Microsoft::WRL::ComPtr<ID2D1GeometrySink>& sink) const {
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    HRESULT hr = factory ? factory->CreatePathGeometry(&path) : E_POINTER;
+    if (FAILED(hr)) throw System::makeHResultException("Direct2D.factory->CreatePathGeometry", place, hr);
+    if (FAILED(hr = path->Open(&sink))) throw System::makeHResultException("path->Open", place, hr);
+    return path;
+}
+
+void RenderTarget::closePath(ID2D1GeometrySink* sink, const char* place) {
+    if (const HRESULT hr = sink->Close(); FAILED(hr)) throw System::makeHResultException("slink->Close", place, hr);
 }
 
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {
@@ -168,9 +178,14 @@ void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x,
         IconShape::Point a = at(box.from), b = at(box.to);
         fillRect(brush, a.x, a.y, b.x - a.x, b.y - a.y);
     }
+    if (shape.lines.empty()) return;
+    // Round caps and joins: an icon's strokes end as soft as its curves. Without the resource
+    // service (a bare drawing target) they stay plain.
+    auto* resources = System::Singleton<Resource::ResourceService>::instance();
+    ID2D1StrokeStyle* round = resources ? resources->strokeStyleList.get(Resource::StrokeStyleList::kRound) : nullptr;
     for (const auto& line : shape.lines) {
         IconShape::Point a = at(line.from), b = at(line.to);
-        drawLine(brush, a.x, a.y, b.x, b.y, line.width * h);
+        target_->DrawLine(D2D1::Point2F(a.x, a.y), D2D1::Point2F(b.x, b.y), brush, line.width * h, round);
     }
 }
 

@@ -78,7 +78,8 @@ public:
     // The outline of the closed polygon through the points; a null style draws plain joins.
     void drawPath(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, float stroke,
                   ID2D1StrokeStyle* style = nullptr);
-    // The shape scaled into the rectangle (x, y, w, h).
+    // The shape scaled into the rectangle (x, y, w, h); lines with round caps and joins. A failed
+    // path geometry throws here, as in drawPath and fillTriangle.
     void drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h);
 
     // Ends every open level: a scope that leaves by an exception still closes the draw.
@@ -98,6 +99,11 @@ private:
     void strokePoints(ID2D1Brush* brush, const std::vector<D2D1_POINT_2F>& points, bool closed, float stroke,
                       ID2D1StrokeStyle* style);
     ID2D1PathGeometry* triangleGeometry(IconShape::Point b, IconShape::Point c);
+    // A new path geometry of the target's factory and its open sink; a failing call throws,
+    // naming the call, with the place given.
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> openPath(const char* place,
+                                                       Microsoft::WRL::ComPtr<ID2D1GeometrySink>& sink) const;
+    static void closePath(ID2D1GeometrySink* sink, const char* place);
 
     // Triangles by the offsets of their second and third corner from the first: a shape is
     // built and triangulated once and drawn moved, as section marks repeat a few shapes.

@@ -1,6 +1,7 @@
 // The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
-// and gradient brushes, strokes as stroke styles, <use> and symbols, clip paths through a
-// compatible render target whose picture fills the clip geometry.
+// and gradient brushes, strokes as stroke styles (dashes cut as geometry where strokes draw them
+// solid), <use> and symbols, and clip paths and group opacity through a picture drawn apart that
+// is then composited once, inside the clip geometry and at the group's opacity.
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "core/Log.h"
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
+#include "media/SvgDash.h"
 #include "media/SvgRenderer.h"
 
 using Microsoft::WRL::ComPtr;
@@ -213,7 +215,7 @@ struct State {
     Paint stroke{Paint::kNone, {}};
     D2D1_COLOR_F color{0, 0, 0, 1};
     float fillOpacity = 1, strokeOpacity = 1, strokeWidth = 1, miterLimit = 4, dashOffset = 0;
-    float opacity = 1;  // group opacities multiplied down to the shapes
+    float opacity = 1;  // the shape's own opacity where it is not drawn as a picture of its own
     D2D1_CAP_STYLE cap = D2D1_CAP_STYLE_FLAT;
     D2D1_LINE_JOIN join = D2D1_LINE_JOIN_MITER_OR_BEVEL;
     bool evenOdd = false, clipEvenOdd = false, visible = true;
@@ -226,34 +228,118 @@ float opacityValue(const std::wstring& text) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// A picture of the target's size drawn apart and then composited once, with an opacity and inside
+// a clip geometry: how group opacity and clip paths are drawn. Layers would do the same, but not
+// every Direct2D draws them; a bitmap that the same context draws into works wherever targets do.
+class SvgPicture {
+public:
+    // The target to draw the picture into (the context itself, drawing into a new transparent
+    // bitmap, or a compatible target), or null when no picture can be made.
+    ID2D1RenderTarget* begin(ID2D1RenderTarget* target) {
+        const D2D1_COLOR_F transparent{0, 0, 0, 0};
+        if (SUCCEEDED(target->QueryInterface(IID_PPV_ARGS(&context_)))) {
+            D2D1_BITMAP_PROPERTIES1 properties{context_->GetPixelFormat(), 96, 96, D2D1_BITMAP_OPTIONS_TARGET, nullptr};
+            context_->GetDpi(&properties.dpiX, &properties.dpiY);
+            context_->GetTarget(&previous_);
+            ComPtr<ID2D1Bitmap1> bitmap;
+            if (previous_ && SUCCEEDED(context_->CreateBitmap(context_->GetPixelSize(), nullptr, 0, properties, &bitmap))) {
+                context_->SetTarget(bitmap.Get());
+                context_->SetTransform(D2D1::Matrix3x2F::Identity());
+                context_->Clear(transparent);
+                picture_ = bitmap;
+                return context_.Get();
+            }
+            context_.Reset();
+            previous_.Reset();
+        }
+        if (FAILED(target->CreateCompatibleRenderTarget(&compatible_))) return nullptr;
+        compatible_->BeginDraw();
+        compatible_->Clear(transparent);
+        return compatible_.Get();
+    }
+
+    // Back on the target: draws the picture with the opacity, inside the clip when one is given.
+    void end(ID2D1RenderTarget* target, ID2D1Geometry* clip, float opacity) {
+        if (context_) {
+            context_->SetTarget(previous_.Get());
+        } else {
+            compatible_->SetTransform(D2D1::Matrix3x2F::Identity());
+            if (FAILED(compatible_->EndDraw()) || FAILED(compatible_->GetBitmap(&picture_))) return;
+        }
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        if (!clip) {
+            target->DrawBitmap(picture_.Get(), nullptr, opacity, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+            return;
+        }
+        ComPtr<ID2D1BitmapBrush> brush;
+        if (SUCCEEDED(target->CreateBitmapBrush(picture_.Get(), D2D1::BitmapBrushProperties(),
+                                                D2D1::BrushProperties(opacity), &brush)))
+            target->FillGeometry(clip, brush.Get(), nullptr);
+    }
+
+private:
+    ComPtr<ID2D1DeviceContext> context_;
+    ComPtr<ID2D1Image> previous_;
+    ComPtr<ID2D1BitmapRenderTarget> compatible_;
+    ComPtr<ID2D1Bitmap> picture_;
+};
+
 class Drawer {
 public:
     Drawer(const SvgRenderer& doc, float width, float height) : doc_(doc), width_(width), height_(height) {
         diagonal_ = std::sqrt((width * width + height * height) / 2);
     }
 
-    void drawElement(ID2D1RenderTarget* target, const Element& e, State state, int depth, bool clipped = true) {
+    void drawElement(ID2D1RenderTarget* target, const Element& e, State state, int depth) {
         if (depth > kMaxReferenceDepth) return;
         if (const auto* display = e.property(L"display"); display && trim(*display) == L"none") return;
+        const float opacity = ownOpacity(e);
+        if (opacity <= 0) return;
         inherit(e, state);
         if (e.name == L"svg" && &e != &doc_.root) nestedViewport(e, state);
-        if (clipped) {
-            if (const Element* clip = clipPathOf(e)) {
-                drawClipped(target, e, state, *clip, depth);
-                return;
-            }
+        // An element drawn with less than full opacity is seen as one picture: its parts do not
+        // show through each other. A shape painted once takes the opacity in its paint instead.
+        const bool group = opacity < 1 && !(isShape(e.name) && paintsOnce(e, state));
+        state.opacity = group ? 1 : opacity;
+        const Element* clip = clipPathOf(e);
+        if (!clip && !group) {
+            drawContent(target, e, state, depth);
+            return;
         }
-        if (isShape(e.name)) {
-            drawShape(target, e, state);
-        } else if (e.name == L"use") {
-            drawUse(target, e, state, depth);
-        } else if (e.name == L"svg" || e.name == L"g" || e.name == L"a" || e.name == L"switch") {
-            for (const auto& child : e.children) drawElement(target, child, state, depth);
+        D2D1_RECT_F box{};
+        if (clip && !group && axisAlignedClip(clip[0], state, box)) {
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            drawContent(target, e, state, depth);
+            target->SetTransform(D2D1::Matrix3x2F::Identity());
+            target->PopAxisAlignedClip();
+            return;
         }
-        // defs, symbol, clipPath, gradients, style and the rest draw nothing in place.
+        ComPtr<ID2D1Geometry> clipShape;
+        if (clip && !(clipShape = clipGeometry(*clip, e, state))) return;  // an empty clip path shows nothing
+        SvgPicture picture;
+        ID2D1RenderTarget* apart = picture.begin(target);
+        if (!apart) {  // no pictures of our own: better unclipped and opaque than missing
+            drawContent(target, e, state, depth);
+            return;
+        }
+        drawContent(apart, e, state, depth);
+        picture.end(target, clipShape.Get(), group ? opacity : 1);
     }
 
 private:
+    static float ownOpacity(const Element& e) {
+        const auto* v = e.property(L"opacity");
+        return v ? opacityValue(*v) : 1;
+    }
+
+    // A shape that paints only its fill or only its stroke.
+    static bool paintsOnce(const Element& e, const State& s) {
+        const bool fills = e.name != L"line" && s.fill.type != Paint::kNone;
+        const bool strokes = s.strokeWidth > 0 && s.stroke.type != Paint::kNone;
+        return !(fills && strokes);
+    }
+
     void inherit(const Element& e, State& s) {
         if (e.fill.type != Paint::kUnset) s.fill = e.fill;
         if (e.stroke.type != Paint::kUnset) s.stroke = e.stroke;
@@ -293,7 +379,6 @@ private:
                 if (sum <= 0) s.dashes.clear();  // all zero: a solid line
             }
         }
-        if (const auto* v = e.property(L"opacity")) s.opacity *= opacityValue(*v);
         s.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&e.transform)[0] * s.transform;
     }
 
@@ -581,8 +666,9 @@ private:
         }
     }
 
-    ComPtr<ID2D1StrokeStyle> strokeStyle(const State& s) const {
-        const bool dashed = !s.dashes.empty() && s.strokeWidth > 0;
+    // dashed false: the caps, joins and miter limit alone, for dashes that are geometry already.
+    ComPtr<ID2D1StrokeStyle> strokeStyle(const State& s, bool dashed) const {
+        dashed = dashed && !s.dashes.empty() && s.strokeWidth > 0;
         if (!dashed && s.cap == D2D1_CAP_STYLE_FLAT && s.join == D2D1_LINE_JOIN_MITER_OR_BEVEL && s.miterLimit == 4)
             return nullptr;  // the default style: no object needed
         std::vector<float> dashes;
@@ -608,8 +694,18 @@ private:
                 target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
         if (s.strokeWidth > 0)
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
-                auto style = strokeStyle(s);
-                target->DrawGeometry(geometry.Get(), brush.Get(), s.strokeWidth, style.Get());
+                ComPtr<ID2D1Geometry> outline = geometry;
+                bool platformDashes = true;
+                if (!s.dashes.empty() && !SvgDash::strokesDrawDashes()) {
+                    // Cut within a quarter pixel of the drawing's scale.
+                    const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
+                    if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, 0.25f / std::fmax(scale, 1e-6f))) {
+                        outline = dashes;
+                        platformDashes = false;
+                    }
+                }
+                auto style = strokeStyle(s, platformDashes);
+                target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
             }
     }
 
@@ -668,44 +764,13 @@ private:
         return w > 0 && h > 0;
     }
 
-    // Draws the element into a picture of its own, then fills the clip geometry with that picture;
-    // a clip path of one axis-aligned rectangle clips the drawing directly.
-    void drawClipped(ID2D1RenderTarget* target, const Element& e, const State& s, const Element& clip, int depth) {
-        D2D1_RECT_F box{};
-        if (axisAlignedClip(clip, s, box)) {
-            target->SetTransform(D2D1::Matrix3x2F::Identity());
-            target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-            drawUnclipped(target, e, s, depth);
-            target->SetTransform(D2D1::Matrix3x2F::Identity());
-            target->PopAxisAlignedClip();
-            return;
-        }
-        auto geometry = clipGeometry(clip, e, s);
-        if (!geometry) return;  // an empty clip path shows nothing
-        ComPtr<ID2D1BitmapRenderTarget> layer;
-        if (FAILED(target->CreateCompatibleRenderTarget(&layer))) {
-            drawUnclipped(target, e, s, depth);  // no pictures of our own: better unclipped than missing
-            return;
-        }
-        layer->BeginDraw();
-        layer->Clear(D2D1::ColorF(0, 0, 0, 0));
-        drawUnclipped(layer.Get(), e, s, depth);
-        layer->SetTransform(D2D1::Matrix3x2F::Identity());
-        ComPtr<ID2D1Bitmap> picture;
-        ComPtr<ID2D1BitmapBrush> brush;
-        if (FAILED(layer->EndDraw()) || FAILED(layer->GetBitmap(&picture)) ||
-            FAILED(target->CreateBitmapBrush(picture.Get(), &brush)))
-            return;
-        target->SetTransform(D2D1::Matrix3x2F::Identity());
-        target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
-    }
-
-    // The element as drawElement draws it, its state already inherited, without its clip path.
-    void drawUnclipped(ID2D1RenderTarget* target, const Element& e, const State& s, int depth) {
+    // The element as drawElement draws it, its state already inherited, without clip and group opacity.
+    void drawContent(ID2D1RenderTarget* target, const Element& e, const State& s, int depth) {
         if (isShape(e.name)) drawShape(target, e, s);
         else if (e.name == L"use") drawUse(target, e, s, depth);
         else if (e.name == L"svg" || e.name == L"g" || e.name == L"a" || e.name == L"switch")
             for (const auto& child : e.children) drawElement(target, child, s, depth);
+        // defs, symbol, clipPath, gradients, style and the rest draw nothing in place.
     }
 
     const SvgRenderer& doc_;

@@ -1,5 +1,6 @@
 // SVG files drawn as figures: recolouring of one-colour drawings, width and height against the
-// viewBox, paths with arcs and transforms, and files that are missing, not SVG or hostile; and
+// viewBox, paths with arcs and transforms, clip paths, group opacity and dashes, and files that
+// are missing, not SVG or hostile; and
 // drawings compared with ImageMagick's rendering of the same files.
 #include <fstream>
 
@@ -104,6 +105,57 @@ TEST(Svg, StyleCascadeAndColourNames) {
         auto buffer = Media::SvgDocument::createBuffer(path, 4, 4, kGreen);
         ASSERT_TRUE(buffer);
         EXPECT_PIXEL_NEAR(readBack(buffer->texture.Get())[2 * 4 + 1], c.expected, 0.02f);
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Clip paths of any shape, opacity of a group or of a filled and stroked shape taken by the whole
+// picture (parts do not show through each other), and dashed strokes with their offset.
+TEST(Svg, ClipPathsGroupOpacityAndDashes) {
+    const std::string disc = "<defs><clipPath id=\"disc\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
+    const std::string blueRed = "<rect width=\"20\" height=\"20\" fill=\"red\"/><rect x=\"5\" width=\"10\" height=\"20\" fill=\"blue\"/>";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
+    } cases[] = {
+        {"a disc clips two rectangles: inside drawn, the corners and the top edge not",
+         disc + "<g clip-path=\"url(#disc)\">" + blueRed + "</g>",
+         {{{10, 10}, {0, 0, 1, 1}}, {{3, 10}, {1, 0, 0, 1}}, {{1, 1}, {}}, {{18, 18}, {}}, {{10, 0}, {}}}},
+        {"a group at half opacity: the blue rectangle hides the red one inside the group",
+         "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
+        {"groups inside groups multiply their opacities",
+         "<g opacity=\"0.5\"><g style=\"opacity:0.5\"><rect width=\"20\" height=\"20\" fill=\"blue\"/><circle cx=\"1\" cy=\"1\" r=\"1\" fill=\"red\"/></g></g>",
+         {{{10, 10}, {0, 0, 0.25f, 0.25f}}}},
+        {"a filled and stroked shape at half opacity: the stroke hides the fill beneath it (the one red fill is recoloured)",
+         "<rect x=\"4\" y=\"4\" width=\"12\" height=\"12\" fill=\"red\" stroke=\"blue\" stroke-width=\"4\" opacity=\"0.5\"/>",
+         {{{4, 10}, {0, 0, 0.5f, 0.5f}}, {{10, 10}, {0, 0.5f, 0, 0.5f}}, {{0, 10}, {}}}},
+        {"a clipped group at half opacity", disc + "<g clip-path=\"url(#disc)\" opacity=\"0.5\">" + blueRed + "</g>",
+         {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{1, 1}, {}}}},
+        {"dashes of 5 on and 5 off along a line",
+         "<line x1=\"0\" y1=\"10\" x2=\"20\" y2=\"10\" stroke=\"blue\" stroke-width=\"4\" stroke-dasharray=\"5 5\"/>",
+         {{{2, 10}, {0, 0, 1, 1}}, {{7, 10}, {}}, {{12, 10}, {0, 0, 1, 1}}, {{17, 10}, {}}}},
+        {"the pattern started 5 in: gaps first",
+         "<line x1=\"0\" y1=\"10\" x2=\"20\" y2=\"10\" stroke=\"blue\" stroke-width=\"4\" stroke-dasharray=\"5,5\" stroke-dashoffset=\"5\"/>",
+         {{{2, 10}, {}}, {{7, 10}, {0, 0, 1, 1}}, {{12, 10}, {}}, {{17, 10}, {0, 0, 1, 1}}}},
+        {"an odd list repeats itself: 2 3 2 on and off, then 3 2 3",
+         "<line x1=\"0\" y1=\"10\" x2=\"20\" y2=\"10\" stroke=\"blue\" stroke-width=\"2\" stroke-dasharray=\"2 3 2\"/>",
+         {{{1, 10}, {0, 0, 1, 1}}, {{3, 10}, {}}, {{6, 10}, {0, 0, 1, 1}}, {{11, 10}, {0, 0, 1, 1}}, {{13, 10}, {}}}},
+        {"a dashed outline turns the corners of a square",
+         "<rect x=\"2\" y=\"2\" width=\"16\" height=\"16\" fill=\"none\" stroke=\"blue\" stroke-width=\"2\" stroke-dasharray=\"4 4\"/>",
+         {{{4, 2}, {0, 0, 1, 1}}, {{8, 2}, {}}, {{12, 2}, {0, 0, 1, 1}}, {{18, 4}, {0, 0, 1, 1}}, {{18, 8}, {}}, {{10, 10}, {}}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"group" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [at, expected] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+        }
         DeleteFileW(path.c_str());
     }
 }

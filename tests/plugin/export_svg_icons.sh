@@ -31,18 +31,19 @@ cat >"$out/features.svg" <<'SVG'
     <stop offset="0" stop-color="white"/><stop offset="100%" stop-color="mediumseagreen"/>
   </radialGradient>
   <clipPath id="half"><rect x="0" y="0" width="96" height="60"/></clipPath>
+  <clipPath id="corner"><polygon points="52,36 88,36 52,56"/><circle cx="84" cy="52" r="5"/></clipPath>
   <circle id="dot" r="6" fill="rebeccapurple"/>
   <symbol id="tri" viewBox="0 0 10 10"><path d="M5 0 L10 10 L0 10 Z" fill="steelblue"/></symbol>
 </defs>
 <rect x="2" y="2" width="44" height="28" fill="url(#base)"/>
 <rect x="50" y="2" width="44" height="28" fill="url(#repeat)"/>
 <g clip-path="url(#half)"><circle id="disc" cx="24" cy="58" r="20"/></g>
-<rect class="box" x="52" y="36" width="36" height="20" rx="4"/>
+<rect class="box" x="52" y="36" width="36" height="20" rx="4" clip-path="url(#corner)"/>
 <use xlink:href="#dot" x="60" y="72"/>
-<use href="#dot" x="80" y="72" opacity="0.5"/>
+<g opacity="0.5"><use href="#dot" x="80" y="72"/><circle cx="86" cy="78" r="5" fill="gold" stroke="black"/></g>
 <use xlink:href="#tri" x="4" y="80" width="14" height="14"/>
 <polyline points="24,90 34,76 44,90"/>
-<line x1="50" y1="92" x2="92" y2="92" stroke="navy" stroke-width="4" stroke-dasharray="8 4"/>
+<line x1="50" y1="92" x2="92" y2="92" stroke="navy" stroke-width="4" stroke-dasharray="8 4" stroke-dashoffset="2"/>
 </svg>
 SVG
 # One colour (red at two opacities): drawn in the figure's colour, keeping each opacity.
@@ -55,7 +56,8 @@ SVG
 # name, file, colour, PSNR bound (dB). A drawing whose plain fills share one colour takes the
 # figure's colour (gradients do not count): the music note is given its own green. The bounds sit
 # a little under what Wine's Direct2D reaches: its strokes spike at some curve joins (the undo
-# arrow) and it draws dashes solid (the drawing made here).
+# arrow), and a clip path that is not one upright rectangle draws nothing there (the box of the
+# drawing made here). Copy and print hold groups at half opacity, the template dashed strokes.
 icons=(
   "mail_attachment $tango/status/mail-attachment.svg ffffff 22"
   "go_next $tango/actions/go-next.svg ffffff 20"
@@ -63,7 +65,10 @@ icons=(
   "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22"
   "edit_undo $tango/actions/edit-undo.svg ffffff 14"
   "terminal $tango/apps/utilities-terminal.svg ffffff 16"
-  "features $out/features.svg ffffff 18"
+  "edit_copy $tango/actions/edit-copy.svg ffffff 20"
+  "document_print $tango/actions/document-print.svg ffffff 23"
+  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 19"
+  "features $out/features.svg ffffff 15"
   "mono $out/mono.svg 00ff00 30"
 )
 

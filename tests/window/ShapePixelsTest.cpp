@@ -44,7 +44,8 @@ TEST(WindowShapes, ShapesLandAtTheControlsOriginWithTheirScaledWidths) {
     control.paint = [&](Media::RenderTarget& d) {
         control.fillArea(solid(d, kBlue).Get());
         d.fillRect(solid(d, kRed).Get(), 0, 0, 10, 10);
-        // A line of width 0.1 in a shape drawn 30 high is 3 pixels wide; a triangle in the corner.
+        // A line of width 0.1 in a shape drawn 30 high is 3 pixels wide, its round caps reaching
+        // 1.5 pixels past its ends; a triangle in the corner.
         Media::IconShape shape;
         shape.lines.push_back({{0, 0.55f}, {1, 0.55f}, 0.1f});  // rows 55 to 57 of the control
         shape.triangles = {{0, 0}, {1, 0}, {0, 1}};
@@ -68,6 +69,8 @@ TEST(WindowShapes, ShapesLandAtTheControlsOriginWithTheirScaledWidths) {
         {105, 30, kBlue, "nor below"},               {175, 75, kGreen, "the line's first row"},
         {175, 77, kGreen, "its third row"},          {175, 74, kBlue, "above the line"},
         {175, 78, kBlue, "below the line"},          {122, 62, kGreen, "inside the triangle"},
+        {180, 76, kGreen, "the line's round cap past its right end"},
+        {119, 76, kGreen, "and past its left end"},   {182, 76, kBlue, "not past the cap's radius"},
         {175, 87, kBlue, "past its long side"},      {270, 80, kWhite, "the path's top edge"},
         {290, 95, kWhite, "its right edge"},         {270, 95, kBlue, "inside the path"},
         {100, 140, kGreen, "the small control's area from (100, 140)"},

@@ -1,0 +1,22 @@
+#pragma once
+// Dashed strokes of SVG drawings made as geometry: the outline is flattened into polylines and cut
+// into the dashes of the pattern, each an open figure that a solid stroke then draws with its
+// caps and joins. Used where the platform's strokes draw custom dashes solid.
+#include <d2d1_1.h>
+#include <wrl/client.h>
+
+#include <vector>
+
+namespace Media::SvgDash {
+
+// Whether a stroke style with custom dashes leaves the gaps out of the stroke: measured once per
+// run by hit-testing a gap of a dashed line.
+bool strokesDrawDashes();
+
+// The geometry's outline cut into dashes: lengths alternate on and off (an even count, in the
+// geometry's units), the pattern starts `offset` into itself and restarts on every figure. Curves
+// are flattened to within `tolerance`. Null when the geometry cannot be walked.
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vector<float>& dashes,
+                                                        float offset, float tolerance);
+
+}  // namespace Media::SvgDash
