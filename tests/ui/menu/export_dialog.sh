@@ -3,19 +3,7 @@
 # ffprobe and ImageMagick: YUY2 video at the scene's output size, a PNG without and one with
 # alpha, a numbered PNG series without alpha, and JPEG files at two qualities.
 set -euo pipefail
-# Each part of the test program writes into a folder of its own, and a part runs whichever tests
-# fall to it: the checks read the files of every folder given, gathered in one place (the newest
-# where two folders hold one name: a part's folder starts with copies of what tests/bin holds).
-gathered=$(mktemp -d)
-trap 'rm -rf "$gathered"' EXIT
-for d in "$@"; do
-  for f in "$d"/menu-*; do
-    [ -e "$f" ] || continue
-    n="$gathered/$(basename "$f")"
-    if [ ! -e "$n" ] || [ "$f" -nt "$n" ]; then ln -sf "$(realpath "$f")" "$n"; fi
-  done
-done
-cd "$gathered"
+cd "$1"
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL $1: '$2' (expected '$3')"; fail=1; else echo "ok $1"; fi; }
 check "yuy2 avi" "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt,width,height -of csv=p=0 menu-export-yuy2.avi)" "32,24,yuyv422"
