@@ -13,4 +13,15 @@ inline void pump() {
     }
 }
 
+// Answers the calling thread's messages until none of its windows has a paint or a posted or sent
+// message left (or the deadline passes: a window may invalidate itself on every paint), so what
+// its windows draw has been drawn.
+inline void pumpUntilQuiet(DWORD timeoutMs = 2000) {
+    for (ULONGLONG end = GetTickCount64() + timeoutMs;;) {
+        pump();
+        if (!HIWORD(GetQueueStatus(QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE)) || GetTickCount64() >= end) break;
+    }
+    GdiFlush();
+}
+
 }  // namespace TestSupport

@@ -32,10 +32,21 @@ pactl set-default-sink "$sink"
 
 parecord -d "$sink.monitor" --rate=44100 --channels=2 --format=float32le --file-format=wav "$runtime/rec.wav" &
 rec_pid=$!
-sleep 0.5
+# Waits (ten seconds at most) until the recording holds more than `bytes` bytes: the monitor's
+# samples reach the file in order, so once it has grown past a size, what came before is in it.
+recorded_past() {
+  local bytes=$1
+  for _ in $(seq 200); do
+    [ "$(stat -c %s "$runtime/rec.wav" 2>/dev/null || echo 0)" -gt "$bytes" ] && return 0
+    sleep 0.05
+  done
+  echo "FAILED: the recording stopped growing past $bytes bytes"; exit 1
+}
+recorded_past 4096  # past its header: the recorder takes samples, so nothing played is lost before it
 KELVRA2_AUDIO=pulse KELVRA2_TEST_SOUND=1 "$src/cmake/wine-run.sh" "$build" "$bin/render_tests.exe" \
   --gtest_filter=MoviePlayerTest.PlaysItsTonesToTheDevice
-sleep 0.5
+# A fifth of a second of samples (44100 Hz, two channels of 4 bytes) after the program ended.
+recorded_past $(( $(stat -c %s "$runtime/rec.wav") + 44100 * 8 / 5 ))
 kill -INT "$rec_pid"; wait "$rec_pid" 2>/dev/null || true; rec_pid=""
 
 # Cut everything before the first tone's onset, then name each tenth of a second: A (the 440 Hz

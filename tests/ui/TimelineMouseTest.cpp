@@ -27,10 +27,12 @@ TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDes
     EXPECT_EQ(scene().focus, a);
     EXPECT_TRUE(scene().selection.objects.empty());
     // A double click on the focus object clears the focus. The pair is a double click whatever
-    // the machine's load: it gets a long double-click time, and the first click lies further back.
+    // the machine's load: it gets a long double-click time, and a click a pixel aside (which
+    // keeps the focus) parts its first press from the click before.
     const UINT doubleClickTime = GetDoubleClickTime();
     SetDoubleClickTime(2000);
-    Sleep(2100);
+    click(pa.x + 1, pa.y);
+    ASSERT_EQ(scene().focus, a);
     moveTo(pa.x, pa.y);
     send(WM_LBUTTONDOWN, pa.x, pa.y, MK_LBUTTON);
     send(WM_LBUTTONUP, pa.x, pa.y);
@@ -39,8 +41,7 @@ TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDes
     TimelineTest::pump();
     EXPECT_EQ(scene().focus, nullptr);
     SetDoubleClickTime(doubleClickTime);
-    Sleep(doubleClickTime + 50);
-    {
+    {  // b's press lies elsewhere, so it does not pair with the double click's
         Keys ctrl{VK_CONTROL};
         scene().selectObject(a);
         scene().selectObject(b);

@@ -1,6 +1,7 @@
 #pragma once
 // A panel of the main window that hosts controls under test, in front of every client (priority 150, under the thumbs at 300).
 #include "WindowTestSupport.h"
+#include "common/ScreenRead.h"
 #include "window/WindowControl.h"
 
 #include <algorithm>
@@ -32,16 +33,11 @@ public:
 // The pixels of a rectangle of the window's client area as the screen shows them, copied once.
 class Screenshot {
 public:
-    // Presenting finishes on another thread: the copy is taken once two copies in a row agree.
     Screenshot(HWND window, int x, int y, int w, int h) : w_(w), h_(h), pixels_(size_t(w) * size_t(h)) {
-        Sleep(100);
-        copy(window, x, y);
-        for (int tries = 0; tries < 20; ++tries) {
-            std::vector<uint32_t> earlier = pixels_;
-            Sleep(50);
+        pixels_ = readWhenDrawn([&] {
             copy(window, x, y);
-            if (earlier == pixels_) break;
-        }
+            return pixels_;
+        });
     }
     // 0xRRGGBB at a point of the rectangle.
     uint32_t at(int x, int y) const { return pixels_[size_t(y) * size_t(w_) + size_t(x)] & 0xFFFFFF; }

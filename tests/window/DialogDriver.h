@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -51,27 +52,107 @@ inline std::vector<HWND> windowsOf(const wchar_t* className, const wchar_t* capt
     return search.found;
 }
 
+// The thread that runs the driven dialog (the test's thread while runDriven runs), and a
+// message-only window of it that answers what its queue still holds.
+struct DrivenThread {
+    std::atomic<DWORD> id{0};
+    std::atomic<HWND> probe{nullptr};
+};
+inline DrivenThread& drivenThread() {
+    static DrivenThread thread;
+    return thread;
+}
+
+constexpr UINT kQueueProbe = WM_APP + 1;
+// Input, posted messages and paints waiting in the queue of the answering thread (timers left
+// out: they come back for ever).
+inline LRESULT CALLBACK queueProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kQueueProbe)
+        return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_PAINT));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+inline HWND createQueueProbe() {
+    static const ATOM atom = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = queueProbeProc;
+        c.hInstance = GetModuleHandleW(nullptr);
+        c.lpszClassName = L"KelvraTestQueueProbe";
+        return RegisterClassW(&c);
+    }();
+    return CreateWindowExW(0, MAKEINTATOM(atom), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// Waits until the driven thread has handled every input and posted message queued before the
+// call (what its handlers post in turn included). A sent message is answered only when the thread
+// is back in a message loop, and is answered before the queue's next input, so each answer that
+// still finds work lets the thread take at least one more message before the next question.
+inline bool waitForInputHandled(DWORD timeoutMs = 5000) {
+    HWND probe = drivenThread().probe;
+    if (!probe) return true;
+    if (drivenThread().id == GetCurrentThreadId()) {
+        pump();
+        return true;
+    }
+    for (ULONGLONG end = GetTickCount64() + timeoutMs; GetTickCount64() < end;) {
+        DWORD_PTR pending = 0;
+        if (!SendMessageTimeoutW(probe, kQueueProbe, 0, 0, SMTO_NORMAL, timeoutMs, &pending)) return false;
+        if (!pending) return true;
+    }
+    return false;
+}
+
+// Waits until a window's thread has handled what was queued for it; the argument of earlier
+// fixed waits is ignored.
+inline void settle(int = 0) { waitForInputHandled(); }
+
+// Waits until keys reach the driven thread's top window: that window is the foreground window,
+// enabled (not the owner of a newer modal dialog), and it or a child of it holds the focus; or a
+// menu of the thread tracks the keys. Keys sent before that go to the window that had the focus.
+inline bool waitForKeyboard(DWORD timeoutMs = 5000) {
+    const DWORD thread = drivenThread().id;
+    for (ULONGLONG end = GetTickCount64() + timeoutMs;;) {
+        GUITHREADINFO info{sizeof info};
+        HWND foreground = GetForegroundWindow();
+        if (thread && GetGUIThreadInfo(thread, &info)) {
+            if (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) return true;
+            if (foreground && info.hwndActive == foreground && IsWindowEnabled(foreground) && info.hwndFocus &&
+                (info.hwndFocus == foreground || IsChild(foreground, info.hwndFocus)))
+                return true;
+        } else if (!thread) {
+            return true;
+        }
+        if (GetTickCount64() >= end) return false;
+        Sleep(5);  // polls the focus until the deadline
+    }
+}
+
 inline HWND waitForWindow(const wchar_t* className, const wchar_t* caption, int timeoutMs = 5000) {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
+    for (ULONGLONG end = GetTickCount64() + DWORD(timeoutMs); GetTickCount64() < end;) {
         for (HWND window : windowsOf(className, caption))
             if (IsWindowVisible(window)) {
-                Sleep(150);  // the dialog has finished its start
+                // the dialog has finished its start once its thread is back in its message loop
+                if (GetWindowThreadProcessId(window, nullptr) == drivenThread().id) waitForInputHandled();
+                else SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
                 return window;
             }
-        Sleep(20);
+        Sleep(10);  // polls for the window until the deadline
     }
     return nullptr;
 }
 
-inline void settle(int ms = 150) { Sleep(ms); }
+inline void sendKeys(INPUT* in, UINT count) {
+    waitForKeyboard();
+    SendInput(count, in, sizeof(INPUT));
+    waitForInputHandled();
+}
 
 inline void key(WORD vk) {
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
     in[0].ki.wVk = in[1].ki.wVk = vk;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-    settle();
+    sendKeys(in, 2);
 }
 
 // Closes a dialog as its close box does.
@@ -81,36 +162,57 @@ inline void cancel(HWND dialog) {
 }
 
 inline void typeText(const std::wstring& text) {
-    for (wchar_t c : text) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wScan = in[1].ki.wScan = c;
-        in[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
+    std::vector<INPUT> in(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        in[2 * i].type = in[2 * i + 1].type = INPUT_KEYBOARD;
+        in[2 * i].ki.wScan = in[2 * i + 1].ki.wScan = text[i];
+        in[2 * i].ki.dwFlags = KEYEVENTF_UNICODE;
+        in[2 * i + 1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
     }
-    settle();
+    if (!in.empty()) sendKeys(in.data(), UINT(in.size()));
+}
+
+// The time stamp of the last mouse input sent.
+inline DWORD& lastMouseStamp() {
+    static DWORD stamp = 0;
+    return stamp;
 }
 
 inline void mouse(DWORD flags, POINT screen = {-1, -1}) {
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flags;
+    in.mi.time = lastMouseStamp() = GetTickCount();  // stamped here, so `click` knows the press's time
     if (screen.x >= 0) {
         in.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         in.mi.dx = (screen.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
         in.mi.dy = (screen.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
     }
     SendInput(1, &in, sizeof in);
-    settle(80);
+    settle();
 }
 
 inline void moveTo(POINT screen) { mouse(0, screen); }
+
+// A click; never the second half of a double click. A press within the system's double-click
+// rectangle and time of the one before pairs with it, so a press at the same place waits until
+// the double-click time since the last press has passed (the one wait the system defines).
 inline void click(POINT screen, bool right = false) {
+    static POINT lastPoint{-100, -100};
+    static DWORD lastPress = GetTickCount() - GetDoubleClickTime() - 1;
+    static bool lastRight = false;
+    if (right == lastRight && std::abs(screen.x - lastPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(screen.y - lastPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+        const DWORD apart = GetDoubleClickTime() + 1;
+        const DWORD since = GetTickCount() - lastPress;
+        if (since < apart) Sleep(apart - since);
+    }
     mouse(0, screen);
     mouse(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    lastPress = lastMouseStamp();
+    lastPoint = screen;
+    lastRight = right;
     mouse(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
-    settle();
 }
 
 // The screen centre of a child window.
@@ -125,12 +227,7 @@ inline POINT centreOf(HWND window) {
 // Lets the windows of this thread finish painting before a dialog shows or after it went: the
 // software device presents them on its own thread, and that thread's X requests racing the
 // dialog's show and focus requests on the same display can deadlock inside the X library.
-inline void quietWindows() {
-    for (int round = 0; round < 3; ++round) {
-        pump();
-        Sleep(60);
-    }
-}
+inline void quietWindows() { pumpUntilQuiet(); }
 
 // Hides this thread's shown top-level windows for the life of the object and shows them again after.
 // A window drawn by the device presents on the device's own thread, which reads the X replies while it
@@ -164,6 +261,21 @@ template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
     std::atomic<bool> driverEnded{false};
+    // The driver waits on this thread through its queue probe until the driver has ended.
+    struct Driven {
+        DWORD savedId = drivenThread().id;
+        HWND savedProbe = drivenThread().probe;
+        HWND probe = createQueueProbe();
+        Driven() {
+            drivenThread().probe = probe;
+            drivenThread().id = GetCurrentThreadId();
+        }
+        ~Driven() {
+            drivenThread().probe = savedProbe;
+            drivenThread().id = savedId;
+            DestroyWindow(probe);
+        }
+    } driven;
     std::thread driver([&] {
         struct Ended {
             std::atomic<bool>& flag;
@@ -175,7 +287,8 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
             settle();
             drive(window);
         }
-        for (int i = 0; i < 100 && !finished; ++i) Sleep(20);
+        // gives the dialog 2 s to end on what the driver did, then cancels it until it ends
+        for (ULONGLONG end = GetTickCount64() + 2000; !finished && GetTickCount64() < end;) Sleep(10);
         while (!finished) {
             for (HWND open : windowsOf(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
             Sleep(100);

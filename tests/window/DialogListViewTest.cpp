@@ -129,8 +129,7 @@ TEST(DialogListView, ColumnClicksSortBothWaysWithNumbersByValue) {
         POINT p{r.left + 40, (r.top + r.bottom) / 2};
         click(p);
         first = shownTexts(list->control);
-        settle(500);  // not a double click
-        click(p);
+        click(p);  // the driver's second click at a place is never a double click
         second = shownTexts(list->control);
         cancel(window);
     });
@@ -183,7 +182,10 @@ TEST(DialogListView, ARightClickOutsideTheRowsOpensTheMenuWithoutAContextRow) {
         RECT r{};
         GetWindowRect(list->control, &r);
         click(POINT{(r.left + r.right) / 2, r.bottom - 10}, true);
-        settle(400);
+        // the menu's timer ends it
+        GUITHREADINFO info{sizeof info};
+        for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end; Sleep(10))
+            if (GetGUIThreadInfo(drivenThread().id, &info) && !(info.flags & GUI_INMENUMODE)) break;
         cancel(window);
     });
     EXPECT_EQ(opened, 1);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "WindowTestSupport.h"
+#include "common/DoubleClickTime.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ const Case kCases[] = {
      {{"A", {10, 10, 100, 100}, 101}},
      [](const MainWindow& w) {
          w.sendAt(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
-         Sleep(GetDoubleClickTime() + 50);
+         TestSupport::waitPastDoubleClickTime();
          w.sendAt(WM_MOUSEMOVE, 32, 30, MK_LBUTTON);
          w.sendAt(WM_LBUTTONUP, 32, 30);
      },
@@ -120,7 +121,7 @@ struct DispatchWheel : ::testing::Test {
 TEST_F(DispatchWheel, StaysWithTheLastTargetUntilTheDoubleClickTimePasses) {
     w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), w.screen(50, 50));
     w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), w.screen(150, 50));
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     w.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 240), w.screen(150, 50));
     EXPECT_EQ(log, (Log{"A:wheel(120,0)", "A:wheel(-120,0)", "B:wheel(240,0)"}));
     // Releasing Alt after Alt+wheel must not open the menu bar.

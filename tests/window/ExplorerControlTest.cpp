@@ -21,10 +21,12 @@ std::wstring desktopPath() {
     return result;
 }
 
-void pumpFor(int ms) {
-    for (DWORD end = GetTickCount() + DWORD(ms); GetTickCount() < end;) {
+// Answers messages until `done` holds or the deadline passes.
+template <class Done>
+void pumpUntil(Done done, DWORD timeoutMs = 5000) {
+    for (ULONGLONG end = GetTickCount64() + timeoutMs; !done() && GetTickCount64() < end;) {
         TestSupport::MainWindow::pump();
-        Sleep(10);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
@@ -45,7 +47,7 @@ TEST(ExplorerControl, MissingFolderOpensDesktopAndSettingsAreWrittenBack) {
         // the test program's Wine, so the layout's part is not driven here.
         explorer.initialize();
         ASSERT_TRUE(explorer.initialized());
-        pumpFor(300);
+        pumpUntil([&] { return navigations >= 1 && explorer.folderPath == desktopPath(); });
         EXPECT_GE(navigations, 1);
         EXPECT_EQ(explorer.folderPath, desktopPath());
         // The mismatched lists fell back to the three default columns.

@@ -26,15 +26,7 @@ int brightPixels(HWND window, int x, int y, int w, int h, int minimum, bool repa
         ReleaseDC(window, dc);
         return bright;
     };
-    // The software device presents on its own thread: read until three reads in a row agree.
-    int last = count(), same = 0;
-    for (int i = 0; i < 40 && same < 2; ++i) {
-        Sleep(50);
-        const int next = count();
-        same = next == last ? same + 1 : 0;
-        last = next;
-    }
-    return last;
+    return TestSupport::readWhenDrawn(count);
 }
 
 TEST(WindowText, FooterTextLeavesPixelsOfTheTextColourOnlyWhereItIsDrawn) {

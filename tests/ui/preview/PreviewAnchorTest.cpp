@@ -13,6 +13,7 @@
 #include "render/RenderVideoWorker.h"
 #include "effects/object/BasicEffects.h"
 #include "effects/object/OutputEffects.h"
+#include "common/DoubleClickTime.h"
 
 namespace PreviewTest {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(PreviewAnchors, DraggedFrameSnapsToAnotherObjectsEdgeWithinEightPixels) {
     settle();
     ASSERT_TRUE(showCursorFrame());
     edit().settings().anchorObjectMoveSnap = 0;
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     drag(at.x, at.y, at.x + dx, at.y);
     EXPECT_NEAR(item(*moved, 0).valueAt(0), 125 - moved3, 0.05);
     edit().settings().anchorObjectMoveSnap = 1;

@@ -24,6 +24,7 @@
 #include "ui/tools/menus/EditMenu.h"
 #include "window/ScrollBarControl.h"
 #include "window/WindowMenu.h"
+#include "common/DoubleClickTime.h"
 
 namespace PreviewTest {
 namespace {
@@ -110,10 +111,10 @@ TEST_F(PreviewWindow, WheelMovesTheCursorOrZooms) {
     };
     wheel(120, 0);
     EXPECT_EQ(scene().cursorFrame, 9);
-    Sleep(GetDoubleClickTime() + 50);  // a new wheel gesture
+    TestSupport::waitPastDoubleClickTime();  // a new wheel gesture
     wheel(-120, 0);
     EXPECT_EQ(scene().cursorFrame, 10);
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     {
         Keys ctrl{VK_CONTROL};
         const int fit = picture().getWindowSizeZoom();
@@ -156,7 +157,9 @@ TEST_F(PreviewWindow, RenderedFramesFeedTheShownHistogramOnly) {
     };
     histogram.setVisible(false);
     ASSERT_TRUE(showCursorFrame());
-    Sleep(200);
+    // The frame's work and any statistics task of it are done: a shown histogram would hold them now.
+    settle();
+    System::Singleton<Event::EventService>::instance()->eventTaskWorker().waitAll();
     pump();
     EXPECT_EQ(histogram.control(0).statistics().pixels, 0u);
     histogram.setVisible(true);
@@ -226,7 +229,7 @@ TEST_F(PreviewWindow, DraggingTheObjectFrameMovesItInOneUndoStep) {
     // Shift keeps the longer axis (a tie keeps x).
     settle();
     const double x0 = valueOf(*object, 0), y0 = valueOf(*object, 1);
-    Sleep(GetDoubleClickTime() + 50);  // a new press, not the second of a double click
+    TestSupport::waitPastDoubleClickTime();  // a new press, not the second of a double click
     {
         Keys shift{VK_SHIFT};
         drag(nx, ny, nx + 10, ny - 30, MK_SHIFT);
@@ -270,7 +273,7 @@ TEST_F(PreviewWindow, ArrowKeysMoveTheDraggedObjectOnePixel) {
     const auto r = picture().getFrameRect();
     const float scale = 320.0f / (r.right - r.left);
     const int cx = int((r.left + r.right) / 2), cy = int((r.top + r.bottom) / 2);
-    Sleep(GetDoubleClickTime() + 50);  // a new press: a double click on the frame starts no drag
+    TestSupport::waitPastDoubleClickTime();  // a new press: a double click on the frame starts no drag
     send(WM_MOUSEMOVE, cx, cy);
     send(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
     for (int i = 0; i < 3; ++i) SendMessageW(hwnd(), WM_KEYDOWN, VK_RIGHT, 0);
@@ -318,7 +321,7 @@ TEST_F(PreviewWindow, KeypadKeysFromTheKeyboardDuringADragMoveZoomAndTurnInTheSa
     Effect::MoveEffect& move = placement(*object);
     ASSERT_TRUE(move.zoomItem && move.rotationZItem);
     // A new press beside the centre: a double click on the frame starts no drag.
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     const int cx = int((r.left + r.right) / 2) + 7, cy = int((r.top + r.bottom) / 2) + 5;
     send(WM_MOUSEMOVE, cx - 1, cy);
     send(WM_MOUSEMOVE, cx, cy);
@@ -559,7 +562,7 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     EXPECT_EQ(undoSteps(), steps + 1);
     settle();
     ASSERT_TRUE(showCursorFrame());  // the anchor of the moved camera
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     {
         Keys ctrl{VK_CONTROL};
         rightDrag(0, -40, MK_CONTROL);  // 8 units nearer a pixel
@@ -584,7 +587,7 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     const COLORREF green = pixel(left + 12, top + 22);
     EXPECT_GT(int(GetGValue(green)), int(GetRValue(green)) + 80);
     EXPECT_GT(int(GetGValue(green)), int(GetBValue(green)) + 80);
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     send(WM_MOUSEMOVE, bx - 1, by);
     send(WM_MOUSEMOVE, bx, by);
     send(WM_LBUTTONDOWN, bx, by, MK_LBUTTON);
@@ -602,7 +605,7 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     EXPECT_NEAR(GetRValue(grey), 128, 24);
     EXPECT_NEAR(GetGValue(grey), 128, 24);
     EXPECT_NEAR(GetBValue(grey), 128, 24);
-    Sleep(GetDoubleClickTime() + 50);
+    TestSupport::waitPastDoubleClickTime();
     rightDrag(100, 0, 0);
     EXPECT_NEAR(scene().cameraView.eye[0], 1024 * std::sin(yaw), 0.05);
     EXPECT_NEAR(scene().cameraView.eye[2], 1024 * std::cos(yaw), 0.05);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/MessagePump.h"
+#include "common/ScreenRead.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemColor.h"
@@ -100,11 +101,12 @@ inline void sizeMainWindow(int width, int height) {
 
 // 0xRRGGBB of a client pixel as the screen shows it.
 inline uint32_t screenPixel(int x, int y) {
-    Sleep(150);
-    pump();
-    HDC dc = GetDC(mainWindow());
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(mainWindow(), dc);
+    const COLORREF c = TestSupport::readWhenDrawn([&] {
+        HDC dc = GetDC(mainWindow());
+        const COLORREF read = GetPixel(dc, x, y);
+        ReleaseDC(mainWindow(), dc);
+        return read;
+    });
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
