@@ -341,7 +341,8 @@ TEST_F(Parts, OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
             for (int layer = 0; layer < 6; ++layer)
                 while (!sc.getLayerObjectList(layer).objects.empty())
                     sc.removeObjectNow(sc.getLayerObjectList(layer).objects.front());
-            while (!sc.selection.objects.empty()) sc.unselectObject(sc.selection.objects.front());
+            const auto selected = sc.selection.objects;
+            for (const auto& object : selected) sc.unselectObject(object);
             sc.refreshObjectList();
             if (separate) sc.selectObject(place(5, 300, 310));
             timeline().options.separateVideoAudio = separate;
