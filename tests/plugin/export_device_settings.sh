@@ -59,10 +59,11 @@ printf 'PixelFormat=10\r\nShadowBufferSize=2048' | conf
 export_run float
 case "$line" in frames=1\ *) ;; *) fail "float: export line '$line' ($err)" ;; esac
 expect "float format keeps the lifted grey" "$(grey float)" "102"
+# (The project's moved folder asks its own question after it.)
 boxes=$(tr -d '\r' <"$out/float.avi.messages.txt" 2>/dev/null)
 case "$boxes" in
   *"D3D ROVs"*) fail "the device warning was shown untranslated: $boxes" ;;
-  "" | "Kelvra Tobrin2	ROVs missing") ;;
+  "Kelvra Tobrin2	ROVs missing"* | "Kelvra Tobrin2	プロジェクトファイルのパス"*) ;;
   *) fail "unexpected boxes: $boxes" ;;
 esac
 # The group wrote back what it read, and the keys it lacked at their defaults.
