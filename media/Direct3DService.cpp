@@ -141,9 +141,8 @@ void Direct3DService::checkFeatures() {
     HRESULT hr = device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS2, &options, sizeof options);
     rovsSupported = SUCCEEDED(hr) && options.ROVsSupported;
     System::Log::info(kPlace, "D3D ROVsSupported : %d", rovsSupported ? 1 : 0);
-    if (!rovsSupported)
-        Dialog::messageBox(nullptr, L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります",
-                           L"Kelvra Tobrin2", MB_TASKMODAL | MB_ICONWARNING);
+    // A warning, not a failure: the camera's side buffers are then written without ordering.
+    if (!rovsSupported) Dialog::askQuestion(L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります", MB_OK);
     for (const FormatName* f = formatSupportTable(); f->name; ++f) {
         // A format the device does not know answers E_FAIL: that is "not supported", not a failed start.
         UINT support = 0;

@@ -7,7 +7,6 @@
 #include "media/shader/BoxShrinkY.h"
 #include "media/shader/ClampPremultiplied.h"
 #include "media/shader/Copy.h"
-#include "media/shader/FigureMask.h"
 #include "media/shader/CopyDual.h"
 #include "media/shader/CopyOffset.h"
 #include "media/shader/CopyOffsetClamp.h"
@@ -118,7 +117,6 @@ ShaderSet::ShaderSet() {
     load(copyPixel, kShaderCopyPixel);
     load(copyPixelFrom, kShaderCopyPixelFrom);
     load(yuy2PackedToRgb, kShaderYuy2PackedToRgb);
-    load(figureMask, kShaderFigureMask);
     load(objects.objectTexture, kShaderObjectTexture);
     load(objects.objectTexturePlain, kShaderObjectTexturePlain);
     load(objects.objectTextureVertex, kShaderObjectTextureVertex);

@@ -44,9 +44,6 @@ public:
     // YUY2 conversion for devices without G8R8_G8B8 textures (Wine's): reads the packed pairs.
     Media::PixelShader yuy2PackedToRgb;
 
-    // The built-in figures as alpha masks (Resource::FigureList::createFigureMask).
-    Media::PixelShader figureMask;
-
     // Writes a block of up to 16 bytes into constants16.
     void setConstants16(const void* data);
 };

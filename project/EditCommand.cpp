@@ -189,15 +189,23 @@ void duplicateObject() {
 
 bool canSeparateAudioObject() {
     std::vector<ObjectPtr> targets = targetObjects();
-    if (targets.size() != 1) return false;
-    const auto& effects = targets[0]->effects;
+    return targets.size() == 1 && canSeparateAudioObject(targets[0]);
+}
+
+bool canSeparateAudioObject(const ObjectPtr& object) {
+    if (!object || object->layer < 0) return false;
+    const auto& effects = object->effects;
     return effects.size() >= 2 && effects[0]->kind == Effect::kKindInput && effects[0]->media == Effect::kMediaBoth &&
            effects[1]->media == Effect::kMediaBoth && effects[0]->getTrackCount(0) != 0;
 }
 
 void separateAudioObject() {
     if (!canSeparateAudioObject()) return;
-    ObjectPtr object = targetObjects().front();
+    separateAudioObject(targetObjects().front());
+}
+
+void separateAudioObject(const ObjectPtr& object) {
+    if (!canSeparateAudioObject(object)) return;
     System::Log::info(place("separateAudioObject").c_str(), "separate audio layer=%d", object->layer);
     CommandSection section(kObjectLists | kPanelRebuild | kColorWindow | kTextWindow | kObjectChanged | kTimeControl);
     section.target = object;

@@ -42,8 +42,12 @@ void copyObject();
 void pasteObject(int32_t layer, int32_t frame);
 void pasteObject();  // at the cursor
 void duplicateObject();
+// The sound of the one target object (selected, else focused) as audio objects below it; the
+// object forms act on the given object whatever is selected (a dropped file's object).
 bool canSeparateAudioObject();
 void separateAudioObject();
+bool canSeparateAudioObject(const ObjectPtr& object);
+void separateAudioObject(const ObjectPtr& object);
 void renameObject(const ObjectPtr& object);
 void setGroup();
 void clearGroup();

@@ -267,6 +267,34 @@ TEST(Movement, InterpolationSpeedPassesThroughItsPoints) {
     EXPECT_NEAR(times[0], 0.5, 1e-12);
 }
 
+// The speed movements measure the way with the other coordinates of a linked X/Y group: from
+// (0,0) to (30,0) to (30,40) the corner is passed at 30/70 of the time. Unlinked, each item
+// measures its own steps alone and X is still on its way there.
+TEST(Movement, LinkedCoordinatesTimeTheSpeedMovements) {
+    for (const char* movement : {"直線移動(時間制御)", "補間移動(時間制御)"}) {
+        for (const uint8_t linked : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << movement << " linked=" << int(linked));
+            NumberFixture f(0, 70, {35});
+            EffectItemNumber y{f.items, L"Y", 0, -1000, 1000, 0.01};
+            EffectItemNumberGroup group(f.items, L"Group", {&f.item, &y});
+            group.linked = linked;
+            f.set((std::string("0.00,30.00,30.00,") + movement + ",0").c_str());
+            y.fromString(std::string("0.00,0.00,40.00,") + movement + ",0");
+            ASSERT_EQ(&f.item.getLinkedItem(1), linked ? &y : &f.item);
+            const double x = f.at(30);
+            if (linked) {
+                EXPECT_NEAR(x, 30.0, 1e-6);
+                EXPECT_NEAR(y.getValue(f.context), 0.0, 1e-6);
+                // Halfway along the second leg: exact on the straight way, near on the spline.
+                const bool straight = std::string(movement) == "直線移動(時間制御)";
+                EXPECT_NEAR((f.at(50), y.getValue(f.context)), 20.0, straight ? 1e-6 : 3.0);
+            } else {
+                EXPECT_LT(x, 29.0);
+            }
+        }
+    }
+}
+
 TEST(Movement, RandomMoveIsDeterministic) {
     // An independent evaluation of the word arithmetic pins the generator.
     EXPECT_DOUBLE_EQ(randomValue(12345, 3, 0, 1), 0.30129745602607727);

@@ -56,6 +56,11 @@ audio_object() {
   audio_object 1 1 30 59 b44.wav "再生速度=-100"; } >"$out/mix.kvp2"
 { header speed; audio_object 0 0 0 59 b44.wav "再生速度=200"; } >"$out/speed.kvp2"
 { header fade; audio_object 0 0 0 59 a48.wav -- "effect.name=音量フェード|イン=1|アウト=0"; } >"$out/fade.kvp2"
+{ header fadeout; audio_object 0 0 0 59 a48.wav -- "effect.name=音量フェード|イン=0|アウト=1"; } >"$out/fadeout.kvp2"
+# Mixing to one channel, a third of the time each: left into both, right into both, their sum.
+{ header mono; audio_object 0 0 0 19 a48.wav -- "effect.name=モノラル化|比率=-100"
+  audio_object 1 0 20 39 a48.wav -- "effect.name=モノラル化|比率=100"
+  audio_object 2 0 40 59 a48.wav -- "effect.name=モノラル化|比率=0"; } >"$out/mono.kvp2"
 { header movie; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=動画ファイル" \
     "ファイル=C:\\kelvra2-test\\clip.avi" "[0.1]" "effect.name=映像再生"; } >"$out/movie.kvp2"
 # A scene object plays the sound of scene 1, which also shows itself (a recursion the walk stops).
@@ -83,7 +88,7 @@ audio_object() {
   printf '%s\r\n' "[1]" "layer=1" "frame=0,59" "[1.0]" "effect.name=オーディオバッファ" "[1.1]" \
     "effect.name=音声再生" "音量=50"; } >"$out/audiobuffer.kvp2"
 
-for name in plain mix speed fade movie scene groupaudio filteraudio timeaudio audiobuffer; do
+for name in plain mix speed fade fadeout mono movie scene groupaudio filteraudio timeaudio audiobuffer; do
   line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
     "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
   echo "$name: $line"
@@ -108,6 +113,18 @@ expect_near "speed RMS" "$(stat "$out/speed.wav" 0 1 2 'RMS     amplitude')" 0.3
 # A one-second linear fade-in: a sine's RMS over the ramp is 1/sqrt(3) of the full one.
 expect_near "fade 0s RMS" "$(stat "$out/fade.wav" 0 1 1 'RMS     amplitude')" 0.204 0.01
 expect_near "fade 1s RMS" "$(stat "$out/fade.wav" 1 1 1 'RMS     amplitude')" 0.354 0.01
+# A one-second fade-out reaching 0 at the start of the last frame (1.9667 s): full for the first
+# second, then a ramp whose RMS is 0.354 x sqrt(0.9667^3 / 3), and a silent last frame.
+expect_near "fadeout 0s RMS" "$(stat "$out/fadeout.wav" 0 0.9 1 'RMS     amplitude')" 0.354 0.01
+expect_near "fadeout 1s RMS" "$(stat "$out/fadeout.wav" 1 1 1 'RMS     amplitude')" 0.194 0.01
+expect_near "fadeout last frame" "$(stat "$out/fadeout.wav" 94400s 1600s 2 'Maximum amplitude')" 0 0.002
+# Mono: both channels carry the left tone (440 Hz), then the right (660 Hz), then their sum.
+for ch in 1 2; do
+  expect_near "mono left ch$ch frequency" "$(stat "$out/mono.wav" 0.05 0.5 $ch 'Rough   frequency')" 440 15
+  expect_near "mono left ch$ch RMS" "$(stat "$out/mono.wav" 0.05 0.5 $ch 'RMS     amplitude')" 0.354 0.01
+  expect_near "mono right ch$ch frequency" "$(stat "$out/mono.wav" 0.72 0.5 $ch 'Rough   frequency')" 660 20
+  expect_near "mono sum ch$ch RMS" "$(stat "$out/mono.wav" 1.4 0.5 $ch 'RMS     amplitude')" 0.5 0.015
+done
 # A video object plays its sound and shows its frames.
 expect_near "movie frequency" "$(stat "$out/movie.wav" 0 1 1 'Rough   frequency')" 1000 20
 for frame in 0 45; do
@@ -124,6 +141,27 @@ expect_near "filteraudio right RMS" "$(stat "$out/filteraudio.wav" 1 1 2 'RMS   
 expect_near "audiobuffer left RMS" "$(stat "$out/audiobuffer.wav" 0 1 1 'RMS     amplitude')" 0.177 0.01
 # Each frame plays the object's first frame of sound, at frame 59: never silent.
 expect_near "timeaudio 0s RMS" "$(stat "$out/timeaudio.wav" 0 1 1 'RMS     amplitude')" 0.354 0.02
+
+# A script reads the scene's own mix of its frame (obj.getaudio with "audiobuffer"): the louder
+# of 100 samples (left + right, x 32768) over 65536 sets the opacity of a white picture: the two
+# tones of a48.wav (0.5 each, starting at phase 0) peak at 0.955 there, so the picture is drawn
+# at 0.478 (grey 122), and a silent scene draws nothing. Asking for no samples gives nothing,
+# and the count and rate come first.
+convert -size 64x36 xc:white -depth 8 PNG24:"$out/white.png"
+mix_script='local n, rate, v = obj.getaudio(nil, "audiobuffer", "pcm", 100) local m = 0 for i = 1, (n or 0) do m = math.max(m, math.abs(v[i])) end if n ~= 100 or rate ~= 48000 or select("#", obj.getaudio(nil, "audiobuffer", "pcm", 0)) ~= 0 then m = 0 end obj.alpha = m / 65536'
+for name in scriptmix scriptsilent; do
+  { header "$name"; printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" \
+      "ファイル=C:\\kelvra2-test\\white.png" "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" \
+      "スクリプト=$mix_script"
+    [ "$name" = scriptmix ] && audio_object 1 1 0 9 a48.wav; } >"$out/$name.kvp2"
+  line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
+    "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
+  case "$line" in frames=10\ *) ;; *) fail "$name: export line '$line'"; cat "$out/$name.log" ;; esac
+  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png"
+done
+grey() { convert "$1" -format '%[fx:int(255*p{32,18}.r+0.5)]' info: 2>/dev/null; }
+expect_near "script mix grey" "$(grey "$out/scriptmix.png")" 122 3
+expect "script silent grey" "$(grey "$out/scriptsilent.png")" "0"
 
 [ "$failures" -eq 0 ] && echo "export audio checks passed"
 exit $((failures > 0))

@@ -397,6 +397,28 @@ TEST_F(CameraTest, OptionsHideBackFaces) {
     EXPECT_PIXEL_NEAR(at(render(), 32, 24), white, 1e-2);
 }
 
+// A camera looking along +X sees a flat picture edge-on: it shows nothing off its centre line,
+// unless the option turns the picture to face the camera, where it shows whole.
+TEST_F(CameraTest, FacingTheCameraTurnsThePictureToTheViewDirection) {
+    const Float4 white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    auto option = std::make_shared<Effect::CameraOption>();
+    auto camera = addCamera(0);
+    camera->x.setValue(-1024, 0), camera->z.setValue(0, 0);
+    addSolid(1, white, 16, 16, 0, 0, 0, 0, {option});
+    struct Case {
+        int32_t facing;
+        Float4 shown;
+    } cases[] = {{0, black}, {3, white}};
+    for (const Case& c : cases) {
+        option->facing.value = c.facing;
+        const std::vector<Float4> pixels = render();
+        ASSERT_FALSE(pixels.empty());
+        SCOPED_TRACE(c.facing);
+        for (int x : {26, 38}) EXPECT_PIXEL_NEAR(at(pixels, x, 24), c.shown, 1e-2);
+        EXPECT_PIXEL_NEAR(at(pixels, 28, 20), c.shown, 1e-2);
+    }
+}
+
 }  // namespace
 
 namespace {

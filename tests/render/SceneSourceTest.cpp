@@ -288,4 +288,30 @@ TEST_F(SceneSourceTest, ANestedWalkThatThrowsKeepsItsCacheForTheTasksItQueued) {
     }
 }
 
+// A nested walk visits the layers up to its last one: full-frame solids on layers 0 to 5, so the
+// highest layer walked shows; with -1 no layer is walked, yet the target is sized and cleared.
+TEST_F(SceneSourceTest, ANestedWalkStopsAtItsLastLayer) {
+    for (int k = 0; k < 6; ++k)
+        add(*inner, k, {std::make_shared<::Test::SolidInput>(16, 16, Float4{k / 5.0f, 1 - k / 5.0f, 0, 1}),
+                        std::make_shared<Effect::VideoOutput>()});
+    auto outer = std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 0, 1, 1});
+    add(*root, 0, {outer, std::make_shared<Effect::VideoOutput>()});
+    struct Case {
+        int32_t maxLayer;
+        Float4 shown;
+    } cases[] = {{3, {0.6f, 0.4f, 0, 1}}, {-1, {0, 0, 0, 0}}, {INT32_MAX, {1, 0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxLayer);
+        std::shared_ptr<Media::RenderBuffer> walked;
+        outer->preInput = [&](Render::RenderObject&) {
+            walked = render->videoWorker.renderSceneResource(*inner, 0, 0.0, c.maxLayer);
+        };
+        renderRoot();
+        ASSERT_NE(walked, nullptr);
+        ASSERT_EQ(walked->width, 16u);
+        expectColour(::Test::readBack(walked->texture.Get())[8 * 16 + 8], c.shown);
+    }
+    outer->preInput = nullptr;
+}
+
 }  // namespace

@@ -193,4 +193,34 @@ TEST(ScriptFunctions, EffectByNameEqualsTheTimelineFilter) {
     EXPECT_TRUE(log.contains("invalid filter effect. effect=no such effect"));
 }
 
+// obj.effect() runs the filters after the script over the picture at once, and obj.w follows the
+// grown picture; in a filter object's pass it does nothing.
+TEST(ScriptFunctions, EffectWithoutArgumentsRunsTheRestOfTheChain) {
+    using ::Test::Float4;
+    std::vector<Float4> pixels(16 * 16, Float4{1, 1, 1, 1});
+    auto blur = System::Singleton<Effect::EffectService>::instance()->createEffect(L"ぼかし");
+    ASSERT_NE(blur, nullptr);
+    blur->findItem(L"範囲")->fromNumber("3");
+    auto script = ScriptTest::makeScript<Effect::ScriptFilter>("local before = obj.w\nobj.effect()\n"
+                                                               "obj.ox = before * 1000 + obj.w\n");
+    ScriptTest::ScriptObject plain(blur);
+    const auto blurred = blur->filterVideo(plain.context, ::Test::makeBuffer(16, 16, pixels));
+    ASSERT_NE(blurred, nullptr);
+    ASSERT_GT(blurred->width, 16u);
+    for (const bool filterObject : {false, true}) {
+        SCOPED_TRACE(filterObject);
+        ScriptTest::ScriptObject scene(script);
+        // The script once, the blur after it.
+        scene.object->effects = {std::make_shared<Effect::VideoOutput>(), std::make_shared<Effect::VideoOutput>(),
+                                 script, blur};
+        scene.context.filterObjectMode = filterObject ? 1 : 0;
+        const auto result = script->filterVideo(scene.context, ::Test::makeBuffer(16, 16, pixels));
+        ASSERT_NE(result, nullptr);
+        const uint32_t width = filterObject ? 16 : blurred->width;
+        EXPECT_EQ(result->width, width);
+        EXPECT_EQ(scene.context.baseView.x, float(16 * 1000 + width));
+        EXPECT_EQ(scene.context.filterObjectMode, filterObject ? 1 : 0) << "the flag is restored";
+    }
+}
+
 }  // namespace

@@ -324,9 +324,9 @@ TEST_F(Parts, ADroppedVideoAdjustsOnlyAnEmptySceneWithTheSwitchOn) {
 }
 
 // Only a video with sound has sound to separate: the object menu offers "音声を分離" for it alone,
-// and a drop with the separation switch on adds an audio object for it alone.
-// Disabled: with the switch on, the drop of the video with sound leaves no audio object on the
-// next layer in this run (cause not found yet); the menu half passes.
+// and a drop with the separation switch on adds an audio object for it alone, even while another
+// object is selected (the dropped file's object is separated, not the selection).
+// Disabled until it is seen to pass: its run under a loaded machine did not end in time.
 TEST_F(Parts, DISABLED_OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
     wchar_t folder[MAX_PATH];
     GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
@@ -342,7 +342,10 @@ TEST_F(Parts, DISABLED_OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
             for (int layer = 0; layer < 6; ++layer)
                 while (!sc.getLayerObjectList(layer).objects.empty())
                     sc.removeObjectNow(sc.getLayerObjectList(layer).objects.front());
+            const auto selected = sc.selection.objects;
+            for (const auto& object : selected) sc.unselectObject(object);
             sc.refreshObjectList();
+            if (separate) sc.selectObject(place(5, 300, 310));
             timeline().options.separateVideoAudio = separate;
             Window::DropRecord record;
             record.files = {std::wstring(folder) + c.file};

@@ -257,8 +257,10 @@ bool EditLayerObjectControl::dropFiles(int32_t x, int32_t y, const std::vector<s
             Dialog::postError(L"このファイルには対応していません");
             return false;
         }
-        Edit::EditCommand::createObject(name, layer++, frame, [&path](const Edit::EditCommand::ObjectPtr& object,
-                                                                    Edit::UpdateSection& section) {
+        Edit::EditCommand::ObjectPtr dropped;
+        Edit::EditCommand::createObject(name, layer++, frame, [&path, &dropped](const Edit::EditCommand::ObjectPtr& object,
+                                                                              Edit::UpdateSection& section) {
+            dropped = object;
             if (object->effects.empty()) return;
             Effect::ItemEvent event;
             event.type = Effect::ItemEvent::kFileDropped;
@@ -268,8 +270,9 @@ bool EditLayerObjectControl::dropFiles(int32_t x, int32_t y, const std::vector<s
             event.effect = object->effects.front();
             object->effects.front()->onItemEvent(event);
         });
-        if (owner_.options.separateVideoAudio && Edit::EditCommand::canSeparateAudioObject())
-            Edit::EditCommand::separateAudioObject();
+        // The dropped file's own object, whatever else is selected.
+        if (owner_.options.separateVideoAudio && Edit::EditCommand::canSeparateAudioObject(dropped))
+            Edit::EditCommand::separateAudioObject(dropped);
     }
     return true;
 }

@@ -412,8 +412,11 @@ bool PreviewEditComponent::procFileDrop(int32_t, int32_t, Window::DropRecord& re
             Dialog::postError(L"このファイルには対応していません");
             return false;
         }
+        Edit::EditCommand::ObjectPtr dropped;
         Edit::EditCommand::createObject(name, layer++, frame,
-                                        [&path](const Edit::EditCommand::ObjectPtr& object, Edit::UpdateSection& section) {
+                                        [&path, &dropped](const Edit::EditCommand::ObjectPtr& object,
+                                                          Edit::UpdateSection& section) {
+                                            dropped = object;
                                             if (object->effects.empty()) return;
                                             Effect::ItemEvent event;
                                             event.type = Effect::ItemEvent::kFileDropped;
@@ -423,7 +426,8 @@ bool PreviewEditComponent::procFileDrop(int32_t, int32_t, Window::DropRecord& re
                                             event.effect = object->effects.front();
                                             object->effects.front()->onItemEvent(event);
                                         });
-        if (separate && Edit::EditCommand::canSeparateAudioObject()) Edit::EditCommand::separateAudioObject();
+        // The dropped file's own object, whatever else is selected.
+        if (separate && Edit::EditCommand::canSeparateAudioObject(dropped)) Edit::EditCommand::separateAudioObject(dropped);
     }
     return true;
 }

@@ -92,6 +92,8 @@ struct Services {
     System::Singleton<Plugin::OutputService>::Holder outputs;
     System::Singleton<Plugin::FilterPluginService>::Holder filters;
     System::Singleton<Plugin::CommonPluginService>::Holder common;
+    // As start-up does once every plug-in has registered its readers.
+    bool readersListed = [this] { return inputs->updateExtTypeList(), true; }();
     System::Singleton<Effect::EffectService>::Holder registry;
     System::Singleton<Undo::UndoService>::Holder undo;
     System::Singleton<Edit::EditService>::Holder edit;
@@ -255,32 +257,23 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
     EXPECT_EQ(s.seen().thread_calls, 1);
 }
 
-// A mono 16-bit sound of 12000 samples at 8000 Hz: 1.5 seconds.
-std::wstring writeSound(const std::wstring& name) {
-    std::vector<uint8_t> b(44 + 24000, 0);
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    std::memcpy(&b[0], "RIFF", 4), put(4, uint32_t(b.size() - 8), 4), std::memcpy(&b[8], "WAVEfmt ", 8);
-    put(16, 16, 4), put(20, 1, 2), put(22, 1, 2), put(24, 8000, 4), put(28, 16000, 4), put(32, 2, 2), put(34, 16, 2);
-    std::memcpy(&b[36], "data", 4), put(40, 24000, 4);
-    return PluginTest::writeFile(name, b);
-}
-
 // The param form of the edit call reaches every tool of the section: a sound file's length from
 // its samples, objects made from a file and from an effect name, focus, the selection, names,
-// deletion and the plug-in's project data cleared, all in one undo step.
-// Disabled: the sound file written here does not open through the input service of this test
-// (get_media_info and the media-file object fail; cause not found yet); the rest passes.
+// deletion and the plug-in's project data cleared, all in one undo step. The sound (made by sox)
+// is mono 16-bit, 12000 samples at 8000 Hz: 1.5 seconds.
+// Disabled: the sound now opens (length, media object); find_object still finds the object that
+// delete_object removed in the same section (cause not found yet).
 TEST(CommonPlugin, DISABLED_ParamEditCallReachesTheSectionTools) {
     Services s;
     ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
     auto object = s.place(0, 0, 9);
     object->name = L"選んだ";
     s.scene().selectObject(object);
-    const std::wstring sound = writeSound(L"general-tools.wav");
+    wchar_t sound[MAX_PATH];
+    GetFullPathNameW(L"data\\host\\tools.wav", MAX_PATH, sound, nullptr);
+    ASSERT_NE(GetFileAttributesW(sound), INVALID_FILE_ATTRIBUTES);
     const size_t before = s.steps();
-    ASSERT_TRUE(s.proc<bool (*)(const wchar_t*)>("GeneralToolsHere")(sound.c_str()));
+    ASSERT_TRUE(s.proc<bool (*)(const wchar_t*)>("GeneralToolsHere")(sound));
     const GENERAL_SEEN& seen = s.seen();
     EXPECT_TRUE(seen.tools_param);
     EXPECT_TRUE(seen.media_ok);
