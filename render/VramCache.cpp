@@ -1,7 +1,6 @@
 #include "render/VramCache.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/SettingService.h"
 #include "media/ImageBuffer.h"
@@ -13,66 +12,6 @@ namespace {
 constexpr uint64_t kMegabyte = 1048576;
 
 uint64_t gpuBytes(uint64_t width, uint64_t height) { return width * height * 8; }
-
-// The one picture whose GPU copy is larger than the whole budget, kept apart from the store and
-// outside the budget for as long as frames use it: a long export of a huge still uploads it once
-// (the store would drop it at once, and every other entry with it).
-struct VramOversizedSlot {
-    std::mutex mutex;
-    std::wstring path;
-    std::shared_ptr<Media::ResourceBuffer> buffer;
-    bool used = false;  // asked for since the current frame began
-
-    std::shared_ptr<Media::ResourceBuffer> find(const std::wstring& wanted) {
-        std::lock_guard lock(mutex);
-        if (!buffer || path != wanted) return nullptr;
-        used = true;
-        return buffer;
-    }
-    std::shared_ptr<Media::ResourceBuffer> keep(const std::wstring& wanted, std::shared_ptr<Media::ResourceBuffer> made) {
-        std::lock_guard lock(mutex);
-        path = wanted;
-        buffer = std::move(made);
-        used = true;
-        return buffer;
-    }
-    bool holds(const std::wstring& wanted) {
-        std::lock_guard lock(mutex);
-        return buffer && path == wanted;
-    }
-    void drop() {
-        std::lock_guard lock(mutex);
-        buffer.reset();
-        path.clear();
-    }
-    // A frame begins: a picture the last frame did not use goes.
-    void beginFrame() {
-        std::lock_guard lock(mutex);
-        if (!used) buffer.reset(), path.clear();
-        used = false;
-    }
-};
-
-std::mutex vramSlotsMutex;
-std::unordered_map<const VramCache*, std::unique_ptr<VramOversizedSlot>> vramOversizedSlots;
-
-VramOversizedSlot& oversizedSlot(const VramCache* cache) {
-    std::lock_guard lock(vramSlotsMutex);
-    auto& slot = vramOversizedSlots[cache];
-    if (!slot) slot = std::make_unique<VramOversizedSlot>();
-    return *slot;
-}
-
-void releaseOversizedSlot(const VramCache* cache) {
-    std::unique_ptr<VramOversizedSlot> gone;
-    std::lock_guard lock(vramSlotsMutex);
-    if (auto it = vramOversizedSlots.find(cache); it != vramOversizedSlots.end()) gone = std::move(it->second), vramOversizedSlots.erase(it);
-}
-
-// Whether the image's GPU copy exceeds the whole budget of a store in use (size above 0).
-bool exceedsVramBudget(const Media::ImageBuffer& image, int megabytes) {
-    return megabytes > 0 && gpuBytes(image.width, image.height) > uint64_t(megabytes) * kMegabyte;
-}
 
 }  // namespace
 
@@ -92,7 +31,6 @@ VramCache::~VramCache() {
         std::lock_guard lock(mutex_);
         store_.clear();
     }
-    releaseOversizedSlot(this);
 }
 
 void VramCache::loadSettings() {
@@ -110,8 +48,6 @@ VramCache::Creator VramCache::imageCreator(const std::wstring& path) {
     return [this, path]() -> std::shared_ptr<Media::ResourceBuffer> {
         auto image = images_.getImageFile(path);
         if (!image) return {};
-        if (exceedsVramBudget(*image, settings_.vramCacheSize))
-            return oversizedSlot(this).keep(path, createResourceBuffer(image));
         auto buffer = createResourceBuffer(image);
         store_.put({path, 0}, buffer, gpuBytes(image->width, image->height));
         return buffer;
@@ -124,41 +60,32 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::findOrCreate(const Key& key, c
     return creator ? creator() : nullptr;
 }
 
-// The oversized picture is not counted: it lies outside the budget, and counting it would keep
-// every other image from the store in the next frame.
 std::unique_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstring& path) {
-    VramOversizedSlot& oversized = oversizedSlot(this);
-    if (auto big = oversized.find(path)) return big->clone();
     if (storeInUse()) {
         auto shared = findOrCreate({path, 0}, imageCreator(path));
         if (!shared) return {};
-        if (shared != oversized.find(path)) usage_ += gpuBytes(shared->width, shared->height);
+        usage_ += gpuBytes(shared->width, shared->height);
         return shared->clone();
     }
     auto image = images_.getImageFile(path);
     if (!image) return {};
-    if (exceedsVramBudget(*image, settings_.vramCacheSize)) return oversized.keep(path, createResourceBuffer(image))->clone();
     usage_ += gpuBytes(image->width, image->height);
     return createResourceBufferFromImage(image.get(), {});
 }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
-    VramOversizedSlot& oversized = oversizedSlot(this);
-    if (auto big = oversized.find(path)) return big;
     if (storeInUse()) {
         auto shared = findOrCreate({path, 0}, imageCreator(path));
-        if (shared && shared != oversized.find(path)) usage_ += gpuBytes(shared->width, shared->height);
+        if (shared) usage_ += gpuBytes(shared->width, shared->height);
         return shared;
     }
     auto image = images_.getImageFile(path);
     if (!image) return {};
-    if (exceedsVramBudget(*image, settings_.vramCacheSize)) return oversized.keep(path, createResourceBuffer(image));
     usage_ += gpuBytes(image->width, image->height);
     return createResourceBuffer(image);
 }
 
 void VramCache::preloadImageFile(const std::wstring& path) {
-    if (oversizedSlot(this).holds(path)) return;
     bool stored;
     {
         std::lock_guard lock(mutex_);
@@ -186,24 +113,20 @@ void VramCache::setCacheSize(int megabytes) {
     settings_.vramCacheSize = megabytes;
     // A size of 0 or less stores nothing.
     limit_ = uint64_t(std::max<int64_t>(megabytes, 0)) * kMegabyte;
-    oversizedSlot(this).drop();
     std::lock_guard lock(mutex_);
     store_.setLimit(limit_);
 }
 
 void VramCache::beginFrame() {
     previousUsage_ = usage_.exchange(0);
-    oversizedSlot(this).beginFrame();
 }
 
 void VramCache::clear() {
-    oversizedSlot(this).drop();
     std::lock_guard lock(mutex_);
     store_.clear();
 }
 
 bool VramCache::isStored(const std::wstring& path) {
-    if (oversizedSlot(this).holds(path)) return true;
     std::lock_guard lock(mutex_);
     return store_.contains({path, 0});
 }

@@ -22,32 +22,29 @@
 
 namespace {
 
-// ".vid" files of 300 frames at 30/1 whose frames are 64 x 64 images (512 x 512 for names with
-// "big"); "missing" opens nothing.
+// ".vid" files of 300 frames at 30/1 whose frames are 64 x 64 images; "missing" opens nothing.
 class FrameReader : public Plugin::InputPlugin {
 public:
     struct File : Plugin::InputFile {
-        File(FrameReader& r, uint32_t side) : owner(r), side(side) {}
+        explicit File(FrameReader& r) : owner(r) {}
         std::shared_ptr<Media::ImageBuffer> readVideo(int frame) override {
             ++owner.reads;
             owner.lastFrame = frame;
-            return Media::ImageBuffer::create(87, side, side);
+            return Media::ImageBuffer::create(87, 64, 64);
         }
         FrameReader& owner;
-        uint32_t side;
     };
     FrameReader() : InputPlugin(L"Frame Reader", Plugin::makeFileFilter({{L"Vid (*.vid)", L"*.vid"}}), 1) {}
     std::shared_ptr<Plugin::InputFile> createFile(const std::wstring& path, int) override {
         ++opens;
         if (path.find(L"missing") != std::wstring::npos) return {};
-        const uint32_t side = path.find(L"big") != std::wstring::npos ? 512 : 64;
-        auto f = std::make_shared<File>(*this, side);
+        auto f = std::make_shared<File>(*this);
         f->flag = 1;
         f->frameCount = 300;
         f->rate = 30;
         f->scale = 1;
         f->format = 87;
-        f->width = f->height = side;
+        f->width = f->height = 64;
         return f;
     }
     std::atomic<int> reads{0};
@@ -118,35 +115,6 @@ TEST_F(VramCacheTest, OverBudgetFrameBypassesTheStoreNextFrame) {
     EXPECT_TRUE(vram->isStored(L"again.vid"));
     EXPECT_EQ(vram->getResource(L"again.vid").get(), vram->getResource(L"again.vid").get());
     EXPECT_EQ(vram->getImageFile(L"missing.vid"), nullptr);
-}
-
-TEST_F(VramCacheTest, PictureLargerThanTheBudgetIsKeptWhileFramesUseIt) {
-    // 512 x 512 needs 2 MiB on the GPU, twice the budget.
-    auto small = vram->getResource(L"small.vid");
-    auto big = vram->getResource(L"big.vid");
-    ASSERT_TRUE(small && big);
-    EXPECT_EQ(big->width, 512u);
-    EXPECT_TRUE(vram->isStored(L"small.vid"));  // the big one did not flush the store
-    EXPECT_EQ(vram->usageThisFrame(), 64u * 64 * 8);  // nor does it count against the budget
-    for (int frame = 0; frame < 3; ++frame) {
-        vram->beginFrame();
-        vram->preloadImageFile(L"big.vid");
-        EXPECT_EQ(vram->getResource(L"big.vid").get(), big.get());
-        auto copy = vram->getImageFile(L"big.vid");  // a copy of the kept picture, not a new upload
-        ASSERT_TRUE(copy);
-        EXPECT_NE(copy.get(), big.get());
-        EXPECT_EQ(vram->getResource(L"small.vid").get(), small.get());
-    }
-    // A frame without it lets it go; a later use makes it anew.
-    vram->beginFrame();
-    vram->beginFrame();
-    EXPECT_FALSE(vram->isStored(L"big.vid"));
-    EXPECT_NE(vram->getResource(L"big.vid").get(), big.get());
-    EXPECT_TRUE(vram->isStored(L"big.vid"));
-    // With the store switched off nothing is kept, however large.
-    vram->setCacheSize(0);
-    ASSERT_TRUE(vram->getResource(L"big.vid"));
-    EXPECT_FALSE(vram->isStored(L"big.vid"));
 }
 
 TEST_F(VramCacheTest, RenderBuffersBySize) {
