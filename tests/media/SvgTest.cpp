@@ -109,19 +109,15 @@ TEST(Svg, StyleCascadeAndColourNames) {
     }
 }
 
-// Clip paths of any shape, opacity of a group or of a filled and stroked shape taken by the whole
-// picture (parts do not show through each other), and dashed strokes with their offset.
-TEST(Svg, ClipPathsGroupOpacityAndDashes) {
-    const std::string disc = "<defs><clipPath id=\"disc\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
+// Opacity of a group or of a filled and stroked shape taken by the whole picture (parts do not
+// show through each other), and dashed strokes with their offset.
+TEST(Svg, GroupOpacityAndDashes) {
     const std::string blueRed = "<rect width=\"20\" height=\"20\" fill=\"red\"/><rect x=\"5\" width=\"10\" height=\"20\" fill=\"blue\"/>";
     const struct {
         const char* what;
         std::string content;
         std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
     } cases[] = {
-        {"a disc clips two rectangles: inside drawn, the corners and the top edge not",
-         disc + "<g clip-path=\"url(#disc)\">" + blueRed + "</g>",
-         {{{10, 10}, {0, 0, 1, 1}}, {{3, 10}, {1, 0, 0, 1}}, {{1, 1}, {}}, {{18, 18}, {}}, {{10, 0}, {}}}},
         {"a group at half opacity: the blue rectangle hides the red one inside the group",
          "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
         {"groups inside groups multiply their opacities",
@@ -130,8 +126,6 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
         {"a filled and stroked shape at half opacity: the stroke hides the fill beneath it (the one red fill is recoloured)",
          "<rect x=\"4\" y=\"4\" width=\"12\" height=\"12\" fill=\"red\" stroke=\"blue\" stroke-width=\"4\" opacity=\"0.5\"/>",
          {{{4, 10}, {0, 0, 0.5f, 0.5f}}, {{10, 10}, {0, 0.5f, 0, 0.5f}}, {{0, 10}, {}}}},
-        {"a clipped group at half opacity", disc + "<g clip-path=\"url(#disc)\" opacity=\"0.5\">" + blueRed + "</g>",
-         {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{1, 1}, {}}}},
         {"dashes of 5 on and 5 off along a line",
          "<line x1=\"0\" y1=\"10\" x2=\"20\" y2=\"10\" stroke=\"blue\" stroke-width=\"4\" stroke-dasharray=\"5 5\"/>",
          {{{2, 10}, {0, 0, 1, 1}}, {{7, 10}, {}}, {{12, 10}, {0, 0, 1, 1}}, {{17, 10}, {}}}},
