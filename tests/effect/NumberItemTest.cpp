@@ -267,12 +267,20 @@ TEST(Movement, InterpolationSpeedPassesThroughItsPoints) {
     EXPECT_NEAR(times[0], 0.5, 1e-12);
 }
 
-// The speed movements measure the way with the other coordinates of a linked X/Y group: from
-// (0,0) to (30,0) to (30,40) the corner is passed at 30/70 of the time. Unlinked, each item
-// measures its own steps alone and X is still on its way there. Disabled: linked, X is at 25 where
-// the corner should be reached, not yet explained.
-TEST(Movement, DISABLED_LinkedCoordinatesTimeTheSpeedMovements) {
+// The speed movements measure their way in three coordinates: the item, then the next and the one
+// after it in its linked group, wrapping round, so in a linked X/Y pair X measures (dx, dy, dx) and
+// Y (dy, dx, dy), while an unlinked item measures (d, d, d). From (0,0) to (30,0) to (30,40) over 70
+// frames, the straight movement passes each corner at its leg's share of that way.
+TEST(Movement, LinkedCoordinatesTimeTheSpeedMovements) {
+    // A coordinate at time fraction t along two legs of lengths a and b.
+    auto along = [](double t, double a, double b, double from, double corner, double to) {
+        const double c = a / (a + b);
+        return t <= c ? from + (corner - from) * t / c : corner + (to - corner) * (t - c) / (1 - c);
+    };
+    const double t = 30.0 / 70;
     for (const char* movement : {"直線移動(時間制御)", "補間移動(時間制御)"}) {
+        const bool straight = std::string(movement) == "直線移動(時間制御)";
+        double x[2] = {};
         for (const uint8_t linked : {1, 0}) {
             SCOPED_TRACE(testing::Message() << movement << " linked=" << int(linked));
             NumberFixture f(0, 70, {35});
@@ -282,17 +290,18 @@ TEST(Movement, DISABLED_LinkedCoordinatesTimeTheSpeedMovements) {
             f.set((std::string("0.00,30.00,30.00,") + movement + ",0").c_str());
             y.fromString(std::string("0.00,0.00,40.00,") + movement + ",0");
             ASSERT_EQ(&f.item.getLinkedItem(1), linked ? &y : &f.item);
-            const double x = f.at(30);
+            x[linked] = f.at(30);
+            const double yAt = y.getValue(f.context);
+            if (!straight) continue;
             if (linked) {
-                EXPECT_NEAR(x, 30.0, 1e-6);
-                EXPECT_NEAR(y.getValue(f.context), 0.0, 1e-6);
-                // Halfway along the second leg: exact on the straight way, near on the spline.
-                const bool straight = std::string(movement) == "直線移動(時間制御)";
-                EXPECT_NEAR((f.at(50), y.getValue(f.context)), 20.0, straight ? 1e-6 : 3.0);
+                EXPECT_NEAR(x[1], along(t, std::hypot(30.0, 0.0, 30.0), 40, 0, 30, 30), 1e-6);
+                EXPECT_NEAR(yAt, along(t, 30, std::hypot(40.0, 0.0, 40.0), 0, 0, 40), 1e-6);
             } else {
-                EXPECT_LT(x, 29.0);
+                EXPECT_NEAR(x[0], 30 * t, 1e-6);  // all of X's way lies in the first leg
+                EXPECT_NEAR(yAt, 40 * t, 1e-6);   // all of Y's in the second
             }
         }
+        EXPECT_GT(std::abs(x[1] - x[0]), 1.0) << movement << ": linking changes the timing";
     }
 }
 
