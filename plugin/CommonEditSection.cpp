@@ -343,6 +343,8 @@ void delete_object(OBJECT_HANDLE handle) {
         state.undo->pushObjectDelete(object);
         if (section.scene->focus == object) Edit::EditCommand::setFocus(section, nullptr);
         Edit::EditCommand::removeFromScene(*section.scene, *object);
+        // Later calls in the same section (find_object) must no longer see it.
+        section.scene->refreshObjectList();
     });
 }
 

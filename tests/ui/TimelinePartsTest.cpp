@@ -326,8 +326,7 @@ TEST_F(Parts, ADroppedVideoAdjustsOnlyAnEmptySceneWithTheSwitchOn) {
 // Only a video with sound has sound to separate: the object menu offers "音声を分離" for it alone,
 // and a drop with the separation switch on adds an audio object for it alone, even while another
 // object is selected (the dropped file's object is separated, not the selection).
-// Disabled until it is seen to pass: its run under a loaded machine did not end in time.
-TEST_F(Parts, DISABLED_OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
+TEST_F(Parts, OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
     wchar_t folder[MAX_PATH];
     GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
     struct Case {

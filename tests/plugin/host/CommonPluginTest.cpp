@@ -261,9 +261,7 @@ TEST(CommonPlugin, EditsFromItsOwnThreadThroughTheMainWindow) {
 // its samples, objects made from a file and from an effect name, focus, the selection, names,
 // deletion and the plug-in's project data cleared, all in one undo step. The sound (made by sox)
 // is mono 16-bit, 12000 samples at 8000 Hz: 1.5 seconds.
-// Disabled: the sound now opens (length, media object); find_object still finds the object that
-// delete_object removed in the same section (cause not found yet).
-TEST(CommonPlugin, DISABLED_ParamEditCallReachesTheSectionTools) {
+TEST(CommonPlugin, ParamEditCallReachesTheSectionTools) {
     Services s;
     ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
     auto object = s.place(0, 0, 9);
