@@ -200,8 +200,8 @@ bool canSeparateAudioObject(const ObjectPtr& object) {
 }
 
 void separateAudioObject() {
-    if (!canSeparateAudioObject()) return;
-    separateAudioObject(targetObjects().front());
+    std::vector<ObjectPtr> targets = targetObjects();
+    if (targets.size() == 1) separateAudioObject(targets[0]);
 }
 
 void separateAudioObject(const ObjectPtr& object) {

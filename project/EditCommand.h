@@ -43,7 +43,8 @@ void pasteObject(int32_t layer, int32_t frame);
 void pasteObject();  // at the cursor
 void duplicateObject();
 // The sound of the one target object (selected, else focused) as audio objects below it; the
-// object forms act on the given object whatever is selected (a dropped file's object).
+// object forms act on the given object whatever is selected (a dropped file's object). Separating
+// does nothing where it cannot be done.
 bool canSeparateAudioObject();
 void separateAudioObject();
 bool canSeparateAudioObject(const ObjectPtr& object);

@@ -271,8 +271,7 @@ bool EditLayerObjectControl::dropFiles(int32_t x, int32_t y, const std::vector<s
             object->effects.front()->onItemEvent(event);
         });
         // The dropped file's own object, whatever else is selected.
-        if (owner_.options.separateVideoAudio && Edit::EditCommand::canSeparateAudioObject(dropped))
-            Edit::EditCommand::separateAudioObject(dropped);
+        if (owner_.options.separateVideoAudio) Edit::EditCommand::separateAudioObject(dropped);
     }
     return true;
 }

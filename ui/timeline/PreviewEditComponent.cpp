@@ -427,7 +427,7 @@ bool PreviewEditComponent::procFileDrop(int32_t, int32_t, Window::DropRecord& re
                                             object->effects.front()->onItemEvent(event);
                                         });
         // The dropped file's own object, whatever else is selected.
-        if (separate && Edit::EditCommand::canSeparateAudioObject(dropped)) Edit::EditCommand::separateAudioObject(dropped);
+        if (separate) Edit::EditCommand::separateAudioObject(dropped);
     }
     return true;
 }

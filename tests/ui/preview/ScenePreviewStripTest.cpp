@@ -143,6 +143,12 @@ struct ScenePreviewStrip : Fixture {
         return shownFrames.count(frame) != 0;
     }
     void forgetFrames() { shownFrames.clear(); }
+    // The test picture's yellow half on screen.
+    static void expectYellow(COLORREF c) {
+        EXPECT_GT(GetRValue(c), 200);
+        EXPECT_GT(GetGValue(c), 200);
+        EXPECT_LT(GetBValue(c), 60);
+    }
     // Runs the program's message loop (the player's timer included) until the condition holds
     // after a shown playback frame, or the time-out.
     bool runPlaybackUntil(std::function<bool()> done, UINT timeoutMs = 30000) {
@@ -208,9 +214,7 @@ TEST_F(ScenePreviewStrip, AClickPlaysAndTheStripFollowsADragScrubsAndTheScreenSh
     EXPECT_EQ(strip().seekBar().position, reached + 120);
     ASSERT_TRUE(waitSceneFrame(reached + 120));
     const COLORREF after = screenPixel(yellow);
-    EXPECT_GT(GetRValue(after), 200);
-    EXPECT_GT(GetGValue(after), 200);
-    EXPECT_LT(GetBValue(after), 60);
+    expectYellow(after);
 
     // Play, then the stop button: back to the frame playback started from.
     click(centre);
@@ -384,9 +388,7 @@ TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTh
     EXPECT_EQ(strip().seekBar().position, linked);
     ASSERT_TRUE(waitSceneFrame(linked));
     const COLORREF shown = screenPixel(yellow);
-    EXPECT_GT(GetRValue(shown), 200);
-    EXPECT_GT(GetGValue(shown), 200);
-    EXPECT_LT(GetBValue(shown), 60);
+    expectYellow(shown);
     edit().updateScene(0);
 }
 
