@@ -100,10 +100,6 @@ void OutputPlugin::procInit() {
     setPanelText(SettingText, getSettingText());
     setPanelText(SettingButton, dialogLabel(L"設定"));
     EnableWindow(GetDlgItem(panelWindow, SettingButton), (kindFlags & HasSetting) != 0);
-    // The scene dialog over the save dialog still faults inside the process when it is confirmed
-    // (a call through a null address): its button stays greyed until that is mended, so the
-    // user's project is never lost to it. The writers' own dialogs work from the panel.
-    EnableWindow(GetDlgItem(panelWindow, SceneButton), FALSE);
     // Rows as tall as the OK button, buttons of its size; the panel ends 16 pixels below them.
     RECT ok{};
     GetWindowRect(okButton, &ok);

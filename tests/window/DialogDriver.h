@@ -257,6 +257,29 @@ private:
     std::vector<HWND> hidden_;
 };
 
+// Cancels a dialog the driver left open, or first the modal dialog still open over it. A dialog
+// that owns a running modal dialog cannot end until that one has: cancelled again and again
+// meanwhile, the system's file dialog cleans itself up twice and faults.
+inline void cancelInnermost(HWND dialog) {
+    if (IsWindowEnabled(dialog)) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    struct Search {
+        HWND owner;
+        std::vector<HWND> owned;
+    } search{dialog, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            if (window != s.owner && GetWindow(window, GW_OWNER) == s.owner && IsWindowVisible(window))
+                s.owned.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    for (HWND owned : search.owned) cancelInnermost(owned);
+}
+
 template <class Run>
 auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::function<void(HWND)> drive) {
     std::atomic<bool> finished{false};
@@ -290,7 +313,7 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
         // gives the dialog 2 s to end on what the driver did, then cancels it until it ends
         for (ULONGLONG end = GetTickCount64() + 2000; !finished && GetTickCount64() < end;) Sleep(10);
         while (!finished) {
-            for (HWND open : windowsOf(className, caption)) PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+            for (HWND open : windowsOf(className, caption)) cancelInnermost(open);
             Sleep(100);
         }
     });

@@ -8,6 +8,7 @@
 #include "plugin/ExternalOutputPlugin.h"
 #include "plugin/ImageFileSave.h"
 #include "ui/tools/dialogs/ImageSaveSettingDialog.h"
+#include "window/ToolTips.h"
 
 #include <functional>
 #include <vector>
@@ -133,7 +134,6 @@ void choose(HWND list, WORD direction, int steps) {
 
 // Each writer's "設定" opens its dialog over the save dialog, owned by it and keeping it disabled
 // while it runs; the values chosen there become the writer's settings and the panel's text.
-// "シーンの設定" stays greyed.
 TEST(OutputPluginPanel, ThePanelButtonsOpenTheirDialogsOverTheSaveDialog) {
     MainWindow main;
     Attended attended;
@@ -143,7 +143,7 @@ TEST(OutputPluginPanel, ThePanelButtonsOpenTheirDialogsOverTheSaveDialog) {
         EXPECT_TRUE(run.ownedBySaveDialog) << name;
         EXPECT_TRUE(run.saveDialogDisabled) << name;
         EXPECT_TRUE(run.saveDialogEnabledAfter) << name;
-        EXPECT_FALSE(run.sceneButtonEnabled) << name << ": the scene dialog over the save dialog faults when confirmed";
+        EXPECT_TRUE(run.sceneButtonEnabled) << name;
     };
     {
         Plugin::AviFileSave avi;
@@ -180,6 +180,57 @@ TEST(OutputPluginPanel, ThePanelButtonsOpenTheirDialogsOverTheSaveDialog) {
         EXPECT_EQ(run.panelText, L"PNG透明色なし / JPEG品質:40");
     }
     Dialog::uninstallWriterSettingDialogs();
+}
+
+}  // namespace
+
+namespace {
+
+// A scene that keeps the output settings the dialog stores, as the project's scene does.
+class StoringScene : public FixedScene {
+public:
+    Plugin::OutputSceneInfo read() const override {
+        Plugin::OutputSceneInfo info = FixedScene::read();
+        info.outputWidth = stored.outputWidth, info.outputHeight = stored.outputHeight;
+        info.outputAudio = stored.outputAudio;
+        return info;
+    }
+    void storeOutputSettings(const Plugin::OutputSceneInfo& scene) override { stored = scene; }
+    Plugin::OutputSceneInfo stored = FixedScene::read();
+};
+
+// "シーンの設定" opens the scene dialog over the save dialog in its output-only mode: the scene's
+// own rows are greyed, an output size below the least one is refused with its message while the
+// dialog stays open, and the size typed then is stored and shown in the panel's summary.
+TEST(OutputPluginPanel, TheSceneButtonSetsTheOutputSizeOverTheSaveDialog) {
+    MainWindow main;
+    Attended attended;
+    Plugin::AviFileSave avi;
+    StoringScene scene;
+    bool resolutionEnabled = true, outputEnabled = false, openAfterRefusal = false;
+    std::wstring refusal;
+    NestedRun run = runPanelButton(avi, scene, Plugin::OutputPlugin::SceneButton, L"シーンの設定", [&](HWND d) {
+        std::vector<HWND> edits = children(d, L"Edit");  // name, size, rate, audio rate, colour, output size
+        resolutionEnabled = IsWindowEnabled(edits.at(1));
+        outputEnabled = IsWindowEnabled(edits.at(6));
+        retype(edits.at(6), L"48");
+        retype(edits.at(7), L"24");
+        click(centreOf(GetDlgItem(d, 6)));
+        openAfterRefusal = IsWindow(d) && IsWindowVisible(d);
+        refusal = Window::ToolTips::text();
+        retype(edits.at(7), L"32");
+    });
+    EXPECT_TRUE(run.opened);
+    EXPECT_TRUE(run.ownedBySaveDialog);
+    EXPECT_TRUE(run.saveDialogDisabled);
+    EXPECT_TRUE(run.saveDialogEnabledAfter);
+    EXPECT_FALSE(resolutionEnabled) << "output-only mode";
+    EXPECT_TRUE(outputEnabled);
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_NE(refusal.find(L"値が不正です"), std::wstring::npos) << System::toUtf8(refusal);
+    EXPECT_EQ(scene.stored.outputWidth, 48);
+    EXPECT_EQ(scene.stored.outputHeight, 32);
+    EXPECT_EQ(run.panelText, L"48x32 / 30fps / 44.1khz / 00:01.00");
 }
 
 }  // namespace

@@ -124,36 +124,39 @@ std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HW
     return progress;
 }
 
-// The AVI writer's "設定" chooses YUY2 by real input over the save dialog and the scene's output
-// settings give the size: the file has both (read by ffprobe), the scene keeps its own size, the
-// export shows its progress in the footer while it runs and the completion balloon after it.
+// The AVI writer's "設定" chooses YUY2 and "シーンの設定" the output size, both by real input over
+// the save dialog: the file has both (read by ffprobe), the output size is stored in the scene
+// while the scene keeps its own size, the export shows its progress in the footer while it runs
+// and the completion balloon after it.
 TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     const int sceneWidth = scene().width, sceneHeight = scene().height;
     const std::wstring path = fullPath(L"menu-export-yuy2.avi");
     std::wstring labels[2], summary, settingText;
-    bool typeSet = false, sceneGreyed = false;
-    // The output size as the scene's settings hold it: "シーンの設定" stays greyed over the save
-    // dialog, since confirming the scene dialog there still faults.
-    scene().outputWidth = 32, scene().outputHeight = 24;
+    bool typeSet = false, sizeSet = false;
+    scene().outputWidth = 0, scene().outputHeight = 0;
     Window::NotifyIcon::remove();
     std::wstring progress = exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
         ASSERT_NE(panel, nullptr);
         labels[0] = windowText(GetDlgItem(panel, 1001)), labels[1] = windowText(GetDlgItem(panel, 1002));
         typeSet = usePanelButton(dialog, panel, 1002, L"AVIファイル出力",
                                  [](HWND d) { pickFromList(children(d, L"ComboBox").at(0), VK_DOWN, 2); });
+        sizeSet = usePanelButton(dialog, panel, 1001, L"シーンの設定", [](HWND d) {
+            std::vector<HWND> edits = children(d, L"Edit");  // the output size is the last pair
+            retype(edits.at(edits.size() - 2), L"48");
+            retype(edits.at(edits.size() - 1), L"32");
+        });
         settingText = windowText(GetDlgItem(panel, 1004));
-        sceneGreyed = !IsWindowEnabled(GetDlgItem(panel, 1001));
         summary = windowText(GetDlgItem(panel, 1003));
         saveAs(dialog, path);
     });
     EXPECT_EQ(labels[0], L"シーンの設定");
     EXPECT_EQ(labels[1], L"設定");
     EXPECT_TRUE(typeSet);
-    EXPECT_TRUE(sceneGreyed);
+    EXPECT_TRUE(sizeSet);
     EXPECT_EQ(settingText, L"Video: YUY2 / Audio: PCM16bit");
-    EXPECT_EQ(summary.substr(0, 6), L"32x24 ") << System::toUtf8(summary);
-    EXPECT_EQ(scene().outputWidth, 32) << "stored in the scene";
-    EXPECT_EQ(scene().outputHeight, 24);
+    EXPECT_EQ(summary.substr(0, 6), L"48x32 ") << System::toUtf8(summary);
+    EXPECT_EQ(scene().outputWidth, 48) << "stored in the scene";
+    EXPECT_EQ(scene().outputHeight, 32);
     EXPECT_EQ(scene().width, sceneWidth) << "the scene keeps its own size";
     EXPECT_EQ(scene().height, sceneHeight);
     EXPECT_TRUE(progress.starts_with(L"ファイル出力中 ")) << System::toUtf8(progress);
@@ -161,8 +164,9 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(Window::NotifyIcon::shown()) << "the completion balloon";
     Window::NotifyIcon::remove();
-    // Back to the default type for the other exports.
+    // Back to the default type and size for the other exports.
     static_cast<Plugin::AviFileSave*>(output().writers()[0].get())->settings.videoType = L"RGB24bit";
+    scene().outputWidth = 0, scene().outputHeight = 0;
 }
 
 TEST_F(Fixture, ThePngPanelChoosesTransparencyFromItsMenu) {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$1"
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL $1: '$2' (expected '$3')"; fail=1; else echo "ok $1"; fi; }
-check "yuy2 avi" "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt,width,height -of csv=p=0 menu-export-yuy2.avi)" "32,24,yuyv422"
+check "yuy2 avi" "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt,width,height -of csv=p=0 menu-export-yuy2.avi)" "48,32,yuyv422"
 check "png without alpha" "$(identify -format '%A' menu-export-opaque.png)" "False"
 check "png with alpha" "$(identify -format '%A' menu-export-alpha.png)" "True"
 series=$(ls menu-series[0-9]*.png | head -1)
