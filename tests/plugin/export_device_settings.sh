@@ -2,8 +2,9 @@
 # The GPU keys of system.conf and the "Direct3D" settings group as kelvra2-export meets them, from
 # an installation of its own: "PixelFormat" decides what the effect buffers keep (a float format
 # keeps colour above 1 between two filters, an 8-bit one clips it), a missing or malformed
-# "ShadowBufferSize" stops the start with the settings error, and the group's values in the user
-# settings file are read and written back at the end.
+# "ShadowBufferSize" stops the start with the settings error and its size decides how fine a
+# shadow's edge is, and the group's values in the user settings file are read and written back at
+# the end.
 # export_device_settings.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -76,6 +77,40 @@ printf 'PixelFormat=28\r\nShadowBufferSize=2048' | conf
 export_run unorm
 case "$line" in frames=1\ *) ;; *) fail "8-bit: export line '$line' ($err)" ;; esac
 expect "8-bit format clips the lifted grey" "$(grey unorm)" "0"
+
+# A 24-pixel square 12 in front of a grey backdrop, lit from 45 degrees: its shadow falls 12 pixels
+# to its left. A 4096-pixel shadow map gives that shadow a hard edge, a 256-pixel one a soft ramp.
+printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\s.kvp2" "display.scene=0" \
+  "[scene.0]" "scene=0" "name=Root" "video.width=96" "video.height=64" "video.rate=30" "video.scale=1" \
+  "audio.rate=44100" "output.audio=0" \
+  "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=カメラ制御" \
+  "[0.1]" "effect.name=並行光源(カメラ制御)" "明るさ=100" "経度=45" "影の範囲=1000" \
+  "[1]" "layer=1" "frame=0,0" "[1.0]" "effect.name=図形" "図形の種類=背景" "色=808080" "[1.1]" "effect.name=標準描画" \
+  "[2]" "layer=2" "frame=0,0" "[2.0]" "effect.name=図形" "図形の種類=四角形" "サイズ=24" "色=808080" \
+  "[2.1]" "effect.name=標準描画" "Z=-12" >"$out/s.kvp2"
+# shadow_row NAME: the red values of the exported frame's row 32, from the left edge to the square.
+shadow_row() {
+  ffmpeg -v error -y -i "$out/$1.avi" -vframes 1 "$out/$1.png" &&
+    convert "$out/$1.png" -crop 36x1+0+32 -depth 8 txt:- | awk 'NR > 1 { split($2, c, "[(,]"); printf "%s ", c[2] }'
+}
+# edge_pixels ROW: how many pixels lie between the lit backdrop (the row's first) and the darkest.
+edge_pixels() {
+  awk '{ lit = $1; dark = lit; for (i = 1; i <= NF; i++) if ($i < dark) dark = $i
+         n = 0; for (i = 1; i <= NF; i++) if ($i < lit - 8 && $i > dark + 8) n++
+         print (lit - dark >= 20 ? n : "no shadow") }' <<<"$1"
+}
+for size in 256 4096; do
+  printf 'ShadowBufferSize=%s' "$size" | conf
+  "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/s.kvp2" "$out/shadow$size.avi" \
+    >"$out/shadow$size.out" 2>"$out/shadow$size.err"
+  row=$(shadow_row "shadow$size")
+  edges=$(edge_pixels "$row")
+  case "$size:$edges" in
+    256:[0-9]*) [ "$edges" -ge 5 ] || fail "256-pixel shadow map: a hard edge ($edges edge pixels): $row" ;;
+    4096:[0-9]*) [ "$edges" -le 2 ] || fail "4096-pixel shadow map: a soft edge ($edges edge pixels): $row" ;;
+    *) fail "ShadowBufferSize $size: $edges in row '$row' ($(tr -d '\r' <"$out/shadow$size.err"))" ;;
+  esac
+done
 
 # Without the key, and with a value that is no number: no start, the settings error, no frame.
 for value in "" "ShadowBufferSize=large"; do

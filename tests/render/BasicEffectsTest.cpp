@@ -1,6 +1,12 @@
 // The basic effects that change the image: quarter turns, flips, inversions and the enlarged
-// canvas, read back against the documented examples.
+// canvas, read back against the documented examples; the shader sets they and the scene change
+// make on first use, asked for by several render threads at once.
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "effects/object/BasicEffects.h"
+#include "effects/object/TransitionEffects.h"
 #include "media/GpuFixture.h"
 #include "render/RenderObject.h"
 
@@ -85,5 +91,45 @@ TEST(BasicEffectsTest, ExpandedCanvasIsTransparentOrRepeatsTheEdge) {
     pixels = pixelsOf(expand.filterVideo(context, coordinates(100, 100)));
     EXPECT_PIXEL_NEAR(pixels[5 * 100 + 7], (Float4{7 / 256.0f, 0, 0, 1}), 1e-4);  // the first row again
 }
+
+// Render threads (the preview's and an export's) meet at a set's first use: every thread gets the
+// one set, whole, whichever came first.
+template <class Resource, class... Shaders>
+void expectOneSetFromFourThreads(Shaders... members) {
+    Resource resource;
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::vector<const void*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            resource.load();
+            seen[t] = {static_cast<const void*>((resource.*members).get())...};
+        });
+    for (auto& thread : threads) thread.join();
+    const std::vector<const void*> last = {static_cast<const void*>((resource.*members).get())...};
+    for (const void* shader : last) EXPECT_NE(shader, nullptr);
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], last) << "thread " << t;
+}
+
+TEST(BasicEffectsTest, ShaderSetsMadeOnFirstUseAreMadeOnceForThreadsThatMeet) {
+    using Rotate = Effect::BasicRotate::CommonResource;
+    using Invert = Effect::BasicInvert::CommonResource;
+    using SceneChange = Effect::SceneChange::CommonResource;
+    {
+        SCOPED_TRACE("rotate");
+        expectOneSetFromFourThreads<Rotate>(&Rotate::indexMap, &Rotate::indexMapTransposed);
+    }
+    {
+        SCOPED_TRACE("invert");
+        expectOneSetFromFourThreads<Invert>(&Invert::indexMap, &Invert::color, &Invert::alpha);
+    }
+    {
+        SCOPED_TRACE("scene change");
+        expectOneSetFromFourThreads<SceneChange>(&SceneChange::slice, &SceneChange::randomLine);
+    }
+}
+
 
 }  // namespace

@@ -314,4 +314,55 @@ TEST_F(SceneSourceTest, ANestedWalkStopsAtItsLastLayer) {
     outer->preInput = nullptr;
 }
 
+
+// A nested walk asked for a time between two frames draws an object at that time; past the
+// object's last frame the time stops at that frame and the rest is the sub-frame; before its first
+// frame or past its last whole frame the object is not drawn.
+TEST_F(SceneSourceTest, ANestedWalkClampsItsTimeToTheObjectsLastFrame) {
+    auto solid = std::make_shared<::Test::SolidInput>(16, 16, Float4{1, 1, 0, 1});
+    auto object = inner->createEmptyObject(0, 3, 10);
+    object->effects = {solid, std::make_shared<Effect::VideoOutput>()};
+    inner->refreshObjectList();
+    struct Seen {
+        bool drawn = false;
+        double time = -1, subFrame = -1;
+        int32_t frame = -1;
+    };
+    struct Case {
+        double asked;
+        Seen want;
+    } cases[] = {
+        {10.5, {true, 10.0, 0.5, 10}},  // past the end within the last frame: clamped
+        {6.25, {true, 6.25, 0.0, 6}},
+        {3.0, {true, 3.0, 0.0, 3}},
+        {11.5, {}},  // past the last frame
+        {2.5, {}},   // before the first
+    };
+    auto outer = std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 0, 1, 1});
+    add(*root, 0, {outer, std::make_shared<Effect::VideoOutput>()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Seen seen;
+        solid->preInput = [&](Render::RenderObject& context) {
+            seen = {true, context.time, context.subFrame, context.frame};
+        };
+        Float4 middle{-1, -1, -1, -1};
+        outer->preInput = [&](Render::RenderObject&) {
+            render->videoWorker.renderTargetObject(*inner, c.asked, INT32_MAX, nullptr, [&](Media::RenderBuffer* b) {
+                if (b && b->texture) middle = ::Test::readBack(b->texture.Get())[8 * 16 + 8];
+            });
+        };
+        renderRoot();
+        EXPECT_EQ(seen.drawn, c.want.drawn);
+        if (c.want.drawn) {
+            EXPECT_DOUBLE_EQ(seen.time, c.want.time);
+            EXPECT_DOUBLE_EQ(seen.subFrame, c.want.subFrame);
+            EXPECT_EQ(seen.frame, c.want.frame);
+        }
+        expectColour(middle, c.want.drawn ? Float4{1, 1, 0, 1} : Float4{0, 0, 0, 0});
+    }
+    outer->preInput = nullptr;
+    solid->preInput = nullptr;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/MessagePump.h"
@@ -337,6 +338,60 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
     quietWindows();
     return run();
 }
+
+// Answers the next popup menu with real keys: `downs` times the down arrow, then Enter (or
+// Escape when downs is negative), after noting its items and which are greyed. A thread timer
+// ends a menu that never took the keys, so a failing run cannot hang.
+class MenuAnswer {
+public:
+    MenuAnswer(HWND window, int downs) {
+        SetForegroundWindow(window);
+        guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            EndMenu();
+        });
+        driver_ = std::thread([this, downs] {
+            HWND shown = waitForWindow(L"#32768", nullptr);
+            if (!shown) return;
+            readItems(shown);
+            shown_ = true;
+            if (downs < 0) return key(VK_ESCAPE);
+            for (int i = 0; i < downs; ++i) key(VK_DOWN);
+            key(VK_RETURN);
+        });
+    }
+    ~MenuAnswer() { join(); }
+    // Waits for the keys to be sent; true when a menu showed.
+    bool join() {
+        if (driver_.joinable()) driver_.join();
+        KillTimer(nullptr, guard_);
+        pump();
+        return shown_;
+    }
+    // The shown menu's item of that label: 1 greyed, 0 enabled, -1 none (after join).
+    int greyed(const std::wstring& label) const {
+        for (const auto& [text, grey] : items_)
+            if (text == label) return grey ? 1 : 0;
+        return -1;
+    }
+
+private:
+    void readItems(HWND shown) {
+        DWORD_PTR menu = 0;
+        SendMessageTimeoutW(shown, MN_GETHMENU, 0, 0, SMTO_NORMAL, 5000, &menu);
+        HMENU handle = reinterpret_cast<HMENU>(menu);
+        for (int i = 0, n = handle ? GetMenuItemCount(handle) : 0; i < n; ++i) {
+            wchar_t label[256] = {};
+            GetMenuStringW(handle, UINT(i), label, 256, MF_BYPOSITION);
+            items_.emplace_back(label, (GetMenuState(handle, UINT(i), MF_BYPOSITION) & MF_GRAYED) != 0);
+        }
+    }
+
+    std::thread driver_;
+    UINT_PTR guard_ = 0;
+    std::atomic<bool> shown_{false};
+    std::vector<std::pair<std::wstring, bool>> items_;
+};
 
 // A list-view row: a text, an integer edited by an integer item and a check mark.
 struct Row : Dialog::DialogItemListViewBase::Item {

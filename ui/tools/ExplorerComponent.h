@@ -61,6 +61,8 @@ public:
 
     Control::ExplorerControl& explorer() { return *explorer_; }
     Control::EditControl& pathBox() { return *pathBox_; }
+    Control::IconButtonControl& backButton() { return *back_; }
+    Control::IconButtonControl& bookmarkButton() { return *bookmarkButton_; }
 
 protected:
     void layoutContent() override;

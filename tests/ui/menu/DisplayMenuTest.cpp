@@ -75,23 +75,81 @@ TEST_F(Fixture, TimelineZoomStopsAtTheEndsOfTheTable) {
     EXPECT_EQ(scene().zoom.get(), levels[25]);
 }
 
-TEST_F(Fixture, TheLevelMeterSwitchSetsBothMeters) {
+// The screen pixel of a main-window client point, after the window drew twice (a paint shows once
+// the next one is presented).
+COLORREF shownPixel(Window::WindowClient& client, POINT p) {
+    for (int i = 0; i < 2; ++i) {
+        client.procPaint();
+        pump();
+    }
+    HDC dc = GetDC(Fixture::hwnd());
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(Fixture::hwnd(), dc);
+    return c;
+}
+
+// The switch lays both previews out again: with the meter the picture ends where the meter begins
+// at the window's right edge, without it the picture takes the meter's width and the screen there
+// no longer shows the meter's bar; the meter measures itself again when it comes back.
+TEST_F(Fixture, TheLevelMeterSwitchSetsBothMetersAndLaysOutBothPreviews) {
     auto& player = System::Singleton<Render::RenderService>::instance()->player;
     player.visibleLevelMeter = 1, player.visibleLevelMeterScene = 0;
     EXPECT_TRUE(checked(2, L"音量レベルメーターの表示"));
-    // Both previews are laid out again: their meters go and come with the switch.
-    auto& edit = Component::PreviewEditComponent::instance()->levelMeter();
-    auto& scene = Component::ScenePreviewComponent::instance()->levelMeter();
+    auto& edit = *Component::PreviewEditComponent::instance();
+    auto& scenes = *Component::ScenePreviewComponent::instance();
+    const bool editHidden = edit.isHidden(), sceneHidden = scenes.isHidden();
+    edit.setVisible(true);
+    scenes.setVisible(true);
+    System::Singleton<Window::WindowService>::instance()->updateLayout();
+    pump();
+    struct Preview {
+        const char* name;
+        Window::WindowControl& picture;
+        Component::LevelMeterControl& meter;
+    } previews[] = {{"edit preview", edit.picture(), edit.levelMeter()},
+                    {"scene preview", scenes.picture(), scenes.levelMeter()}};
+    // The scene preview's meter starts hidden; the switch sets both.
     choose(2, L"音量レベルメーターの表示");
     EXPECT_EQ(player.visibleLevelMeter, 0);
     EXPECT_EQ(player.visibleLevelMeterScene, 0);
-    EXPECT_FALSE(edit.visible);
-    EXPECT_FALSE(scene.visible);
     EXPECT_FALSE(checked(2, L"音量レベルメーターの表示"));
+    std::vector<Window::Rect> without;
+    for (const Preview& p : previews) {
+        SCOPED_TRACE(p.name);
+        EXPECT_FALSE(p.meter.visible);
+        without.push_back(p.picture.visibleRect());
+    }
+    const Window::Rect meterless = edit.picture().visibleRect();
+    const POINT bar{meterless.x + meterless.w - 16 + 3, meterless.y + meterless.h - 2};
+    const COLORREF pictureThere = shownPixel(edit, bar);
+
     choose(2, L"音量レベルメーターの表示");
+    EXPECT_EQ(player.visibleLevelMeter, 1);
     EXPECT_EQ(player.visibleLevelMeterScene, 1);
-    EXPECT_TRUE(edit.visible);
-    EXPECT_TRUE(scene.visible);
+    for (size_t i = 0; i < std::size(previews); ++i) {
+        const Preview& p = previews[i];
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(p.meter.visible);
+        const Window::Rect picture = p.picture.visibleRect(), meter = p.meter.visibleRect();
+        ASSERT_GT(meter.w, 0);
+        EXPECT_EQ(picture.x + picture.w, meter.x);
+        EXPECT_EQ(meter.x + meter.w, without[i].x + without[i].w);
+        EXPECT_EQ(picture.w + meter.w, without[i].w);
+        EXPECT_EQ(meter.y, picture.y);
+        EXPECT_EQ(meter.h, picture.h);
+        EXPECT_EQ(p.meter.meterHeight(), std::max(p.meter.fullRect().h, 1));
+    }
+    // The left bar's bottom shows the meter's silent green where the picture was.
+    const Window::Rect meter = edit.levelMeter().visibleRect();
+    ASSERT_EQ(meter.x + 3, bar.x) << "the meter is the style's 16 pixels wide";
+    const COLORREF meterThere = shownPixel(edit, bar);
+    EXPECT_NE(meterThere, pictureThere);
+    EXPECT_EQ(meterThere, RGB(0x16, 0x3A, 0x16));  // "LevelMeterGreen" unlit, style.conf
+
+    edit.setVisible(!editHidden);
+    scenes.setVisible(!sceneHidden);
+    System::Singleton<Window::WindowService>::instance()->updateLayout();
+    pump();
 }
 
 }  // namespace

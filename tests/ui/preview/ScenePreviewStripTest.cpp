@@ -21,39 +21,7 @@
 namespace PreviewTest {
 namespace {
 
-// Answers the next popup menu with real keys: `downs` times the down arrow, then Enter (or
-// Escape when downs is negative). A thread timer ends a menu that never took the keys, so a
-// failing run cannot hang.
-class MenuAnswer {
-public:
-    MenuAnswer(HWND window, int downs) {
-        SetForegroundWindow(window);
-        guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            EndMenu();
-        });
-        driver_ = std::thread([this, downs] {
-            if (!TestSupport::waitForWindow(L"#32768", nullptr)) return;
-            shown_ = true;
-            if (downs < 0) return TestSupport::key(VK_ESCAPE);
-            for (int i = 0; i < downs; ++i) TestSupport::key(VK_DOWN);
-            TestSupport::key(VK_RETURN);
-        });
-    }
-    ~MenuAnswer() { join(); }
-    // Waits for the keys to be sent; true when a menu showed.
-    bool join() {
-        if (driver_.joinable()) driver_.join();
-        KillTimer(nullptr, guard_);
-        pump();
-        return shown_;
-    }
-
-private:
-    std::thread driver_;
-    UINT_PTR guard_ = 0;
-    std::atomic<bool> shown_{false};
-};
+using TestSupport::MenuAnswer;
 
 // The scene preview under the edit preview in the main window, showing scene 1 (frames 0..299,
 // the test picture from frame 100 on) while the timeline edits scene 0.
