@@ -5,6 +5,8 @@
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
 // 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
 // and prints the milliseconds per pass.
+// With "large-text LINES COLUMNS [OUTLINE]" it measures and draws a text of LINES lines of COLUMNS
+// characters once into a buffer of its size and prints the milliseconds of each pass.
 // With "reader FILE" it reads every frame of a video file through the input service's readers
 // and prints the frames per second.
 // With "playback PROJECT WAV" it opens the project, adds the WAV file as a sound object on the
@@ -38,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -180,6 +183,42 @@ double textPass(float outline, float shadow, int passes, bool drawing = true) {
     auto& d3d = Media::Direct3DService::Get();
     d3d.context->Flush();
     return (now() - start) / passes;
+}
+
+// A large text, LINES lines of COLUMNS characters of DejaVu Sans at 34 px, measured and drawn once
+// into a buffer of its own size (as the text object does), each pass timed until the device has
+// drawn it.
+int largeTextMode(int lines, int columns, float outline) {
+    std::wstring text;
+    for (int line = 0; line < lines; ++line) {
+        for (int i = 0; i < columns; ++i) text += wchar_t(L'A' + (line * columns + i) % 58);
+        text += L'\n';
+    }
+    Media::TextDraw::Params p;
+    p.text = text, p.family = L"DejaVu Sans", p.size = 34, p.outlineRatio = outline;
+    Media::TextDraw draw(p);
+    double start = now();
+    draw.layoutText(nullptr);
+    const double measure = now() - start;
+    const auto width = uint32_t(std::ceil(draw.marginLeft + draw.extentX + draw.marginRight));
+    const auto height = uint32_t(std::ceil(draw.marginTop + draw.extentY + draw.marginBottom));
+    if (width > Media::kMaxBufferSize || height > Media::kMaxBufferSize) {
+        std::fprintf(stderr, "bench-render: %ux%u is larger than a texture\n", width, height);
+        return 1;
+    }
+    Media::ResourceBuffer image(width, height);
+    image.clear(0, 0, 0, 0);
+    start = now();
+    draw.draw(image);
+    Media::CpuAccessBuffer pixel(1, 1, DXGI_FORMAT(image.format));
+    const D3D11_BOX box{0, 0, 0, 1, 1, 1};
+    Media::Direct3DService::Get().context->CopySubresourceRegion(pixel.texture.Get(), 0, 0, 0, 0, image.texture.Get(), 0,
+                                                                 &box);
+    { Media::CpuAccessBuffer::MappedScope mapped(pixel); }
+    const double drawing = now() - start;
+    std::printf("bench-render large-text chars=%d size=34 outline=%.3f image=%ux%u measure ms=%.1f draw ms=%.1f\n",
+                lines * columns, outline, width, height, measure, drawing);
+    return 0;
 }
 
 }  // namespace
@@ -894,6 +933,8 @@ int main(int argc, char** argv) {
         System::Singleton<Plugin::ScriptService>::acquire();
         System::Singleton<Effect::EffectService>::acquire();
         System::Singleton<Edit::EditService>::acquire();
+        if (argc > 3 && std::string(argv[1]) == "large-text")
+            return largeTextMode(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? float(std::atof(argv[4])) : 0.0f);
         if (textMode) {
             int passes = argc > 2 ? std::atoi(argv[2]) : 5;
             // The decorated pass split into its parts shows where its time goes.
