@@ -149,7 +149,7 @@ private:
         std::vector<DWRITE_GLYPH_OFFSET> offsets;
     } run_;
     // Bounds the geometry of one run: the platform's fill costs more than linearly in its size.
-    static constexpr size_t kGlyphRunLength = 64;
+    static constexpr size_t kGlyphRunLength = 512;
 
     struct StrikeLine {
         float cross = 0, thickness = 0, start = 0, end = 0;
