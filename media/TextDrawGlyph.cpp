@@ -163,6 +163,12 @@ void TextDraw::flushStrikeLine() {
 }
 
 bool TextDraw::drawColorGlyph(float x, float y) {
+    // A face without colour tables has no colour form for any glyph: asking for one per glyph
+    // costs more than drawing it.
+    ComPtr<IDWriteFontFace2> face2;
+    if (SUCCEEDED(glyphFace_->get()->QueryInterface(__uuidof(IDWriteFontFace2), reinterpret_cast<void**>(face2.GetAddressOf()))) &&
+        !face2->IsColorFont())
+        return false;
     DWRITE_GLYPH_RUN run = oneGlyphRun(glyphFace_->get(), currentSize_, &glyph_.index);
     IDWriteFactory* factory = Direct2DService::Get().writeFactory();
     // Colour layers (COLR) are drawn as glyph runs.

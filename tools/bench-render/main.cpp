@@ -5,6 +5,8 @@
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
 // 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
 // and prints the milliseconds per pass.
+// With "model N [LOADS]" it loads an OBJ grid of 2 N N triangles through the model cache with an
+// empty store each time and prints the milliseconds per load.
 // With "large-text LINES COLUMNS [OUTLINE]" it measures and draws a text of LINES lines of COLUMNS
 // characters once into a buffer of its size and prints the milliseconds of each pass.
 // With "reader FILE" it reads every frame of a video file through the input service's readers
@@ -869,6 +871,26 @@ int figureMode(int frames) {
     return 0;
 }
 
+// Loads an OBJ grid of 2 n n triangles through the model cache with an empty store, as every frame
+// does for a model larger than the cache, and prints the milliseconds per load.
+int modelMode(int n, int loads) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring model = std::wstring(temp) + L"kelvra2-bench-model-grid.obj";
+    writeGridModel(model, n, 1);
+    Cache::ModelCache cache;
+    size_t triangles = 0;
+    const double start = now();
+    for (int i = 0; i < loads; ++i) {
+        cache.store().clear();
+        auto loaded = cache.get(model, false);
+        triangles = loaded ? loaded->meshes[0].vertices.size() / 3 : 0;
+    }
+    std::printf("bench-render model triangles=%zu loads=%d ms/load=%.1f\n", triangles, loads, (now() - start) / loads);
+    DeleteFileW(model.c_str());
+    return triangles ? 0 : 1;
+}
+
 int withEditServices(const std::function<int()>& mode) {
     int result = 1;
     try {
@@ -918,6 +940,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return cameraMode(argc > 2 ? std::atoi(argv[2]) : 5); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
+    if (argc > 2 && std::string(argv[1]) == "model")
+        return withEditServices([&] { return modelMode(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 3); });
     if (argc > 1 && std::string(argv[1]) == "particles")
         return withEditServices([&] { return particleMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
