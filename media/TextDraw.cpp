@@ -17,13 +17,15 @@ TextDraw::ColorLookup& colorLookup() {
     return lookup;
 }
 
-// The text after a tag letter matched against expression; length is the matched text's.
-bool matchTag(const std::wstring& rest, const wchar_t* expression, std::wsmatch& match, size_t& length) {
-    std::wregex pattern(expression, std::regex::ECMAScript);
-    if (!std::regex_search(rest, match, pattern, std::regex_constants::match_continuous)) return false;
+// The tag text after a "<" (up to and with its first ">") matched against pattern; length is
+// the matched text's.
+bool matchTag(const TextDraw::TagText& tag, const std::wregex& pattern, std::wcmatch& match, size_t& length) {
+    if (!std::regex_search(tag.first, tag.last, match, pattern, std::regex_constants::match_continuous)) return false;
     length = size_t(match.length(0));
     return true;
 }
+
+std::wregex tagPattern(const wchar_t* expression) { return std::wregex(expression, std::regex::ECMAScript); }
 
 bool isRelative(const std::wstring& value) { return !value.empty() && (value[0] == L'+' || value[0] == L'-'); }
 
@@ -42,6 +44,7 @@ void TextDraw::resetLayout() {
     setColors(params_.textColor, params_.decorationColor);
     secondsPerCharacter_ = params_.speed > 0 ? 1.0 / params_.speed : 0;
     cursor_ = 0;
+    tagClose_ = 0;
     fontName_ = family_;
     penX_ = penY_ = penZ_ = 0;
     if (!measured) {
@@ -66,6 +69,7 @@ void TextDraw::layoutText(RenderTargetDirect3D* target) {
         if (measured && displayTime > params_.time) break;
         if (!lineFeed) break;
     }
+    flushGlyphs();
     measured = true;
     target_ = nullptr;
 }
@@ -229,18 +233,23 @@ bool TextDraw::parseTag() {
     if (cursor_ >= text.size()) return false;
     wchar_t kind = text[cursor_];
     if (kind == L'#' || kind == L'@' || kind == L'p' || kind == L's') flushStrikeLine();
-    std::wstring rest = text.substr(cursor_);
+    // Every tag ends at the first ">" after its "<": the expressions are matched on that span of
+    // the text itself, and the next ">" is looked for again only once the cursor passes it, so
+    // many "<" cost no more than the text is long.
+    if (tagClose_ != std::wstring::npos && tagClose_ < cursor_) tagClose_ = text.find(L'>', cursor_);
+    if (tagClose_ == std::wstring::npos || tagClose_ - cursor_ >= kMaxTagLength) return false;
+    const TagText tag{text.data() + cursor_, text.data() + tagClose_ + 1};
     size_t length = 0;
     bool matched = false;
     try {
         switch (kind) {
-            case L'#': matched = tagColor(rest, length); break;
-            case L'@': matched = tagFont(rest, length); break;
-            case L's': matched = tagSize(rest, length); break;
-            case L'p': matched = tagPosition(rest, length); break;
-            case L'r': matched = tagSpeed(rest, length); break;
-            case L'w': matched = tagWait(rest, length); break;
-            case L'c': matched = tagClear(rest, length); break;
+            case L'#': matched = tagColor(tag, length); break;
+            case L'@': matched = tagFont(tag, length); break;
+            case L's': matched = tagSize(tag, length); break;
+            case L'p': matched = tagPosition(tag, length); break;
+            case L'r': matched = tagSpeed(tag, length); break;
+            case L'w': matched = tagWait(tag, length); break;
+            case L'c': matched = tagClear(tag, length); break;
             default: return false;
         }
     } catch (const std::invalid_argument&) {
@@ -265,9 +274,10 @@ bool TextDraw::parseTagColor(const std::wstring& value, D2D1_COLOR_F& color) con
     return true;
 }
 
-bool TextDraw::tagColor(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^#([^,>]*)?(?:,([^,>]*))?>", m, length)) return false;
+bool TextDraw::tagColor(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^#([^,>]*)?(?:,([^,>]*))?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     if (!target_) return true;
     D2D1_COLOR_F text = params_.textColor, decoration = params_.decorationColor;
     if (m[1].matched && m[1].length() > 0) parseTagColor(m[1].str(), text);
@@ -276,18 +286,20 @@ bool TextDraw::tagColor(const std::wstring& rest, size_t& length) {
     return true;
 }
 
-bool TextDraw::tagFont(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^@([^>]*)?>", m, length)) return false;
+bool TextDraw::tagFont(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^@([^>]*)?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     fontName_ = m[1].matched && m[1].length() > 0 ? m[1].str() : family_;
     setFont(fontName_, currentSize_, outlineWidth_, params_.bold, params_.italic, strikeThrough_);
     growLineForFace();
     return true;
 }
 
-bool TextDraw::tagSize(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^s([*+-]?[0-9.]+)?(?:,([^,>]*))?(?:,([BIS]*))?(?:,([0-9.]+))?>", m, length)) return false;
+bool TextDraw::tagSize(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^s([*+-]?[0-9.]+)?(?:,([^,>]*))?(?:,([BIS]*))?(?:,([0-9.]+))?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     float size = params_.size;
     if (m[1].matched) {
         std::wstring value = m[1].str();
@@ -313,9 +325,10 @@ bool TextDraw::tagSize(const std::wstring& rest, size_t& length) {
     return true;
 }
 
-bool TextDraw::tagPosition(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^p([+-]?[0-9.]+)?(?:,([+-]?[0-9.]+))?(?:,([+-]?[0-9.]+))?>", m, length)) return false;
+bool TextDraw::tagPosition(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^p([+-]?[0-9.]+)?(?:,([+-]?[0-9.]+))?(?:,([+-]?[0-9.]+))?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     if (!m[1].matched || !m[2].matched) return false;
     auto move = [](float& pen, const std::wstring& value) {
         float v = std::stof(value);
@@ -329,9 +342,10 @@ bool TextDraw::tagPosition(const std::wstring& rest, size_t& length) {
     return true;
 }
 
-bool TextDraw::tagSpeed(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^r([0-9.]+)?>", m, length)) return false;
+bool TextDraw::tagSpeed(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^r([0-9.]+)?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     double speed = m[1].matched ? std::stod(m[1].str()) : params_.speed;
     secondsPerCharacter_ = speed > 0 ? 1.0 / speed : 0;
     return true;
@@ -347,16 +361,18 @@ void TextDraw::addWait(const std::wstring& value) {
     }
 }
 
-bool TextDraw::tagWait(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^w([*]?[0-9.]+)>", m, length)) return false;
+bool TextDraw::tagWait(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^w([*]?[0-9.]+)>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     addWait(m[1].str());
     return true;
 }
 
-bool TextDraw::tagClear(const std::wstring& rest, size_t& length) {
-    std::wsmatch m;
-    if (!matchTag(rest, L"^c([*]?[0-9.]+)?>", m, length)) return false;
+bool TextDraw::tagClear(const TagText& tag, size_t& length) {
+    static const std::wregex pattern = tagPattern(L"^c([*]?[0-9.]+)?>");
+    std::wcmatch m;
+    if (!matchTag(tag, pattern, m, length)) return false;
     if (m[1].matched) addWait(m[1].str());
     sinceWait_ = 0;
     if (params_.time >= displayTime) firstVisible_ = std::max(firstVisible_, characterIndex);

@@ -52,6 +52,11 @@ public:
     // Finds a named colour of the program (the preset colours); set by the effect layer.
     using ColorLookup = std::function<bool(const std::wstring& name, D2D1_COLOR_F& color)>;
     static void setColorLookup(ColorLookup lookup);
+    // The text of a tag after its "<", up to and with the first ">".
+    struct TagText {
+        const wchar_t* first;
+        const wchar_t* last;
+    };
 
     explicit TextDraw(Params params);
     ~TextDraw();
@@ -98,15 +103,20 @@ private:
     void drawGlyph(float x, float y);
     bool drawColorGlyph(float x, float y);
     void addStrikeSegment(float cross, float start, float end);
+    // Adds the current outline glyph at its origin to the pending run, drawing the run first
+    // when the glyph cannot join it.
+    void batchGlyph(float ox, float oy, float inkStart, float inkEnd);
+    // Draws the pending run of outline glyphs as one geometry.
+    void flushGlyphs();
     bool parseTag();
     bool parseTagColor(const std::wstring& value, D2D1_COLOR_F& color) const;
-    bool tagColor(const std::wstring& rest, size_t& length);
-    bool tagFont(const std::wstring& rest, size_t& length);
-    bool tagSize(const std::wstring& rest, size_t& length);
-    bool tagPosition(const std::wstring& rest, size_t& length);
-    bool tagSpeed(const std::wstring& rest, size_t& length);
-    bool tagWait(const std::wstring& rest, size_t& length);
-    bool tagClear(const std::wstring& rest, size_t& length);
+    bool tagColor(const TagText& tag, size_t& length);
+    bool tagFont(const TagText& tag, size_t& length);
+    bool tagSize(const TagText& tag, size_t& length);
+    bool tagPosition(const TagText& tag, size_t& length);
+    bool tagSpeed(const TagText& tag, size_t& length);
+    bool tagWait(const TagText& tag, size_t& length);
+    bool tagClear(const TagText& tag, size_t& length);
     void addWait(const std::wstring& value);
     float& penAlong() { return params_.vertical ? penY_ : penX_; }
     bool hasRecord() const { return size_t(lineIndex_) < lines.size(); }
@@ -128,6 +138,19 @@ private:
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> textBrush_, decorationBrush_;
     RenderTargetDirect3D* target_ = nullptr;
 
+    // Outline glyphs of one face and size waiting to be drawn as one geometry. Their painted
+    // spans along the line never overlap, so one stroke and one fill of the whole run paint what
+    // a stroke and a fill per glyph would.
+    struct GlyphRun {
+        Microsoft::WRL::ComPtr<IDWriteFontFace> face;
+        float size = 0, originX = 0, originY = 0;
+        float reachStart = 0, reachEnd = 0;  // painted span along the line
+        std::vector<uint16_t> indices;
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;
+    } run_;
+    // Bounds the geometry of one run: the platform's fill costs more than linearly in its size.
+    static constexpr size_t kGlyphRunLength = 512;
+
     struct StrikeLine {
         float cross = 0, thickness = 0, start = 0, end = 0;
         bool pending = false;
@@ -139,6 +162,9 @@ private:
     double secondsPerCharacter_ = 0;
     int32_t sinceWait_ = 0, lineIndex_ = 0, inLine_ = 0, firstVisible_ = 0;
     std::wstring fontName_;
+    // Where the next ">" at or after the cursor is (npos: none is left); a longer span is no tag.
+    size_t tagClose_ = 0;
+    static constexpr size_t kMaxTagLength = 1024;
     float atlasX_ = 0, atlasY_ = 0, rowTallest_ = 0;
     float boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;
 };

@@ -33,6 +33,7 @@ DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* 
 }  // namespace
 
 void TextDraw::setFont(const std::wstring& family, float size, float outlineWidth, bool bold, bool italic, bool strike) {
+    flushGlyphs();  // drawn with the outline and shadow they were placed with
     currentSize_ = std::clamp(size, 1.0f, 1000.0f);
     bold_ = bold, italic_ = italic;
     face_.setFont(family, currentSize_, bold, italic, strike, params_.vertical);
@@ -46,6 +47,7 @@ void TextDraw::setFont(const std::wstring& family, float size, float outlineWidt
 
 void TextDraw::setColors(const D2D1_COLOR_F& text, const D2D1_COLOR_F& decoration) {
     if (!target_) return;
+    flushGlyphs();  // drawn in the colours they were placed with
     textColor_ = text;
     decorationColor_ = decoration;
     D2D1_COLOR_F shade = decoration;
@@ -57,23 +59,7 @@ void TextDraw::setColors(const D2D1_COLOR_F& text, const D2D1_COLOR_F& decoratio
 void TextDraw::drawGlyph(float x, float y) {
     float ox = x + glyph_.originX, oy = y + glyph_.originY;
     if (drawColorGlyph(ox, oy)) return;
-    ComPtr<ID2D1PathGeometry> geometry;
-    System::checkHResult(Direct2DService::Get().factory()->CreatePathGeometry(&geometry),
-                         "Direct2DService::Get().factory->CreatePathGeometry", kDrawGlyph);
-    ComPtr<ID2D1GeometrySink> sink;
-    System::checkHResult(geometry->Open(&sink), "geometry->Open", kDrawGlyph);
-    System::checkHResult(glyphFace_->get()->GetGlyphRunOutline(currentSize_, &glyph_.index, nullptr, nullptr, 1, FALSE, FALSE,
-                                                         sink.Get()),
-                         "font.get()->GetGlyphRunOutline", kDrawGlyph);
-    System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
-
-    ID2D1Brush* text = textBrush_.Get();
-    ID2D1Brush* decoration = decorationBrush_.Get();
-    if (shadowOffset_ > 0)
-        target_->drawGeometry(geometry.Get(), decoration, ox + shadowOffset_, oy + shadowOffset_, decoration,
-                              outlineWidth_, strokeStyle_);
-    target_->drawGeometry(geometry.Get(), text, ox, oy, shadowOffset_ > 0 ? text : decoration, outlineWidth_,
-                          strokeStyle_);
+    batchGlyph(ox, oy, ox + glyph_.left, ox + glyph_.advanceX - glyph_.right);
 
     float thickness = face_.strikeThroughThickness;
     if (thickness <= 0 || individual) return;
@@ -81,6 +67,67 @@ void TextDraw::drawGlyph(float x, float y) {
         addStrikeSegment(x - line_.size * 0.5f, y, y + glyph_.advanceY);
     else
         addStrikeSegment(oy - face_.strikeThroughPosition, ox, ox + glyph_.advanceX);
+}
+
+void TextDraw::batchGlyph(float ox, float oy, float inkStart, float inkEnd) {
+    const DWRITE_GLYPH_METRICS& m = glyph_.metrics;
+    // A glyph without ink (a space) draws nothing.
+    if (int64_t(m.advanceWidth) - m.leftSideBearing - m.rightSideBearing <= 0 ||
+        int64_t(m.advanceHeight) - m.topSideBearing - m.bottomSideBearing <= 0)
+        return;
+    IDWriteFontFace* face = glyphFace_->get();
+    // How far paint reaches beyond the ink the design metrics give: the outline (round joins half
+    // its width, miter joins up to five times it), the shadow, a pixel of edge smoothing, and the
+    // slant or weight a face made oblique or bold adds.
+    float reach = outlineWidth_ * (strokeStyle_ ? 0.5f : 5.0f) + shadowOffset_ + 1.0f;
+    const DWRITE_FONT_SIMULATIONS simulations = face->GetSimulations();
+    if (simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) reach += currentSize_ * 0.4f;
+    if (simulations & DWRITE_FONT_SIMULATIONS_BOLD) reach += currentSize_ * 0.05f;
+    const float start = std::min(inkStart, inkEnd) - reach, end = std::max(inkStart, inkEnd) + reach;
+    // Vertical forms are drawn one by one: their design metrics do not bound their ink closely
+    // enough to tell neighbours apart.
+    const bool joins = !params_.vertical && !run_.indices.empty() && run_.face.Get() == face && run_.size == currentSize_ &&
+                       run_.indices.size() < kGlyphRunLength && (end <= run_.reachStart || start >= run_.reachEnd);
+    if (joins) {
+        run_.reachStart = std::min(run_.reachStart, start);
+        run_.reachEnd = std::max(run_.reachEnd, end);
+    } else {
+        flushGlyphs();
+        run_.face = face;
+        run_.size = currentSize_;
+        run_.originX = ox, run_.originY = oy;
+        run_.reachStart = start, run_.reachEnd = end;
+    }
+    run_.indices.push_back(glyph_.index);
+    run_.offsets.push_back({ox - run_.originX, run_.originY - oy});
+}
+
+void TextDraw::flushGlyphs() {
+    if (run_.indices.empty()) return;
+    GlyphRun run;
+    std::swap(run, run_);  // a failure below leaves no run behind
+    if (!target_) return;
+    ComPtr<ID2D1PathGeometry> geometry;
+    System::checkHResult(Direct2DService::Get().factory()->CreatePathGeometry(&geometry),
+                         "Direct2DService::Get().factory->CreatePathGeometry", kDrawGlyph);
+    ComPtr<ID2D1GeometrySink> sink;
+    System::checkHResult(geometry->Open(&sink), "geometry->Open", kDrawGlyph);
+    const std::vector<float> advances(run.indices.size(), 0.0f);
+    System::checkHResult(run.face->GetGlyphRunOutline(run.size, run.indices.data(), advances.data(), run.offsets.data(),
+                                                      UINT32(run.indices.size()), FALSE, FALSE, sink.Get()),
+                         "font.get()->GetGlyphRunOutline", kDrawGlyph);
+    System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
+
+    ID2D1Brush* text = textBrush_.Get();
+    ID2D1Brush* decoration = decorationBrush_.Get();
+    if (shadowOffset_ > 0)
+        target_->drawGeometry(geometry.Get(), decoration, run.originX + shadowOffset_, run.originY + shadowOffset_,
+                              decoration, outlineWidth_, strokeStyle_);
+    target_->drawGeometry(geometry.Get(), text, run.originX, run.originY, shadowOffset_ > 0 ? text : decoration,
+                          outlineWidth_, strokeStyle_);
+    // Keeps the arrays' room for the next run.
+    run.indices.clear(), run.offsets.clear(), run.face.Reset();
+    std::swap(run, run_);
 }
 
 void TextDraw::addStrikeSegment(float cross, float start, float end) {
@@ -95,6 +142,7 @@ void TextDraw::addStrikeSegment(float cross, float start, float end) {
 }
 
 void TextDraw::flushStrikeLine() {
+    flushGlyphs();  // the line is drawn over the glyphs it crosses
     if (!strike_.pending || !target_) return;
     strike_.pending = false;
     float w = outlineWidth_, t = strike_.thickness, c = strike_.cross;
@@ -115,6 +163,12 @@ void TextDraw::flushStrikeLine() {
 }
 
 bool TextDraw::drawColorGlyph(float x, float y) {
+    // A face without colour tables has no colour form for any glyph: asking for one per glyph
+    // costs more than drawing it.
+    ComPtr<IDWriteFontFace2> face2;
+    if (SUCCEEDED(glyphFace_->get()->QueryInterface(__uuidof(IDWriteFontFace2), reinterpret_cast<void**>(face2.GetAddressOf()))) &&
+        !face2->IsColorFont())
+        return false;
     DWRITE_GLYPH_RUN run = oneGlyphRun(glyphFace_->get(), currentSize_, &glyph_.index);
     IDWriteFactory* factory = Direct2DService::Get().writeFactory();
     // Colour layers (COLR) are drawn as glyph runs.
@@ -131,6 +185,7 @@ bool TextDraw::drawColorGlyph(float x, float y) {
         (FAILED(factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(factory2.GetAddressOf()))) ||
          factory2->TranslateColorGlyphRun(x, y, &run, nullptr, DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &layers) != S_OK))
         return false;
+    flushGlyphs();  // the glyphs before it lie under it
     IDWriteColorGlyphRunEnumerator* enumerator = found ? layers1.Get() : layers.Get();
     BOOL more = FALSE;
     while (SUCCEEDED(enumerator->MoveNext(&more)) && more) {
@@ -158,6 +213,7 @@ void TextDraw::draw(ResourceBuffer& destination) {
     } catch (...) {
         target_ = nullptr;  // the surface goes with this pass
         strike_.pending = false;
+        run_ = {};
         throw;
     }
 }

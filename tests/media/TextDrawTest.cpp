@@ -337,3 +337,66 @@ TEST(TextDrawing, AFailedPassLeavesTheLockFree) {
     Drawn drawn = next.get();
     EXPECT_PIXEL_NEAR(drawn.at(30, 50), (Float4{1, 1, 1, 1}), kTolerance);
 }
+
+// Glyphs of one style go to Direct2D as one geometry per run: what a run draws must be what
+// drawing each glyph alone draws. A colour tag before every character ends the run there, so the
+// same text with one before each character is drawn a glyph at a time. DejaVu Sans has curves,
+// close neighbours and overhangs ("AV", "fj", "Ty"), which the box font has not.
+TEST(TextDrawing, RunsOfGlyphsDrawWhatGlyphsAloneDraw) {
+    bool dejavu = false;
+    for (auto* define : Media::FontManager::Get().getFontList()) dejavu |= define->name == L"DejaVu Sans";
+    if (!dejavu) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const std::wstring text = L"AVAWAY Ty fj, rv; The quick brown fox\nLTAV W.A. ygjpq /\\|";
+    std::wstring alone;
+    for (wchar_t c : text) alone += c == L'\n' ? std::wstring(L"\n") : std::wstring(L"<#ffffff,ff0000>") + c;
+    struct Case {
+        const char* name;
+        float outline, shadow;
+        bool round, vertical, italic;
+    } cases[] = {
+        {"fill", 0, 0, true, false, false},
+        {"round outline", 0.1f, 0, true, false, false},
+        {"square outline", 0.1f, 0, false, false, false},
+        {"shadow and outline", 0.075f, 0.5f, true, false, false},
+        {"oblique", 0, 0, true, false, true},
+        {"vertical outline", 0.1f, 0, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto params = [&](const std::wstring& t) {
+            auto p = boxParams(t, 40);
+            p.family = L"DejaVu Sans";
+            p.outlineRatio = c.outline, p.shadowFactor = c.shadow, p.round = c.round;
+            p.vertical = c.vertical, p.italic = c.italic;
+            p.decorationColor = {1, 0, 0, 1};
+            return p;
+        };
+        Drawn runs = render(params(text)), glyphs = render(params(alone));
+        ASSERT_EQ(runs.width, glyphs.width);
+        ASSERT_EQ(runs.height, glyphs.height);
+        float largest = 0, inked = 0;
+        for (size_t i = 0; i < runs.pixels.size(); ++i) {
+            for (int k = 0; k < 4; ++k) largest = std::max(largest, std::abs(runs.pixels[i][k] - glyphs.pixels[i][k]));
+            inked += runs.pixels[i][3];
+        }
+        EXPECT_GT(inked, 1000);  // the text is drawn at all
+        EXPECT_LT(largest, 2.0f / 255) << "the runs differ from the glyphs drawn alone";
+    }
+}
+
+// Tags are read where they stand in the text: a text of many "<", tags far apart and a tag too long
+// to be one are laid out as text, in one pass over the text.
+TEST(TextLayout, HostileTags) {
+    std::wstring many(100000, L'<');
+    auto lots = measure(boxParams(many + L">", 1));
+    EXPECT_EQ(lots.get()->characterIndex, 100001);  // none is a tag: each is drawn
+    // A font tag whose name runs for a hundred thousand characters is no tag.
+    std::wstring longName = L"a<@" + std::wstring(100000, L'x') + L">b";
+    auto named = measure(boxParams(longName, 1));
+    EXPECT_EQ(named->characterIndex, int32_t(longName.size()));
+    // A tag after long text, and tags side by side, are still read.
+    std::wstring distant = std::wstring(50000, L'a') + L"<s*2>a<#ff0000><p0,0>b";
+    auto tagged = measure(boxParams(distant, 10));
+    EXPECT_EQ(tagged->characterIndex, 50002);
+    EXPECT_NEAR(tagged->extentY, 20, 1e-3);
+}

@@ -5,6 +5,10 @@
 // With "text" as first argument it instead draws 1,000 characters of DejaVu Sans at 40 px into a
 // 1920x1080 buffer, filled, then with outline and shadow, then with each alone, then only measured,
 // and prints the milliseconds per pass.
+// With "model N [LOADS]" it loads an OBJ grid of 2 N N triangles through the model cache with an
+// empty store each time and prints the milliseconds per load.
+// With "large-text LINES COLUMNS [OUTLINE]" it measures and draws a text of LINES lines of COLUMNS
+// characters once into a buffer of its size and prints the milliseconds of each pass.
 // With "reader FILE" it reads every frame of a video file through the input service's readers
 // and prints the frames per second.
 // With "playback PROJECT WAV" it opens the project, adds the WAV file as a sound object on the
@@ -38,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -180,6 +185,42 @@ double textPass(float outline, float shadow, int passes, bool drawing = true) {
     auto& d3d = Media::Direct3DService::Get();
     d3d.context->Flush();
     return (now() - start) / passes;
+}
+
+// A large text, LINES lines of COLUMNS characters of DejaVu Sans at 34 px, measured and drawn once
+// into a buffer of its own size (as the text object does), each pass timed until the device has
+// drawn it.
+int largeTextMode(int lines, int columns, float outline) {
+    std::wstring text;
+    for (int line = 0; line < lines; ++line) {
+        for (int i = 0; i < columns; ++i) text += wchar_t(L'A' + (line * columns + i) % 58);
+        text += L'\n';
+    }
+    Media::TextDraw::Params p;
+    p.text = text, p.family = L"DejaVu Sans", p.size = 34, p.outlineRatio = outline;
+    Media::TextDraw draw(p);
+    double start = now();
+    draw.layoutText(nullptr);
+    const double measure = now() - start;
+    const auto width = uint32_t(std::ceil(draw.marginLeft + draw.extentX + draw.marginRight));
+    const auto height = uint32_t(std::ceil(draw.marginTop + draw.extentY + draw.marginBottom));
+    if (width > Media::kMaxBufferSize || height > Media::kMaxBufferSize) {
+        std::fprintf(stderr, "bench-render: %ux%u is larger than a texture\n", width, height);
+        return 1;
+    }
+    Media::ResourceBuffer image(width, height);
+    image.clear(0, 0, 0, 0);
+    start = now();
+    draw.draw(image);
+    Media::CpuAccessBuffer pixel(1, 1, DXGI_FORMAT(image.format));
+    const D3D11_BOX box{0, 0, 0, 1, 1, 1};
+    Media::Direct3DService::Get().context->CopySubresourceRegion(pixel.texture.Get(), 0, 0, 0, 0, image.texture.Get(), 0,
+                                                                 &box);
+    { Media::CpuAccessBuffer::MappedScope mapped(pixel); }
+    const double drawing = now() - start;
+    std::printf("bench-render large-text chars=%d size=34 outline=%.3f image=%ux%u measure ms=%.1f draw ms=%.1f\n",
+                lines * columns, outline, width, height, measure, drawing);
+    return 0;
 }
 
 }  // namespace
@@ -830,6 +871,26 @@ int figureMode(int frames) {
     return 0;
 }
 
+// Loads an OBJ grid of 2 n n triangles through the model cache with an empty store, as every frame
+// does for a model larger than the cache, and prints the milliseconds per load.
+int modelMode(int n, int loads) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring model = std::wstring(temp) + L"kelvra2-bench-model-grid.obj";
+    writeGridModel(model, n, 1);
+    Cache::ModelCache cache;
+    size_t triangles = 0;
+    const double start = now();
+    for (int i = 0; i < loads; ++i) {
+        cache.store().clear();
+        auto loaded = cache.get(model, false);
+        triangles = loaded ? loaded->meshes[0].vertices.size() / 3 : 0;
+    }
+    std::printf("bench-render model triangles=%zu loads=%d ms/load=%.1f\n", triangles, loads, (now() - start) / loads);
+    DeleteFileW(model.c_str());
+    return triangles ? 0 : 1;
+}
+
 int withEditServices(const std::function<int()>& mode) {
     int result = 1;
     try {
@@ -879,6 +940,8 @@ int main(int argc, char** argv) {
         return withEditServices([&] { return cameraMode(argc > 2 ? std::atoi(argv[2]) : 5); });
     if (argc > 3 && std::string(argv[1]) == "audio")
         return withEditServices([&] { return audioMode(argv[2], argc - 3, argv + 3); });
+    if (argc > 2 && std::string(argv[1]) == "model")
+        return withEditServices([&] { return modelMode(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 3); });
     if (argc > 1 && std::string(argv[1]) == "particles")
         return withEditServices([&] { return particleMode(argc > 2 ? std::atoi(argv[2]) : 30); });
     const bool textMode = argc > 1 && std::string(argv[1]) == "text";
@@ -894,6 +957,8 @@ int main(int argc, char** argv) {
         System::Singleton<Plugin::ScriptService>::acquire();
         System::Singleton<Effect::EffectService>::acquire();
         System::Singleton<Edit::EditService>::acquire();
+        if (argc > 3 && std::string(argv[1]) == "large-text")
+            return largeTextMode(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? float(std::atof(argv[4])) : 0.0f);
         if (textMode) {
             int passes = argc > 2 ? std::atoi(argv[2]) : 5;
             // The decorated pass split into its parts shows where its time goes.
