@@ -76,7 +76,8 @@ EffectBase::Buffer BokashiFilter::pass(Buffer source, int32_t r, int axis, BlurM
     ID3D11Buffer* const* constants = c.constants.upload();
     if (!compute) return draw(c.pixel[mode][axis], *source, w, h, constants);
 
-    auto result = std::make_shared<Media::ResourceBuffer>(w, h);
+    // Every thread writes its whole line, so the pass writes every pixel of a kept buffer.
+    Buffer result = pooledBuffer(w, h);
     auto& d3d = Media::Direct3DService::Get();
     auto* context = d3d.context.Get();
     if (!source->shaderResourceView) source->createShaderResourceView();

@@ -37,17 +37,12 @@ ID3D11Buffer* const* shared16(const void* data, size_t size) {
     return set.constants16.buffer.GetAddressOf();
 }
 
-Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
-            ID3D11Buffer* const* constants) {
-    auto result = std::make_shared<Media::ResourceBuffer>(w, h);
-    shader.draw(*result, source, constants, nullptr);
-    return result;
-}
-
 Buffer pooledBuffer(uint32_t w, uint32_t h) { return Resource::ResourceService::Get().bufferPool->take(w, h); }
 
-Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
-                  ID3D11Buffer* const* constants) {
+Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
+            ID3D11Buffer* const* constants) {
+    // A full-screen pass without blending writes every pixel, so a kept buffer serves as well as a
+    // new one and saves making (and zeroing) a texture for every pass of every frame.
     Buffer result = pooledBuffer(w, h);
     shader.draw(*result, source, constants, nullptr);
     return result;
@@ -77,7 +72,7 @@ void drawRects(Media::PixelShader& shader, Media::ResourceBuffer& target, Media:
 }
 
 Buffer clearBuffer(uint32_t w, uint32_t h) {
-    auto result = std::make_shared<Media::ResourceBuffer>(w, h);
+    Buffer result = pooledBuffer(w, h);
     result->clear(0, 0, 0, 0);
     return result;
 }

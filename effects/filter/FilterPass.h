@@ -66,20 +66,18 @@ ID3D11Buffer* const* shared16(const T& block) {
     return shared16(&block, sizeof(T));
 }
 
-// Draws `shader` from `source` into a new buffer of w x h without blending.
-Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
-            ID3D11Buffer* const* constants);
 // A buffer of w x h from the shared pool, its pixels undefined: for a pass that writes them all.
 Buffer pooledBuffer(uint32_t w, uint32_t h);
-// As draw, into a pooled buffer (a full-screen pass without blending writes every pixel).
-Buffer drawPooled(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
-                  ID3D11Buffer* const* constants);
+// Draws `shader` from `source` into a buffer of w x h of its own (from the pool: a full-screen
+// pass without blending writes every pixel) without blending; the shader must not discard.
+Buffer draw(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t w, uint32_t h,
+            ID3D11Buffer* const* constants);
 // Draws `shader` from one or two sources over the given rectangles of `target` only (each as
 // its viewport, so pixel positions stay those of the whole target), without blending; empty
 // rectangles are skipped.
 void drawRects(Media::PixelShader& shader, Media::ResourceBuffer& target, Media::ResourceBuffer& source0,
                Media::ResourceBuffer* source1, ID3D11Buffer* const* constants, std::initializer_list<D3D11_RECT> rects);
-// A transparent buffer of w x h.
+// A transparent buffer of w x h (a pooled one, cleared).
 Buffer clearBuffer(uint32_t w, uint32_t h);
 // `layer` added into `target` with blend state 12, centred on each other.
 void addCentred(Media::ResourceBuffer& target, Media::ResourceBuffer& layer);

@@ -253,8 +253,8 @@ EffectBase::Buffer MosaicFilter::filterVideo(Render::RenderObject& context, Buff
     // The cell means by two shrink passes, one texel per cell, a partial cell on every side.
     auto& set = shaders();
     const int32_t rows[2] = {n, oy - n}, columns[2] = {n, ox - n};
-    Buffer column = drawPooled(set.boxShrinkY, *input, uint32_t(W), uint32_t(ch + 2), shared16(rows));
-    Buffer cellImage = drawPooled(set.boxShrinkX, *column, uint32_t(cw + 2), uint32_t(ch + 2), shared16(columns));
+    Buffer column = draw(set.boxShrinkY, *input, uint32_t(W), uint32_t(ch + 2), shared16(rows));
+    Buffer cellImage = draw(set.boxShrinkX, *column, uint32_t(cw + 2), uint32_t(ch + 2), shared16(columns));
     column.reset();
     const float layout[3] = {float(n - ox), float(n - oy), float(n)};
     CommonResource& c = commonResource(*this);

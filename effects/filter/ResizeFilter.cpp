@@ -37,7 +37,7 @@ Buffer scaleBoth(Buffer source, float sx, float sy, uint32_t w, uint32_t h, Resi
         int32_t limit[2];
     } constants{{1 / sx, 1 / sy}, {int32_t(source->width) - 1, int32_t(source->height) - 1}};
     ID3D11Buffer* const* block = shared16(constants);
-    if (sx < 1) return drawPooled(c.area, *source, w, h, block);
+    if (sx < 1) return draw(c.area, *source, w, h, block);
     // Growing: the sampler's bilinear filter reads the same two texels an axis as the formula, at
     // a quarter of the cost of four reads, except before the first source centre, where the
     // formula extends the edge's slope; the pixels there, those under (scale - 1) / 2, are redrawn

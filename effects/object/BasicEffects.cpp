@@ -30,10 +30,11 @@ void loadShader(std::unique_ptr<Media::PixelShader>& shader, const unsigned char
     shader->loadFromMemory(code, N);
 }
 
-// One full-image pass of a shader that reads texture 0 with the shared 16-byte constants.
+// One full-image pass of a shader that reads texture 0 with the shared 16-byte constants. It
+// writes every pixel, so it draws into a kept buffer instead of making one each frame.
 EffectBase::Buffer pass(Media::PixelShader& shader, Media::ResourceBuffer& source, uint32_t width, uint32_t height,
                         const void* constants) {
-    auto result = std::make_shared<Media::ResourceBuffer>(width, height);
+    EffectBase::Buffer result = Resource::ResourceService::Get().bufferPool->take(width, height);
     auto& set = shaders();
     ID3D11Buffer* const* block = nullptr;
     if (constants) {

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                 bool fixed;
             } cases[] = {{5, false}, {5, true}, {50, false}, {50, true}, {99, false}, {99, true},
                          {100, false}, {100, true}, {250, false}, {250, true}};
-            // Where the time goes: a new frame-sized buffer (each pass writes one) and a pass of few taps.
+            // Where the time goes: a new frame-sized buffer with its clear and read-back, and a pass of few taps.
             auto measure = [&](auto&& f) {
                 f();
                 const double start = now();
@@ -113,12 +113,22 @@ int main(int argc, char** argv) {
                 buffer.clear(0, 0, 0, 0);
                 drain(buffer);
             });
+            // The same from the buffer pool the filter passes draw into (made once, then kept), and
+            // the one-pixel read-back alone: what is left is the device's cost of a full-frame write.
+            auto& pool = *Resource::ResourceService::Get().bufferPool;
+            const double kept = measure([&] {
+                auto buffer = pool.take(w, h);
+                buffer->clear(0, 0, 0, 0);
+                drain(*buffer);
+            });
+            const double readBack = measure([&] { drain(source); });
             auto& blur = Effect::EffectService::current().getDefaultEffect<Effect::BokashiFilter>();
             const double pass = measure([&] {
                 auto result = blur.boxBlur(Effect::EffectBase::Buffer(source.clone()), 1, Media::Fixed);
                 drain(*result);
             });
-            std::printf("bench-filters new_buffer_ms=%.3f two_passes_radius1_ms=%.3f\n", alloc, pass);
+            std::printf("bench-filters new_buffer_ms=%.3f kept_buffer_ms=%.3f read_back_ms=%.3f two_passes_radius1_ms=%.3f\n",
+                        alloc, kept, readBack, pass);
             for (const Case& c : cases) {
                 if (!wanted("bokashi")) break;
                 filter->range.setValue(c.range, 0);

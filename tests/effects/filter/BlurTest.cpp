@@ -3,6 +3,7 @@
 #include "effect/EffectService.h"
 #include "effects/filter/BlurFilters.h"
 #include "media/BlurRoutine.h"
+#include "media/ResourceService.h"
 
 namespace {
 
@@ -58,6 +59,27 @@ TEST(SharedBlur, PixelsMatchTheReferenceInEveryModeAndPass) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " H " << h << " V " << v);
             auto result = shared().blur(upload(source), c.size, c.aspect, BlurMode(mode));
             EXPECT_LT(maxDifference(download(result), blurReference(source, h, v, mode)), 3e-3f);
+        }
+}
+
+// The passes draw into buffers kept from earlier frames: nothing of an earlier picture may show
+// through, on either side of the switch to the compute passes, at a size that is no multiple of
+// the lines a compute group walks.
+TEST(SharedBlur, KeptBuffersShowNothingOfTheirEarlierPixels) {
+    const Image source = pattern(23, 17);
+    auto& pool = *Resource::ResourceService::Get().bufferPool;
+    for (int mode : {1, 2})
+        for (int size : {4, 100}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " size " << size);
+            {
+                std::vector<Effect::EffectBase::Buffer> stale;
+                for (int i = 0; i < 6; ++i) {
+                    stale.push_back(pool.take(23, 17));
+                    stale.back()->clear(1, 0, 1, 1);
+                }
+            }
+            auto result = shared().blur(upload(source), size, 0, BlurMode(mode));
+            EXPECT_LT(maxDifference(download(result), blurReference(source, size, size, mode)), 3e-3f);
         }
 }
 
