@@ -742,10 +742,19 @@ private:
             raw.push_back(moved.Get());
         }
         if (raw.empty()) return nullptr;
-        ComPtr<ID2D1GeometryGroup> group;
-        if (FAILED(factory->CreateGeometryGroup(D2D1_FILL_MODE_WINDING, raw.data(), UINT32(raw.size()), &group)))
-            return nullptr;
-        return group;
+        if (raw.size() == 1) return parts[0];
+        // Several shapes become the figures of one path: fills of geometry groups draw nothing on
+        // some Direct2D implementations, while a path fills wherever shapes fill.
+        ComPtr<ID2D1PathGeometry> merged;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&merged)) || FAILED(merged->Open(&sink))) return nullptr;
+        sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+        for (ID2D1Geometry* part : raw)
+            if (FAILED(part->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_CUBICS_AND_LINES, nullptr,
+                                      D2D1_DEFAULT_FLATTENING_TOLERANCE, sink.Get())))
+                return nullptr;
+        if (FAILED(sink->Close())) return nullptr;
+        return merged;
     }
 
     // The pixel rectangle of a clip path that is one plain rectangle kept axis-aligned, if it is one.
