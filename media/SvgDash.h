@@ -19,4 +19,9 @@ bool strokesDrawDashes();
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vector<float>& dashes,
                                                         float offset, float tolerance);
 
+// The geometry's outline as straight pieces within `tolerance`, its figures kept open or closed:
+// strokes of curves that spike where the platform joins curve pieces draw cleanly as polylines.
+// Null when the geometry cannot be walked.
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> flattenedOutline(ID2D1Geometry* geometry, float tolerance);
+
 }  // namespace Media::SvgDash

@@ -696,13 +696,18 @@ private:
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
                 ComPtr<ID2D1Geometry> outline = geometry;
                 bool platformDashes = true;
+                // Cut within a quarter pixel of the drawing's scale.
+                const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
+                const float tolerance = 0.25f / std::fmax(scale, 1e-6f);
                 if (!s.dashes.empty() && !SvgDash::strokesDrawDashes()) {
-                    // Cut within a quarter pixel of the drawing's scale.
-                    const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
-                    if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, 0.25f / std::fmax(scale, 1e-6f))) {
+                    if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, tolerance)) {
                         outline = dashes;
                         platformDashes = false;
                     }
+                } else if (e.name == L"path") {
+                    // Curves are stroked as polylines within a quarter pixel: some strokes of
+                    // curves spike out of the picture where two curve pieces meet.
+                    if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
                 }
                 auto style = strokeStyle(s, platformDashes);
                 target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
