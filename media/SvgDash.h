@@ -1,7 +1,8 @@
 #pragma once
-// Dashed strokes of SVG drawings made as geometry: the outline is flattened into polylines and cut
-// into the dashes of the pattern, each an open figure that a solid stroke then draws with its
-// caps and joins. Used where the platform's strokes draw custom dashes solid.
+// Strokes of SVG drawings made as geometry: the outline is flattened into polylines and, for a
+// dashed stroke, cut into the dashes of the pattern, each an open figure that a solid stroke then
+// draws with its caps and joins. Dashes are cut where the platform's strokes draw custom dashes
+// solid; curves are stroked flattened everywhere.
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
