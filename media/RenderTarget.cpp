@@ -170,6 +170,27 @@ void RenderTarget::closePath(ID2D1GeometrySink* sink, const char* place) {
     if (const HRESULT hr = sink->Close(); FAILED(hr)) throw System::makeHResultException("slink->Close", place, hr);
 }
 
+namespace {
+
+// Whether strokes of this Direct2D draw a round cap past the end of an open line: measured once
+// per run by hit-testing a point half a width past the end of a round-capped line.
+bool strokesDrawRoundCaps(ID2D1Factory* factory, ID2D1StrokeStyle* round) {
+    static const bool draws = [&] {
+        Microsoft::WRL::ComPtr<ID2D1PathGeometry> line;
+        Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&line)) || FAILED(line->Open(&sink))) return false;
+        sink->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLine({10, 0});
+        sink->EndFigure(D2D1_FIGURE_END_OPEN);
+        if (FAILED(sink->Close())) return false;
+        BOOL inCap = FALSE;  // 12 lies inside the cap of a line 6 wide ending at 10
+        return SUCCEEDED(line->StrokeContainsPoint({12, 0}, 6, round, nullptr, 0.25f, &inCap)) && inCap;
+    }();
+    return draws;
+}
+
+}  // namespace
+
 void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x, float y, float w, float h) {
     auto at = [&](IconShape::Point p) { return IconShape::Point{x + p.x * w, y + p.y * h}; };
     for (size_t i = 0; i + 2 < shape.triangles.size(); i += 3)
@@ -183,9 +204,17 @@ void RenderTarget::drawShape(ID2D1Brush* brush, const IconShape& shape, float x,
     // service (a bare drawing target) they stay plain.
     auto* resources = System::Singleton<Resource::ResourceService>::instance();
     ID2D1StrokeStyle* round = resources ? resources->strokeStyleList.get(Resource::StrokeStyleList::kRound) : nullptr;
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    // Where the stroke leaves the caps out, each end gets its half disc as a filled circle.
+    const bool ownCaps = round && factory && !strokesDrawRoundCaps(factory.Get(), round);
     for (const auto& line : shape.lines) {
         IconShape::Point a = at(line.from), b = at(line.to);
-        target_->DrawLine(D2D1::Point2F(a.x, a.y), D2D1::Point2F(b.x, b.y), brush, line.width * h, round);
+        const float width = line.width * h;
+        target_->DrawLine(D2D1::Point2F(a.x, a.y), D2D1::Point2F(b.x, b.y), brush, width, round);
+        if (ownCaps)
+            for (const IconShape::Point end : {a, b})
+                target_->FillEllipse(D2D1::Ellipse(D2D1::Point2F(end.x, end.y), width / 2, width / 2), brush);
     }
 }
 

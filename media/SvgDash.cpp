@@ -158,4 +158,20 @@ ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vect
     return path;
 }
 
+ComPtr<ID2D1PathGeometry> flattenedOutline(ID2D1Geometry* geometry, float tolerance) {
+    FlatteningSink flat(tolerance);
+    if (FAILED(geometry->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, nullptr, tolerance, &flat))) return nullptr;
+    ComPtr<ID2D1PathGeometry> path;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+    for (const auto& figure : flat.figures) {
+        if (figure.points.size() < 2) continue;
+        sink->BeginFigure(figure.points[0], D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLines(figure.points.data() + 1, UINT32(figure.points.size() - 1));
+        sink->EndFigure(figure.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+    }
+    if (FAILED(sink->Close())) return nullptr;
+    return path;
+}
+
 }  // namespace Media::SvgDash

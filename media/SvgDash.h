@@ -1,7 +1,8 @@
 #pragma once
-// Dashed strokes of SVG drawings made as geometry: the outline is flattened into polylines and cut
-// into the dashes of the pattern, each an open figure that a solid stroke then draws with its
-// caps and joins. Used where the platform's strokes draw custom dashes solid.
+// Strokes of SVG drawings made as geometry: the outline is flattened into polylines and, for a
+// dashed stroke, cut into the dashes of the pattern, each an open figure that a solid stroke then
+// draws with its caps and joins. Dashes are cut where the platform's strokes draw custom dashes
+// solid; curves are stroked flattened everywhere.
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
@@ -18,5 +19,10 @@ bool strokesDrawDashes();
 // are flattened to within `tolerance`. Null when the geometry cannot be walked.
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vector<float>& dashes,
                                                         float offset, float tolerance);
+
+// The geometry's outline as straight pieces within `tolerance`, its figures kept open or closed:
+// strokes of curves that spike where the platform joins curve pieces draw cleanly as polylines.
+// Null when the geometry cannot be walked.
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> flattenedOutline(ID2D1Geometry* geometry, float tolerance);
 
 }  // namespace Media::SvgDash

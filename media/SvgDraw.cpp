@@ -696,13 +696,18 @@ private:
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
                 ComPtr<ID2D1Geometry> outline = geometry;
                 bool platformDashes = true;
+                // Cut within a quarter pixel of the drawing's scale.
+                const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
+                const float tolerance = 0.25f / std::fmax(scale, 1e-6f);
                 if (!s.dashes.empty() && !SvgDash::strokesDrawDashes()) {
-                    // Cut within a quarter pixel of the drawing's scale.
-                    const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
-                    if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, 0.25f / std::fmax(scale, 1e-6f))) {
+                    if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, tolerance)) {
                         outline = dashes;
                         platformDashes = false;
                     }
+                } else if (e.name == L"path") {
+                    // Curves are stroked as polylines within a quarter pixel: some strokes of
+                    // curves spike out of the picture where two curve pieces meet.
+                    if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
                 }
                 auto style = strokeStyle(s, platformDashes);
                 target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
@@ -742,10 +747,19 @@ private:
             raw.push_back(moved.Get());
         }
         if (raw.empty()) return nullptr;
-        ComPtr<ID2D1GeometryGroup> group;
-        if (FAILED(factory->CreateGeometryGroup(D2D1_FILL_MODE_WINDING, raw.data(), UINT32(raw.size()), &group)))
-            return nullptr;
-        return group;
+        if (raw.size() == 1) return parts[0];
+        // Several shapes become the figures of one path: fills of geometry groups draw nothing on
+        // some Direct2D implementations, while a path fills wherever shapes fill.
+        ComPtr<ID2D1PathGeometry> merged;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&merged)) || FAILED(merged->Open(&sink))) return nullptr;
+        sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+        for (ID2D1Geometry* part : raw)
+            if (FAILED(part->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_CUBICS_AND_LINES, nullptr,
+                                      D2D1_DEFAULT_FLATTENING_TOLERANCE, sink.Get())))
+                return nullptr;
+        if (FAILED(sink->Close())) return nullptr;
+        return merged;
     }
 
     // The pixel rectangle of a clip path that is one plain rectangle kept axis-aligned, if it is one.

@@ -109,15 +109,25 @@ TEST(Svg, StyleCascadeAndColourNames) {
     }
 }
 
-// Opacity of a group or of a filled and stroked shape taken by the whole picture (parts do not
-// show through each other), and dashed strokes with their offset.
-TEST(Svg, GroupOpacityAndDashes) {
+// Clip paths of any shape, opacity of a group or of a filled and stroked shape taken by the whole
+// picture (parts do not show through each other), and dashed strokes with their offset.
+TEST(Svg, ClipPathsGroupOpacityAndDashes) {
+    const std::string disc = "<defs><clipPath id=\"disc\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
     const std::string blueRed = "<rect width=\"20\" height=\"20\" fill=\"red\"/><rect x=\"5\" width=\"10\" height=\"20\" fill=\"blue\"/>";
     const struct {
         const char* what;
         std::string content;
         std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
     } cases[] = {
+        {"a disc clips two rectangles: inside drawn, the corners and the top edge not",
+         disc + "<g clip-path=\"url(#disc)\">" + blueRed + "</g>",
+         {{{10, 10}, {0, 0, 1, 1}}, {{3, 10}, {1, 0, 0, 1}}, {{1, 1}, {}}, {{18, 18}, {}}, {{10, 0}, {}}}},
+        {"a clipped group at half opacity", disc + "<g clip-path=\"url(#disc)\" opacity=\"0.5\">" + blueRed + "</g>",
+         {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{1, 1}, {}}}},
+        {"a clip path of two shapes, one moved: a triangle and a disc clip one shape (its one fill recoloured)",
+         "<defs><clipPath id=\"two\"><polygon points=\"0,0 10,0 0,10\"/><circle cx=\"5\" cy=\"5\" r=\"3\" transform=\"translate(10 10)\"/></clipPath></defs>"
+         "<rect width=\"20\" height=\"20\" fill=\"blue\" stroke=\"red\" clip-path=\"url(#two)\"/>",
+         {{{2, 2}, {0, 1, 0, 1}}, {{15, 15}, {0, 1, 0, 1}}, {{8, 8}, {}}, {{18, 2}, {}}, {{2, 18}, {}}}},
         {"a group at half opacity: the blue rectangle hides the red one inside the group",
          "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
         {"groups inside groups multiply their opacities",

@@ -55,20 +55,20 @@ SVG
 
 # name, file, colour, PSNR bound (dB). A drawing whose plain fills share one colour takes the
 # figure's colour (gradients do not count): the music note is given its own green. The bounds sit
-# a little under what Wine's Direct2D reaches: its strokes spike at some curve joins (the undo
-# arrow), and a clip path that is not one upright rectangle draws nothing there (the box of the
-# drawing made here). Copy and print hold groups at half opacity, the template dashed strokes.
+# a little under what Wine's Direct2D reaches; what is left of the differences is mostly edge
+# antialiasing and strokes without their round joins and caps there. Copy and print hold groups
+# at half opacity, the template dashed strokes.
 icons=(
-  "mail_attachment $tango/status/mail-attachment.svg ffffff 22"
-  "go_next $tango/actions/go-next.svg ffffff 20"
+  "mail_attachment $tango/status/mail-attachment.svg ffffff 23"
+  "go_next $tango/actions/go-next.svg ffffff 21"
   "emblem_important $tango/emblems/emblem-important.svg ffffff 25"
-  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22"
-  "edit_undo $tango/actions/edit-undo.svg ffffff 14"
-  "terminal $tango/apps/utilities-terminal.svg ffffff 16"
-  "edit_copy $tango/actions/edit-copy.svg ffffff 20"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22.5"
+  "edit_undo $tango/actions/edit-undo.svg ffffff 18"
+  "terminal $tango/apps/utilities-terminal.svg ffffff 17"
+  "edit_copy $tango/actions/edit-copy.svg ffffff 21"
   "document_print $tango/actions/document-print.svg ffffff 23"
-  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 19"
-  "features $out/features.svg ffffff 15"
+  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 19.5"
+  "features $out/features.svg ffffff 18.5"
   "mono $out/mono.svg 00ff00 30"
 )
 
