@@ -4,12 +4,15 @@
 # (for GDI through FontSubstitutes, for DirectWrite through Wine's font replacements), and Direct3D
 # without Wine's command thread: a window's present then runs on the thread that draws it, so it can
 # never read the X errors another thread's window making leaves while that thread holds the X display
-# lock (the X library deadlocks there).
+# lock (the X library deadlocks there). The render test program is the exception: it draws from
+# fresh worker threads test after test, and without the command thread Wine's Direct3D now and
+# then resumes its command buffer at a position read from a register that a call below it did not
+# keep (a write fault in wined3d.dll's shader-view command under load).
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
-[ -f "$WINEPREFIX/.kelvra2-ready3" ] && exit 0
+[ -f "$WINEPREFIX/.kelvra2-ready4" ] && exit 0
 echo "setup: creating the Wine prefix"
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 </dev/null
@@ -30,6 +33,9 @@ reg="$build/wineprefix-setup.reg"
   echo
   echo "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]"
   echo "\"csmt\"=dword:00000000"
+  echo
+  echo "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\render_tests.exe\\Direct3D]"
+  echo "\"csmt\"=dword:00000001"
   echo
   echo "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]"
   echo "\"Decorated\"=\"N\""
@@ -53,4 +59,4 @@ reg="$build/wineprefix-setup.reg"
 } > "$reg"
 wine regedit "$(winepath -w "$reg")" >/dev/null 2>&1 </dev/null
 wineserver -w
-touch "$WINEPREFIX/.kelvra2-ready3"
+touch "$WINEPREFIX/.kelvra2-ready4"

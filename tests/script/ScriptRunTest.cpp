@@ -152,20 +152,22 @@ TEST(ScriptRun, EndlessValueIsStopped) {
 // allocation are stopped at their limit, naming it; the object's render fails, and a pooled state
 // that ran out of memory is replaced, so the next run starts without what the last one kept.
 TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
-    Plugin::ScriptLimits::set(1, 64);
     const char* runtimes[] = {nullptr, "lua"};
+    // The allocating script gets time enough to reach its memory limit on a loaded machine.
     const struct {
         const char* script;
+        int32_t seconds;
         const char* limit;
     } cases[] = {
-        {"while true do end", "time limit (1 s)"},
-        {"local n = 0 while true do n = n + 1 end", "time limit (1 s)"},
-        {"while true do pcall(function() while true do end end) end", "time limit (1 s)"},
-        {"kept = {} while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end", "memory limit (64 MB)"},
+        {"while true do end", 1, "time limit (1 s)"},
+        {"local n = 0 while true do n = n + 1 end", 1, "time limit (1 s)"},
+        {"while true do pcall(function() while true do end end) end", 1, "time limit (1 s)"},
+        {"kept = {} while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end", 120, "memory limit (64 MB)"},
     };
     for (const char* runtime : runtimes) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(runtime ? runtime : "luaJIT") + ": " + c.script);
+            Plugin::ScriptLimits::set(c.seconds, 64);
             LogCapture log;
             auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, runtime);
             ScriptTest::ScriptObject scene(effect);
@@ -184,6 +186,7 @@ TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
         }
     }
     // Code typed into a project runs in a restricted state under the same limits.
+    Plugin::ScriptLimits::set(1, 64);
     auto templ = std::make_shared<Effect::ScriptEdit>();
     templ->createResource();
     auto effect = std::static_pointer_cast<Effect::ScriptEdit>(templ->create());
