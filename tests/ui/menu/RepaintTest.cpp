@@ -89,8 +89,11 @@ TEST_F(Repaint, AWindowClosedOverTheEditorLeavesNoTrace) {
     HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_BORDER | SS_BLACKRECT, at.x, at.y,
                                  client.right / 2, client.bottom / 2, hwnd(), nullptr, nullptr, nullptr);
     ASSERT_NE(cover, nullptr);
+    // As a modal dialog does: the editor disabled while the window covers it.
+    EnableWindow(hwnd(), FALSE);
     ShowWindow(cover, SW_SHOWNA);
     settle();
+    EnableWindow(hwnd(), TRUE);
     DestroyWindow(cover);
     expectAsFullRepaint("the cover destroyed");
 }
