@@ -28,11 +28,20 @@ public:
     using Handler = std::function<void(Args...)>;
 
     void add(const void* owner, Handler handler) { entries_.push_back({owner, std::move(handler), false}); }
+    // Adds a handler that runs before those added by add (after earlier addFirst ones), for work
+    // that others should not delay, such as asking a worker thread for a frame. Added while the
+    // list is raised, it runs from the next raise on.
+    void addFirst(const void* owner, Handler handler) {
+        Entry entry{owner, std::move(handler), false};
+        if (raising_ > 0) pendingFirst_.push_back(std::move(entry));
+        else entries_.insert(entries_.begin() + std::ptrdiff_t(firstCount_++), std::move(entry));
+    }
 
     void remove(const void* owner) {
         if (!owner) return;  // handlers without owner live as long as the service
-        for (auto& e : entries_)
-            if (e.owner == owner) e.removed = true;
+        for (std::vector<Entry>* list : {&entries_, &pendingFirst_})
+            for (auto& e : *list)
+                if (e.owner == owner) e.removed = true;
         if (raising_ == 0) compact();
     }
 
@@ -60,9 +69,18 @@ private:
         Handler call;
         bool removed;
     };
-    void compact() { std::erase_if(entries_, [](const Entry& e) { return e.removed; }); }
+    void compact() {
+        for (Entry& e : pendingFirst_) entries_.insert(entries_.begin() + std::ptrdiff_t(firstCount_++), std::move(e));
+        pendingFirst_.clear();
+        size_t first = 0;
+        for (size_t i = 0; i < firstCount_; ++i) first += entries_[i].removed ? 0 : 1;
+        firstCount_ = first;
+        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+    }
 
     std::vector<Entry> entries_;
+    std::vector<Entry> pendingFirst_;  // added first while raised
+    size_t firstCount_ = 0;            // entries_ begins with this many added first
     int raising_ = 0;
 };
 
