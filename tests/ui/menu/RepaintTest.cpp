@@ -13,6 +13,7 @@ using namespace MenuTest;
 using TestSupport::Screenshot;
 
 Window::WindowService& windows() { return *System::Singleton<Window::WindowService>::instance(); }
+HWND mainWindow() { return Window::WindowService::mainWindow(); }
 
 // Lets the render workers and the event task worker finish what a change asked of them and the
 // windows draw what came back.
@@ -31,8 +32,8 @@ void settle() {
 
 Screenshot screen() {
     RECT r{};
-    GetClientRect(hwnd(), &r);
-    return Screenshot(hwnd(), 0, 0, r.right, r.bottom);
+    GetClientRect(mainWindow(), &r);
+    return Screenshot(mainWindow(), 0, 0, r.right, r.bottom);
 }
 
 // The screen as it is, then after every window of the editor was invalidated and repainted.
@@ -40,7 +41,7 @@ void expectAsFullRepaint(const std::string& after) {
     SCOPED_TRACE(after);
     settle();
     Screenshot now = screen();
-    RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(mainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     settle();
     Screenshot full = screen();
     EXPECT_TRUE(now == full) << now.differences(full);
@@ -83,17 +84,17 @@ TEST_F(Repaint, ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
 TEST_F(Repaint, AWindowClosedOverTheEditorLeavesNoTrace) {
     expectAsFullRepaint("start");
     RECT client{};
-    GetClientRect(hwnd(), &client);
+    GetClientRect(mainWindow(), &client);
     POINT at{client.right / 4, client.bottom / 4};
-    ClientToScreen(hwnd(), &at);
+    ClientToScreen(mainWindow(), &at);
     HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_BORDER | SS_BLACKRECT, at.x, at.y,
-                                 client.right / 2, client.bottom / 2, hwnd(), nullptr, nullptr, nullptr);
+                                 client.right / 2, client.bottom / 2, mainWindow(), nullptr, nullptr, nullptr);
     ASSERT_NE(cover, nullptr);
     // As a modal dialog does: the editor disabled while the window covers it.
-    EnableWindow(hwnd(), FALSE);
+    EnableWindow(mainWindow(), FALSE);
     ShowWindow(cover, SW_SHOWNA);
     settle();
-    EnableWindow(hwnd(), TRUE);
+    EnableWindow(mainWindow(), TRUE);
     DestroyWindow(cover);
     expectAsFullRepaint("the cover destroyed");
 }
