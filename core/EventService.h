@@ -4,6 +4,7 @@
 // main window as WM_USER (first parameter the command type, second its value).
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,21 +28,21 @@ class EventHandlerList {
 public:
     using Handler = std::function<void(Args...)>;
 
-    void add(const void* owner, Handler handler) { entries_.push_back({owner, std::move(handler), false}); }
+    void add(const void* owner, Handler handler) { entries_.push_back({owner, std::move(handler), false, false}); }
     // Adds a handler that runs before those added by add (after earlier addFirst ones), for work
     // that others should not delay, such as asking a worker thread for a frame. Added while the
-    // list is raised, it runs from the next raise on.
+    // list is raised, it runs at the end of that raise and first from the next one on.
     void addFirst(const void* owner, Handler handler) {
-        Entry entry{owner, std::move(handler), false};
-        if (raising_ > 0) pendingFirst_.push_back(std::move(entry));
-        else entries_.insert(entries_.begin() + std::ptrdiff_t(firstCount_++), std::move(entry));
+        Entry entry{owner, std::move(handler), false, true};
+        if (raising_ > 0) entries_.push_back(std::move(entry));
+        else entries_.insert(std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.first; }),
+                             std::move(entry));
     }
 
     void remove(const void* owner) {
         if (!owner) return;  // handlers without owner live as long as the service
-        for (std::vector<Entry>* list : {&entries_, &pendingFirst_})
-            for (auto& e : *list)
-                if (e.owner == owner) e.removed = true;
+        for (auto& e : entries_)
+            if (e.owner == owner) e.removed = true;
         if (raising_ == 0) compact();
     }
 
@@ -68,19 +69,17 @@ private:
         const void* owner;
         Handler call;
         bool removed;
+        bool first = false;  // added by addFirst
     };
     void compact() {
-        for (Entry& e : pendingFirst_) entries_.insert(entries_.begin() + std::ptrdiff_t(firstCount_++), std::move(e));
-        pendingFirst_.clear();
-        size_t first = 0;
-        for (size_t i = 0; i < firstCount_; ++i) first += entries_[i].removed ? 0 : 1;
-        firstCount_ = first;
         std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        // Handlers added first during a raise move to the front, each group keeping its order.
+        auto first = [](const Entry& e) { return e.first; };
+        if (!std::is_partitioned(entries_.begin(), entries_.end(), first))
+            std::stable_partition(entries_.begin(), entries_.end(), first);
     }
 
     std::vector<Entry> entries_;
-    std::vector<Entry> pendingFirst_;  // added first while raised
-    size_t firstCount_ = 0;            // entries_ begins with this many added first
     int raising_ = 0;
 };
 

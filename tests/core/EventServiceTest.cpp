@@ -73,7 +73,7 @@ TEST_F(EventFixture, HandlersAddedFirstRunBeforeTheOthersInTheirOwnOrder) {
     list.add(&a, log("a"));
     list.addFirst(&b, log("b"));
     list.addFirst(&c, log("c"));
-    // One added first during a raise waits for the next raise; a removed owner leaves the order.
+    // One added first during a raise runs at its end, then first; a removed owner leaves the order.
     list.add(nullptr, [&](int f) {
         if (f == 1) list.addFirst(&a, log("late"));
     });
@@ -82,7 +82,7 @@ TEST_F(EventFixture, HandlersAddedFirstRunBeforeTheOthersInTheirOwnOrder) {
     list.notify(2);
     list.addFirst(&b, log("b"));
     list.notify(3);
-    EXPECT_EQ(calls, (std::vector<std::string>{"b1", "c1", "a1", "c2", "late2", "a2", "c3", "late3", "b3", "a3"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"b1", "c1", "a1", "late1", "c2", "late2", "a2", "c3", "late3", "b3", "a3"}));
     for (const void* owner : {(const void*)&a, (const void*)&b, (const void*)&c}) events->removeHandlers(owner);
     EXPECT_EQ(list.size(), 1u) << "the handler without owner stays";
 }
