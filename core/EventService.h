@@ -4,7 +4,6 @@
 // main window as WM_USER (first parameter the command type, second its value).
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,16 +27,7 @@ class EventHandlerList {
 public:
     using Handler = std::function<void(Args...)>;
 
-    void add(const void* owner, Handler handler) { entries_.push_back({owner, std::move(handler), false, false}); }
-    // Adds a handler that runs before those added by add (after earlier addFirst ones), for work
-    // that others should not delay, such as asking a worker thread for a frame. Added while the
-    // list is raised, it runs at the end of that raise and first from the next one on.
-    void addFirst(const void* owner, Handler handler) {
-        Entry entry{owner, std::move(handler), false, true};
-        if (raising_ > 0) entries_.push_back(std::move(entry));
-        else entries_.insert(std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.first; }),
-                             std::move(entry));
-    }
+    void add(const void* owner, Handler handler) { entries_.push_back({owner, std::move(handler), false}); }
 
     void remove(const void* owner) {
         if (!owner) return;  // handlers without owner live as long as the service
@@ -69,15 +59,8 @@ private:
         const void* owner;
         Handler call;
         bool removed;
-        bool first = false;  // added by addFirst
     };
-    void compact() {
-        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
-        // Handlers added first during a raise move to the front, each group keeping its order.
-        auto first = [](const Entry& e) { return e.first; };
-        if (!std::is_partitioned(entries_.begin(), entries_.end(), first))
-            std::stable_partition(entries_.begin(), entries_.end(), first);
-    }
+    void compact() { std::erase_if(entries_, [](const Entry& e) { return e.removed; }); }
 
     std::vector<Entry> entries_;
     int raising_ = 0;

@@ -56,9 +56,8 @@ MoviePlayer::MoviePlayer(RenderVideoWorker& video, RenderAudioWorker& audio)
     QueryPerformanceFrequency(&frequency);
     clockFrequency_ = frequency.QuadPart;
     if (auto* events = eventService()) {
-        // First: a change stops playback before the edit preview asks for the changed frame.
-        events->objectChanged.addFirst(eventOwner(), [this](std::shared_ptr<Edit::Object>) { stop(false); });
-        events->sceneChanged.addFirst(eventOwner(), [this](int) { stop(false); });
+        events->objectChanged.add(eventOwner(), [this](std::shared_ptr<Edit::Object>) { stop(false); });
+        events->sceneChanged.add(eventOwner(), [this](int) { stop(false); });
     }
 }
 

@@ -65,28 +65,6 @@ TEST_F(EventFixture, HandlerThatDestroysAnOwnerDuringARaiseIsSafe) {
     EXPECT_EQ(events->layerChanged.size(), 1u);
 }
 
-TEST_F(EventFixture, HandlersAddedFirstRunBeforeTheOthersInTheirOwnOrder) {
-    std::vector<std::string> calls;
-    int a = 0, b = 0, c = 0;
-    auto& list = events->cursorFrameChanged;
-    auto log = [&](const char* name) { return [&calls, name](int f) { calls.push_back(name + std::to_string(f)); }; };
-    list.add(&a, log("a"));
-    list.addFirst(&b, log("b"));
-    list.addFirst(&c, log("c"));
-    // One added first during a raise runs at its end, then first; a removed owner leaves the order.
-    list.add(nullptr, [&](int f) {
-        if (f == 1) list.addFirst(&a, log("late"));
-    });
-    list.notify(1);
-    events->removeHandlers(&b);
-    list.notify(2);
-    list.addFirst(&b, log("b"));
-    list.notify(3);
-    EXPECT_EQ(calls, (std::vector<std::string>{"b1", "c1", "a1", "late1", "c2", "late2", "a2", "c3", "late3", "b3", "a3"}));
-    for (const void* owner : {(const void*)&a, (const void*)&b, (const void*)&c}) events->removeHandlers(owner);
-    EXPECT_EQ(list.size(), 1u) << "the handler without owner stays";
-}
-
 TEST_F(EventFixture, EmptyHandlerFailsTheRaise) {
     events->waveformUpdated.add(nullptr, nullptr);
     EXPECT_THROW(events->waveformUpdated.notify(), std::bad_function_call);

@@ -117,10 +117,9 @@ void PreviewEditComponent::registerEvents() {
     Event::EventService* e = eventService();
     if (!e) return;
     const void* owner = eventOwner();
-    // The frame is asked for before the other windows refresh, so the render runs while they do.
-    e->cursorFrameChanged.addFirst(owner, [this](int frame) { requestRender(frame); });
-    e->objectChanged.addFirst(owner, [this](std::shared_ptr<Edit::Object>) { requestRender(cursorFrame()); });
-    e->sceneChanged.addFirst(owner, [this](int) { requestRender(cursorFrame()); });
+    e->cursorFrameChanged.add(owner, [this](int frame) { requestRender(frame); });
+    e->objectChanged.add(owner, [this](std::shared_ptr<Edit::Object>) { requestRender(cursorFrame()); });
+    e->sceneChanged.add(owner, [this](int) { requestRender(cursorFrame()); });
     e->focusObjectChanged.add(owner, [this](std::shared_ptr<Edit::Object>) { requestRender(cursorFrame()); });
     e->sectionChanged.add(owner, [this](int) { requestRender(cursorFrame()); });
     e->selectionChanged.add(owner, [this] { picture_->video().repaint(); });
