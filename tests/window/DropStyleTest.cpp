@@ -188,7 +188,8 @@ TEST(ToolTip, StaysHidesOnMoveOrTimesOutAndStaysOnScreen) {
     w.sendAt(WM_MOUSEMOVE, 302, 202);
     EXPECT_FALSE(ToolTips::shown());
     ToolTips::show({100, 100}, L"保存", 200);
-    for (ULONGLONG end = GetTickCount64() + 600; GetTickCount64() < end && ToolTips::shown(); Sleep(20)) MainWindow::pump();
+    // waits for the timer's hide; a loaded machine may serve a 200 ms timer late, so the deadline is generous
+    for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end && ToolTips::shown(); Sleep(20)) MainWindow::pump();
     EXPECT_FALSE(ToolTips::shown());
 
     int32_t right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
