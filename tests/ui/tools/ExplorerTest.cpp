@@ -127,6 +127,9 @@ struct ExplorerWindow : ::testing::Test {
     ~ExplorerWindow() override {
         explorer.reset();
         ToolsTest::pump();
+        // The settings file is shared with the other programs of the data folder: one that starts
+        // its main window with this explorer shown would make its shell view there.
+        ToolsTest::forgetSection("Window.explorer:1");
         _wputenv_s(L"KELVRA2_UNATTENDED", savedRecord.c_str());
         _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
     }
