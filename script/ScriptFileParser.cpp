@@ -90,7 +90,7 @@ void ScriptFileParser::setScript(ScriptEntry entry, const std::wstring& folder, 
 
 void ScriptFileParser::setScriptText(const ScriptEntry& entry) {
     scriptData().text = entry.text;
-    scriptData().shaders.reset();
+    scriptData().resetShaderList();
 }
 
 }  // namespace Effect

@@ -3,6 +3,7 @@
 // its name, text and folder from one of them.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,19 +26,32 @@ struct ScriptEntry {
 
 // What a script effect or movement keeps of its script.
 struct ScriptData {
+    using ShaderMap = std::map<std::string, std::shared_ptr<Media::ShaderBase>, std::less<>>;
+
     std::wstring name, folder, information;
     std::string text;
     std::shared_ptr<Plugin::ScriptPlugin> runtime;  // none while no script service exists
     bool legacy = false;  // written for the older runtime
-    // The shader blocks of the text by name, compiled on the first lookup; none until then.
-    std::shared_ptr<std::map<std::string, std::shared_ptr<Media::ShaderBase>, std::less<>>> shaders;
 
-    // Compiles the text's "--[[pixelshader" and "--[[computeshader" blocks into the shader map;
-    // a failure is logged and ends the scan, keeping what compiled before it.
-    void createShaderList();
     // The shader of that name and kind, compiling the blocks on first use; null when there is none.
-    Media::PixelShader* findPixelShader(std::string_view name);
-    Media::ComputeShader* findComputeShader(std::string_view name);
+    // Render threads may ask at once: the first compiles while the others wait for the whole map.
+    std::shared_ptr<Media::PixelShader> findPixelShader(std::string_view name);
+    std::shared_ptr<Media::ComputeShader> findComputeShader(std::string_view name);
+    // Drops the compiled shaders (the text changed); the next lookup compiles them again.
+    void resetShaderList();
+
+private:
+    // The script's shader map, compiled under the lock when there is none yet.
+    std::shared_ptr<const ShaderMap> shaderList();
+    // The text's "--[[pixelshader" and "--[[computeshader" blocks compiled into a new map; a
+    // failure is logged and ends the scan, keeping what compiled before it.
+    static std::shared_ptr<ShaderMap> compileShaders(const std::wstring& name, const std::wstring& folder,
+                                                     const std::string& text);
+
+    // The shader blocks of the text by name, compiled on the first lookup; none until then. Only
+    // read or replaced under shaderLock_, and never changed once published.
+    std::shared_ptr<const ShaderMap> shaders_;
+    std::mutex shaderLock_;
 };
 
 class ScriptFileParser {

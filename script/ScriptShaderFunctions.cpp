@@ -146,7 +146,7 @@ int pixelshader(lua_State* state) {
     Raise error = Raise::kNone;
     const int status = protect([&] {
         ScriptPluginInstance& run = current();
-        Media::PixelShader* shader = scriptOf(run).findPixelShader(name);
+        const auto shader = scriptOf(run).findPixelShader(name);
         if (!shader) return error = Raise::kShaderName, 0;
         const std::vector<Named> target = imagesOf(run, state, 2);
         if (target.size() != 1) return error = Raise::kOutput, 0;
@@ -169,7 +169,7 @@ int pixelshader(lua_State* state) {
         InputViews views;
         for (const auto& input : inputs) views.add(input, input.identity() == out.identity());
         if (!views.views.empty()) context->PSSetShaderResources(0, UINT(views.views.size()), views.views.data());
-        shader->drawFunction(shader, blend, nullptr);
+        shader->drawFunction(shader.get(), blend, nullptr);
         std::vector<ID3D11ShaderResourceView*> none(views.views.size(), nullptr);
         if (!none.empty()) context->PSSetShaderResources(0, UINT(none.size()), none.data());
         context->OMSetRenderTargets(0, nullptr, nullptr);
@@ -189,7 +189,7 @@ int computeshader(lua_State* state) {
     Raise error = Raise::kNone;
     const int status = protect([&] {
         ScriptPluginInstance& run = current();
-        Media::ComputeShader* shader = scriptOf(run).findComputeShader(name);
+        const auto shader = scriptOf(run).findComputeShader(name);
         if (!shader) return error = Raise::kShaderName, 0;
         const std::vector<Named> outputs = imagesOf(run, state, 2);
         if (outputs.empty()) return error = Raise::kOutput, 0;

@@ -99,8 +99,9 @@ bool readBlockName(std::string_view line, std::string_view word, std::string& na
 
 }  // namespace
 
-void ScriptData::createShaderList() {
-    shaders = std::make_shared<std::map<std::string, std::shared_ptr<Media::ShaderBase>, std::less<>>>();
+std::shared_ptr<ScriptData::ShaderMap> ScriptData::compileShaders(const std::wstring& name, const std::wstring& folder,
+                                                                  const std::string& text) {
+    auto shaders = std::make_shared<ShaderMap>();
     const std::string sourceBase = System::toUtf8(folder + L"\\" + name);
     ScriptFolderInclude include(folder);
     size_t lineStart = 0;
@@ -118,7 +119,7 @@ void ScriptData::createShaderList() {
         }
         const size_t sourceStart = lineStart + colon + 1;
         const size_t close = text.find("]]", sourceStart);
-        if (close == std::string::npos || close == sourceStart) return;
+        if (close == std::string::npos || close == sourceStart) return shaders;
         const std::string source = text.substr(sourceStart, close - sourceStart);
         try {
             if (!shaders->count(shaderName)) {
@@ -140,23 +141,35 @@ void ScriptData::createShaderList() {
         } catch (const std::exception& e) {
             System::Log::warnW("Effect::ScriptEffect::CommonResource::createShaderList", L"script shader load faild [%s]\n%s",
                                name.c_str(), System::fromUtf8(e.what()).c_str());
-            return;
+            return shaders;
         }
         const size_t next = text.find('\n', close);
         lineStart = next == std::string::npos ? text.size() : next + 1;
     }
+    return shaders;
 }
 
-Media::PixelShader* ScriptData::findPixelShader(std::string_view shaderName) {
-    if (!shaders) createShaderList();
-    auto found = shaders->find(shaderName);
-    return found == shaders->end() ? nullptr : dynamic_cast<Media::PixelShader*>(found->second.get());
+std::shared_ptr<const ScriptData::ShaderMap> ScriptData::shaderList() {
+    std::lock_guard lock(shaderLock_);
+    if (!shaders_) shaders_ = compileShaders(name, folder, text);
+    return shaders_;
 }
 
-Media::ComputeShader* ScriptData::findComputeShader(std::string_view shaderName) {
-    if (!shaders) createShaderList();
-    auto found = shaders->find(shaderName);
-    return found == shaders->end() ? nullptr : dynamic_cast<Media::ComputeShader*>(found->second.get());
+void ScriptData::resetShaderList() {
+    std::lock_guard lock(shaderLock_);
+    shaders_.reset();
+}
+
+std::shared_ptr<Media::PixelShader> ScriptData::findPixelShader(std::string_view shaderName) {
+    const auto list = shaderList();
+    const auto found = list->find(shaderName);
+    return found == list->end() ? nullptr : std::dynamic_pointer_cast<Media::PixelShader>(found->second);
+}
+
+std::shared_ptr<Media::ComputeShader> ScriptData::findComputeShader(std::string_view shaderName) {
+    const auto list = shaderList();
+    const auto found = list->find(shaderName);
+    return found == list->end() ? nullptr : std::dynamic_pointer_cast<Media::ComputeShader>(found->second);
 }
 
 }  // namespace Effect

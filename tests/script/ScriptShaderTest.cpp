@@ -1,9 +1,12 @@
 // Script shaders compiled at run time from the script's blocks: a pixel shader with an include
 // and constants that reads the image it writes, a compute shader, their argument errors, and a
-// block whose include leaves the script's folder, which fails to compile and is not found.
+// block whose include leaves the script's folder, which fails to compile and is not found; render
+// threads that meet on a script's first shader lookup, and a changed script compiled anew.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "../core/LogCapture.h"
 #include "media/GpuFixture.h"
@@ -72,6 +75,46 @@ TEST(ScriptShaders, PixelAndComputeBlocksRunOnTheObjectImage) {
         SCOPED_TRACE(i);
         EXPECT_PIXEL_NEAR(pixels[i], expected[i], 2e-3);
     }
+}
+
+// Threads that look a script's shaders up for the first time at once all find every shader of
+// the list (none sees it half compiled) and share one compiled shader; after the text changes the
+// next lookup compiles the new text.
+TEST(ScriptShaders, ThreadsMeetingOnFirstUseFindTheWholeList) {
+    std::string text;
+    for (const char* name : {"First", "Second", "Third"})
+        text += std::string("--[[pixelshader@") + name + ":\nfloat4 " + name +
+                "(float4 p : SV_Position) : SV_Target { return float4(p.xy, 0, 1); }\n]]\n";
+    text += "--[[computeshader@Last:\nRWTexture2D<float4> o : register(u0);\n"
+            "[numthreads(1, 1, 1)] void Last(uint3 id : SV_DispatchThreadID) { o[id.xy] = 1; }\n]]\n";
+    auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(text, nullptr, L"並行");
+    auto& data = const_cast<Effect::ScriptData&>(*effect->script());
+
+    constexpr int kThreads = 6;
+    std::atomic<int> ready{0};
+    std::vector<std::shared_ptr<Media::ShaderBase>> third(kThreads), last(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();  // all start the lookup together
+            third[i] = data.findPixelShader("Third");
+            last[i] = data.findComputeShader("Last");
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(third[i]);
+        ASSERT_TRUE(last[i]);
+        EXPECT_EQ(third[i], third[0]);  // compiled once
+        EXPECT_EQ(last[i], last[0]);
+    }
+    EXPECT_FALSE(data.findComputeShader("Third"));  // a name of the other kind
+
+    effect->setScriptText({L"並行", "--[[pixelshader@Other:\nfloat4 Other() : SV_Target { return 1; }\n]]\n"});
+    EXPECT_FALSE(data.findPixelShader("Third"));
+    EXPECT_TRUE(data.findPixelShader("Other"));
+    EXPECT_TRUE(third[0]);  // a shader handed out before the change stays usable
 }
 
 }  // namespace
