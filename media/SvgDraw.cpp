@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cwctype>
 
@@ -12,6 +13,7 @@
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
 #include "media/SvgDash.h"
+#include "media/SvgPathFill.h"
 #include "media/SvgRenderer.h"
 
 using Microsoft::WRL::ComPtr;
@@ -471,24 +473,33 @@ private:
         ComPtr<ID2D1GeometrySink> sink;
         if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
         sink->SetFillMode(evenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
-        if (e.name == L"path") {
-            writePathData(sink.Get(), attribute(e, L"d"));
-        } else if (e.name == L"line") {
+        if (e.name == L"line") {
             sink->BeginFigure(from, D2D1_FIGURE_BEGIN_HOLLOW);
             sink->AddLine(to);
             sink->EndFigure(D2D1_FIGURE_END_OPEN);
-        } else {  // polyline, polygon
-            NumberReader r(attribute(e, L"points"), kMaxExtent);
-            float x, y;
-            bool first = true;
-            while (r.next(x) && r.next(y)) {
-                if (first) sink->BeginFigure({x, y}, D2D1_FIGURE_BEGIN_FILLED); else sink->AddLine({x, y});
-                first = false;
-            }
-            if (!first) sink->EndFigure(e.name == L"polygon" ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+        } else {
+            writeFigures(sink.Get(), e);
         }
         if (FAILED(sink->Close())) return nullptr;
         return path;
+    }
+
+    static bool hasFigures(const Element& e) { return e.name == L"path" || e.name == L"polyline" || e.name == L"polygon"; }
+
+    // The figures of a path, polyline or polygon written into the sink.
+    static void writeFigures(ID2D1GeometrySink* sink, const Element& e) {
+        if (e.name == L"path") {
+            writePathData(sink, attribute(e, L"d"));
+            return;
+        }
+        NumberReader r(attribute(e, L"points"), kMaxExtent);
+        float x, y;
+        bool first = true;
+        while (r.next(x) && r.next(y)) {
+            if (first) sink->BeginFigure({x, y}, D2D1_FIGURE_BEGIN_FILLED); else sink->AddLine({x, y});
+            first = false;
+        }
+        if (!first) sink->EndFigure(e.name == L"polygon" ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
     }
 
     // A rounded rectangle as a path: its bounds are those of any path (gradients need them).
@@ -517,6 +528,21 @@ private:
     static bool withinDrawableRange(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform, float strokeWidth) {
         D2D1_RECT_F b{};
         if (FAILED(geometry->GetBounds(transform, &b))) return true;  // the drawing decides
+        return withinDrawableRange(b, strokeWidth);
+    }
+
+    // The rectangle of the points in their own units, transformed.
+    static D2D1_RECT_F transformedBounds(const D2D1_RECT_F& r, const D2D1::Matrix3x2F& transform) {
+        D2D1_RECT_F b{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+        for (const D2D1_POINT_2F corner : {D2D1::Point2F(r.left, r.top), D2D1::Point2F(r.right, r.top),
+                                           D2D1::Point2F(r.left, r.bottom), D2D1::Point2F(r.right, r.bottom)}) {
+            const D2D1_POINT_2F p = transform.TransformPoint(corner);
+            b = {std::fmin(b.left, p.x), std::fmin(b.top, p.y), std::fmax(b.right, p.x), std::fmax(b.bottom, p.y)};
+        }
+        return b;
+    }
+
+    static bool withinDrawableRange(const D2D1_RECT_F& b, float strokeWidth) {
         // Bounds that are not finite say nothing (an empty geometry, Wine's bounds of a hollow line).
         const float reach = kMaxExtent + std::fabs(strokeWidth);
         auto reachable = [reach](float v) { return !std::isfinite(v) || std::fabs(v) <= reach; };
@@ -638,8 +664,9 @@ private:
         return brush;
     }
 
+    // Gradients take the box of the geometry, or the bounds given where there is no geometry.
     ComPtr<ID2D1Brush> brushFor(ID2D1RenderTarget* target, const Paint& paint, float opacity, const State& s,
-                                ID2D1Geometry* geometry) const {
+                                ID2D1Geometry* geometry, const D2D1_RECT_F* knownBounds = nullptr) const {
         if (opacity <= 0) return nullptr;
         auto solid = [&](D2D1_COLOR_F c) -> ComPtr<ID2D1Brush> {
             c.a *= opacity;
@@ -659,7 +686,8 @@ private:
                     return nullptr;
                 }
                 D2D1_RECT_F bounds{};
-                if (FAILED(geometry->GetBounds(nullptr, &bounds))) return nullptr;
+                if (knownBounds) bounds = *knownBounds;
+                else if (FAILED(geometry->GetBounds(nullptr, &bounds))) return nullptr;
                 return gradientBrush(target, *it->second, s, bounds, opacity);
             }
             default: return nullptr;
@@ -682,16 +710,69 @@ private:
         return style;
     }
 
+    // Fills a path, polyline or polygon of many points through triangles of our own; false (and
+    // nothing drawn) for one the platform fills itself.
+    bool fillLargeFigures(ID2D1RenderTarget* target, const Element& e, const State& s) {
+        if (!hasFigures(e)) return false;
+        SvgPathFill::Polygons polygons;
+        {
+            SvgPathFill::Polygons::Sink sink(polygons, flatteningTolerance(s));
+            writeFigures(&sink, e);
+        }
+        if (polygons.points <= SvgPathFill::kOwnFillPoints) return false;
+        const D2D1_RECT_F box = transformedBounds(polygons.bounds, s.transform);
+        if (!withinDrawableRange(box, s.strokeWidth)) return true;
+        target->SetTransform(s.transform);
+        if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, &polygons.bounds)) {
+            const auto triangles = SvgPathFill::tessellate(polygons, s.evenOdd);
+            fillSmooth(target, box, [&](ID2D1RenderTarget* t) {
+                SvgPathFill::fillTriangles(t, Direct2DService::Get().factory(), triangles, brush.Get());
+            });
+        }
+        return true;
+    }
+
+    // Fills where the platform leaves edges unsmoothed are drawn supersampled: paths with detail
+    // finer than a pixel would come out as bands of all or nothing. `fill` draws at the target's
+    // transform; box is the fill's pixel rectangle.
+    template <class Fill>
+    static void fillSmooth(ID2D1RenderTarget* target, const D2D1_RECT_F& box, Fill&& fill) {
+        if (!SvgPathFill::fillsAntialias()) {
+            D2D1_MATRIX_3X2_F transform;
+            target->GetTransform(&transform);
+            const bool drawn = SvgPathFill::fillSupersampled(target, box, [&](ID2D1RenderTarget* t, const D2D1_MATRIX_3X2_F& m) {
+                t->SetTransform(m);
+                fill(t);
+            });
+            target->SetTransform(transform);
+            if (drawn) return;
+        }
+        fill(target);
+    }
+
+    // Curves are cut within a quarter pixel of the drawing's scale.
+    static float flatteningTolerance(const State& s) {
+        const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
+        return 0.25f / std::fmax(scale, 1e-6f);
+    }
+
     void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
         if (!s.visible) return;
+        const bool filled = fillLargeFigures(target, e, s);
+        if (filled && !(s.strokeWidth > 0 && s.stroke.type != Paint::kNone)) return;
         auto geometry = createGeometry(e, s.evenOdd);
         if (!geometry) return;
         // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
         if (e.name != L"line" && !withinDrawableRange(geometry.Get(), s.transform, s.strokeWidth)) return;
         target->SetTransform(s.transform);
-        if (e.name != L"line")
-            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get()))
-                target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+        if (e.name != L"line" && !filled)
+            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get())) {
+                D2D1_RECT_F box{};
+                if (hasFigures(e) && SUCCEEDED(geometry->GetBounds(s.transform, &box)))
+                    fillSmooth(target, box, [&](ID2D1RenderTarget* t) { t->FillGeometry(geometry.Get(), brush.Get(), nullptr); });
+                else
+                    target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+            }
         if (s.strokeWidth > 0)
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
                 ComPtr<ID2D1Geometry> outline = geometry;

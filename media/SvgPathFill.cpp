@@ -1,0 +1,260 @@
+#include "media/SvgPathFill.h"
+
+#include <windows.h>
+#include <GL/glu.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <deque>
+
+#include "media/ArcPath.h"
+
+namespace Media::SvgPathFill {
+namespace {
+
+// Triangles in one path geometry: few enough that the platform's pairwise work on them stays small.
+constexpr size_t kTrianglesPerGeometry = 32;
+// A picture side of at most this many pixels (at the sampling resolution), and the most samples
+// along each side of a pixel.
+constexpr int kMaxPictureSide = 2048;
+constexpr int kMaxSamples = 8;
+// Straight pieces of one curve at most.
+constexpr int kMaxCurvePieces = 256;
+
+float pathFillDistance(D2D1_POINT_2F a, D2D1_POINT_2F b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+int curvePieces(float reach, float tolerance) {
+    return std::clamp(int(std::ceil(std::sqrt(reach / tolerance))), 1, kMaxCurvePieces);
+}
+
+// What the tessellator's callbacks fill: the corners of its triangles, and the points it makes
+// where edges cross (kept at stable addresses until it is done).
+struct TessellationOutput {
+    std::vector<D2D1_POINT_2F> corners;
+    std::deque<std::array<GLdouble, 3>> made;
+    bool failed = false;
+};
+
+void CALLBACK tessVertex(void* vertex, void* data) {
+    const auto* p = static_cast<const GLdouble*>(vertex);
+    static_cast<TessellationOutput*>(data)->corners.push_back({float(p[0]), float(p[1])});
+}
+
+void CALLBACK tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+    auto* output = static_cast<TessellationOutput*>(data);
+    output->made.push_back({coords[0], coords[1], 0});
+    *out = output->made.back().data();
+}
+
+// Asking for edge flags makes the tessellator hand out separate triangles only (no fans or strips).
+void CALLBACK tessEdgeFlag(GLboolean, void*) {}
+void CALLBACK tessBegin(GLenum, void*) {}
+void CALLBACK tessEnd(void*) {}
+void CALLBACK tessError(GLenum, void* data) { static_cast<TessellationOutput*>(data)->failed = true; }
+
+using TessCallback = void(CALLBACK*)();
+
+}  // namespace
+
+Polygons::Sink::Sink(Polygons& out, float tolerance) : out_(out), tolerance_(std::max(tolerance, 1e-4f)) {
+    out_.bounds = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+}
+
+HRESULT Polygons::Sink::QueryInterface(REFIID id, void** out) {
+    if (id == __uuidof(IUnknown) || id == __uuidof(ID2D1SimplifiedGeometrySink) || id == __uuidof(ID2D1GeometrySink)) {
+        *out = static_cast<ID2D1GeometrySink*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+void Polygons::Sink::add(D2D1_POINT_2F p) {
+    out_.figures.back().push_back(p);
+    ++out_.points;
+    out_.bounds = {std::fmin(out_.bounds.left, p.x), std::fmin(out_.bounds.top, p.y), std::fmax(out_.bounds.right, p.x),
+                   std::fmax(out_.bounds.bottom, p.y)};
+}
+
+void Polygons::Sink::BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN) {
+    out_.figures.emplace_back();
+    add(start);
+}
+
+void Polygons::Sink::AddLines(const D2D1_POINT_2F* points, UINT32 count) {
+    if (out_.figures.empty()) return;
+    for (UINT32 i = 0; i < count; ++i) add(points[i]);
+}
+
+void Polygons::Sink::AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count) {
+    if (out_.figures.empty()) return;
+    for (UINT32 i = 0; i < count; ++i) {
+        const D2D1_POINT_2F p0 = out_.figures.back().back(), p1 = beziers[i].point1, p2 = beziers[i].point2,
+                            p3 = beziers[i].point3;
+        const int pieces =
+            curvePieces(pathFillDistance(p0, p1) + pathFillDistance(p1, p2) + pathFillDistance(p2, p3), tolerance_);
+        for (int k = 1; k <= pieces; ++k) {
+            const float t = float(k) / float(pieces), u = 1 - t;
+            const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            add({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+        }
+    }
+}
+
+void Polygons::Sink::AddQuadraticBeziers(const D2D1_QUADRATIC_BEZIER_SEGMENT* beziers, UINT32 count) {
+    if (out_.figures.empty()) return;
+    for (UINT32 i = 0; i < count; ++i) {
+        const D2D1_POINT_2F p0 = out_.figures.back().back(), p1 = beziers[i].point1, p2 = beziers[i].point2;
+        const int pieces = curvePieces(pathFillDistance(p0, p1) + pathFillDistance(p1, p2), tolerance_);
+        for (int k = 1; k <= pieces; ++k) {
+            const float t = float(k) / float(pieces), u = 1 - t;
+            const float a = u * u, b = 2 * u * t, c = t * t;
+            add({a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y});
+        }
+    }
+}
+
+void Polygons::Sink::AddArc(const D2D1_ARC_SEGMENT* arc) {
+    if (out_.figures.empty()) return;
+    ArcPath::addArc(this, out_.figures.back().back(), *arc);  // arrives here as curves
+}
+
+std::vector<D2D1_POINT_2F> tessellate(const Polygons& polygons, bool evenOdd) {
+    TessellationOutput output;
+    GLUtesselator* tess = gluNewTess();
+    if (!tess) return {};
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<TessCallback>(tessVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<TessCallback>(tessCombine));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<TessCallback>(tessEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<TessCallback>(tessBegin));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<TessCallback>(tessEnd));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<TessCallback>(tessError));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, evenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess, 0, 0, 1);  // all points lie in one plane: no normal to compute
+    // The tessellator reads the points when the polygon ends: they stay here until then.
+    std::vector<std::array<GLdouble, 3>> points;
+    points.reserve(polygons.points);
+    gluTessBeginPolygon(tess, &output);
+    for (const auto& figure : polygons.figures) {
+        if (figure.size() < 3) continue;
+        gluTessBeginContour(tess);
+        for (const D2D1_POINT_2F& p : figure) {
+            points.push_back({p.x, p.y, 0});
+            gluTessVertex(tess, points.back().data(), points.back().data());
+        }
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    if (output.failed) return {};
+    output.corners.resize(output.corners.size() / 3 * 3);
+    return std::move(output.corners);
+}
+
+bool fillTriangles(ID2D1RenderTarget* target, ID2D1Factory* factory, const std::vector<D2D1_POINT_2F>& corners,
+                   ID2D1Brush* brush) {
+    const size_t perGeometry = 3 * kTrianglesPerGeometry;
+    for (size_t first = 0; first + 2 < corners.size(); first += perGeometry) {
+        Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+        Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return false;
+        // The triangles do not overlap; one winding direction keeps shared edges from cancelling.
+        sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+        const size_t end = std::min(corners.size(), first + perGeometry);
+        for (size_t i = first; i + 2 < end; i += 3) {
+            D2D1_POINT_2F a = corners[i], b = corners[i + 1], c = corners[i + 2];
+            if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
+            sink->BeginFigure(a, D2D1_FIGURE_BEGIN_FILLED);
+            sink->AddLine(b);
+            sink->AddLine(c);
+            sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        }
+        if (FAILED(sink->Close())) return false;
+        target->FillGeometry(path.Get(), brush, nullptr);
+    }
+    return true;
+}
+
+bool fillsAntialias() {
+    static const bool antialias = [] {
+        using Microsoft::WRL::ComPtr;
+        ComPtr<IWICImagingFactory> wic;
+        ComPtr<ID2D1Factory> factory;
+        ComPtr<IWICBitmap> bitmap;
+        ComPtr<ID2D1RenderTarget> target;
+        ComPtr<ID2D1SolidColorBrush> brush;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) ||
+            FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, factory.GetAddressOf())) ||
+            FAILED(wic->CreateBitmap(4, 1, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap)) ||
+            FAILED(factory->CreateWicBitmapRenderTarget(bitmap.Get(), D2D1::RenderTargetProperties(), &target)) ||
+            FAILED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush)))
+            return true;  // nothing to measure with: the platform's fill stays
+        target->BeginDraw();
+        target->Clear(D2D1::ColorF(0, 0, 0, 0));
+        target->FillRectangle(D2D1::RectF(1, 0, 1.5f, 1), brush.Get());  // half of the second pixel
+        if (FAILED(target->EndDraw())) return true;
+        BYTE pixels[16] = {};
+        const WICRect all{0, 0, 4, 1};
+        if (FAILED(bitmap->CopyPixels(&all, 16, 16, pixels))) return true;
+        const BYTE alpha = pixels[4 + 3];
+        return alpha > 32 && alpha < 224;
+    }();
+    return antialias;
+}
+
+bool fillSupersampled(ID2D1RenderTarget* target, const D2D1_RECT_F& box, const FillCall& fill) {
+    using Microsoft::WRL::ComPtr;
+    ComPtr<ID2D1DeviceContext> context;
+    ComPtr<ID2D1Image> previous;
+    if (FAILED(target->QueryInterface(IID_PPV_ARGS(&context)))) return false;
+    context->GetTarget(&previous);
+    if (!previous) return false;
+    const D2D1_SIZE_U size = context->GetPixelSize();
+    auto clampTo = [](float v, UINT32 limit) { return int(std::clamp(v, 0.0f, float(limit))); };
+    const int x0 = clampTo(std::floor(box.left), size.width), y0 = clampTo(std::floor(box.top), size.height);
+    const int x1 = clampTo(std::ceil(box.right), size.width), y1 = clampTo(std::ceil(box.bottom), size.height);
+    if (!(box.left <= box.right && box.top <= box.bottom)) return false;  // bounds that say nothing
+    if (x1 <= x0 || y1 <= y0) return true;                                // nothing of it on the target
+    const int w = x1 - x0, h = y1 - y0;
+    int factor = kMaxSamples;
+    while (factor > 1 && std::max(w, h) * factor > kMaxPictureSide) factor /= 2;
+    if (factor == 1) return false;
+    // The picture at each resolution from the finest down to twice the target's.
+    D2D1_BITMAP_PROPERTIES1 properties{context->GetPixelFormat(), 96, 96, D2D1_BITMAP_OPTIONS_TARGET, nullptr};
+    std::vector<ComPtr<ID2D1Bitmap1>> pictures;
+    for (int f = factor; f > 1; f /= 2) {
+        ComPtr<ID2D1Bitmap1> picture;
+        if (FAILED(context->CreateBitmap(D2D1::SizeU(UINT32(w * f), UINT32(h * f)), nullptr, 0, properties, &picture)))
+            return false;
+        pictures.push_back(picture);
+    }
+    D2D1_MATRIX_3X2_F transform;
+    context->GetTransform(&transform);
+    const D2D1_COLOR_F transparent{0, 0, 0, 0};
+    context->SetTarget(pictures[0].Get());
+    context->SetTransform(D2D1::Matrix3x2F::Identity());
+    context->Clear(transparent);
+    fill(context.Get(), D2D1::Matrix3x2F::ReinterpretBaseType(&transform)[0] *
+                            D2D1::Matrix3x2F::Translation(float(-x0), float(-y0)) *
+                            D2D1::Matrix3x2F::Scale(float(factor), float(factor)));
+    // Each halving reads every pixel between four of the finer picture's: their mean.
+    context->SetTransform(D2D1::Matrix3x2F::Identity());
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        const D2D1_SIZE_U half = pictures[i]->GetPixelSize();
+        context->SetTarget(pictures[i].Get());
+        context->Clear(transparent);
+        context->DrawBitmap(pictures[i - 1].Get(), D2D1::RectF(0, 0, float(half.width), float(half.height)), 1,
+                            D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    }
+    context->SetTarget(previous.Get());
+    context->DrawBitmap(pictures.back().Get(), D2D1::RectF(float(x0), float(y0), float(x1), float(y1)), 1,
+                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    context->SetTransform(transform);
+    return true;
+}
+
+}  // namespace Media::SvgPathFill
