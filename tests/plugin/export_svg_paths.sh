@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# SVG paths with detail finer than a pixel and with many points, drawn as figure objects by
+# kelvra2-export and compared with librsvg's rendering of the same files (rsvg-convert, over the
+# same black): the share of the picture lit and a PSNR bound per file. Zigzags of 20, 200 and
+# 2,000 teeth across 200 pixels (the last has more points than the platform fills itself), and two
+# rings of 1,200 points in one path under each fill rule (the even-odd ring has its hole).
+# export_svg_paths.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
+set -u
+source_dir=$1
+build_dir=$2
+. "$(dirname "$0")/script_checks.sh" export_svg_paths_out
+winpath() { echo "Z:${1//\//\\}"; }
+
+python3 - "$out" <<'PY'
+import math, sys
+out = sys.argv[1]
+head = '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">'
+def write(name, body):
+    with open(f"{out}/{name}.svg", "w") as f:
+        f.write(head + body + "</svg>\n")
+for n in (20, 200, 2000):
+    teeth = " ".join(f"L{(i + 0.5) * 200 / n:g},0 L{(i + 1) * 200 / n:g},200" for i in range(n))
+    write(f"zigzag{n}", f'<path fill="white" d="M0,200 {teeth} Z"/>')
+def ring(radius, points):
+    return "M" + " L".join(f"{100 + radius * math.cos(2 * math.pi * k / points):.3f},"
+                           f"{100 + radius * math.sin(2 * math.pi * k / points):.3f}" for k in range(points)) + " Z"
+for rule in ("evenodd", "nonzero"):
+    write(f"rings_{rule}", f'<path fill="white" fill-rule="{rule}" d="{ring(90, 600)} {ring(50, 600)}"/>')
+PY
+
+# name, lit share of librsvg's picture, PSNR bound (dB): a few dB under what is reached.
+cases=(
+  "zigzag20 0.500 36"
+  "zigzag200 0.500 20"
+  "zigzag2000 0.501 15"
+  "rings_evenodd 0.440 45"
+  "rings_nonzero 0.636 45"
+)
+
+run() {  # name
+  wait_for_slot
+  printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
+    "[scene.0]" "scene=0" "video.width=200" "video.height=200" "video.rate=30" "video.scale=1" \
+    "audio.rate=44100" "output.audio=0" \
+    "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$out/$1.svg")" "サイズ=200" "色=ffffff" \
+    "[0.1]" "effect.name=標準描画" >"$out/$1.kvp2"
+  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
+    "$out/$1.avi" >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
+}
+for entry in "${cases[@]}"; do
+  read -r name lit bound <<<"$entry"
+  run "$name"
+done
+wait
+
+lit_share() { convert "$1" -colorspace gray -format '%[fx:mean]' info:; }
+for entry in "${cases[@]}"; do
+  read -r name lit bound <<<"$entry"
+  expect "$name exit code" "$(cat "$out/$name.rc")" 0
+  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png" || { fail "$name: no frame"; continue; }
+  rsvg-convert -w 200 -h 200 "$out/$name.svg" -o "$out/$name-rsvg.png"
+  convert "$out/$name-rsvg.png" -background black -flatten -depth 8 "PNG24:$out/$name-reference.png"
+  ours=$(lit_share "$out/$name.png")
+  theirs=$(lit_share "$out/$name-reference.png")
+  psnr=$(compare -metric PSNR "$out/$name.png" "$out/$name-reference.png" null: 2>&1 | cut -d' ' -f1)
+  echo "$name: lit $ours (librsvg $theirs, listed $lit), PSNR $psnr dB (bound $bound)"
+  awk -v a="$ours" -v b="$theirs" -v l="$lit" 'BEGIN { d = a - b; e = b - l; exit !(d < 0.02 && d > -0.02 && e < 0.01 && e > -0.01) }' ||
+    fail "$name: lit $ours where librsvg lights $theirs"
+  awk -v p="$psnr" -v b="$bound" 'BEGIN { exit !(p == "inf" || p + 0 >= b) }' ||
+    fail "$name: PSNR $psnr dB against librsvg, below $bound"
+done
+
+[ "$failures" -eq 0 ] && echo "export_svg_paths: all checks passed"
+exit $((failures > 0))
