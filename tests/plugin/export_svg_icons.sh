@@ -101,13 +101,9 @@ for entry in "${icons[@]}"; do
     convert -size 48x48 xc:black \( -size 24x48 xc:'rgb(0,255,0)' \) -geometry +0+0 -composite \
       \( -size 24x48 xc:'rgb(0,128,0)' \) -geometry +24+0 -composite "$out/$name-reference.png"
   else
-    rsvg-convert -w 48 -h 48 "$file" -o "$out/$name-rsvg.png"
-    convert "$out/$name-rsvg.png" -background black -flatten -depth 8 "PNG24:$out/$name-reference.png"
+    rsvg_reference "$file" 48 "$out/$name-reference.png"
   fi
-  psnr=$(compare -metric PSNR "$out/$name.png" "$out/$name-reference.png" null: 2>&1 | cut -d' ' -f1)
-  echo "$name: PSNR $psnr dB (bound $bound)"
-  awk -v p="$psnr" -v b="$bound" 'BEGIN { exit !(p == "inf" || p + 0 >= b) }' ||
-    fail "$name: PSNR $psnr dB against librsvg, below $bound"
+  psnr_at_least "$name" "$out/$name.png" "$out/$name-reference.png" "$bound"
 done
 
 [ "$failures" -eq 0 ] && echo "export_svg_icons: all checks passed"

@@ -58,16 +58,12 @@ for entry in "${cases[@]}"; do
   read -r name lit bound <<<"$entry"
   expect "$name exit code" "$(cat "$out/$name.rc")" 0
   ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png" || { fail "$name: no frame"; continue; }
-  rsvg-convert -w 200 -h 200 "$out/$name.svg" -o "$out/$name-rsvg.png"
-  convert "$out/$name-rsvg.png" -background black -flatten -depth 8 "PNG24:$out/$name-reference.png"
+  rsvg_reference "$out/$name.svg" 200 "$out/$name-reference.png"
   ours=$(lit_share "$out/$name.png")
   theirs=$(lit_share "$out/$name-reference.png")
-  psnr=$(compare -metric PSNR "$out/$name.png" "$out/$name-reference.png" null: 2>&1 | cut -d' ' -f1)
-  echo "$name: lit $ours (librsvg $theirs, listed $lit), PSNR $psnr dB (bound $bound)"
   awk -v a="$ours" -v b="$theirs" -v l="$lit" 'BEGIN { d = a - b; e = b - l; exit !(d < 0.02 && d > -0.02 && e < 0.01 && e > -0.01) }' ||
     fail "$name: lit $ours where librsvg lights $theirs"
-  awk -v p="$psnr" -v b="$bound" 'BEGIN { exit !(p == "inf" || p + 0 >= b) }' ||
-    fail "$name: PSNR $psnr dB against librsvg, below $bound"
+  psnr_at_least "$name" "$out/$name.png" "$out/$name-reference.png" "$bound" "lit $ours (librsvg $theirs, listed $lit)"
 done
 
 [ "$failures" -eq 0 ] && echo "export_svg_paths: all checks passed"
