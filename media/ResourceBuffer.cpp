@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/Exception.h"
+#include "core/Singleton.h"
+#include "media/BufferPool.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceService.h"
@@ -136,8 +138,13 @@ void ResourceBuffer::copyRect(const ResourceBuffer& source, uint32_t x, uint32_t
     Direct3D->context->CopySubresourceRegion(texture.Get(), 0, 0, 0, 0, source.texture.Get(), 0, &box);
 }
 
-std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const {
-    auto copy = std::make_unique<ResourceBuffer>(width, height);
+std::shared_ptr<ResourceBuffer> ResourceBuffer::clone() const {
+    auto* resources = System::Singleton<Resource::ResourceService>::instance();
+    std::shared_ptr<ResourceBuffer> copy;
+    if (resources && format == Direct3D->pixelFormat)
+        copy = resources->bufferPool->take(width, height);
+    else
+        copy = std::make_shared<ResourceBuffer>(width, height, format);
     Direct3D->context->CopyResource(copy->texture.Get(), texture.Get());
     return copy;
 }

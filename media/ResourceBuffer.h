@@ -47,7 +47,10 @@ public:
     void clear(float r, float g, float b, float a);
     void clearRect(float r, float g, float b, float a, int32_t left, int32_t top, int32_t right, int32_t bottom);
     void copyRect(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
-    std::unique_ptr<ResourceBuffer> clone() const;
+    // A copy of every pixel in the same format. In the effect format it is a kept buffer of the
+    // shared pool (making a texture costs far more than copying into one on the software device),
+    // given back to the pool when its last owner lets it go.
+    std::shared_ptr<ResourceBuffer> clone() const;
     std::unique_ptr<ResourceBuffer> createSubBuffer(int32_t w, int32_t h, int32_t x, int32_t y) const;
     Surface getSurface();
 

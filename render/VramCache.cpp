@@ -60,7 +60,7 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::findOrCreate(const Key& key, c
     return creator ? creator() : nullptr;
 }
 
-std::unique_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstring& path) {
+std::shared_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstring& path) {
     if (storeInUse()) {
         auto shared = findOrCreate({path, 0}, imageCreator(path));
         if (!shared) return {};

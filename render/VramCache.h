@@ -40,7 +40,7 @@ public:
     VramCache& operator=(const VramCache&) = delete;
 
     // A copy the caller may draw into, or empty.
-    std::unique_ptr<Media::ResourceBuffer> getImageFile(const std::wstring& path);
+    std::shared_ptr<Media::ResourceBuffer> getImageFile(const std::wstring& path);
     // The shared buffer; read-only for the caller.
     std::shared_ptr<Media::ResourceBuffer> getResource(const std::wstring& path);
     void preloadImageFile(const std::wstring& path);

@@ -259,7 +259,7 @@ void OutputShaderEffect::drawToBuffer(const OutputView& view, Media::ResourceBuf
     Matrix transform = multiplyMatrix(view.getLocalMatrix(), view.getProjectionMatrix(target.width, target.height));
     setObjectConstants(makeConstants(transform, view.alpha, view.blend));
     setDrawStates(view.sampler, view.culling != 0, list != nullptr);
-    std::unique_ptr<Media::ResourceBuffer> copy;
+    std::shared_ptr<Media::ResourceBuffer> copy;
     if (view.blend != 0) {
         copy = target.clone();
         bindFrameCopy(*copy);

@@ -303,7 +303,8 @@ void radialBlurThrough(Params& p, const Define&) {
 }
 
 void blurThrough(Params& p, const Define&) {
-    std::shared_ptr<Media::ResourceBuffer> source = p.progress < 0.5f ? p.before->clone() : copyOf(*p.after);
+    std::shared_ptr<Media::ResourceBuffer> source = p.progress < 0.5f ? p.before->clone()
+                                                                          : std::shared_ptr<Media::ResourceBuffer>(copyOf(*p.after));
     RegistryBlur blurs;  // the registered "ぼかし" does the blurring
     auto result = blurs.blur(std::move(source), nearestInt(blurStrength(p) * 400), 0, Media::FixedClamp);
     if (result) shaders().copy.draw(*p.after, *result);

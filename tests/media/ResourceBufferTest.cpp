@@ -176,6 +176,36 @@ TEST(ResourceBuffer, SubBuffersAndRectCopies) {
     EXPECT_PIXEL_NEAR(readBack(clone->texture.Get())[99], (Float4{99 / 128.f, 0, 0, 1}), 1e-3);
 }
 
+// A copy in the effect format comes from the shared pool: it takes a let-go buffer of its size,
+// shows only the source's pixels, and goes back to the pool when let go. Other formats copy too.
+TEST(ResourceBuffer, ClonesReuseKeptBuffersAndShowOnlyTheirSource) {
+    auto& pool = *Resource::ResourceService::Get().bufferPool;
+    pool.clear();
+    std::vector<Float4> pixels;
+    for (int i = 0; i < 6 * 5; ++i) pixels.push_back({i / 64.f, 0.5f, 0, 1});
+    auto source = makeBuffer(6, 5, pixels);
+    ID3D11Texture2D* kept = nullptr;
+    {
+        auto stale = pool.take(6, 5);
+        stale->clear(1, 0, 1, 1);
+        kept = stale->texture.Get();
+    }
+    {
+        auto clone = source->clone();
+        EXPECT_EQ(clone->texture.Get(), kept);
+        EXPECT_EQ(pool.idleBytes(), 0u);
+        auto copied = readBack(clone->texture.Get());
+        for (size_t i = 0; i < pixels.size(); ++i) EXPECT_PIXEL_NEAR(copied[i], pixels[i], 1e-3);
+    }
+    EXPECT_GT(pool.idleBytes(), 0u);
+
+    Media::ResourceBuffer mask(3, 2, DXGI_FORMAT_A8_UNORM);
+    mask.clear(0, 0, 0, 0.5f);
+    auto maskCopy = mask.clone();
+    EXPECT_EQ(maskCopy->format, uint32_t(DXGI_FORMAT_A8_UNORM));
+    EXPECT_NEAR(readBack(maskCopy->texture.Get())[5][3], 128, 1);
+}
+
 TEST(ResourceBuffer, UnsupportedConversionNamesTheFormats) {
     auto image = Media::ImageBuffer::create(DXGI_FORMAT_R16G16B16A16_FLOAT, 2, 2);
     Media::ResourceBuffer mask(2, 2, DXGI_FORMAT_A8_UNORM);
