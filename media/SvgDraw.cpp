@@ -696,22 +696,73 @@ private:
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
                 ComPtr<ID2D1Geometry> outline = geometry;
                 bool platformDashes = true;
+                // Where the platform's strokes leave caps and joins out, the stroke is an area
+                // made here, dashes and all.
+                const bool ownStroke = !SvgDash::strokesDrawCapsAndJoins();
                 // Cut within a quarter pixel of the drawing's scale.
                 const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
                 const float tolerance = 0.25f / std::fmax(scale, 1e-6f);
-                if (!s.dashes.empty() && !SvgDash::strokesDrawDashes()) {
+                if (!s.dashes.empty() && (ownStroke || !SvgDash::strokesDrawDashes())) {
                     if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, tolerance)) {
                         outline = dashes;
                         platformDashes = false;
                     }
-                } else if (e.name == L"path") {
+                } else if (e.name == L"path" && !ownStroke) {
                     // Curves are stroked as polylines within a quarter pixel: some strokes of
                     // curves spike out of the picture where two curve pieces meet.
                     if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
                 }
+                if (ownStroke) {
+                    // One fill of the whole area: where pieces overlap the paint is laid once.
+                    const SvgDash::StrokeForm form{s.strokeWidth, s.cap, s.join, s.miterLimit};
+                    if (auto area = SvgDash::strokeArea(outline.Get(), form, tolerance)) {
+                        target->FillGeometry(area.Get(), brush.Get(), nullptr);
+                        return;
+                    }
+                }
                 auto style = strokeStyle(s, platformDashes);
                 target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
             }
+    }
+
+    struct Bounds {
+        D2D1_RECT_F box{};
+        bool any = false;
+        void add(const D2D1_RECT_F& r) {
+            if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)) ||
+                r.left > r.right || r.top > r.bottom)
+                return;  // an empty geometry
+            box = any ? D2D1_RECT_F{std::fmin(box.left, r.left), std::fmin(box.top, r.top), std::fmax(box.right, r.right),
+                                    std::fmax(box.bottom, r.bottom)}
+                      : r;
+            any = true;
+        }
+    };
+
+    // Adds the bounding box of the element's shapes, without their strokes and mapped by m, in the
+    // space that the element's own transform leads into: a group's box is the union of its children's.
+    void addBounds(const Element& e, const D2D1::Matrix3x2F& m, Bounds& bounds, int depth) const {
+        if (depth > kMaxReferenceDepth) return;
+        if (const auto* display = e.property(L"display"); display && trim(*display) == L"none") return;
+        auto within = [&](const Element& child) {
+            return D2D1::Matrix3x2F::ReinterpretBaseType(&child.transform)[0] * m;
+        };
+        if (e.name == L"line") {  // the bounds of a hollow figure are not usable everywhere
+            const D2D1_POINT_2F a = m.TransformPoint({length(attribute(e, L"x1"), width_), length(attribute(e, L"y1"), height_)});
+            const D2D1_POINT_2F b = m.TransformPoint({length(attribute(e, L"x2"), width_), length(attribute(e, L"y2"), height_)});
+            bounds.add({std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)});
+        } else if (isShape(e.name)) {
+            D2D1_RECT_F r{};
+            if (auto g = createGeometry(e, false); g && SUCCEEDED(g->GetBounds(m, &r))) bounds.add(r);
+        } else if (e.name == L"g" || e.name == L"a" || e.name == L"switch") {
+            for (const auto& child : e.children) addBounds(child, within(child), bounds, depth);
+        } else if (e.name == L"use") {
+            const Element* used = reference(doc_, e);
+            if (!used || used->name == L"symbol") return;
+            const D2D1::Matrix3x2F moved =
+                D2D1::Matrix3x2F::Translation(length(attribute(e, L"x"), width_), length(attribute(e, L"y"), height_)) * m;
+            addBounds(*used, D2D1::Matrix3x2F::ReinterpretBaseType(&used->transform)[0] * moved, bounds, depth + 1);
+        }
     }
 
     // The clip path's shapes in pixels, one geometry; none when it has no shape.
@@ -719,11 +770,11 @@ private:
         ID2D1Factory1* factory = Direct2DService::Get().factory();
         D2D1::Matrix3x2F base = D2D1::Matrix3x2F::ReinterpretBaseType(&clip.transform)[0] * s.transform;
         if (trim(attribute(clip, L"clipPathUnits")) == L"objectBoundingBox") {
-            // The box of the clipped element's own shape (groups: no box, nothing shows).
-            ComPtr<ID2D1Geometry> own = isShape(clipped.name) ? createGeometry(clipped, false) : nullptr;
-            D2D1_RECT_F b{};
-            if (!own || FAILED(own->GetBounds(nullptr, &b))) return nullptr;
-            base = D2D1::Matrix3x2F(b.right - b.left, 0, 0, b.bottom - b.top, b.left, b.top) * base;
+            // The box of the clipped element: its shape's, or the union of a group's shapes.
+            Bounds b;
+            addBounds(clipped, D2D1::Matrix3x2F::Identity(), b, 0);
+            if (!b.any) return nullptr;
+            base = D2D1::Matrix3x2F(b.box.right - b.box.left, 0, 0, b.box.bottom - b.box.top, b.box.left, b.box.top) * base;
         }
         std::vector<ComPtr<ID2D1Geometry>> parts;
         std::vector<ID2D1Geometry*> raw;

@@ -1,5 +1,5 @@
 // SVG files drawn as figures: recolouring of one-colour drawings, width and height against the
-// viewBox, paths with arcs and transforms, clip paths, group opacity and dashes, and files that
+// viewBox, paths with arcs and transforms, clip paths, group opacity, dashes, caps and joins, and files that
 // are missing, not SVG or hostile; and
 // drawings compared with ImageMagick's rendering of the same files.
 #include <fstream>
@@ -128,6 +128,11 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
          "<defs><clipPath id=\"two\"><polygon points=\"0,0 10,0 0,10\"/><circle cx=\"5\" cy=\"5\" r=\"3\" transform=\"translate(10 10)\"/></clipPath></defs>"
          "<rect width=\"20\" height=\"20\" fill=\"blue\" stroke=\"red\" clip-path=\"url(#two)\"/>",
          {{{2, 2}, {0, 1, 0, 1}}, {{15, 15}, {0, 1, 0, 1}}, {{8, 8}, {}}, {{18, 2}, {}}, {{2, 18}, {}}}},
+        {"a disc in bounding-box units clips a group to its children's joint box (one moved): (2,2)-(18,18)",
+         "<defs><clipPath id=\"box\" clipPathUnits=\"objectBoundingBox\"><circle cx=\"0.5\" cy=\"0.5\" r=\"0.5\"/></clipPath></defs>"
+         "<g clip-path=\"url(#box)\"><rect x=\"2\" y=\"2\" width=\"8\" height=\"16\" fill=\"red\"/>"
+         "<rect width=\"8\" height=\"16\" fill=\"blue\" transform=\"translate(10 2)\"/></g>",
+         {{{5, 10}, {1, 0, 0, 1}}, {{14, 10}, {0, 0, 1, 1}}, {{10, 3}, {0, 0, 1, 1}}, {{3, 3}, {}}, {{16, 16}, {}}, {{10, 0}, {}}}},
         {"a group at half opacity: the blue rectangle hides the red one inside the group",
          "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
         {"groups inside groups multiply their opacities",
@@ -153,6 +158,51 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto path = writeSvg((L"group" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [at, expected] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+        }
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Caps and joins of strokes, and a stroke that crosses itself at half opacity laying its paint once.
+// A corner 6 wide turns at (12,4) from the right downwards; it starts at (4,4) going left.
+TEST(Svg, StrokeCapsJoinsAndOverlaps) {
+    auto corner = [](const std::string& style) {
+        return "<polyline points=\"4,4 12,4 12,16\" fill=\"none\" stroke=\"blue\" stroke-width=\"6\" " + style + "/>";
+    };
+    const Float4 blue{0, 0, 1, 1}, none{};
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
+    } cases[] = {
+        {"butt caps end at the end point; a miter join fills the corner's square",
+         corner(""), {{{2, 4}, none}, {{5, 4}, blue}, {{14, 1}, blue}, {{14, 2}, blue}}},
+        {"a round cap reaches half the width past the end, a round join as far from the corner",
+         corner("stroke-linecap=\"round\" stroke-linejoin=\"round\""),
+         {{{2, 4}, blue}, {{1, 1}, none}, {{13, 2}, blue}, {{14, 1}, none}}},
+        {"a square cap covers the square past the end; a bevel cuts the corner",
+         corner("stroke-linecap=\"square\" stroke-linejoin=\"bevel\""),
+         {{{1, 1}, blue}, {{12, 2}, blue}, {{14, 1}, none}}},
+        {"a miter past its limit is bevelled", corner("stroke-miterlimit=\"1.2\""), {{{12, 2}, blue}, {{14, 1}, none}}},
+        {"a figure of no length: a dot with round caps, nothing with butt caps",
+         "<path d=\"M6 10 z\" stroke=\"blue\" stroke-width=\"6\" stroke-linecap=\"round\"/>"
+         "<path d=\"M14 10 z\" stroke=\"blue\" stroke-width=\"6\"/>",
+         {{{6, 10}, blue}, {{14, 10}, none}}},
+        {"a stroke at half opacity crossing itself and turning back over itself",
+         "<polyline points=\"2,2 18,18 18,2 2,18\" fill=\"none\" stroke=\"blue\" stroke-width=\"4\" stroke-opacity=\"0.5\" "
+         "stroke-linejoin=\"round\"/>",
+         {{{9, 9}, {0, 0, 0.5f, 0.5f}}, {{18, 17}, {0, 0, 0.5f, 0.5f}}, {{9, 2}, none}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"stroke" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
         auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
         ASSERT_TRUE(buffer);
         auto pixels = readBack(buffer->texture.Get());
