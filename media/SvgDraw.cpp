@@ -284,6 +284,52 @@ private:
     ComPtr<ID2D1Bitmap> picture_;
 };
 
+// A linear gradient with see-through stops as a bitmap brush of its colours laid along the line
+// from a to b: not every Direct2D's gradient brushes keep the stops' alpha, while bitmaps keep
+// theirs everywhere. Colours are interpolated as the gradient brushes do, then premultiplied.
+// The brush is placed without turning, in `frame` (its space to the user space, through the
+// gradient's `transform`): some Direct2D bitmap brushes draw nothing once turned, so the caller
+// fills the shape moved into that frame.
+ComPtr<ID2D1Brush> rampBrush(ID2D1RenderTarget* target, const std::vector<D2D1_GRADIENT_STOP>& stops, D2D1_POINT_2F a,
+                             D2D1_POINT_2F b, float opacity, const D2D1::Matrix3x2F& transform,
+                             D2D1::Matrix3x2F& frame) {
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0)) return nullptr;
+    const UINT32 count = UINT32(std::clamp<size_t>(stops.size() * 128, 256, 8192));
+    std::vector<uint8_t> pixels(size_t(count) * 4);
+    size_t next = 0;
+    for (UINT32 i = 0; i < count; ++i) {
+        const float t = (float(i) + 0.5f) / float(count);
+        while (next < stops.size() && stops[next].position <= t) ++next;
+        D2D1_COLOR_F c = next == 0 ? stops[0].color : stops[next - 1].color;
+        if (next > 0 && next < stops.size()) {
+            const D2D1_GRADIENT_STOP &low = stops[next - 1], &high = stops[next];
+            const float span = high.position - low.position, k = span > 0 ? (t - low.position) / span : 1;
+            c = {low.color.r + (high.color.r - low.color.r) * k, low.color.g + (high.color.g - low.color.g) * k,
+                 low.color.b + (high.color.b - low.color.b) * k, low.color.a + (high.color.a - low.color.a) * k};
+        }
+        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        uint8_t* p = &pixels[size_t(i) * 4];
+        p[0] = byte(c.b * c.a), p[1] = byte(c.g * c.a), p[2] = byte(c.r * c.a), p[3] = byte(c.a);
+    }
+    ComPtr<ID2D1Bitmap> bitmap;
+    const D2D1_BITMAP_PROPERTIES format{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96};
+    if (FAILED(target->CreateBitmap({count, 1}, pixels.data(), count * 4, format, &bitmap))) return nullptr;
+    // The frame: x along the line from a, y across it, in gradient units.
+    const float ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
+    frame = D2D1::Matrix3x2F(ex, ey, -ey, ex, a.x, a.y) * transform;
+    if (!frame.IsInvertible()) return nullptr;
+    // Bitmap pixels (0..count, 0..1) onto the line's length; rows clamped across it.
+    const D2D1_BRUSH_PROPERTIES placed{opacity, D2D1::Matrix3x2F::Scale(length / float(count), length)};
+    ComPtr<ID2D1BitmapBrush> brush;
+    if (FAILED(target->CreateBitmapBrush(bitmap.Get(),
+                                         D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                                                     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR),
+                                         placed, &brush)))
+        return nullptr;
+    return brush;
+}
+
 class Drawer {
 public:
     Drawer(const SvgRenderer& doc, float width, float height) : doc_(doc), width_(width), height_(height) {
@@ -553,7 +599,7 @@ private:
     }
 
     ComPtr<ID2D1Brush> gradientBrush(ID2D1RenderTarget* target, const Element& server, const State& s,
-                                     const D2D1_RECT_F& bounds, float opacity) const {
+                                     const D2D1_RECT_F& bounds, float opacity, D2D1::Matrix3x2F& frame) const {
         Gradient g;
         if (!resolveGradient(server, g) || !g.stops) return nullptr;
         std::vector<D2D1_GRADIENT_STOP> stops;
@@ -617,6 +663,8 @@ private:
             const D2D1_POINT_2F step{b.x - a.x, b.y - a.y};
             a = {a.x - step.x * float(before), a.y - step.y * float(before)};
             b = {a.x + step.x * float(periods), a.y + step.y * float(periods)};
+            if (std::any_of(stops.begin(), stops.end(), [](const D2D1_GRADIENT_STOP& st) { return st.color.a < 1; }))
+                return rampBrush(target, stops, a, b, opacity, matrix, frame);
             ComPtr<ID2D1LinearGradientBrush> brush;
             if (FAILED(target->CreateLinearGradientBrush({a, b}, properties, collection.Get(), &brush))) return nullptr;
             return brush;
@@ -638,8 +686,10 @@ private:
         return brush;
     }
 
+    // frame: where the brush is placed, when it must not be turned (rampBrush); else the identity.
     ComPtr<ID2D1Brush> brushFor(ID2D1RenderTarget* target, const Paint& paint, float opacity, const State& s,
-                                ID2D1Geometry* geometry) const {
+                                ID2D1Geometry* geometry, D2D1::Matrix3x2F& frame) const {
+        frame = D2D1::Matrix3x2F::Identity();
         if (opacity <= 0) return nullptr;
         auto solid = [&](D2D1_COLOR_F c) -> ComPtr<ID2D1Brush> {
             c.a *= opacity;
@@ -660,7 +710,7 @@ private:
                 }
                 D2D1_RECT_F bounds{};
                 if (FAILED(geometry->GetBounds(nullptr, &bounds))) return nullptr;
-                return gradientBrush(target, *it->second, s, bounds, opacity);
+                return gradientBrush(target, *it->second, s, bounds, opacity, frame);
             }
             default: return nullptr;
         }
@@ -682,6 +732,24 @@ private:
         return style;
     }
 
+    // Fills the geometry with a brush placed in `frame`: the geometry is moved into the frame and
+    // drawn through it, so the brush itself needs no transform of its own.
+    static void fill(ID2D1RenderTarget* target, ID2D1Geometry* geometry, ID2D1Brush* brush,
+                     const D2D1::Matrix3x2F& frame, const D2D1::Matrix3x2F& world) {
+        if (frame.IsIdentity()) {
+            target->FillGeometry(geometry, brush, nullptr);
+            return;
+        }
+        D2D1::Matrix3x2F inverse = frame;
+        ComPtr<ID2D1TransformedGeometry> moved;
+        if (!inverse.Invert() ||
+            FAILED(Direct2DService::Get().factory()->CreateTransformedGeometry(geometry, inverse, &moved)))
+            return;
+        target->SetTransform(frame * world);
+        target->FillGeometry(moved.Get(), brush, nullptr);
+        target->SetTransform(world);
+    }
+
     void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
         if (!s.visible) return;
         auto geometry = createGeometry(e, s.evenOdd);
@@ -689,11 +757,12 @@ private:
         // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
         if (e.name != L"line" && !withinDrawableRange(geometry.Get(), s.transform, s.strokeWidth)) return;
         target->SetTransform(s.transform);
+        D2D1::Matrix3x2F frame;
         if (e.name != L"line")
-            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get()))
-                target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get(), frame))
+                fill(target, geometry.Get(), brush.Get(), frame, s.transform);
         if (s.strokeWidth > 0)
-            if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
+            if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get(), frame)) {
                 ComPtr<ID2D1Geometry> outline = geometry;
                 bool platformDashes = true;
                 // Where the platform's strokes leave caps and joins out, the stroke is an area
@@ -716,11 +785,16 @@ private:
                     // One fill of the whole area: where pieces overlap the paint is laid once.
                     const SvgDash::StrokeForm form{s.strokeWidth, s.cap, s.join, s.miterLimit};
                     if (auto area = SvgDash::strokeArea(outline.Get(), form, tolerance)) {
-                        target->FillGeometry(area.Get(), brush.Get(), nullptr);
+                        fill(target, area.Get(), brush.Get(), frame, s.transform);
                         return;
                     }
                 }
                 auto style = strokeStyle(s, platformDashes);
+                if (!frame.IsIdentity()) {  // the platform's stroke: the brush placed as it is
+                    D2D1::Matrix3x2F placed;
+                    brush->GetTransform(&placed);
+                    brush->SetTransform(placed * frame);
+                }
                 target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
             }
     }

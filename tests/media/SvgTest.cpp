@@ -214,6 +214,25 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
     }
 }
 
+// A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
+// (0,0) to (20,20), in a fill and in a stroke.
+TEST(Svg, GradientStopsKeepTheirAlpha) {
+    const auto path = writeSvg(L"fading.svg", svg("width=\"20\" height=\"20\"",
+        "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">"
+        "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/></linearGradient></defs>"
+        "<rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
+        "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>"));
+    auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+    ASSERT_TRUE(buffer);
+    auto pixels = readBack(buffer->texture.Get());
+    for (const auto& [x, y] : std::vector<std::array<int, 2>>{{2, 2}, {12, 2}, {2, 12}, {17, 2}, {12, 12}, {2, 18}, {17, 18}}) {
+        const float alpha = 1 - (float(x) + float(y) + 1) / 40;  // at the pixel's centre
+        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+        EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + x], (Float4{alpha, 0, 0, alpha}), 0.03f);
+    }
+    DeleteFileW(path.c_str());
+}
+
 TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     std::string deep;
     for (int i = 0; i < 200; ++i) deep += "<g>";
