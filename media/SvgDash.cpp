@@ -13,6 +13,7 @@ namespace {
 
 using Polyline = std::vector<D2D1_POINT_2F>;
 constexpr double kMaxPeriods = 20000;  // repeats of the pattern along one outline that are cut
+constexpr size_t kMaxAreaVertices = 1000;  // corners of an outline whose stroke is made an area
 
 float distance(D2D1_POINT_2F a, D2D1_POINT_2F b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -118,7 +119,7 @@ void cutFigure(ID2D1GeometrySink* sink, Polyline line, bool closed, const std::v
 class StrokePieces {
 public:
     StrokePieces(ID2D1GeometrySink* sink, const StrokeForm& form, float tolerance)
-        : sink_(sink), form_(form), half_(form.width / 2) {
+        : sink_(sink), form_(form), half_(form.width / 2), tolerance_(tolerance) {
         // Round parts in steps whose chords stay within the tolerance of the arc, their corners a
         // little outside it so that the chords cross it: the area comes out as large as the arc's.
         const float ratio = std::clamp(1 - tolerance / std::fmax(half_, 1e-6f), -1.0f, 1.0f);
@@ -206,11 +207,11 @@ private:
     void join(D2D1_POINT_2F before, D2D1_POINT_2F p, D2D1_POINT_2F after) {
         const Vector d1 = direction(before, p), d2 = direction(p, after);
         const float cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
-        if (cross == 0 && dot > 0) return;  // straight on
+        const float turn = std::atan2(std::fabs(cross), dot);
+        if (half_ * turn < tolerance_ / 2) return;  // straight on, or a gap too thin to show
         const float side = cross > 0 ? -1.0f : 1.0f;  // the outer side, in normals
         const Vector n1 = normal(d1), n2 = normal(d2);
         const D2D1_POINT_2F a = at(p, n1, side * half_), b = at(p, n2, side * half_);
-        const float turn = std::atan2(std::fabs(cross), dot);
         if (form_.join == D2D1_LINE_JOIN_ROUND) {
             arc(p, {n1.x * side * half_, n1.y * side * half_}, cross > 0 ? turn : -turn, p);
             return;
@@ -228,7 +229,7 @@ private:
 
     ID2D1GeometrySink* sink_;
     StrokeForm form_;
-    float half_, step_ = 0.5f, reach_ = 1;
+    float half_, tolerance_, step_ = 0.5f, reach_ = 1;
 };
 
 }  // namespace
@@ -279,6 +280,11 @@ ComPtr<ID2D1PathGeometry> strokeArea(ID2D1Geometry* geometry, const StrokeForm& 
     if (!(form.width > 0) || !std::isfinite(form.width)) return nullptr;
     FlatteningSink flat(tolerance);
     if (FAILED(geometry->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, nullptr, tolerance, &flat))) return nullptr;
+    // Filling overlapping pieces costs some Direct2D the square of their count: long outlines and
+    // fine dashes are left to the platform's stroke.
+    size_t vertices = 0;
+    for (const auto& figure : flat.figures) vertices += figure.points.size();
+    if (vertices > kMaxAreaVertices) return nullptr;
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
     if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;

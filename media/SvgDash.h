@@ -40,7 +40,7 @@ struct StrokeForm {
 // The area that the stroke of the geometry's outline covers, to be filled with the winding rule:
 // a quadrilateral for each straight piece and a polygon for each join and cap, all convex and
 // turning one way, so that overlaps fill once. Curves and round parts are flattened within
-// `tolerance`. Null when the geometry cannot be walked.
+// `tolerance`. Null when the geometry cannot be walked or has too many corners to fill quickly.
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> strokeArea(ID2D1Geometry* geometry, const StrokeForm& form, float tolerance);
 
 }  // namespace Media::SvgDash

@@ -1,7 +1,9 @@
 // The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
-// and gradient brushes, strokes as stroke styles (dashes cut as geometry where strokes draw them
-// solid), <use> and symbols, and clip paths and group opacity through a picture drawn apart that
-// is then composited once, inside the clip geometry and at the group's opacity.
+// and gradient brushes (see-through linear gradients as bitmap ramps), strokes as stroke styles
+// (dashes cut as geometry where strokes draw them solid, the whole stroke an area with its caps
+// and joins where strokes leave those out), <use> and symbols, and clip paths and group opacity
+// through a picture drawn apart that is then composited once, inside the clip geometry and at the
+// group's opacity.
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -788,6 +790,8 @@ private:
                         fill(target, area.Get(), brush.Get(), frame, s.transform);
                         return;
                     }
+                    if (platformDashes && e.name == L"path")  // too long to be an area: the platform's stroke
+                        if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
                 }
                 auto style = strokeStyle(s, platformDashes);
                 if (!frame.IsIdentity()) {  // the platform's stroke: the brush placed as it is

@@ -27,6 +27,29 @@ std::string svg(const std::string& attributes, const std::string& content) {
 
 const D2D1_COLOR_F kGreen{0, 1, 0, 1};
 
+// A drawing of 20 x 20 and pixels it must have.
+struct ProbedDrawing {
+    const char* what;
+    std::string content;
+    std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
+};
+
+void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases) {
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [at, expected] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+        }
+        DeleteFileW(path.c_str());
+    }
+}
+
 }  // namespace
 
 TEST(Svg, RecolouringSizeAndShapes) {
@@ -114,11 +137,7 @@ TEST(Svg, StyleCascadeAndColourNames) {
 TEST(Svg, ClipPathsGroupOpacityAndDashes) {
     const std::string disc = "<defs><clipPath id=\"disc\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
     const std::string blueRed = "<rect width=\"20\" height=\"20\" fill=\"red\"/><rect x=\"5\" width=\"10\" height=\"20\" fill=\"blue\"/>";
-    const struct {
-        const char* what;
-        std::string content;
-        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
-    } cases[] = {
+    const std::vector<ProbedDrawing> cases = {
         {"a disc clips two rectangles: inside drawn, the corners and the top edge not",
          disc + "<g clip-path=\"url(#disc)\">" + blueRed + "</g>",
          {{{10, 10}, {0, 0, 1, 1}}, {{3, 10}, {1, 0, 0, 1}}, {{1, 1}, {}}, {{18, 18}, {}}, {{10, 0}, {}}}},
@@ -154,19 +173,7 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
          "<rect x=\"2\" y=\"2\" width=\"16\" height=\"16\" fill=\"none\" stroke=\"blue\" stroke-width=\"2\" stroke-dasharray=\"4 4\"/>",
          {{{4, 2}, {0, 0, 1, 1}}, {{8, 2}, {}}, {{12, 2}, {0, 0, 1, 1}}, {{18, 4}, {0, 0, 1, 1}}, {{18, 8}, {}}, {{10, 10}, {}}}},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = writeSvg((L"group" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
-        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
-        ASSERT_TRUE(buffer);
-        auto pixels = readBack(buffer->texture.Get());
-        for (const auto& [at, expected] : c.probes) {
-            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
-            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
-        }
-        DeleteFileW(path.c_str());
-    }
+    expectDrawings(L"group", cases);
 }
 
 // Caps and joins of strokes, and a stroke that crosses itself at half opacity laying its paint once.
@@ -176,11 +183,7 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
         return "<polyline points=\"4,4 12,4 12,16\" fill=\"none\" stroke=\"blue\" stroke-width=\"6\" " + style + "/>";
     };
     const Float4 blue{0, 0, 1, 1}, none{};
-    const struct {
-        const char* what;
-        std::string content;
-        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
-    } cases[] = {
+    const std::vector<ProbedDrawing> cases = {
         {"butt caps end at the end point; a miter join fills the corner's square",
          corner(""), {{{2, 4}, none}, {{5, 4}, blue}, {{14, 1}, blue}, {{14, 2}, blue}}},
         {"a round cap reaches half the width past the end, a round join as far from the corner",
@@ -199,19 +202,7 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
          "stroke-linejoin=\"round\"/>",
          {{{9, 9}, {0, 0, 0.5f, 0.5f}}, {{18, 17}, {0, 0, 0.5f, 0.5f}}, {{9, 2}, none}}},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = writeSvg((L"stroke" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
-        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
-        ASSERT_TRUE(buffer);
-        auto pixels = readBack(buffer->texture.Get());
-        for (const auto& [at, expected] : c.probes) {
-            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
-            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
-        }
-        DeleteFileW(path.c_str());
-    }
+    expectDrawings(L"stroke", cases);
 }
 
 // A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
