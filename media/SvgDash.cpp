@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "media/Direct2DService.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using Polyline = std::vector<D2D1_POINT_2F>;
 constexpr double kMaxPeriods = 20000;  // repeats of the pattern along one outline that are cut
+constexpr size_t kMaxAreaVertices = 1000;  // corners of an outline whose stroke is made an area
 
 float distance(D2D1_POINT_2F a, D2D1_POINT_2F b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -113,7 +115,185 @@ void cutFigure(ID2D1GeometrySink* sink, Polyline line, bool closed, const std::v
     if (drawing) sink->EndFigure(D2D1_FIGURE_END_OPEN);
 }
 
+// The convex pieces of a stroke's area, each written as a closed figure turning the same way.
+class StrokePieces {
+public:
+    StrokePieces(ID2D1GeometrySink* sink, const StrokeForm& form, float tolerance)
+        : sink_(sink), form_(form), half_(form.width / 2), tolerance_(tolerance) {
+        // Round parts in steps whose chords stay within the tolerance of the arc, their corners a
+        // little outside it so that the chords cross it: the area comes out as large as the arc's.
+        const float ratio = std::clamp(1 - tolerance / std::fmax(half_, 1e-6f), -1.0f, 1.0f);
+        step_ = std::clamp(2 * std::acos(ratio), 0.05f, 1.5707964f);
+        reach_ = 2 / (1 + std::cos(step_ / 2));
+    }
+
+    void figure(Polyline line, bool closed) {
+        line.erase(std::unique(line.begin(), line.end(),
+                               [](D2D1_POINT_2F a, D2D1_POINT_2F b) { return a.x == b.x && a.y == b.y; }),
+                   line.end());
+        if (closed && line.size() > 1 && line.front().x == line.back().x && line.front().y == line.back().y)
+            line.pop_back();
+        if (line.empty()) return;
+        if (line.size() == 1) {  // a figure of no length: round and square caps still show
+            if (form_.cap == D2D1_CAP_STYLE_ROUND) arc(line[0], {0, half_}, 2 * kPi, {});
+            else if (form_.cap == D2D1_CAP_STYLE_SQUARE) cap(line[0], {1, 0}), cap(line[0], {-1, 0});
+            return;
+        }
+        const size_t n = line.size(), pieces = closed ? n : n - 1;
+        for (size_t i = 0; i < pieces; ++i) segment(line[i], line[(i + 1) % n]);
+        for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
+            join(line[(i + n - 1) % n], line[i], line[(i + 1) % n]);
+        if (!closed) {
+            cap(line[n - 1], direction(line[n - 2], line[n - 1]));
+            cap(line[0], direction(line[1], line[0]));
+        }
+    }
+
+private:
+    static constexpr float kPi = 3.14159265f;
+    using Vector = D2D1_POINT_2F;
+
+    static Vector direction(D2D1_POINT_2F from, D2D1_POINT_2F to) {
+        const float d = distance(from, to);
+        return {(to.x - from.x) / d, (to.y - from.y) / d};
+    }
+    static Vector normal(Vector d) { return {-d.y, d.x}; }
+    static D2D1_POINT_2F at(D2D1_POINT_2F p, Vector v, float k) { return {p.x + v.x * k, p.y + v.y * k}; }
+
+    void polygon(Polyline points) {
+        float area = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const D2D1_POINT_2F a = points[i], b = points[(i + 1) % points.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
+        if (area == 0) return;
+        if (area < 0) std::reverse(points.begin(), points.end());
+        sink_->BeginFigure(points[0], D2D1_FIGURE_BEGIN_FILLED);
+        sink_->AddLines(points.data() + 1, UINT32(points.size() - 1));
+        sink_->EndFigure(D2D1_FIGURE_END_CLOSED);
+    }
+
+    void segment(D2D1_POINT_2F a, D2D1_POINT_2F b) {
+        const Vector n = normal(direction(a, b));
+        polygon({at(a, n, half_), at(b, n, half_), at(b, n, -half_), at(a, n, -half_)});
+    }
+
+    // A pie from the centre: the radius vector `from` (of length half the width) turned by `angle`.
+    void arc(D2D1_POINT_2F centre, Vector from, float angle, std::optional<D2D1_POINT_2F> withCentre) {
+        const int steps = std::max(1, int(std::ceil(std::fabs(angle) / step_)));
+        Polyline points;
+        if (withCentre) points.push_back(*withCentre);
+        for (int k = 0; k <= steps; ++k) {
+            if (!withCentre && k == steps) break;  // a whole disc closes on its first point
+            const float t = angle * float(k) / float(steps), c = std::cos(t) * reach_, s = std::sin(t) * reach_;
+            points.push_back({centre.x + from.x * c - from.y * s, centre.y + from.x * s + from.y * c});
+        }
+        polygon(std::move(points));
+    }
+
+    // The cap at an end whose stroke leaves in direction d.
+    void cap(D2D1_POINT_2F end, Vector d) {
+        const Vector n = normal(d);
+        if (form_.cap == D2D1_CAP_STYLE_ROUND) {
+            arc(end, {n.x * half_, n.y * half_}, -kPi, end);
+        } else if (form_.cap == D2D1_CAP_STYLE_SQUARE) {
+            const D2D1_POINT_2F out = at(end, d, half_);
+            polygon({at(end, n, half_), at(out, n, half_), at(out, n, -half_), at(end, n, -half_)});
+        }
+    }
+
+    // The join at p between the pieces from `before` and to `after`: it fills the wedge that the
+    // two pieces leave open on the outer side of the turn.
+    void join(D2D1_POINT_2F before, D2D1_POINT_2F p, D2D1_POINT_2F after) {
+        const Vector d1 = direction(before, p), d2 = direction(p, after);
+        const float cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
+        const float turn = std::atan2(std::fabs(cross), dot);
+        if (half_ * turn < tolerance_ / 2) return;  // straight on, or a gap too thin to show
+        const float side = cross > 0 ? -1.0f : 1.0f;  // the outer side, in normals
+        const Vector n1 = normal(d1), n2 = normal(d2);
+        const D2D1_POINT_2F a = at(p, n1, side * half_), b = at(p, n2, side * half_);
+        if (form_.join == D2D1_LINE_JOIN_ROUND) {
+            arc(p, {n1.x * side * half_, n1.y * side * half_}, cross > 0 ? turn : -turn, p);
+            return;
+        }
+        // A miter is as long as the width over the cosine of half the turn.
+        const float cosine = std::cos(turn / 2);
+        if (form_.join != D2D1_LINE_JOIN_BEVEL && cosine > 0 && 1 / cosine <= form_.miterLimit) {
+            const Vector m{n1.x + n2.x, n1.y + n2.y};
+            const float k = side * half_ / (1 + n1.x * n2.x + n1.y * n2.y);
+            polygon({p, a, at(p, m, k), b});
+            return;
+        }
+        polygon({p, a, b});
+    }
+
+    ID2D1GeometrySink* sink_;
+    StrokeForm form_;
+    float half_, tolerance_, step_ = 0.5f, reach_ = 1;
+};
+
 }  // namespace
+
+bool strokesDrawCapsAndJoins() {
+    static const bool draws = [] {
+        ID2D1Factory1* factory = Direct2DService::Get().factory();
+        ComPtr<ID2D1PathGeometry> corner;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&corner)) || FAILED(corner->Open(&sink))) return false;
+        sink->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);  // right, then down: the corner at (10, 0)
+        sink->AddLine({10, 0});
+        sink->AddLine({10, 10});
+        sink->EndFigure(D2D1_FIGURE_END_OPEN);
+        if (FAILED(sink->Close())) return false;
+        // Each point lies in the stroke 6 wide or outside it only by the cap or join named.
+        const struct {
+            D2D1_CAP_STYLE cap;
+            D2D1_LINE_JOIN join;
+            D2D1_POINT_2F point;
+            BOOL inside;
+        } probes[] = {
+            {D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, {-2, 0}, TRUE},        // in the round cap
+            {D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, {-2.5f, 2.5f}, FALSE}, // beyond it
+            {D2D1_CAP_STYLE_SQUARE, D2D1_LINE_JOIN_ROUND, {-2.5f, 2.5f}, TRUE}, // in the square cap
+            {D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_ROUND, {12, -2}, TRUE},        // in the round join
+            {D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_ROUND, {12.8f, -2.8f}, FALSE}, // beyond it
+            {D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_BEVEL, {11, -1}, TRUE},        // in the bevel
+            {D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_BEVEL, {12.5f, -2.5f}, FALSE}, // beyond it
+            {D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_MITER_OR_BEVEL, {12.8f, -2.8f}, TRUE},  // in the miter
+        };
+        for (const auto& probe : probes) {
+            const D2D1_STROKE_STYLE_PROPERTIES properties{probe.cap, probe.cap, probe.cap, probe.join, 4,
+                                                          D2D1_DASH_STYLE_SOLID, 0};
+            ComPtr<ID2D1StrokeStyle> style;
+            BOOL inside = !probe.inside;
+            if (FAILED(factory->CreateStrokeStyle(properties, nullptr, 0, &style)) ||
+                FAILED(corner->StrokeContainsPoint(probe.point, 6, style.Get(), nullptr, 0.05f, &inside)) ||
+                inside != probe.inside)
+                return false;
+        }
+        return true;
+    }();
+    return draws;
+}
+
+ComPtr<ID2D1PathGeometry> strokeArea(ID2D1Geometry* geometry, const StrokeForm& form, float tolerance) {
+    if (!(form.width > 0) || !std::isfinite(form.width)) return nullptr;
+    FlatteningSink flat(tolerance);
+    if (FAILED(geometry->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, nullptr, tolerance, &flat))) return nullptr;
+    // Filling overlapping pieces costs some Direct2D the square of their count: long outlines and
+    // fine dashes are left to the platform's stroke.
+    size_t vertices = 0;
+    for (const auto& figure : flat.figures) vertices += figure.points.size();
+    if (vertices > kMaxAreaVertices) return nullptr;
+    ComPtr<ID2D1PathGeometry> path;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+    StrokePieces pieces(sink.Get(), form, std::max(tolerance / 2, 1e-4f));  // round parts a little finer
+    for (auto& figure : flat.figures) pieces.figure(std::move(figure.points), figure.closed);
+    if (FAILED(sink->Close())) return nullptr;
+    return path;
+}
 
 bool strokesDrawDashes() {
     static const bool draws = [] {

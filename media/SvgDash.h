@@ -2,7 +2,8 @@
 // Strokes of SVG drawings made as geometry: the outline is flattened into polylines and, for a
 // dashed stroke, cut into the dashes of the pattern, each an open figure that a solid stroke then
 // draws with its caps and joins. Dashes are cut where the platform's strokes draw custom dashes
-// solid; curves are stroked flattened everywhere.
+// solid; curves are stroked flattened everywhere. Where the platform's strokes leave caps and
+// joins out, the whole stroke becomes an area to fill, its caps and joins made here.
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
@@ -24,5 +25,22 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry,
 // strokes of curves that spike where the platform joins curve pieces draw cleanly as polylines.
 // Null when the geometry cannot be walked.
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> flattenedOutline(ID2D1Geometry* geometry, float tolerance);
+
+// Whether the platform's strokes draw round and square caps and round, bevel and miter joins as
+// their style asks: measured once per run by hit-testing points that only those caps and joins cover.
+bool strokesDrawCapsAndJoins();
+
+struct StrokeForm {
+    float width = 1;
+    D2D1_CAP_STYLE cap = D2D1_CAP_STYLE_FLAT;
+    D2D1_LINE_JOIN join = D2D1_LINE_JOIN_MITER_OR_BEVEL;  // round, bevel, or miter within the limit
+    float miterLimit = 4;
+};
+
+// The area that the stroke of the geometry's outline covers, to be filled with the winding rule:
+// a quadrilateral for each straight piece and a polygon for each join and cap, all convex and
+// turning one way, so that overlaps fill once. Curves and round parts are flattened within
+// `tolerance`. Null when the geometry cannot be walked or has too many corners to fill quickly.
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> strokeArea(ID2D1Geometry* geometry, const StrokeForm& form, float tolerance);
 
 }  // namespace Media::SvgDash

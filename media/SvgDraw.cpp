@@ -1,7 +1,9 @@
 // The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
-// and gradient brushes, strokes as stroke styles (dashes cut as geometry where strokes draw them
-// solid), <use> and symbols, and clip paths and group opacity through a picture drawn apart that
-// is then composited once, inside the clip geometry and at the group's opacity.
+// and gradient brushes (see-through linear gradients as bitmap ramps), strokes as stroke styles
+// (dashes cut as geometry where strokes draw them solid, the whole stroke an area with its caps
+// and joins where strokes leave those out), <use> and symbols, and clip paths and group opacity
+// through a picture drawn apart that is then composited once, inside the clip geometry and at the
+// group's opacity.
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -285,6 +287,52 @@ private:
     ComPtr<ID2D1BitmapRenderTarget> compatible_;
     ComPtr<ID2D1Bitmap> picture_;
 };
+
+// A linear gradient with see-through stops as a bitmap brush of its colours laid along the line
+// from a to b: not every Direct2D's gradient brushes keep the stops' alpha, while bitmaps keep
+// theirs everywhere. Colours are interpolated as the gradient brushes do, then premultiplied.
+// The brush is placed without turning, in `frame` (its space to the user space, through the
+// gradient's `transform`): some Direct2D bitmap brushes draw nothing once turned, so the caller
+// fills the shape moved into that frame.
+ComPtr<ID2D1Brush> rampBrush(ID2D1RenderTarget* target, const std::vector<D2D1_GRADIENT_STOP>& stops, D2D1_POINT_2F a,
+                             D2D1_POINT_2F b, float opacity, const D2D1::Matrix3x2F& transform,
+                             D2D1::Matrix3x2F& frame) {
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0)) return nullptr;
+    const UINT32 count = UINT32(std::clamp<size_t>(stops.size() * 128, 256, 8192));
+    std::vector<uint8_t> pixels(size_t(count) * 4);
+    size_t next = 0;
+    for (UINT32 i = 0; i < count; ++i) {
+        const float t = (float(i) + 0.5f) / float(count);
+        while (next < stops.size() && stops[next].position <= t) ++next;
+        D2D1_COLOR_F c = next == 0 ? stops[0].color : stops[next - 1].color;
+        if (next > 0 && next < stops.size()) {
+            const D2D1_GRADIENT_STOP &low = stops[next - 1], &high = stops[next];
+            const float span = high.position - low.position, k = span > 0 ? (t - low.position) / span : 1;
+            c = {low.color.r + (high.color.r - low.color.r) * k, low.color.g + (high.color.g - low.color.g) * k,
+                 low.color.b + (high.color.b - low.color.b) * k, low.color.a + (high.color.a - low.color.a) * k};
+        }
+        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        uint8_t* p = &pixels[size_t(i) * 4];
+        p[0] = byte(c.b * c.a), p[1] = byte(c.g * c.a), p[2] = byte(c.r * c.a), p[3] = byte(c.a);
+    }
+    ComPtr<ID2D1Bitmap> bitmap;
+    const D2D1_BITMAP_PROPERTIES format{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96};
+    if (FAILED(target->CreateBitmap({count, 1}, pixels.data(), count * 4, format, &bitmap))) return nullptr;
+    // The frame: x along the line from a, y across it, in gradient units.
+    const float ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
+    frame = D2D1::Matrix3x2F(ex, ey, -ey, ex, a.x, a.y) * transform;
+    if (!frame.IsInvertible()) return nullptr;
+    // Bitmap pixels (0..count, 0..1) onto the line's length; rows clamped across it.
+    const D2D1_BRUSH_PROPERTIES placed{opacity, D2D1::Matrix3x2F::Scale(length / float(count), length)};
+    ComPtr<ID2D1BitmapBrush> brush;
+    if (FAILED(target->CreateBitmapBrush(bitmap.Get(),
+                                         D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                                                     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR),
+                                         placed, &brush)))
+        return nullptr;
+    return brush;
+}
 
 class Drawer {
 public:
@@ -579,7 +627,7 @@ private:
     }
 
     ComPtr<ID2D1Brush> gradientBrush(ID2D1RenderTarget* target, const Element& server, const State& s,
-                                     const D2D1_RECT_F& bounds, float opacity) const {
+                                     const D2D1_RECT_F& bounds, float opacity, D2D1::Matrix3x2F& frame) const {
         Gradient g;
         if (!resolveGradient(server, g) || !g.stops) return nullptr;
         std::vector<D2D1_GRADIENT_STOP> stops;
@@ -643,6 +691,8 @@ private:
             const D2D1_POINT_2F step{b.x - a.x, b.y - a.y};
             a = {a.x - step.x * float(before), a.y - step.y * float(before)};
             b = {a.x + step.x * float(periods), a.y + step.y * float(periods)};
+            if (std::any_of(stops.begin(), stops.end(), [](const D2D1_GRADIENT_STOP& st) { return st.color.a < 1; }))
+                return rampBrush(target, stops, a, b, opacity, matrix, frame);
             ComPtr<ID2D1LinearGradientBrush> brush;
             if (FAILED(target->CreateLinearGradientBrush({a, b}, properties, collection.Get(), &brush))) return nullptr;
             return brush;
@@ -665,8 +715,11 @@ private:
     }
 
     // Gradients take the box of the geometry, or the bounds given where there is no geometry.
+    // frame: where the brush is placed, when it must not be turned (rampBrush); else the identity.
     ComPtr<ID2D1Brush> brushFor(ID2D1RenderTarget* target, const Paint& paint, float opacity, const State& s,
-                                ID2D1Geometry* geometry, const D2D1_RECT_F* knownBounds = nullptr) const {
+                                ID2D1Geometry* geometry, D2D1::Matrix3x2F& frame,
+                                const D2D1_RECT_F* knownBounds = nullptr) const {
+        frame = D2D1::Matrix3x2F::Identity();
         if (opacity <= 0) return nullptr;
         auto solid = [&](D2D1_COLOR_F c) -> ComPtr<ID2D1Brush> {
             c.a *= opacity;
@@ -688,7 +741,7 @@ private:
                 D2D1_RECT_F bounds{};
                 if (knownBounds) bounds = *knownBounds;
                 else if (FAILED(geometry->GetBounds(nullptr, &bounds))) return nullptr;
-                return gradientBrush(target, *it->second, s, bounds, opacity);
+                return gradientBrush(target, *it->second, s, bounds, opacity, frame);
             }
             default: return nullptr;
         }
@@ -723,10 +776,21 @@ private:
         const D2D1_RECT_F box = transformedBounds(polygons.bounds, s.transform);
         if (!withinDrawableRange(box, s.strokeWidth)) return true;
         target->SetTransform(s.transform);
-        if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, &polygons.bounds)) {
-            const auto triangles = SvgPathFill::tessellate(polygons, s.evenOdd);
+        D2D1::Matrix3x2F frame;
+        if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, frame, &polygons.bounds)) {
+            auto triangles = SvgPathFill::tessellate(polygons, s.evenOdd);
+            // A brush that must not be turned: the triangles are moved into its frame instead.
+            D2D1::Matrix3x2F inverse = frame;
+            if (!frame.IsIdentity()) {
+                if (!inverse.Invert()) return true;
+                for (auto& p : triangles) p = inverse.TransformPoint(p);
+            }
             fillSmooth(target, box, [&](ID2D1RenderTarget* t) {
+                D2D1::Matrix3x2F world;
+                t->GetTransform(&world);
+                t->SetTransform(frame * world);
                 SvgPathFill::fillTriangles(t, Direct2DService::Get().factory(), triangles, brush.Get());
+                t->SetTransform(world);
             });
         }
         return true;
@@ -756,6 +820,24 @@ private:
         return 0.25f / std::fmax(scale, 1e-6f);
     }
 
+    // Fills the geometry with a brush placed in `frame`: the geometry is moved into the frame and
+    // drawn through it, so the brush itself needs no transform of its own.
+    static void fill(ID2D1RenderTarget* target, ID2D1Geometry* geometry, ID2D1Brush* brush,
+                     const D2D1::Matrix3x2F& frame, const D2D1::Matrix3x2F& world) {
+        if (frame.IsIdentity()) {
+            target->FillGeometry(geometry, brush, nullptr);
+            return;
+        }
+        D2D1::Matrix3x2F inverse = frame;
+        ComPtr<ID2D1TransformedGeometry> moved;
+        if (!inverse.Invert() ||
+            FAILED(Direct2DService::Get().factory()->CreateTransformedGeometry(geometry, inverse, &moved)))
+            return;
+        target->SetTransform(frame * world);
+        target->FillGeometry(moved.Get(), brush, nullptr);
+        target->SetTransform(world);
+    }
+
     void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
         if (!s.visible) return;
         const bool filled = fillLargeFigures(target, e, s);
@@ -765,34 +847,98 @@ private:
         // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
         if (e.name != L"line" && !withinDrawableRange(geometry.Get(), s.transform, s.strokeWidth)) return;
         target->SetTransform(s.transform);
+        D2D1::Matrix3x2F frame;
         if (e.name != L"line" && !filled)
-            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get())) {
+            if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get(), frame)) {
+                auto fillAt = [&](ID2D1RenderTarget* t) {
+                    D2D1::Matrix3x2F world;
+                    t->GetTransform(&world);
+                    fill(t, geometry.Get(), brush.Get(), frame, world);
+                };
                 D2D1_RECT_F box{};
                 if (hasFigures(e) && SUCCEEDED(geometry->GetBounds(s.transform, &box)))
-                    fillSmooth(target, box, [&](ID2D1RenderTarget* t) { t->FillGeometry(geometry.Get(), brush.Get(), nullptr); });
+                    fillSmooth(target, box, fillAt);
                 else
-                    target->FillGeometry(geometry.Get(), brush.Get(), nullptr);
+                    fillAt(target);
             }
         if (s.strokeWidth > 0)
-            if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get())) {
+            if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get(), frame)) {
                 ComPtr<ID2D1Geometry> outline = geometry;
                 bool platformDashes = true;
+                // Where the platform's strokes leave caps and joins out, the stroke is an area
+                // made here, dashes and all.
+                const bool ownStroke = !SvgDash::strokesDrawCapsAndJoins();
                 // Cut within a quarter pixel of the drawing's scale.
                 const float scale = std::sqrt(std::fabs(s.transform.Determinant()));
                 const float tolerance = 0.25f / std::fmax(scale, 1e-6f);
-                if (!s.dashes.empty() && !SvgDash::strokesDrawDashes()) {
+                if (!s.dashes.empty() && (ownStroke || !SvgDash::strokesDrawDashes())) {
                     if (auto dashes = SvgDash::dashedOutline(geometry.Get(), s.dashes, s.dashOffset, tolerance)) {
                         outline = dashes;
                         platformDashes = false;
                     }
-                } else if (e.name == L"path") {
+                } else if (e.name == L"path" && !ownStroke) {
                     // Curves are stroked as polylines within a quarter pixel: some strokes of
                     // curves spike out of the picture where two curve pieces meet.
                     if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
                 }
+                if (ownStroke) {
+                    // One fill of the whole area: where pieces overlap the paint is laid once.
+                    const SvgDash::StrokeForm form{s.strokeWidth, s.cap, s.join, s.miterLimit};
+                    if (auto area = SvgDash::strokeArea(outline.Get(), form, tolerance)) {
+                        fill(target, area.Get(), brush.Get(), frame, s.transform);
+                        return;
+                    }
+                    if (platformDashes && e.name == L"path")  // too long to be an area: the platform's stroke
+                        if (auto flat = SvgDash::flattenedOutline(geometry.Get(), tolerance)) outline = flat;
+                }
                 auto style = strokeStyle(s, platformDashes);
+                if (!frame.IsIdentity()) {  // the platform's stroke: the brush placed as it is
+                    D2D1::Matrix3x2F placed;
+                    brush->GetTransform(&placed);
+                    brush->SetTransform(placed * frame);
+                }
                 target->DrawGeometry(outline.Get(), brush.Get(), s.strokeWidth, style.Get());
             }
+    }
+
+    struct Bounds {
+        D2D1_RECT_F box{};
+        bool any = false;
+        void add(const D2D1_RECT_F& r) {
+            if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)) ||
+                r.left > r.right || r.top > r.bottom)
+                return;  // an empty geometry
+            box = any ? D2D1_RECT_F{std::fmin(box.left, r.left), std::fmin(box.top, r.top), std::fmax(box.right, r.right),
+                                    std::fmax(box.bottom, r.bottom)}
+                      : r;
+            any = true;
+        }
+    };
+
+    // Adds the bounding box of the element's shapes, without their strokes and mapped by m, in the
+    // space that the element's own transform leads into: a group's box is the union of its children's.
+    void addBounds(const Element& e, const D2D1::Matrix3x2F& m, Bounds& bounds, int depth) const {
+        if (depth > kMaxReferenceDepth) return;
+        if (const auto* display = e.property(L"display"); display && trim(*display) == L"none") return;
+        auto within = [&](const Element& child) {
+            return D2D1::Matrix3x2F::ReinterpretBaseType(&child.transform)[0] * m;
+        };
+        if (e.name == L"line") {  // the bounds of a hollow figure are not usable everywhere
+            const D2D1_POINT_2F a = m.TransformPoint({length(attribute(e, L"x1"), width_), length(attribute(e, L"y1"), height_)});
+            const D2D1_POINT_2F b = m.TransformPoint({length(attribute(e, L"x2"), width_), length(attribute(e, L"y2"), height_)});
+            bounds.add({std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)});
+        } else if (isShape(e.name)) {
+            D2D1_RECT_F r{};
+            if (auto g = createGeometry(e, false); g && SUCCEEDED(g->GetBounds(m, &r))) bounds.add(r);
+        } else if (e.name == L"g" || e.name == L"a" || e.name == L"switch") {
+            for (const auto& child : e.children) addBounds(child, within(child), bounds, depth);
+        } else if (e.name == L"use") {
+            const Element* used = reference(doc_, e);
+            if (!used || used->name == L"symbol") return;
+            const D2D1::Matrix3x2F moved =
+                D2D1::Matrix3x2F::Translation(length(attribute(e, L"x"), width_), length(attribute(e, L"y"), height_)) * m;
+            addBounds(*used, D2D1::Matrix3x2F::ReinterpretBaseType(&used->transform)[0] * moved, bounds, depth + 1);
+        }
     }
 
     // The clip path's shapes in pixels, one geometry; none when it has no shape.
@@ -800,11 +946,11 @@ private:
         ID2D1Factory1* factory = Direct2DService::Get().factory();
         D2D1::Matrix3x2F base = D2D1::Matrix3x2F::ReinterpretBaseType(&clip.transform)[0] * s.transform;
         if (trim(attribute(clip, L"clipPathUnits")) == L"objectBoundingBox") {
-            // The box of the clipped element's own shape (groups: no box, nothing shows).
-            ComPtr<ID2D1Geometry> own = isShape(clipped.name) ? createGeometry(clipped, false) : nullptr;
-            D2D1_RECT_F b{};
-            if (!own || FAILED(own->GetBounds(nullptr, &b))) return nullptr;
-            base = D2D1::Matrix3x2F(b.right - b.left, 0, 0, b.bottom - b.top, b.left, b.top) * base;
+            // The box of the clipped element: its shape's, or the union of a group's shapes.
+            Bounds b;
+            addBounds(clipped, D2D1::Matrix3x2F::Identity(), b, 0);
+            if (!b.any) return nullptr;
+            base = D2D1::Matrix3x2F(b.box.right - b.box.left, 0, 0, b.box.bottom - b.box.top, b.box.left, b.box.top) * base;
         }
         std::vector<ComPtr<ID2D1Geometry>> parts;
         std::vector<ID2D1Geometry*> raw;

@@ -1,5 +1,5 @@
 // SVG files drawn as figures: recolouring of one-colour drawings, width and height against the
-// viewBox, paths with arcs and transforms, clip paths, group opacity and dashes, and files that
+// viewBox, paths with arcs and transforms, clip paths, group opacity, dashes, caps and joins, and files that
 // are missing, not SVG or hostile; and
 // drawings compared with ImageMagick's rendering of the same files.
 #include <fstream>
@@ -26,6 +26,29 @@ std::string svg(const std::string& attributes, const std::string& content) {
 }
 
 const D2D1_COLOR_F kGreen{0, 1, 0, 1};
+
+// A drawing of 20 x 20 and pixels it must have.
+struct ProbedDrawing {
+    const char* what;
+    std::string content;
+    std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
+};
+
+void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases) {
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [at, expected] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+        }
+        DeleteFileW(path.c_str());
+    }
+}
 
 }  // namespace
 
@@ -114,11 +137,7 @@ TEST(Svg, StyleCascadeAndColourNames) {
 TEST(Svg, ClipPathsGroupOpacityAndDashes) {
     const std::string disc = "<defs><clipPath id=\"disc\"><circle cx=\"10\" cy=\"10\" r=\"8\"/></clipPath></defs>";
     const std::string blueRed = "<rect width=\"20\" height=\"20\" fill=\"red\"/><rect x=\"5\" width=\"10\" height=\"20\" fill=\"blue\"/>";
-    const struct {
-        const char* what;
-        std::string content;
-        std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
-    } cases[] = {
+    const std::vector<ProbedDrawing> cases = {
         {"a disc clips two rectangles: inside drawn, the corners and the top edge not",
          disc + "<g clip-path=\"url(#disc)\">" + blueRed + "</g>",
          {{{10, 10}, {0, 0, 1, 1}}, {{3, 10}, {1, 0, 0, 1}}, {{1, 1}, {}}, {{18, 18}, {}}, {{10, 0}, {}}}},
@@ -128,6 +147,11 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
          "<defs><clipPath id=\"two\"><polygon points=\"0,0 10,0 0,10\"/><circle cx=\"5\" cy=\"5\" r=\"3\" transform=\"translate(10 10)\"/></clipPath></defs>"
          "<rect width=\"20\" height=\"20\" fill=\"blue\" stroke=\"red\" clip-path=\"url(#two)\"/>",
          {{{2, 2}, {0, 1, 0, 1}}, {{15, 15}, {0, 1, 0, 1}}, {{8, 8}, {}}, {{18, 2}, {}}, {{2, 18}, {}}}},
+        {"a disc in bounding-box units clips a group to its children's joint box (one moved): (2,2)-(18,18)",
+         "<defs><clipPath id=\"box\" clipPathUnits=\"objectBoundingBox\"><circle cx=\"0.5\" cy=\"0.5\" r=\"0.5\"/></clipPath></defs>"
+         "<g clip-path=\"url(#box)\"><rect x=\"2\" y=\"2\" width=\"8\" height=\"16\" fill=\"red\"/>"
+         "<rect width=\"8\" height=\"16\" fill=\"blue\" transform=\"translate(10 2)\"/></g>",
+         {{{5, 10}, {1, 0, 0, 1}}, {{14, 10}, {0, 0, 1, 1}}, {{10, 3}, {0, 0, 1, 1}}, {{3, 3}, {}}, {{16, 16}, {}}, {{10, 0}, {}}}},
         {"a group at half opacity: the blue rectangle hides the red one inside the group",
          "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
         {"groups inside groups multiply their opacities",
@@ -149,19 +173,55 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
          "<rect x=\"2\" y=\"2\" width=\"16\" height=\"16\" fill=\"none\" stroke=\"blue\" stroke-width=\"2\" stroke-dasharray=\"4 4\"/>",
          {{{4, 2}, {0, 0, 1, 1}}, {{8, 2}, {}}, {{12, 2}, {0, 0, 1, 1}}, {{18, 4}, {0, 0, 1, 1}}, {{18, 8}, {}}, {{10, 10}, {}}}},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = writeSvg((L"group" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
-        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
-        ASSERT_TRUE(buffer);
-        auto pixels = readBack(buffer->texture.Get());
-        for (const auto& [at, expected] : c.probes) {
-            SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
-            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
-        }
-        DeleteFileW(path.c_str());
+    expectDrawings(L"group", cases);
+}
+
+// Caps and joins of strokes, and a stroke that crosses itself at half opacity laying its paint once.
+// A corner 6 wide turns at (12,4) from the right downwards; it starts at (4,4) going left.
+TEST(Svg, StrokeCapsJoinsAndOverlaps) {
+    auto corner = [](const std::string& style) {
+        return "<polyline points=\"4,4 12,4 12,16\" fill=\"none\" stroke=\"blue\" stroke-width=\"6\" " + style + "/>";
+    };
+    const Float4 blue{0, 0, 1, 1}, none{};
+    const std::vector<ProbedDrawing> cases = {
+        {"butt caps end at the end point; a miter join fills the corner's square",
+         corner(""), {{{2, 4}, none}, {{5, 4}, blue}, {{14, 1}, blue}, {{14, 2}, blue}}},
+        {"a round cap reaches half the width past the end, a round join as far from the corner",
+         corner("stroke-linecap=\"round\" stroke-linejoin=\"round\""),
+         {{{2, 4}, blue}, {{1, 1}, none}, {{13, 2}, blue}, {{14, 1}, none}}},
+        {"a square cap covers the square past the end; a bevel cuts the corner",
+         corner("stroke-linecap=\"square\" stroke-linejoin=\"bevel\""),
+         {{{1, 1}, blue}, {{12, 2}, blue}, {{14, 1}, none}}},
+        {"a miter past its limit is bevelled", corner("stroke-miterlimit=\"1.2\""), {{{12, 2}, blue}, {{14, 1}, none}}},
+        {"a figure of no length: a dot with round caps, nothing with butt caps",
+         "<path d=\"M6 10 z\" stroke=\"blue\" stroke-width=\"6\" stroke-linecap=\"round\"/>"
+         "<path d=\"M14 10 z\" stroke=\"blue\" stroke-width=\"6\"/>",
+         {{{6, 10}, blue}, {{14, 10}, none}}},
+        {"a stroke at half opacity crossing itself and turning back over itself",
+         "<polyline points=\"2,2 18,18 18,2 2,18\" fill=\"none\" stroke=\"blue\" stroke-width=\"4\" stroke-opacity=\"0.5\" "
+         "stroke-linejoin=\"round\"/>",
+         {{{9, 9}, {0, 0, 0.5f, 0.5f}}, {{18, 17}, {0, 0, 0.5f, 0.5f}}, {{9, 2}, none}}},
+    };
+    expectDrawings(L"stroke", cases);
+}
+
+// A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
+// (0,0) to (20,20), in a fill and in a stroke.
+TEST(Svg, GradientStopsKeepTheirAlpha) {
+    const auto path = writeSvg(L"fading.svg", svg("width=\"20\" height=\"20\"",
+        "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">"
+        "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/></linearGradient></defs>"
+        "<rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
+        "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>"));
+    auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+    ASSERT_TRUE(buffer);
+    auto pixels = readBack(buffer->texture.Get());
+    for (const auto& [x, y] : std::vector<std::array<int, 2>>{{2, 2}, {12, 2}, {2, 12}, {17, 2}, {12, 12}, {2, 18}, {17, 18}}) {
+        const float alpha = 1 - (float(x) + float(y) + 1) / 40;  // at the pixel's centre
+        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+        EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + x], (Float4{alpha, 0, 0, alpha}), 0.03f);
     }
+    DeleteFileW(path.c_str());
 }
 
 TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {

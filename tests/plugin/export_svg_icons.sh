@@ -46,6 +46,32 @@ cat >"$out/features.svg" <<'SVG'
 <line x1="50" y1="92" x2="92" y2="92" stroke="navy" stroke-width="4" stroke-dasharray="8 4" stroke-dashoffset="2"/>
 </svg>
 SVG
+# Strokes: joins, caps (a figure of no length among them) and a half-opaque stroke over itself.
+cat >"$out/joins.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
+<g fill="none" stroke-width="7">
+<polyline points="6,18 20,6 34,18 48,6 58,16" stroke="crimson" stroke-linejoin="round"/>
+<polyline points="6,40 20,28 34,40 48,28 58,38" stroke="teal" stroke-linejoin="miter"/>
+<polyline points="6,60 20,48 34,60 48,48 58,58" stroke="navy" stroke-linejoin="bevel"/>
+</g>
+</svg>
+SVG
+cat >"$out/caps.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
+<g stroke-width="10" stroke="darkorange">
+<line x1="12" y1="10" x2="52" y2="10" stroke-linecap="butt"/>
+<line x1="12" y1="30" x2="52" y2="30" stroke-linecap="round"/>
+<line x1="12" y1="50" x2="40" y2="50" stroke-linecap="square"/>
+<path d="M54 50 z" stroke-linecap="round" stroke="green"/>
+</g>
+</svg>
+SVG
+cat >"$out/overlap.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
+<polyline points="8,8 56,56 56,8 8,56" fill="none" stroke="blue" stroke-width="10" stroke-opacity="0.5" stroke-linejoin="round" stroke-linecap="round"/>
+<polygon points="20,20 44,20 32,40" fill="none" stroke="gold" stroke-width="6" stroke-linejoin="miter" opacity="0.5"/>
+</svg>
+SVG
 # One colour (red at two opacities): drawn in the figure's colour, keeping each opacity.
 cat >"$out/mono.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">
@@ -53,47 +79,52 @@ cat >"$out/mono.svg" <<'SVG'
 </svg>
 SVG
 
-# name, file, colour, PSNR bound (dB). A drawing whose plain fills share one colour takes the
-# figure's colour (gradients do not count): the music note is given its own green. The bounds sit
-# a little under what Wine's Direct2D reaches; what is left of the differences is mostly edge
-# antialiasing and strokes without their round joins and caps there. Copy and print hold groups
-# at half opacity, the template dashed strokes.
+# name, file, colour, PSNR bound (dB), optionally the size (48) and the most pixels that may
+# differ from librsvg's by more than a fifth. A drawing whose plain fills share one colour takes
+# the figure's colour (gradients do not count): the music note is given its own green. The bounds
+# sit a little under what Wine's Direct2D reaches; what is left of the differences is mostly edge
+# antialiasing (Wine fills without it). Copy and print hold groups at half opacity, the template
+# dashed strokes.
 icons=(
-  "mail_attachment $tango/status/mail-attachment.svg ffffff 23"
-  "go_next $tango/actions/go-next.svg ffffff 21"
-  "emblem_important $tango/emblems/emblem-important.svg ffffff 25"
-  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 22.5"
-  "edit_undo $tango/actions/edit-undo.svg ffffff 18"
-  "terminal $tango/apps/utilities-terminal.svg ffffff 17"
-  "edit_copy $tango/actions/edit-copy.svg ffffff 21"
-  "document_print $tango/actions/document-print.svg ffffff 23"
-  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 19.5"
-  "features $out/features.svg ffffff 18.5"
+  "mail_attachment $tango/status/mail-attachment.svg ffffff 24.4"
+  "go_next $tango/actions/go-next.svg ffffff 21.6"
+  "emblem_important $tango/emblems/emblem-important.svg ffffff 26.1"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 23.3"
+  "edit_undo $tango/actions/edit-undo.svg ffffff 21.4"
+  "terminal $tango/apps/utilities-terminal.svg ffffff 27.8"
+  "edit_copy $tango/actions/edit-copy.svg ffffff 26"
+  "document_print $tango/actions/document-print.svg ffffff 31.5"
+  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 25.3"
+  "features $out/features.svg ffffff 21"
   "mono $out/mono.svg 00ff00 30"
+  "joins $out/joins.svg ffffff 27.3 64 160"
+  "caps $out/caps.svg ffffff 34 64 40"
+  "overlap $out/overlap.svg ffffff 30 64 170"
 )
 
-run() {  # name file colour
+run() {  # name file colour size
   wait_for_slot
   printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
-    "[scene.0]" "scene=0" "video.width=48" "video.height=48" "video.rate=30" "video.scale=1" \
+    "[scene.0]" "scene=0" "video.width=$4" "video.height=$4" "video.rate=30" "video.scale=1" \
     "audio.rate=44100" "output.audio=0" \
-    "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$2")" "サイズ=48" "色=$3" \
+    "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$2")" "サイズ=$4" "色=$3" \
     "[0.1]" "effect.name=標準描画" >"$out/$1.kvp2"
   (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
     "$out/$1.avi" >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
 }
 n=0
 for entry in "${icons[@]}"; do
-  read -r name file colour bound <<<"$entry"
+  read -r name file colour bound size off <<<"$entry"
   [ -f "$file" ] || { fail "$name: $file is not installed (scripts/setup.sh installs tango-icon-theme)"; continue; }
-  run "$name" "$file" "$colour"
+  run "$name" "$file" "$colour" "${size:-48}"
   n=$((n + 1))
   [ $((n % 2)) -eq 0 ] && wait
 done
 wait
 
 for entry in "${icons[@]}"; do
-  read -r name file colour bound <<<"$entry"
+  read -r name file colour bound size off <<<"$entry"
+  size=${size:-48}
   [ -f "$out/$name.rc" ] || continue
   expect "$name exit code" "$(cat "$out/$name.rc")" 0
   ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png" || { fail "$name: no frame"; continue; }
@@ -101,9 +132,14 @@ for entry in "${icons[@]}"; do
     convert -size 48x48 xc:black \( -size 24x48 xc:'rgb(0,255,0)' \) -geometry +0+0 -composite \
       \( -size 24x48 xc:'rgb(0,128,0)' \) -geometry +24+0 -composite "$out/$name-reference.png"
   else
-    rsvg_reference "$file" 48 "$out/$name-reference.png"
+    rsvg_reference "$file" "$size" "$out/$name-reference.png"
   fi
   psnr_at_least "$name" "$out/$name.png" "$out/$name-reference.png" "$bound"
+  if [ -n "${off:-}" ]; then
+    differ=$(compare -metric AE -fuzz 20% "$out/$name.png" "$out/$name-reference.png" null: 2>&1 | cut -d' ' -f1)
+    echo "$name: $differ pixels differ by more than a fifth (at most $off)"
+    [ "${differ%.*}" -le "$off" ] 2>/dev/null || fail "$name: $differ pixels differ from librsvg's, more than $off"
+  fi
 done
 
 [ "$failures" -eq 0 ] && echo "export_svg_icons: all checks passed"
