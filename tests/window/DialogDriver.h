@@ -179,7 +179,14 @@ inline DWORD& lastMouseStamp() {
     return stamp;
 }
 
+// Input without a point (a press, a release) goes to the point of the input before it. The point
+// travels with it: the pointer of the X display stays where it was (input sent here does not move
+// it), and a window shown under it makes the window's thread move the cursor there when it reads
+// the window's enter event, which may come between a move and the press that follows.
 inline void mouse(DWORD flags, POINT screen = {-1, -1}) {
+    static POINT last{-1, -1};
+    if (screen.x >= 0) last = screen;
+    else screen = last;
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flags;

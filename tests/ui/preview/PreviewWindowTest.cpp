@@ -646,6 +646,8 @@ TEST_F(PreviewWindow, OptionDialogsFromTheMenuTakeEffect) {
     place(0, 0, 30);
     runPreviewItem(preview(), L"グリッド(XY軸)の表示");
     ASSERT_TRUE(render().videoWorker.gridXY);
+    // The frame the shown grid asked for is taken first: it has the lines before the dialog's.
+    settle();
     runPreviewItem(preview(), L"グリッド(XY軸)の設定", L"80\t10000\t\t40");
     ASSERT_TRUE(waitFrame());
     std::vector<float> columns, rows;
