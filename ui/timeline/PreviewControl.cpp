@@ -118,7 +118,10 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     const bool kept = bitmap_ && bitmap_->object && target == bitmapTarget_ && image.width == frameWidth_ &&
                       image.height == frameHeight_;
     if (kept && frame.serial != 0 && frame.serial == heldSerial_) return;
-    if (kept && frame.previousSerial != 0 && frame.previousSerial == heldSerial_) {
+    // Rows covering most of the frame go whole: a copy into part of a bitmap may cost the
+    // platform more per row than a whole one.
+    const bool few = uint64_t(frame.changedBottom - frame.changedTop) * 2 <= image.height;
+    if (kept && few && frame.previousSerial != 0 && frame.previousSerial == heldSerial_) {
         const D2D1_RECT_U rows = D2D1::RectU(0, frame.changedTop, image.width, frame.changedBottom);
         if (frame.changedTop >= frame.changedBottom ||
             SUCCEEDED(bitmap_->object->CopyFromMemory(&rows, image.row(frame.changedTop), image.pitch))) {
