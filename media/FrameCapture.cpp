@@ -1,5 +1,7 @@
 #include "media/FrameCapture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "media/ResourceBuffer.h"
@@ -42,9 +44,31 @@ void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uin
     target->Direct3D->context->CopyResource(kept.staging->texture.Get(), target->texture.Get());
     CpuAccessBuffer::MappedScope mapped(*kept.staging);
     std::lock_guard lock(mutex);
+    const uint32_t pitch = mapped.mapped.RowPitch;
+    const bool sameShape = serial != 0 && image.data.pointer && image.format == DXGI_FORMAT_R8G8B8A8_UNORM &&
+                           image.width == width && image.height == height && image.pitch == pitch;
     image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    image.allocate(width, height, mapped.mapped.RowPitch);
-    std::memcpy(image.data.pointer, mapped.mapped.pData, size_t(height) * mapped.mapped.RowPitch);
+    image.allocate(width, height, pitch);
+    const auto* source = static_cast<const uint8_t*>(mapped.mapped.pData);
+    if (!sameShape) {
+        std::memcpy(image.data.pointer, source, size_t(height) * pitch);
+        changedTop = 0, changedBottom = height;
+    } else {
+        // Only the rows that differ are copied and reported: a small edit then moves little.
+        const size_t rowBytes = size_t(width) * 4;
+        changedTop = height, changedBottom = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* from = source + size_t(y) * pitch;
+            if (std::memcmp(image.row(y), from, rowBytes) == 0) continue;
+            std::memcpy(image.row(y), from, rowBytes);
+            changedTop = std::min(changedTop, y);
+            changedBottom = y + 1;
+        }
+        if (changedTop >= changedBottom) changedTop = changedBottom = 0;
+    }
+    static std::atomic<uint64_t> serials{0};
+    previousSerial = serial;
+    serial = ++serials;
 }
 
 }  // namespace Media

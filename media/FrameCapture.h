@@ -39,6 +39,12 @@ public:
     // Readers hold mutex while they read image; a capture replaces it under the same lock.
     std::mutex mutex;
     ImageBuffer image;
+    // Under mutex, what the last capture changed, so that a reader holding the image of the
+    // capture before it copies only those rows: serial names the capture (unique among all
+    // captures), previousSerial the one before it in this object (0 for none), and the rows
+    // [changedTop, changedBottom) differ from that one (all rows when its size or pitch differed).
+    uint64_t serial = 0, previousSerial = 0;
+    uint32_t changedTop = 0, changedBottom = 0;
     std::shared_ptr<Buffers> buffers;
 };
 

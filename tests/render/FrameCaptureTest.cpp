@@ -86,3 +86,53 @@ TEST(FrameCaptureTest, PaddedRowsKeepTheGpuPitchAndKeptBuffersFollowTheSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Captures in a row report the rows that changed since the capture before, and every capture
+// still holds the whole picture.
+TEST(FrameCaptureTest, EachCaptureNamesTheRowsThatChangedSinceTheOneBefore) {
+    auto& d3d = Media::Direct3DService::Get();
+    struct Step {
+        uint32_t w, h;
+        int changedRow;          // a row whose pixels differ from the step before (-1: none)
+        uint32_t top, bottom;    // the rows reported
+        bool follows;            // previousSerial is the serial of the step before
+    };
+    const Step steps[] = {
+        {40, 12, -1, 0, 12, false},  // the first capture: all rows
+        {40, 12, -1, 0, 0, true},    // the same picture: none
+        {40, 12, 5, 5, 6, true},     // one row
+        {40, 12, 0, 0, 1, true},     // the first row
+        {40, 12, 11, 11, 12, true},  // the last row
+        {24, 12, -1, 0, 12, true},   // another size: all rows
+    };
+    Media::FrameCapture capture;
+    uint64_t before = 0;
+    std::vector<uint8_t> rgba;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.w << " " << step.changedRow);
+        if (rgba.size() != size_t(step.w) * step.h * 4) rgba = pattern(step.w, step.h);
+        if (step.changedRow >= 0)
+            for (uint32_t x = 1; x < step.w; x += 8) {  // opaque pixels: any colour is a premultiplied one
+                uint8_t& green = rgba[(size_t(step.changedRow) * step.w + x) * 4 + 1];
+                green = uint8_t(green + 50);
+            }
+        Media::RenderBuffer frame(d3d.pixelFormat);
+        frame.createTexture2D(step.w, step.h);
+        drawPattern(frame, rgba);
+        capture.captureFrame(frame);
+        EXPECT_EQ(capture.changedTop, step.top);
+        EXPECT_EQ(capture.changedBottom, step.bottom);
+        EXPECT_NE(capture.serial, before);
+        EXPECT_EQ(capture.previousSerial, step.follows ? before : 0u);
+        before = capture.serial;
+        const auto got = packed(capture);
+        ASSERT_EQ(got.size(), rgba.size());
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(rgba[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+}  // namespace

@@ -35,12 +35,8 @@ namespace {
 constexpr int kKeys = 30;
 constexpr double kTimeoutMs = 20000;
 
-double nowMs() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+// The clock of the preview's frame trace.
+double nowMs() { return Component::PreviewEditComponent::FrameTrace::now(); }
 
 // Dispatches what arrives (the render workers' frames come as posted messages) for a while.
 void pumpFor(DWORD milliseconds) {
@@ -78,6 +74,9 @@ int run(const std::wstring& project) {
 
     std::vector<double> times, handled;  // to the preview; until the key's messages returned
     std::vector<int32_t> requests;       // edit-preview requests a key made
+    // The stages of the frame that showed the key: key to request, request to rendered, the
+    // capture, the wait for the user-interface thread, and taking and drawing the frame.
+    std::vector<double> stages[5];
     for (int i = 0; i < kKeys; ++i) {
         // Nothing left from the key before: the preview shows the latest request.
         for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
@@ -102,6 +101,9 @@ int run(const std::wstring& project) {
         }
         if (end == 0) throw std::runtime_error("a key never reached the preview");
         times.push_back(end - start);
+        const auto& trace = preview.frameTrace();
+        const double marks[] = {start, trace.requested, trace.rendered, trace.captured, trace.arrived, trace.shown};
+        for (int s = 0; s < 5; ++s) stages[s].push_back(marks[s + 1] - marks[s]);
         requests.push_back(preview.videoRequests() - requestsBefore);
     }
     auto median = [](auto values) {
@@ -114,6 +116,9 @@ int run(const std::wstring& project) {
                 "first_ms=%.1f key_handling_median_ms=%.1f requests_per_key_median=%d\n",
                 kKeys, scene.width, scene.height, sorted[sorted.size() / 2], sorted.back(), times.front(),
                 median(handled), int(median(requests)));
+    std::printf("bench-typing stages_median_ms key_to_request=%.1f render=%.1f capture=%.1f wait_ui=%.1f "
+                "take_and_draw=%.1f\n",
+                median(stages[0]), median(stages[1]), median(stages[2]), median(stages[3]), median(stages[4]));
     window.setVisible(false);
     services.releaseAll();
     return 0;

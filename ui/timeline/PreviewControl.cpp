@@ -109,15 +109,36 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     if (!target || image.width == 0 || image.height == 0) {
         bitmap_.reset();
         frameWidth_ = frameHeight_ = 0;
+        heldSerial_ = 0;
         return;
     }
-    // A frame of the size shown goes into the bitmap held; another size makes a new one.
-    if (bitmap_ && bitmap_->object && image.width == frameWidth_ && image.height == frameHeight_ &&
-        SUCCEEDED(bitmap_->object->CopyFromMemory(nullptr, image.data.pointer, image.pitch)))
+    // A frame of the size shown goes into the bitmap held; another size or target makes a new
+    // one. Copying a whole frame into a bitmap costs far more than the frame's changed rows, so
+    // a capture that follows the one the bitmap holds brings only those.
+    const bool kept = bitmap_ && bitmap_->object && target == bitmapTarget_ && image.width == frameWidth_ &&
+                      image.height == frameHeight_;
+    if (kept && frame.serial != 0 && frame.serial == heldSerial_) return;
+    // Rows covering most of the frame go whole: a copy into part of a bitmap may cost the
+    // platform more per row than a whole one.
+    const bool few = uint64_t(frame.changedBottom - frame.changedTop) * 2 <= image.height;
+    if (kept && few && frame.previousSerial != 0 && frame.previousSerial == heldSerial_) {
+        const D2D1_RECT_U rows = D2D1::RectU(0, frame.changedTop, image.width, frame.changedBottom);
+        if (frame.changedTop >= frame.changedBottom ||
+            SUCCEEDED(bitmap_->object->CopyFromMemory(&rows, image.row(frame.changedTop), image.pitch))) {
+            heldSerial_ = frame.serial;
+            return;
+        }
+    }
+    heldSerial_ = 0;
+    if (kept && SUCCEEDED(bitmap_->object->CopyFromMemory(nullptr, image.data.pointer, image.pitch))) {
+        heldSerial_ = frame.serial;
         return;
+    }
     bitmap_ = image.createRenderTargetBitmap(target, D2D1_ALPHA_MODE_IGNORE);
+    bitmapTarget_ = target;
     frameWidth_ = image.width;
     frameHeight_ = image.height;
+    heldSerial_ = frame.serial;
 }
 
 void PreviewControl::setFrame(Media::FrameCapture& frame, AnchorHandOff& record) {

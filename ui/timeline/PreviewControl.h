@@ -103,6 +103,8 @@ private:
     void layoutChildren(bool scrolled);
 
     std::unique_ptr<Media::ComResource<ID2D1Bitmap>> bitmap_;
+    ID2D1RenderTarget* bitmapTarget_ = nullptr;  // the target the bitmap was made for
+    uint64_t heldSerial_ = 0;                     // the capture whose pixels the bitmap holds (0: unknown)
     uint32_t frameWidth_ = 0, frameHeight_ = 0;
     Window::ControlContainer children_;
     std::unique_ptr<Control::LayoutControl> area_;

@@ -1,6 +1,7 @@
 #include "ui/timeline/PreviewEditComponent.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Dialog.h"
@@ -157,6 +158,10 @@ void PreviewEditComponent::setVisibleLevelMeter(bool visible) {
 
 // ---- requests and their callbacks
 
+double PreviewEditComponent::FrameTrace::now() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void PreviewEditComponent::requestRender(int32_t frame) {
     Edit::EditService* edit = editService();
     Render::RenderService* render = renderService();
@@ -164,6 +169,7 @@ void PreviewEditComponent::requestRender(int32_t frame) {
     const Edit::Scene& scene = *edit->currentScene;
     if (scene.playing && scene.playMode == int32_t(Render::RenderTaskType::PlayEdit)) return;
     ++videoRequests_;
+    trace_.requested = FrameTrace::now();
     render->videoWorker.requestRenderingFrame(
         Render::RenderTaskType::EditPreview, scene.id, frame,
         [this, request = videoRequests_](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
@@ -178,11 +184,13 @@ void PreviewEditComponent::requestRender(int32_t frame) {
 
 void PreviewEditComponent::onVideoFrame(int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
     // On the render worker, under the shared model lock of the frame.
+    trace_.rendered = FrameTrace::now();
     Render::RenderService* render = renderService();
     Edit::EditService* edit = editService();
     if (render && render->videoWorker.gridXY && edit && edit->currentScene)
         addGridAnchors(*edit->currentScene, buffer.width, buffer.height, anchors);
     captured_.captureFrame(buffer);
+    trace_.captured = FrameTrace::now();
     {
         std::lock_guard lock(anchors_.mutex);
         anchors_.list.clear();
@@ -223,7 +231,9 @@ void PreviewEditComponent::onAudioFrame(int32_t frame, Media::AudioBuffer& buffe
 void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
     if (isHidden()) return;
     if (type == int32_t(Render::RenderTaskType::EditPreview)) {
+        trace_.arrived = FrameTrace::now();
         picture_->setFrame(captured_, anchors_);
+        trace_.shown = FrameTrace::now();
         shownRequest_ = renderedRequest_;
         if (auto* histogram = System::Singleton<HistogramComponent>::instance())
             histogram->updateHistogram(captured_.image, &captured_.mutex);

@@ -76,6 +76,15 @@ public:
     // The number (counted as videoRequests) of the request whose frame the picture shows last.
     int32_t shownRequest() const { return shownRequest_; }
 
+    // Where the last edit-preview frame spent its time on the way to the screen, as steady-clock
+    // milliseconds, for the latency benchmark: asked for, rendered (the callback entered),
+    // captured, taken up on the user-interface thread, and drawn.
+    struct FrameTrace {
+        std::atomic<double> requested{0}, rendered{0}, captured{0}, arrived{0}, shown{0};
+        static double now();
+    };
+    const FrameTrace& frameTrace() const { return trace_; }
+
     int32_t displayZoom = 0;
     int32_t shortcutScenePlaybackPriority = 1;
 
@@ -104,6 +113,7 @@ private:
     int32_t videoRequests_ = 0, audioRequests_ = 0;
     std::atomic<int32_t> renderedRequest_{0};  // written by the render worker
     int32_t shownRequest_ = 0;
+    FrameTrace trace_;
 };
 
 }  // namespace Component

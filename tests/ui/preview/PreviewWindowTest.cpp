@@ -71,6 +71,73 @@ TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
     EXPECT_LT(capture.image.row(2)[2 * 4 + 2], 20);
 }
 
+// A frame that differs from the one before only in some rows brings just those rows into the
+// picture's bitmap; after several such frames the screen still shows the whole frame the GPU
+// drew, inside the changed rows and outside them.
+TEST_F(PreviewWindow, FramesThatChangeInPartShowWhole) {
+    auto object = place(0, 0, 30);
+    ASSERT_TRUE(showCursorFrame());
+    const auto r = picture().getFrameRect();
+    auto& capture = preview().capturedFrame();
+    uint32_t top = 180, bottom = 0;
+    for (double x : {12.0, 25.0, 37.0}) {
+        // Each move is an edit the preview asks a frame for; each frame is shown before the next.
+        {
+            Edit::UpdateSection section(edit());
+            section.objectChanged = 1;
+            section.target = object;
+            placement(*object).positionGroup->items[0]->setValue(x, 0);
+        }
+        ASSERT_TRUE(waitFrame());
+        std::lock_guard lock(capture.mutex);
+        // A sideways move changes the object's rows only.
+        EXPECT_GT(capture.changedTop, 0u);
+        EXPECT_LT(capture.changedBottom, 180u);
+        ASSERT_LT(capture.changedTop, capture.changedBottom);
+        top = std::min(top, capture.changedTop), bottom = std::max(bottom, capture.changedBottom);
+    }
+    preview().procPaint();
+    preview().procPaint();
+    // The whole client area at once; frame pixels whose neighbours share their colour must show it.
+    const int w = picture().fullRect().w, h = picture().fullRect().h;
+    HDC window = GetDC(hwnd());
+    HDC memory = CreateCompatibleDC(window);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, shot);
+    const POINT origin = client(0, 0);
+    BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(hwnd(), window);
+    const auto* screen = static_cast<const uint8_t*>(bits);  // BGRA rows of w pixels
+    std::lock_guard lock(capture.mutex);
+    auto at = [&](int fx, int fy) { return capture.image.row(uint32_t(fy)) + fx * 4; };
+    int compared = 0, inChanged = 0, wrong = 0;
+    for (int fy = 2; fy < 178; fy += 3)
+        for (int fx = 2; fx < 318; fx += 3) {
+            bool flat = true;
+            for (int dy = -2; dy <= 2 && flat; ++dy)
+                for (int dx = -2; dx <= 2 && flat; ++dx) flat = std::memcmp(at(fx + dx, fy + dy), at(fx, fy), 3) == 0;
+            if (!flat) continue;
+            const int x = int(r.left + (fx + 0.5f) * (r.right - r.left) / 320);
+            const int y = int(r.top + (fy + 0.5f) * (r.bottom - r.top) / 180);
+            const uint8_t* s = screen + (size_t(y) * w + x) * 4;
+            const uint8_t* p = at(fx, fy);
+            ++compared;
+            if (uint32_t(fy) >= top && uint32_t(fy) < bottom) ++inChanged;
+            if (std::abs(s[2] - p[0]) > 8 || std::abs(s[1] - p[1]) > 8 || std::abs(s[0] - p[2]) > 8) {
+                if (++wrong <= 5) ADD_FAILURE() << "frame pixel " << fx << "," << fy;
+            }
+        }
+    DeleteObject(shot);
+    EXPECT_GT(inChanged, 100);
+    EXPECT_GT(compared - inChanged, 100);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PreviewWindow, ZoomedFrameScrollsAndPans) {
     place(0, 0, 30);
     preview().displayZoom = 400;  // 1280 x 720 in a smaller control
