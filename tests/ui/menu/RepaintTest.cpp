@@ -63,10 +63,10 @@ struct Repaint : Fixture {
     Repaint() { TestSupport::MainWindow(1280, 720); }
 };
 
-// The three tests are disabled until the repaints they find are mended: at 1280x720 a one-pixel
-// row at y = 48 (about 500 pixels from x = 1) differs from a full repaint already at the start
-// and after every step, and showing the colour, text and layer setting windows leaves 15,000 to
-// 19,000 pixels that a full repaint draws otherwise (from (1105,512) and (720,599) on).
+// Disabled: the first test hung in 2 of 3 runs while toggling the tool windows (the program
+// stopped using the processor inside it); the cause is not found yet. Before the grouping fills
+// were laid on the background it found the colour, text and layer setting windows showing the
+// window they replaced, and a list-row strip at y = 48 lighter after each repaint.
 TEST_F(Repaint, DISABLED_EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     expectAsFullRepaint("start");
     for (const std::wstring& title : dockedTitles()) {
