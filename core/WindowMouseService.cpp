@@ -117,6 +117,8 @@ void WindowMouseService::removeWindowMouse(WindowMouse* receiver) {
         *it = receivers_.back();
         receivers_.pop_back();
     }
+    // A tooltip of a receiver that goes does not stay behind it.
+    if ((receiver == hover_ || receiver == capture_) && hideToolTipOfCause) hideToolTipOfCause();
     for (WindowMouse** slot : {&focus_, &capture_, &hover_, &fileDrag_, &keyWatch_, &colorPick_, &lastWheel_})
         if (*slot == receiver) *slot = nullptr;
     if (selectControl == receiver) releaseSelection();
@@ -172,6 +174,8 @@ void WindowMouseService::beginCapture(int32_t x, int32_t y, Cursor cursor) {
 
 void WindowMouseService::endCaptureOf(WindowMouse* receiver) {
     if (receiver && receiver->pressed) {
+        // What the press or the drag showed ends with it.
+        if (hideToolTipOfCause) hideToolTipOfCause();
         receiver->pressed = false;
         receiver->procCaptureEnd();
     }
@@ -278,10 +282,18 @@ void WindowMouseService::cancelColorPick() {
 void WindowMouseService::cancelHover() {
     if (!hover_ || !hover_->hovered) return;
     WindowMouse* left = std::exchange(hover_, nullptr);
+    // The pointer left what showed the tooltip; a drag's tooltip stays with the drag.
+    if (!capturing_ && hideToolTipOfCause) hideToolTipOfCause();
     left->hovered = false;
     left->procMouseLeave();
     TRACKMOUSEEVENT track{sizeof track, TME_CANCEL | TME_HOVER | TME_LEAVE, left->window(), HOVER_DEFAULT};
     TrackMouseEvent(&track);
+}
+
+void WindowMouseService::refreshHover() {
+    if (!hover_ || capturing_) return;
+    POINT p = pointOf(lastMovePos_);
+    if (!hover_->visible || !hover_->hitRect().contains(p.x, p.y)) cancelHover();
 }
 
 void WindowMouseService::cancelFileDrag() {
@@ -302,6 +314,8 @@ void WindowMouseService::setHover(HWND window, WindowMouse* receiver) {
 }
 
 void WindowMouseService::recordButtonPress(HWND window, UINT message, LPARAM l) {
+    // A click ends every tooltip but a timed message; the press handler may show its own.
+    if (hideToolTipOfCause) hideToolTipOfCause();
     if (hideToolTipOnMove) hideToolTipOnMove();
     if (GetFocus() != window) SetFocus(window);
     ULONGLONG now = GetTickCount64();

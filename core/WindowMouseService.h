@@ -63,6 +63,8 @@ public:
     void startColorPick(WindowMouse* receiver);
     bool endColorPick();
     void cancelHover();
+    // Ends the hover of a receiver that was hidden or moved away from under the pointer.
+    void refreshHover();
     void cancelFileDrag();
     void checkKeyRelease();
     // Ends a running capture because a shortcut fired: the receiver's drag is cancelled.
@@ -87,8 +89,9 @@ public:
 
     // Keys that no focused receiver took go here (the shortcut table installs it).
     std::function<bool(UINT)> shortcutHook;
-    // Hides a tooltip shown until the pointer moves; hides the tooltip (file drops).
-    std::function<void()> hideToolTipOnMove, hideToolTip;
+    // Hides a tooltip shown until the pointer moves; hides the tooltip (file drops); hides a
+    // tooltip that has no time of its own, whose cause (a hover, a press, a drag) has ended.
+    std::function<void()> hideToolTipOnMove, hideToolTip, hideToolTipOfCause;
     // The edit setting that turns Alt + left click into a right click.
     bool altLeftClickToRightClick = false;
 

@@ -128,6 +128,8 @@ void ButtonInputControl::Button::procPaint() {
     if (!scope) return;
     float w = float(fullRect().w), h = float(fullRect().h);
     if (!enabled) {
+        // Translucent: over the background, so a greyed button repainted alone looks the same.
+        drawing().fillRect(brush("Background"), 0, 0, w, h);
         drawing().fillRect(brush("Grouping"), 0, 0, w, h);
         return;
     }

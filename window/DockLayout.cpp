@@ -105,6 +105,7 @@ void DockLayout::distributeArea(int32_t area, const FRect& a) {
         total += lengths.back();
     }
     float start = alongY ? a.top : a.left, length = alongY ? a.bottom - a.top : a.right - a.left;
+    keepLeastLengths(lengths, total, length, float(kLeastSize) / float(alongY ? H : W));
     float running = 0;
     for (size_t i = 0; i < clients.size(); ++i) {
         ClientLayout& l = clients[i]->layout;
@@ -118,6 +119,31 @@ void DockLayout::distributeArea(int32_t area, const FRect& a) {
         l.edge(startEdge) = start + running * length / total;
         running += lengths[i];
         l.edge(endEdge) = start + running * length / total;
+    }
+}
+
+void DockLayout::keepLeastLengths(std::vector<float>& lengths, float& total, float length, float least) {
+    const size_t n = lengths.size();
+    if (n < 2 || !(least > 0) || length < least * float(n)) return;
+    // The clients that would come out shorter than the least length get it; the others share
+    // the rest as before. Each pass fixes at least one more client, so n passes end it.
+    std::vector<bool> fixed(n, false);
+    for (size_t pass = 0; pass < n; ++pass) {
+        float freeLength = length, freeTotal = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (fixed[i]) freeLength -= least;
+            else freeTotal += lengths[i];
+        }
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i)
+            if (!fixed[i] && lengths[i] * freeLength / freeTotal < least) fixed[i] = changed = true;
+        if (!changed) {
+            if (std::find(fixed.begin(), fixed.end(), true) == fixed.end()) return;
+            // Lengths in the area's own measure: the area's length over their total.
+            for (size_t i = 0; i < n; ++i) lengths[i] = fixed[i] ? least : lengths[i] * freeLength / freeTotal;
+            total = length;
+            return;
+        }
     }
 }
 
@@ -253,7 +279,7 @@ DockLayout::DragResult DockLayout::drag(int32_t dx, int32_t dy) {
     float extent = float(vertical ? W : H);
     if (extent <= 0) return DragResult::None;
     float c = float(vertical ? dx : dy) / extent;
-    float d = pressPosition + c, e = 24.0f / extent;
+    float d = pressPosition + c, e = float(kLeastSize) / extent;
     auto farEdge = [this](size_t i) { return dragList[i]->layout.edge((dragEdges[i] + 2) % 4); };
     if (dragList.size() == 2 && dragList[0]->layout.area == dragList[1]->layout.area) {
         float f = c < 0 ? farEdge(0) : farEdge(1);

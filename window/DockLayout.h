@@ -22,6 +22,8 @@ public:
     // The clients that do not float, in registration order.
     std::vector<WindowClient*> docked;
     int32_t W = 0, H = 0, S = 5;
+    // The least length in pixels a window keeps along its area (and a separator drag leaves it).
+    static constexpr int32_t kLeastSize = 24;
 
     void normalize();
     Rect pixelRect(const ClientLayout& layout) const;
@@ -48,6 +50,7 @@ public:
 private:
     void layoutArea(int32_t area, FRect& free);
     void distributeArea(int32_t area, const FRect& rect);
+    static void keepLeastLengths(std::vector<float>& lengths, float& total, float length, float least);
     bool findSharedEdge(WindowClient* first, WindowClient* second);
     bool extendSeparator();
     bool extendSeparatorEnd(bool backward);

@@ -110,6 +110,10 @@ void ToolTips::hideOnMove() {
     if (state.shown && state.time < 0) hide();
 }
 
+void ToolTips::hideUntimed() {
+    if (state.shown && state.time <= 0) hide();
+}
+
 bool ToolTips::shown() { return state.shown; }
 std::wstring ToolTips::text() { return state.text; }
 HWND ToolTips::window() { return state.window; }

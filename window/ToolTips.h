@@ -18,6 +18,8 @@ public:
     static void hide();
     // Hides a tooltip shown until the pointer moves.
     static void hideOnMove();
+    // Hides a tooltip shown until hidden or until the pointer moves; a timed one keeps its time.
+    static void hideUntimed();
 
     static bool shown();
     static std::wstring text();

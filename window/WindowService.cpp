@@ -150,6 +150,7 @@ void WindowService::createWindowManager() {
         mouse->bindWindow(window_);
         mouse->hideToolTipOnMove = &ToolTips::hideOnMove;
         mouse->hideToolTip = &ToolTips::hide;
+        mouse->hideToolTipOfCause = &ToolTips::hideUntimed;
     }
     ImmAssociateContext(window_, nullptr);
     if (!headless) target_.createRenderTarget(window_);
@@ -393,6 +394,8 @@ void WindowService::relayoutClients() {
         if (WindowGroupTab* tab = client->groupTab()) tab->container().updateChildLayout();
     }
     paint();
+    // A window hidden or moved from under the pointer ends its hover and the hover's tooltip.
+    if (auto* mouse = mouseService()) mouse->refreshHover();
 }
 
 void WindowService::readStyle() {

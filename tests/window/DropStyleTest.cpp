@@ -201,6 +201,68 @@ TEST(ToolTip, StaysHidesOnMoveOrTimesOutAndStaysOnScreen) {
     ToolTips::hide();
 }
 
+// A receiver that shows a tooltip without a time of its own while the pointer is over it.
+class TipShower : public Window::WindowMouse {
+public:
+    TipShower(Window::Rect rect, int time = 0) : WindowMouse(MainWindow{}.hwnd(), rect_, 100), rect_(rect), time_(time) {}
+    void procMouseMove(int32_t, int32_t) override { Window::ToolTips::show({10, 10}, L"保存", time_); }
+    Window::Rect rect_;
+
+private:
+    int time_;
+};
+
+// A tool window that shows a tooltip without a time while the pointer is over it.
+class TipClient : public TestSupport::TestClient {
+public:
+    using TestClient::TestClient;
+    void procMouseMove(int32_t, int32_t) override { Window::ToolTips::show({10, 10}, L"保存", 0); }
+};
+
+TEST(ToolTip, AnUntimedTipGoesWithItsCauseATimedOneKeepsItsTime) {
+    MainWindow w;
+    using Window::ToolTips;
+    struct Case {
+        const char* cause;
+        int time;
+        bool stays;
+    } cases[] = {{"a move inside", 0, true}, {"a move off it", 0, false}, {"out of the window", 0, false},
+                 {"a click", 0, false},      {"destroyed", 0, false},     {"a move off it", 3000, true},
+                 {"out of the window", 3000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cause) + " time " + std::to_string(c.time));
+        const std::string cause = c.cause;
+        auto first = std::make_unique<TipShower>(Window::Rect{10, 10, 100, 100}, c.time);
+        w.sendAt(WM_MOUSEMOVE, 600, 400);
+        w.sendAt(WM_MOUSEMOVE, 50, 50);
+        ASSERT_TRUE(ToolTips::shown());
+        if (cause == "a move inside") w.sendAt(WM_MOUSEMOVE, 60, 60);
+        if (cause == "a move off it") w.sendAt(WM_MOUSEMOVE, 600, 400);
+        if (cause == "out of the window") w.send(WM_MOUSELEAVE);
+        if (cause == "a click") {
+            w.sendAt(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+            w.sendAt(WM_LBUTTONUP, 50, 50);
+        }
+        if (cause == "destroyed") first.reset();
+        EXPECT_EQ(ToolTips::shown(), c.stays);
+        ToolTips::hide();
+        first.reset();
+        w.sendAt(WM_MOUSEMOVE, 600, 400);
+    }
+
+    // A tool window closed from under the pointer takes its tooltip along.
+    TipClient client("t.tip.client", {0, 0, 1, 1, 4, true});
+    w->updateLayout();
+    const Window::Rect r = client.rect();
+    w.sendAt(WM_MOUSEMOVE, r.x + r.w / 2, r.y + r.h / 2);
+    ASSERT_TRUE(ToolTips::shown());
+    w->showClient(client);
+    EXPECT_TRUE(client.isHidden());
+    EXPECT_FALSE(ToolTips::shown());
+    w->showClient(client);
+    w.sendAt(WM_MOUSEMOVE, 600, 400);
+}
+
 TEST(StyleBitmaps, IconsComeFromTheProgramsPngResourcesOnFirstUse) {
     ComPtr<IWICImagingFactory> wic;
     CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));

@@ -98,6 +98,32 @@ TEST(DockLayout, ShowingIntoAnEmptyLeftAreaShrinksTheOthersTowardTheRight) {
     EXPECT_EQ(left.rect().x, 65536);
 }
 
+TEST(DockLayout, WindowsOfAnAreaKeepTheirLeastSizeAsTheMainWindowShrinks) {
+    MainWindow w(800, 600);
+    TestClient centre("t.least.centre", D{0, 0, 0.7f, 1, 4, true}), thin("t.least.thin", D{0.7f, 0, 1, 0.01f, 1, true}),
+        middle("t.least.middle", D{0.7f, 0.01f, 1, 0.5f, 1, true}), lower("t.least.lower", D{0.7f, 0.5f, 1, 1, 1, true});
+    for (int height : {600, 300, 256, 600}) {
+        w.resizeClient(800, height);
+        w->updateLayout();
+        SCOPED_TRACE(height);
+        const float H = float(w->dock().H);
+        for (TestClient* c : {&thin, &middle, &lower}) {
+            EXPECT_GE((c->layout.bottom - c->layout.top) * H, 23.99f);
+            EXPECT_GT(c->rect().h, 0);
+        }
+        // The area still tiles the dock's height in its order.
+        EXPECT_FLOAT_EQ(thin.layout.top, 0);
+        EXPECT_FLOAT_EQ(thin.layout.bottom, middle.layout.top);
+        EXPECT_FLOAT_EQ(middle.layout.bottom, lower.layout.top);
+        EXPECT_FLOAT_EQ(lower.layout.bottom, 1);
+    }
+    // Showing a window into the area leaves the others their least size too.
+    TestClient extra("t.least.extra", D{0.7f, 0.2f, 1, 0.99f, 1, false});
+    w->showClient(extra);
+    const float H = float(w->dock().H);
+    for (TestClient* c : {&thin, &middle, &lower, &extra}) EXPECT_GE((c->layout.bottom - c->layout.top) * H, 23.99f);
+}
+
 TEST(DockLayout, FractionsOutsideTheDockAreClamped) {
     MainWindow w(800, 600);
     TestClient odd("t.clamp", D{-0.5f, -1, 3, 2, 4, true});

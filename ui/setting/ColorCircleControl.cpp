@@ -204,6 +204,8 @@ void EffectColorCircleControl::procPaint() {
     if (!scope) return;
     const Window::Rect& r = fullRect();
     Media::RenderTarget& d = drawing();
+    // Translucent: over the background, so each repaint of the circle looks the same.
+    d.fillRect(brush("Background"), 0, 0, float(r.w), float(r.h));
     d.fillRect(brush("Grouping"), 0, 0, float(r.w), float(r.h));
     const Geometry& g = geometry_;
     if (g.diameter <= 0) return;

@@ -97,7 +97,9 @@ void EffectColorInputBase::procPaint() {
     {
         DrawScope scope(*this);
         if (!scope) return;
-        drawing().fillRect(brush("Grouping"), 0, 0, float(fullRect().w), float(fullRect().h));
+        // Translucent: over the background, so a repaint of the inputs alone looks the same.
+        fillArea(brush("Background"));
+        fillArea(brush("Grouping"));
     }
     for (auto& label : labels_) label->procPaint();
     for (auto& s : sliders_) s->procPaint();
@@ -218,6 +220,7 @@ void EffectColorPreviewControl::procPaint() {
         const float l = contrastGrey(c);
         return solid({l, l, l, 1});
     };
+    d.fillRect(brush("Background"), 0, 0, w, h);
     d.fillRect(brush("Grouping"), 0, 0, w, h);
     const System::RGBA& c = window_.color;
     const System::RGBA& p = window_.previousColor;

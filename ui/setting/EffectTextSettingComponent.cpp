@@ -483,6 +483,9 @@ void EffectTextSettingComponent::procPaint() {
     Media::RenderTarget::Scope scope(drawing());
     if (!scope) return;
     const Window::Rect& r = rect();
+    // "Grouping" is translucent: laid on the background, never on what the area showed before
+    // (the window it replaced, or this window's last picture).
+    drawing().fillRect(brushes().brush("Background"), float(r.x), float(r.y), float(r.w), float(r.h));
     drawing().fillRect(brushes().brush("Grouping"), float(r.x), float(r.y), float(r.w), float(r.h));
     title_->procPaint();
     editor_->procPaint();

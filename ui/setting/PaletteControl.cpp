@@ -322,6 +322,8 @@ void EffectColorPaletteControl::procPaint() {
     if (!scope) return;
     const int32_t w = fullRect().w, h = fullRect().h;
     Media::RenderTarget& d = drawing();
+    // Translucent: over the background, so each repaint of the palette looks the same.
+    d.fillRect(brush("Background"), 0, 0, float(w), float(h));
     d.fillRect(brush("Grouping"), 0, 0, float(w), float(h));
     if (w <= 15 || h <= 15 || !palette_) return;
     ID2D1RenderTarget* t = d.target();

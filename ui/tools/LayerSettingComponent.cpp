@@ -116,6 +116,9 @@ void LayerSettingComponent::procPaint() {
     if (!scope) return;
     const Window::Rect& r = rect();
     const int32_t h = Setting::settingItemHeight.get();
+    // "Grouping" is translucent: laid on the background, never on what the area showed before
+    // (the window it replaced, or this window's last picture).
+    drawing().fillRect(brushes().brush("Background"), float(r.x), float(r.y), float(r.w), float(r.h));
     drawing().fillRect(brushes().brush("Grouping"), float(r.x), float(r.y), float(r.w), float(r.h));
     drawing().fillRect(brushes().brush("Background"), float(r.x), float(r.y + h), float(r.w), 2);
     title_->procPaint();

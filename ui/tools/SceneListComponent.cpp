@@ -72,6 +72,8 @@ void SceneButtonControl::procPaint() {
                        : hovered                     ? "ButtonBodyHover"
                                                      : "ButtonBody";
     drawing().fillRect(brush(body), 0, 0, w, h);
+    // The strip's colour is translucent: laid on the background, not on the row's last picture.
+    drawing().fillRect(brush("Background"), 0, h, w, 2);
     drawing().fillRect(brush("Grouping"), 0, h, w, 2);
     if (ID2D1Bitmap* icon = bitmaps().bitmap(kIconFilm)) drawing().drawBitmap(icon, 3, 3, h - 6, h - 6);
     auto& format = (*textFormatList)[Resource::ResourceService::kControl];

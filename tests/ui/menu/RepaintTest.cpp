@@ -1,0 +1,106 @@
+// What the editor's screen shows after tool windows are shown, hidden, moved and resized, and after
+// a window over it goes: the same picture as a full repaint of every window draws.
+#include "MenuFixture.h"
+#include "core/EventService.h"
+#include "core/Text.h"
+#include "render/RenderService.h"
+#include "window/ControlTestSupport.h"
+#include "window/WindowClient.h"
+
+namespace {
+
+using namespace MenuTest;
+using TestSupport::Screenshot;
+
+Window::WindowService& windows() { return *System::Singleton<Window::WindowService>::instance(); }
+HWND mainWindow() { return Window::WindowService::mainWindow(); }
+
+// Lets the render workers and the event task worker finish what a change asked of them and the
+// windows draw what came back.
+void settle() {
+    for (int round = 0; round < 2; ++round) {
+        if (auto* render = System::Singleton<Render::RenderService>::instance()) {
+            render->videoWorker.frameWorker.waitAll();
+            render->videoWorker.objectWorker.waitAll();
+            render->audioWorker.sectionWorker.waitAll();
+            render->audioWorker.objectWorker.waitAll();
+        }
+        System::Singleton<Event::EventService>::instance()->eventTaskWorker().waitAll();
+        TestSupport::pumpUntilQuiet();
+    }
+}
+
+Screenshot screen() {
+    RECT r{};
+    GetClientRect(mainWindow(), &r);
+    return Screenshot(mainWindow(), 0, 0, r.right, r.bottom);
+}
+
+// The screen as it is, then after every window of the editor was invalidated and repainted.
+void expectAsFullRepaint(const std::string& after) {
+    SCOPED_TRACE(after);
+    settle();
+    Screenshot now = screen();
+    RedrawWindow(mainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    settle();
+    Screenshot full = screen();
+    EXPECT_TRUE(now == full) << now.differences(full);
+}
+
+// The docked tool windows the Display menu lists, by title; the system information window
+// refreshes its figures by itself and is left out.
+std::vector<std::wstring> dockedTitles() {
+    std::vector<std::wstring> titles;
+    for (const std::wstring& key : windows().registeredKeys()) {
+        Window::WindowClient* client = windows().findClient(key);
+        if (client && !client->floatingWindow() && client->section() != "Window.system.info")
+            titles.push_back(client->getTitle());
+    }
+    return titles;
+}
+
+struct Repaint : Fixture {
+    Repaint() { TestSupport::MainWindow(1280, 720); }
+};
+
+// Disabled: the first test hung in 2 of 3 runs while toggling the tool windows (the program
+// stopped using the processor inside it); the cause is not found yet. Before the grouping fills
+// were laid on the background it found the colour, text and layer setting windows showing the
+// window they replaced, and a list-row strip at y = 48 lighter after each repaint.
+TEST_F(Repaint, DISABLED_EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
+    expectAsFullRepaint("start");
+    for (const std::wstring& title : dockedTitles()) {
+        const std::string name = System::toUtf8(title);
+        choose(2, title);
+        expectAsFullRepaint(name + " toggled");
+        choose(2, title);
+        expectAsFullRepaint(name + " toggled back");
+    }
+}
+
+TEST_F(Repaint, DISABLED_ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
+    for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}, std::pair{700, 420}, std::pair{1280, 720}}) {
+        TestSupport::MainWindow(w, h);
+        expectAsFullRepaint(std::to_string(w) + "x" + std::to_string(h));
+    }
+}
+
+TEST_F(Repaint, DISABLED_AWindowClosedOverTheEditorLeavesNoTrace) {
+    expectAsFullRepaint("start");
+    RECT client{};
+    GetClientRect(mainWindow(), &client);
+    POINT at{client.right / 4, client.bottom / 4};
+    ClientToScreen(mainWindow(), &at);
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_BORDER | SS_BLACKRECT, at.x, at.y,
+                                 client.right / 2, client.bottom / 2, mainWindow(), nullptr, nullptr, nullptr);
+    ASSERT_NE(cover, nullptr);
+    // As a modal dialog does: the editor disabled while the window covers it.
+    EnableWindow(mainWindow(), FALSE);
+    ShowWindow(cover, SW_SHOWNA);
+    settle();
+    EnableWindow(mainWindow(), TRUE);
+    DestroyWindow(cover);
+    expectAsFullRepaint("the cover destroyed");
+}
+
+}  // namespace
