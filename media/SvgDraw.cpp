@@ -763,18 +763,64 @@ private:
         return style;
     }
 
-    // Fills a path, polyline or polygon of many points through triangles of our own; false (and
-    // nothing drawn) for one the platform fills itself.
-    bool fillLargeFigures(ID2D1RenderTarget* target, const Element& e, const State& s) {
-        if (!hasFigures(e)) return false;
+    // What drawLargeFigures drew of a shape; the rest is the platform geometry's to draw.
+    struct LargeFigures {
+        bool filled = false, stroked = false;
+    };
+
+    // A path, polyline or polygon of many points: filled through triangles of our own, and
+    // stroked in pieces where the platform's strokes have no joins to lose at the cuts. One
+    // platform geometry of the whole path would cost the square of its points to close.
+    LargeFigures drawLargeFigures(ID2D1RenderTarget* target, const Element& e, const State& s) {
+        if (!hasFigures(e)) return {};
         SvgPathFill::Polygons polygons;
         {
             SvgPathFill::Polygons::Sink sink(polygons, flatteningTolerance(s));
             writeFigures(&sink, e);
         }
-        if (polygons.points <= SvgPathFill::kOwnFillPoints) return false;
+        if (polygons.points <= SvgPathFill::kOwnFillPoints) return {};
+        const bool strokeInPieces = s.dashes.empty() && !SvgDash::strokesDrawCapsAndJoins();
         const D2D1_RECT_F box = transformedBounds(polygons.bounds, s.transform);
-        if (!withinDrawableRange(box, s.strokeWidth)) return true;
+        if (!withinDrawableRange(box, s.strokeWidth)) return {true, true};
+        fillLargeFigures(target, polygons, box, s);
+        if (strokeInPieces && s.strokeWidth > 0) strokePieces(target, polygons, s);
+        return {true, strokeInPieces};
+    }
+
+    // Strokes the flattened figures a few hundred points a geometry, ends touching; used only where
+    // the platform draws no joins, so the cuts change nothing.
+    void strokePieces(ID2D1RenderTarget* target, const SvgPathFill::Polygons& lines, const State& s) {
+        target->SetTransform(s.transform);
+        D2D1::Matrix3x2F frame;
+        auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, nullptr, frame, &lines.bounds);
+        if (!brush) return;
+        if (!frame.IsIdentity()) {  // the platform's stroke: the brush placed as it is
+            D2D1::Matrix3x2F placed;
+            brush->GetTransform(&placed);
+            brush->SetTransform(placed * frame);
+        }
+        const auto style = strokeStyle(s, true);
+        constexpr size_t kPiece = 256;
+        for (size_t f = 0; f < lines.figures.size(); ++f) {
+            std::vector<D2D1_POINT_2F> points = lines.figures[f];
+            if (f < lines.closed.size() && lines.closed[f] && points.size() > 1) points.push_back(points.front());
+            for (size_t first = 0; first + 1 < points.size(); first += kPiece) {
+                const size_t end = std::min(points.size(), first + kPiece + 1);
+                ComPtr<ID2D1PathGeometry> piece;
+                ComPtr<ID2D1GeometrySink> sink;
+                if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&piece)) || FAILED(piece->Open(&sink)))
+                    return;
+                sink->BeginFigure(points[first], D2D1_FIGURE_BEGIN_HOLLOW);
+                sink->AddLines(&points[first + 1], UINT32(end - first - 1));
+                sink->EndFigure(D2D1_FIGURE_END_OPEN);
+                if (FAILED(sink->Close())) return;
+                target->DrawGeometry(piece.Get(), brush.Get(), s.strokeWidth, style.Get());
+            }
+        }
+    }
+
+    void fillLargeFigures(ID2D1RenderTarget* target, const SvgPathFill::Polygons& polygons, const D2D1_RECT_F& box,
+                          const State& s) {
         target->SetTransform(s.transform);
         D2D1::Matrix3x2F frame;
         if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, frame, &polygons.bounds)) {
@@ -782,7 +828,7 @@ private:
             // A brush that must not be turned: the triangles are moved into its frame instead.
             D2D1::Matrix3x2F inverse = frame;
             if (!frame.IsIdentity()) {
-                if (!inverse.Invert()) return true;
+                if (!inverse.Invert()) return;
                 for (auto& p : triangles) p = inverse.TransformPoint(p);
             }
             fillSmooth(target, box, [&](ID2D1RenderTarget* t) {
@@ -793,7 +839,6 @@ private:
                 t->SetTransform(world);
             });
         }
-        return true;
     }
 
     // Fills where the platform leaves edges unsmoothed are drawn supersampled: paths with detail
@@ -840,8 +885,9 @@ private:
 
     void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
         if (!s.visible) return;
-        const bool filled = fillLargeFigures(target, e, s);
-        if (filled && !(s.strokeWidth > 0 && s.stroke.type != Paint::kNone)) return;
+        const LargeFigures large = drawLargeFigures(target, e, s);
+        const bool filled = large.filled;
+        if (filled && (large.stroked || !(s.strokeWidth > 0 && s.stroke.type != Paint::kNone))) return;
         auto geometry = createGeometry(e, s.evenOdd);
         if (!geometry) return;
         // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.

@@ -85,6 +85,12 @@ void Polygons::Sink::BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN) {
     add(start);
 }
 
+void Polygons::Sink::EndFigure(D2D1_FIGURE_END end) {
+    if (out_.figures.empty()) return;
+    out_.closed.resize(out_.figures.size());
+    out_.closed.back() = end == D2D1_FIGURE_END_CLOSED;
+}
+
 void Polygons::Sink::AddLines(const D2D1_POINT_2F* points, UINT32 count) {
     if (out_.figures.empty()) return;
     for (UINT32 i = 0; i < count; ++i) add(points[i]);

@@ -18,6 +18,7 @@ constexpr size_t kOwnFillPoints = 1024;
 // A path's figures flattened into polygons, in the path's own units.
 struct Polygons {
     std::vector<std::vector<D2D1_POINT_2F>> figures;
+    std::vector<bool> closed;  // for each figure: whether its end joins its start (strokes)
     size_t points = 0;
     D2D1_RECT_F bounds{};  // of every point; empty (left > right) without points
 
@@ -39,7 +40,7 @@ public:
     void STDMETHODCALLTYPE BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN) override;
     void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* points, UINT32 count) override;
     void STDMETHODCALLTYPE AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count) override;
-    void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END) override {}
+    void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END end) override;
     HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
     void STDMETHODCALLTYPE AddLine(D2D1_POINT_2F point) override { AddLines(&point, 1); }
     void STDMETHODCALLTYPE AddBezier(const D2D1_BEZIER_SEGMENT* bezier) override { AddBeziers(bezier, 1); }

@@ -3,7 +3,8 @@
 # kelvra2-export and compared with librsvg's rendering of the same files (rsvg-convert, over the
 # same black): the share of the picture lit and a PSNR bound per file. Zigzags of 20, 200 and
 # 2,000 teeth across 200 pixels (the last has more points than the platform fills itself), and two
-# rings of 1,200 points in one path under each fill rule (the even-odd ring has its hole).
+# rings of 1,200 points in one path under each fill rule (the even-odd ring has its hole), and the
+# even-odd rings filled and stroked in yellow.
 # export_svg_paths.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -26,6 +27,8 @@ def ring(radius, points):
                            f"{100 + radius * math.sin(2 * math.pi * k / points):.3f}" for k in range(points)) + " Z"
 for rule in ("evenodd", "nonzero"):
     write(f"rings_{rule}", f'<path fill="white" fill-rule="{rule}" d="{ring(90, 600)} {ring(50, 600)}"/>')
+write("rings_stroked", f'<path fill="white" fill-rule="evenodd" stroke="rgb(255,200,0)" stroke-width="6" '
+                       f'd="{ring(90, 600)} {ring(50, 600)}"/>')
 PY
 
 # name, lit share of librsvg's picture, PSNR bound (dB): a few dB under what is reached.
@@ -35,6 +38,7 @@ cases=(
   "zigzag2000 0.501 15"
   "rings_evenodd 0.440 45"
   "rings_nonzero 0.636 45"
+  "rings_stroked 0.476 26"
 )
 
 run() {  # name
