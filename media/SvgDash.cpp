@@ -338,6 +338,20 @@ ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vect
     return path;
 }
 
+bool cutDashes(ID2D1GeometrySink* sink, const std::vector<Polyline>& figures, const std::vector<bool>& closed,
+               const std::vector<float>& dashes, float offset) {
+    float period = 0;
+    for (float d : dashes) period += d;
+    if (dashes.empty() || dashes.size() % 2 || !(period > 0) || !std::isfinite(period)) return false;
+    double outline = 0;
+    for (const auto& figure : figures)
+        for (size_t i = 1; i < figure.size(); ++i) outline += distance(figure[i - 1], figure[i]);
+    if (outline / period > kMaxPeriods) return false;  // dashes too fine to be seen: drawn solid
+    for (size_t f = 0; f < figures.size(); ++f)
+        if (figures[f].size() > 1) cutFigure(sink, figures[f], f < closed.size() && closed[f], dashes, offset);
+    return true;
+}
+
 ComPtr<ID2D1PathGeometry> flattenedOutline(ID2D1Geometry* geometry, float tolerance) {
     FlatteningSink flat(tolerance);
     if (FAILED(geometry->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, nullptr, tolerance, &flat))) return nullptr;

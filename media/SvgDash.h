@@ -21,6 +21,12 @@ bool strokesDrawDashes();
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> dashedOutline(ID2D1Geometry* geometry, const std::vector<float>& dashes,
                                                         float offset, float tolerance);
 
+// Polylines (figures, each closed or open) cut into the dashes of the pattern, written into the
+// sink as open figures, as dashedOutline cuts them; false, with nothing written, where the pattern
+// is not usable or too fine to be seen, and the stroke is drawn solid.
+bool cutDashes(ID2D1GeometrySink* sink, const std::vector<std::vector<D2D1_POINT_2F>>& figures,
+               const std::vector<bool>& closed, const std::vector<float>& dashes, float offset);
+
 // The geometry's outline as straight pieces within `tolerance`, its figures kept open or closed:
 // strokes of curves that spike where the platform joins curve pieces draw cleanly as polylines.
 // Null when the geometry cannot be walked.

@@ -779,7 +779,7 @@ private:
             writeFigures(&sink, e);
         }
         if (polygons.points <= SvgPathFill::kOwnFillPoints) return {};
-        const bool strokeInPieces = s.dashes.empty() && !SvgDash::strokesDrawCapsAndJoins();
+        const bool strokeInPieces = !SvgDash::strokesDrawCapsAndJoins();
         const D2D1_RECT_F box = transformedBounds(polygons.bounds, s.transform);
         if (!withinDrawableRange(box, s.strokeWidth)) return {true, true};
         fillLargeFigures(target, polygons, box, s);
@@ -787,36 +787,56 @@ private:
         return {true, strokeInPieces};
     }
 
-    // Strokes the flattened figures a few hundred points a geometry, ends touching; used only where
-    // the platform draws no joins, so the cuts change nothing.
-    void strokePieces(ID2D1RenderTarget* target, const SvgPathFill::Polygons& lines, const State& s) {
+    // Strokes the flattened figures, cut into their dashes, a few hundred points a geometry, ends
+    // touching; used only where the platform draws no joins, so the cuts change nothing.
+    void strokePieces(ID2D1RenderTarget* target, const SvgPathFill::Polygons& outline, const State& s) {
+        SvgPathFill::Polygons dashes;
+        bool dashed = false;
+        if (!s.dashes.empty()) {
+            SvgPathFill::Polygons::Sink sink(dashes, flatteningTolerance(s));
+            dashed = SvgDash::cutDashes(&sink, outline.figures, outline.closed, s.dashes, s.dashOffset);
+        }
+        const SvgPathFill::Polygons& lines = dashed ? dashes : outline;
         target->SetTransform(s.transform);
         D2D1::Matrix3x2F frame;
-        auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, nullptr, frame, &lines.bounds);
+        auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, nullptr, frame, &outline.bounds);
         if (!brush) return;
         if (!frame.IsIdentity()) {  // the platform's stroke: the brush placed as it is
             D2D1::Matrix3x2F placed;
             brush->GetTransform(&placed);
             brush->SetTransform(placed * frame);
         }
-        const auto style = strokeStyle(s, true);
+        const auto style = strokeStyle(s, false);  // dashes, if any, are cut already
+        // Figures share a geometry up to a few hundred points; longer ones are cut.
         constexpr size_t kPiece = 256;
+        ComPtr<ID2D1PathGeometry> piece;
+        ComPtr<ID2D1GeometrySink> sink;
+        size_t inPiece = 0;
+        auto flush = [&] {
+            if (!sink) return true;
+            const bool closed = SUCCEEDED(sink->Close());
+            if (closed) target->DrawGeometry(piece.Get(), brush.Get(), s.strokeWidth, style.Get());
+            sink.Reset();
+            piece.Reset();
+            inPiece = 0;
+            return closed;
+        };
         for (size_t f = 0; f < lines.figures.size(); ++f) {
             std::vector<D2D1_POINT_2F> points = lines.figures[f];
             if (f < lines.closed.size() && lines.closed[f] && points.size() > 1) points.push_back(points.front());
             for (size_t first = 0; first + 1 < points.size(); first += kPiece) {
                 const size_t end = std::min(points.size(), first + kPiece + 1);
-                ComPtr<ID2D1PathGeometry> piece;
-                ComPtr<ID2D1GeometrySink> sink;
-                if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&piece)) || FAILED(piece->Open(&sink)))
+                if (!sink && (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&piece)) ||
+                              FAILED(piece->Open(&sink))))
                     return;
                 sink->BeginFigure(points[first], D2D1_FIGURE_BEGIN_HOLLOW);
                 sink->AddLines(&points[first + 1], UINT32(end - first - 1));
                 sink->EndFigure(D2D1_FIGURE_END_OPEN);
-                if (FAILED(sink->Close())) return;
-                target->DrawGeometry(piece.Get(), brush.Get(), s.strokeWidth, style.Get());
+                inPiece += end - first;
+                if (inPiece >= kPiece && !flush()) return;
             }
         }
+        flush();
     }
 
     void fillLargeFigures(ID2D1RenderTarget* target, const SvgPathFill::Polygons& polygons, const D2D1_RECT_F& box,

@@ -4,7 +4,7 @@
 # same black): the share of the picture lit and a PSNR bound per file. Zigzags of 20, 200 and
 # 2,000 teeth across 200 pixels (the last has more points than the platform fills itself), and two
 # rings of 1,200 points in one path under each fill rule (the even-odd ring has its hole), and the
-# even-odd rings filled and stroked in yellow.
+# even-odd rings filled and stroked in yellow, and stroked in dashes alone.
 # export_svg_paths.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -29,6 +29,8 @@ for rule in ("evenodd", "nonzero"):
     write(f"rings_{rule}", f'<path fill="white" fill-rule="{rule}" d="{ring(90, 600)} {ring(50, 600)}"/>')
 write("rings_stroked", f'<path fill="white" fill-rule="evenodd" stroke="rgb(255,200,0)" stroke-width="6" '
                        f'd="{ring(90, 600)} {ring(50, 600)}"/>')
+write("rings_dashed", f'<path fill="white" fill-rule="evenodd" stroke="rgb(255,200,0)" stroke-width="6" '
+                      f'stroke-dasharray="8 4" fill-opacity="0" d="{ring(90, 600)} {ring(50, 600)}"/>')
 PY
 
 # name, lit share of librsvg's picture, PSNR bound (dB): a few dB under what is reached.
@@ -39,6 +41,7 @@ cases=(
   "rings_evenodd 0.440 45"
   "rings_nonzero 0.636 45"
   "rings_stroked 0.476 26"
+  "rings_dashed 0.068 25"
 )
 
 run() {  # name
