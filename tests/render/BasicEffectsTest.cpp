@@ -1,7 +1,7 @@
 // The basic effects that change the image: quarter turns, flips, inversions and the enlarged
 // canvas, read back against the documented examples; the shader sets they and the scene change
 // make on first use, asked for by several render threads at once.
-#include <latch>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -98,12 +98,15 @@ template <class Resource, class... Shaders>
 void expectOneSetFromFourThreads(Shaders... members) {
     Resource resource;
     constexpr int kThreads = 4;
-    std::latch start(kThreads);
+    // A spinning start gate rather than std::latch, whose wait in this MinGW standard library rests
+    // on its own wait pool: the test once hung with its threads started.
+    std::atomic<int> arrived{0};
     std::vector<std::vector<const void*>> seen(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            start.arrive_and_wait();
+            arrived.fetch_add(1);
+            while (arrived.load() < kThreads) std::this_thread::yield();
             resource.load();
             seen[t] = {static_cast<const void*>((resource.*members).get())...};
         });
