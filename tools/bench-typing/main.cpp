@@ -2,8 +2,8 @@
 // 1920x1080 scene): from each key press on the text window to the edit preview showing a frame
 // rendered from the text that holds the typed character. Prints one line of milliseconds: the
 // median and the worst of the keys, the median time the key's messages kept the user-interface
-// thread busy, and the median number of edit-preview requests one key made (more than one means
-// the preview renders frames nobody sees).
+// thread busy, and the median numbers of edit-preview requests one key made and of frames the
+// workers rendered for it (more than one means the preview renders frames nobody sees).
 #include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -73,7 +73,7 @@ int run(const std::wstring& project) {
     System::Singleton<Window::WindowMouseService>::instance()->takeFocus(&window.editor());
 
     std::vector<double> times, handled;  // to the preview; until the key's messages returned
-    std::vector<int32_t> requests;       // edit-preview requests a key made
+    std::vector<int32_t> requests, renders;  // edit-preview requests a key made, frames rendered for it
     // The stages of the frame that showed the key: key to request, request to rendered, the
     // capture, the wait for the user-interface thread, and taking and drawing the frame.
     std::vector<double> stages[5];
@@ -83,7 +83,7 @@ int run(const std::wstring& project) {
             pumpFor(5);
         const size_t length = text.size();
         const wchar_t c = wchar_t(L'a' + i % 26);
-        const int32_t requestsBefore = preview.videoRequests();
+        const int32_t requestsBefore = preview.videoRequests(), rendersBefore = preview.renderedFrames();
         const double start = nowMs();
         SendMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
         SendMessageW(main, WM_CHAR, WPARAM(c), 1);
@@ -105,6 +105,7 @@ int run(const std::wstring& project) {
         const double marks[] = {start, trace.requested, trace.rendered, trace.captured, trace.arrived, trace.shown};
         for (int s = 0; s < 5; ++s) stages[s].push_back(marks[s + 1] - marks[s]);
         requests.push_back(preview.videoRequests() - requestsBefore);
+        renders.push_back(preview.renderedFrames() - rendersBefore);
     }
     auto median = [](auto values) {
         std::sort(values.begin(), values.end());
@@ -113,9 +114,9 @@ int run(const std::wstring& project) {
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     std::printf("bench-typing keys=%d scene=%dx%d key_to_preview_median_ms=%.1f key_to_preview_max_ms=%.1f "
-                "first_ms=%.1f key_handling_median_ms=%.1f requests_per_key_median=%d\n",
+                "first_ms=%.1f key_handling_median_ms=%.1f requests_per_key_median=%d renders_per_key_median=%d\n",
                 kKeys, scene.width, scene.height, sorted[sorted.size() / 2], sorted.back(), times.front(),
-                median(handled), int(median(requests)));
+                median(handled), int(median(requests)), int(median(renders)));
     std::printf("bench-typing stages_median_ms key_to_request=%.1f render=%.1f capture=%.1f wait_ui=%.1f "
                 "take_and_draw=%.1f\n",
                 median(stages[0]), median(stages[1]), median(stages[2]), median(stages[3]), median(stages[4]));

@@ -9,7 +9,9 @@
 #include "core/SettingValue.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "effect/EffectBase.h"
 #include "project/EditService.h"
+#include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UpdateSection.h"
 #include "ui/timeline/EditLayerHeaderControl.h"
@@ -268,6 +270,21 @@ void EditComponent::refreshDisplay(int32_t layer) {
     repaintParts(true, layers, frames, cursorMoved, layer);
 }
 
+void EditComponent::refreshEditedObject(const std::shared_ptr<Edit::Object>& object) {
+    const Edit::Scene& s = scene();
+    const EditedPlace place = object ? EditedPlace{object.get(), s.id, object->layer, object->start, object->end}
+                                     : EditedPlace{};
+    // The object drawn where it stood at the edit before, alone in the selection (a value is
+    // copied to every selected object), and no control whose layer band other rows show: the
+    // edit changed its own row only. Typing into a text object takes this way for each key.
+    const auto& selected = s.selection.objects;
+    const bool alone = selected.empty() || (selected.size() == 1 && selected.front() == object);
+    const bool control = object && !object->effects.empty() && object->effects.front()->kind == Effect::kKindControl;
+    const bool sameRow = object && place == lastEdited_ && alone && !control && object->layer >= 0;
+    lastEdited_ = place;
+    refreshDisplay(sameRow ? object->layer : -1);
+}
+
 void EditComponent::refreshDisplayRows(const std::vector<int32_t>& layers) {
     if (layers.empty() || isHidden()) {
         refreshDisplay(-1);
@@ -478,7 +495,7 @@ void EditComponent::registerEvents() {
     const void* owner = eventOwner();
     e->cursorFrameChanged.add(owner, [this](int f) { updateCursorFrame(f); });
     e->cursorLayerChanged.add(owner, [this](int n) { updateCurrentLayer(n); });
-    e->objectChanged.add(owner, [this](const std::shared_ptr<Edit::Object>&) { refreshDisplay(-1); });
+    e->objectChanged.add(owner, [this](const std::shared_ptr<Edit::Object>& o) { refreshEditedObject(o); });
     e->sceneChanged.add(owner, [this](int) { reloadScene(); });
     e->frameUpdated.add(owner, [this](int type, int frame) { onRenderFinished(type, frame); });
     e->playStateChanged.add(owner, [this](int type, bool playing) {

@@ -24,6 +24,7 @@ class ZoomGaugeControl;
 
 namespace Edit {
 class EditService;
+class Object;
 class Scene;
 }  // namespace Edit
 
@@ -144,6 +145,15 @@ public:
     SceneButtonControl& sceneButton() { return *sceneButton_; }
 
 private:
+    // Where an edited object stood when the timeline last drew it for an edit.
+    struct EditedPlace {
+        const Edit::Object* object = nullptr;
+        int32_t scene = -1, layer = -1, start = 0, end = 0;
+        bool operator==(const EditedPlace&) const = default;
+    };
+    // The reaction to an edit: the edited object's row when nothing else can show the change,
+    // else the whole area.
+    void refreshEditedObject(const std::shared_ptr<Edit::Object>& object);
     // Layer and frame of a client point; true inside the object area.
     bool clientLayerFrame(POINT point, int32_t& layer, int32_t& frame) const;
     Edit::EditService& edit() const;
@@ -174,6 +184,7 @@ private:
     std::unique_ptr<EditLayerObjectControl> objects_;
     std::unique_ptr<Control::ZoomGaugeControl> zoomGauge_;
     std::unique_ptr<Control::ScrollBarControl> hbar_;
+    EditedPlace lastEdited_;
 };
 
 }  // namespace Component

@@ -173,8 +173,7 @@ void PreviewEditComponent::requestRender(int32_t frame) {
     render->videoWorker.requestRenderingFrame(
         Render::RenderTaskType::EditPreview, scene.id, frame,
         [this, request = videoRequests_](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
-            renderedRequest_ = request;
-            onVideoFrame(f, buffer, anchors);
+            onVideoFrame(f, request, buffer, anchors);
         });
     if (render->player.levelMeterOnlyPlayback) return;
     ++audioRequests_;
@@ -182,14 +181,18 @@ void PreviewEditComponent::requestRender(int32_t frame) {
                                      [this](int32_t f, Media::AudioBuffer& buffer) { onAudioFrame(f, buffer); });
 }
 
-void PreviewEditComponent::onVideoFrame(int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+void PreviewEditComponent::onVideoFrame(int32_t frame, int32_t request, Media::RenderBuffer& buffer,
+                                        Anchor::AnchorList& anchors) {
     // On the render worker, under the shared model lock of the frame.
     trace_.rendered = FrameTrace::now();
+    ++renderedFrames_;
     Render::RenderService* render = renderService();
     Edit::EditService* edit = editService();
     if (render && render->videoWorker.gridXY && edit && edit->currentScene)
         addGridAnchors(*edit->currentScene, buffer.width, buffer.height, anchors);
     captured_.captureFrame(buffer);
+    // Set once the pixels are in: a message of an earlier frame that finds this number takes them.
+    renderedRequest_ = request;
     trace_.captured = FrameTrace::now();
     {
         std::lock_guard lock(anchors_.mutex);
@@ -231,10 +234,14 @@ void PreviewEditComponent::onAudioFrame(int32_t frame, Media::AudioBuffer& buffe
 void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
     if (isHidden()) return;
     if (type == int32_t(Render::RenderTaskType::EditPreview)) {
+        // Frames that finished while this thread was busy each post a message, but the capture
+        // holds only the latest: the first message shows it, the later ones find it shown.
+        const int32_t ready = renderedRequest_;
+        if (ready == shownRequest_) return;
         trace_.arrived = FrameTrace::now();
         picture_->setFrame(captured_, anchors_);
         trace_.shown = FrameTrace::now();
-        shownRequest_ = renderedRequest_;
+        shownRequest_ = ready;
         if (auto* histogram = System::Singleton<HistogramComponent>::instance())
             histogram->updateHistogram(captured_.image, &captured_.mutex);
         return;

@@ -75,6 +75,8 @@ public:
     int32_t audioRequests() const { return audioRequests_; }
     // The number (counted as videoRequests) of the request whose frame the picture shows last.
     int32_t shownRequest() const { return shownRequest_; }
+    // Frames the render workers handed this window (a request replaced while queued gives none).
+    int32_t renderedFrames() const { return renderedFrames_; }
 
     // Where the last edit-preview frame spent its time on the way to the screen, as steady-clock
     // milliseconds, for the latency benchmark: asked for, rendered (the callback entered),
@@ -92,7 +94,7 @@ private:
     void registerEvents();
     void installDisplayMenuAccess();
     void layoutChildren();
-    void onVideoFrame(int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors);
+    void onVideoFrame(int32_t frame, int32_t request, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors);
     void onAudioFrame(int32_t frame, Media::AudioBuffer& buffer);
     void onRenderFinished(int32_t type, int32_t frame);
     void onLevelsFinished(int32_t type);
@@ -111,7 +113,8 @@ private:
     std::unique_ptr<LevelMeterControl> levelMeter_;
     std::unique_ptr<PlayerNavigateControl> player_;
     int32_t videoRequests_ = 0, audioRequests_ = 0;
-    std::atomic<int32_t> renderedRequest_{0};  // written by the render worker
+    std::atomic<int32_t> renderedRequest_{0};  // the request captured last, written by the render worker
+    std::atomic<int32_t> renderedFrames_{0};
     int32_t shownRequest_ = 0;
     FrameTrace trace_;
 };

@@ -147,9 +147,17 @@ void ObjectButtonControl::procMove() {
     show_->setLayoutSpec(-area + h - 3, 3, side, side);
 }
 
+ObjectButtonControl::Look ObjectButtonControl::look() const {
+    return {object_.get(), icon_, text(), highlighted(), hovered, show_->checked, lock_->checked, lock_->visible,
+            visibleRect()};
+}
+
+bool ObjectButtonControl::changedSincePaint() const { return !painted_ || !(*painted_ == look()); }
+
 void ObjectButtonControl::procPaint() {
     DrawScope scope(*this);
     if (!scope) return;
+    painted_ = look();
     const float w = float(fullRect().w), h = float(Setting::listItemHeight.get());
     const char* body = highlighted() ? "ButtonBodySelect" : hovered ? "ButtonBodyHover" : "ButtonBody";
     drawing().fillRect(brush(body), 0, 0, w, h);
@@ -271,7 +279,8 @@ std::vector<ObjectButtonControl*> ObjectListComponent::rows() const {
 void ObjectListComponent::rebuildRows() {
     auto objects = isHidden() ? std::vector<std::shared_ptr<Edit::Object>>{} : gather();
     auto current = rows();
-    if (current.size() == objects.size()) {
+    const bool sameCount = current.size() == objects.size();
+    if (sameCount) {
         for (size_t i = 0; i < objects.size(); ++i) current[i]->setObject(objects[i]);
     } else {
         list_->clearItems();
@@ -279,7 +288,14 @@ void ObjectListComponent::rebuildRows() {
     }
     list_->sortItems();
     list_->procMove();
-    list_->repaint();
+    if (!sameCount || isHidden()) {
+        list_->repaint();
+        return;
+    }
+    // The same number of rows fill the same area: an edit of one object (a typed character of
+    // its text) redraws its row only, as each row draws far slower than it is checked.
+    for (ObjectButtonControl* row : rows())
+        if (row->changedSincePaint()) row->repaint();
 }
 
 void ObjectListComponent::buildContextMenu(Window::PopupMenu& menu) {

@@ -5,6 +5,7 @@
 // and selects the object as a click on the timeline would.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,20 @@ public:
     // The style bitmap entry of an object's icon.
     static size_t chooseIcon(const Edit::Object& object);
 
+    // Whether the row would draw anything else than it drew last (its object, look or place).
+    bool changedSincePaint() const;
+
 private:
+    // Everything the row's picture depends on.
+    struct Look {
+        const Edit::Object* object = nullptr;
+        size_t icon = 0;
+        std::wstring text;
+        bool highlighted = false, hovered = false, shown = false, locked = false, lockShown = false;
+        Window::Rect place;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
     void selectWithWatch(const std::shared_ptr<Edit::Object>& object);
 
     ObjectListComponent& owner_;
@@ -59,6 +73,7 @@ private:
     size_t icon_ = 15;
     std::unique_ptr<Control::CheckBitmapButtonControl> lock_;
     std::unique_ptr<Control::CheckButtonControl> show_;
+    std::optional<Look> painted_;
 };
 
 class ObjectListComponent : public ToolWindow {

@@ -16,6 +16,7 @@
 #include "media/FrameCapture.h"
 #include "plugin/ModuleService.h"
 #include "project/EditCommand.h"
+#include "project/UpdateSection.h"
 #include "../../core/ModalRecord.h"
 #include "ui/timeline/PreviewSmallControls.h"
 #include "ui/timeline/ScenePreviewComponent.h"
@@ -255,6 +256,23 @@ TEST_F(PreviewWindow, HiddenRequestsNothingAndShowingAsksForTheCursorFrame) {
     EXPECT_EQ(preview().audioRequests(), audio);
     render().player.levelMeterOnlyPlayback = 0;
     settle();
+}
+
+// Requests made while a frame renders replace each other in the queue: after the one under way
+// only the latest is rendered, and the picture ends on it.
+TEST_F(PreviewWindow, RequestsQueuedBehindARenderLeaveOnlyTheLatest) {
+    place(0, 0, 30);
+    ASSERT_TRUE(showCursorFrame());
+    const int32_t rendered = preview().renderedFrames();
+    {
+        // The model lock held by an edit: a walk that started waits for it, the rest queue.
+        Edit::UpdateSection section(edit());
+        for (int32_t frame = 1; frame <= 6; ++frame) preview().requestRender(frame);
+    }
+    settle();
+    EXPECT_LE(preview().renderedFrames() - rendered, 2);
+    EXPECT_GE(preview().renderedFrames() - rendered, 1);
+    EXPECT_EQ(preview().shownRequest(), preview().videoRequests());
 }
 
 TEST_F(PreviewWindow, ThePlaybackItemsPlayAndStopTheEditPreviewUnlessItIsHidden) {

@@ -3,6 +3,8 @@
 #include "ToolsFixture.h"
 #include "core/EventService.h"
 #include "effect/EffectBase.h"
+#include "effects/object/TextInput.h"
+#include "project/UpdateSection.h"
 #include "ui/tools/ObjectListComponent.h"
 
 namespace {
@@ -92,6 +94,29 @@ TEST_F(ObjectList, TheShowToggleDisablesTheObjectAsOneUndoableEdit) {
     click(rows[0]->showToggle());
     EXPECT_TRUE(a->effects.front()->disable);
     EXPECT_FALSE(win().rows()[0]->showToggle().checked);
+}
+
+// An edit of one object (its text typed) redraws the rows whose picture it changed: afterwards
+// every row shows what it would draw now, the edited one with its new name.
+TEST_F(ObjectList, AnEditRedrawsTheRowsItChanged) {
+    auto text = place(0, 0, 50, L"テキスト");
+    place(1, 0, 50, L"図形");
+    cursorTo(10);
+    auto rows = win().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    win().procPaint();
+    for (ObjectButtonControl* row : rows) ASSERT_FALSE(row->changedSincePaint());
+    for (const wchar_t* typed : {L"a", L"ab", L"abc"}) {
+        {
+            Edit::UpdateSection section(ToolsTest::edit());
+            section.objectChanged = 1;
+            section.target = text;
+            static_cast<Effect::TextInput&>(*text->effects.front()).text.text = typed;
+        }
+        ASSERT_EQ(win().rows(), rows);
+        EXPECT_EQ(rows[0]->text(), typed);
+        for (ObjectButtonControl* row : rows) EXPECT_FALSE(row->changedSincePaint()) << row->text();
+    }
 }
 
 }  // namespace
