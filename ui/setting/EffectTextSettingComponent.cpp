@@ -22,6 +22,7 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "ui/setting/EditFrame.h"
 #include "ui/setting/SettingWindowMenu.h"
 #include "ui/tools/MenuBuilder.h"
 #include "window/ScrollBarControl.h"
@@ -140,10 +141,23 @@ void EffectTextSettingControl::refresh() {
     repaint();
 }
 
+bool EffectTextSettingControl::procChar(wchar_t c) {
+    EditFrame frame;
+    return EditControl::procChar(c);
+}
+
+void EffectTextSettingControl::procImeText(const std::wstring& typed) {
+    EditFrame frame;
+    EditControl::procImeText(typed);
+}
+
 void EffectTextSettingControl::commitText() {
     Edit::EditService* edit = editService();
     auto* undo = System::Singleton<Undo::UndoService>::instance();
     if (!target_ || !edit || !undo) return;
+    // The preview's request goes out within the section's close; what the other windows repaint
+    // then is shown once, after it.
+    EditFrame frame;
     Edit::UpdateSection section(*edit);
     section.objectChanged = section.timeControlWindow = section.panelValues = 1;
     section.target = target_.object;

@@ -61,6 +61,9 @@ public:
     // Reloads the item's text after an edit elsewhere; drops a target that went away.
     void refresh();
 
+    // Typed text: the editor's own repaint and those of the commit show together.
+    bool procChar(wchar_t c) override;
+    void procImeText(const std::wstring& text) override;
     bool procFileDragOver(int32_t x, int32_t y, Window::DropRecord& drop) override;
     bool procFileDrop(int32_t x, int32_t y, Window::DropRecord& drop) override;
     void procFileDragLeave() override;

@@ -9,6 +9,7 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "ui/setting/EditFrame.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
 
@@ -55,6 +56,7 @@ void EffectItemIntegerControl::reloadValue() { slider_->setValue(double(item_.va
 void EffectItemIntegerControl::setValue(double x) {
     auto shown = object();
     auto* edit = System::Singleton<Edit::EditService>::instance();
+    EditFrame frame;
     Edit::UpdateSection section(*edit);
     section.objectChanged = 1;
     section.timeControlWindow = 1;

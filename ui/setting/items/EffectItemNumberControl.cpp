@@ -15,6 +15,7 @@
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/EffectTimeSettingComponent.h"
+#include "ui/setting/EditFrame.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/TimeCurveControl.h"
 #include "ui/setting/panel/EffectSetting.h"
@@ -200,6 +201,7 @@ void EffectItemNumberControl::recordUndo() {
 }
 
 void EffectItemNumberControl::setValue(int32_t index, double x) {
+    EditFrame frame;
     Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
     section.objectChanged = 1;
     section.timeControlWindow = 1;

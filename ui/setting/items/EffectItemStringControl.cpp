@@ -9,6 +9,7 @@
 #include "project/Object.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "ui/setting/EditFrame.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
 #include "window/Shortcut.h"
@@ -57,6 +58,7 @@ void EffectItemStringControl::reloadValue() { showText(*edit_, item_.text); }
 
 void EffectItemStringControl::commitText() {
     if (item_.text == edit_->text) return;
+    EditFrame frame;
     (void)commitOnShown([this](Edit::UpdateSection&) { item_.text = edit_->text; });
 }
 
@@ -101,6 +103,7 @@ void EffectItemTextControl::procPaint() {
 
 void EffectItemTextControl::commitText() {
     if (item_.text == edit_->text) return;
+    EditFrame frame;
     if (commitOnShown([this](Edit::UpdateSection& section) {
             section.textWindow = 1;
             item_.text = edit_->text;
