@@ -3,7 +3,9 @@
 // rendered from the text that holds the typed character. Prints one line of milliseconds: the
 // median and the worst of the keys, the median time the key's messages kept the user-interface
 // thread busy, and the median numbers of edit-preview requests one key made and of frames the
-// workers rendered for it (more than one means the preview renders frames nobody sees).
+// workers rendered for it (more than one means the preview renders frames nobody sees). A second
+// line gives the same for values changed through the number row of the object setting window
+// (the text's size), as its slider commits a typed or dragged value.
 #include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -26,6 +28,9 @@
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "ui/setting/EffectTextSettingComponent.h"
+#include "ui/setting/SettingComponent.h"
+#include "ui/setting/items/EffectItemNumberControl.h"
+#include "ui/setting/panel/EffectSetting.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/tools/ExplorerComponent.h"
 #include "window/WindowService.h"
@@ -120,6 +125,36 @@ int run(const std::wstring& project) {
     std::printf("bench-typing stages_median_ms key_to_request=%.1f render=%.1f capture=%.1f wait_ui=%.1f "
                 "take_and_draw=%.1f\n",
                 median(stages[0]), median(stages[1]), median(stages[2]), median(stages[3]), median(stages[4]));
+    // Values: the text's size through its row in the object setting window, one change at a time.
+    auto& input = static_cast<Effect::TextInput&>(*object->effects.front());
+    Component::EffectItemNumberControl* row = nullptr;
+    if (auto* setting = System::Singleton<Component::SettingComponent>::instance())
+        for (const auto& panel : setting->panels)
+            if (!row) row = dynamic_cast<Component::EffectItemNumberControl*>(panel->findItemControl(&input.size));
+    if (!row) throw std::runtime_error("the object setting window shows no size row of the text");
+    std::vector<double> valueTimes, valueHandled;
+    for (int i = 0; i < kKeys; ++i) {
+        for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
+            pumpFor(5);
+        const double start = nowMs();
+        row->setValue(0, 41.0 + i);
+        valueHandled.push_back(nowMs() - start);
+        const int32_t committed = preview.videoRequests();
+        double end = 0;
+        while (nowMs() - start < kTimeoutMs) {
+            if (preview.shownRequest() >= committed) {
+                end = nowMs();
+                break;
+            }
+            pumpFor(1);
+        }
+        if (end == 0) throw std::runtime_error("a value never reached the preview");
+        valueTimes.push_back(end - start);
+    }
+    std::printf("bench-typing values=%d value_to_preview_median_ms=%.1f value_to_preview_max_ms=%.1f "
+                "value_handling_median_ms=%.1f\n",
+                kKeys, median(valueTimes), *std::max_element(valueTimes.begin(), valueTimes.end()),
+                median(valueHandled));
     window.setVisible(false);
     services.releaseAll();
     return 0;
