@@ -8,6 +8,7 @@
 #include "core/EventService.h"
 #include "media/RenderTarget.h"
 #include "project/FrameZoom.h"
+#include "project/UpdateSection.h"
 #include "ui/timeline/TimeGaugeControl.h"
 
 namespace {
@@ -124,6 +125,49 @@ TEST_F(Fixture, ScrollsAndThePlaybackCursorLeaveWhatAFullRepaintShows) {
         const std::vector<uint32_t> shown = grabArea(*this);
         timeline().procPaint();
         if (step.cursor) area().drawPlaybackCursor();
+        const std::vector<uint32_t> full = grabArea(*this);
+        ASSERT_EQ(shown.size(), full.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];
+        EXPECT_EQ(differing, 0u) << step.name;
+    }
+}
+
+// An edit of one object's settings redraws only its row while nothing else can show the change
+// (typing into a text object, one key after another): every edit still leaves what a full
+// repaint shows, also when a value goes to two selected objects on different rows.
+TEST_F(Fixture, EditsOfAnObjectLeaveWhatAFullRepaintShows) {
+    std::shared_ptr<Edit::Object> objects[3];
+    for (int layer = 0; layer < 3; ++layer) {
+        objects[layer] = scene().createObject(L"図形", layer, 10, 90);
+        objects[layer]->name = L"名前";
+    }
+    scene().refreshObjectList();
+    timeline().setZoom(10000, 0, true);
+    timeline().refreshDisplay(-1);
+    auto rename = [&](const std::wstring& name, std::initializer_list<int> layers) {
+        Edit::UpdateSection section(*System::Singleton<Edit::EditService>::instance());
+        section.objectChanged = 1;
+        section.target = objects[*layers.begin()];
+        for (int layer : layers) objects[layer]->name = name;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"first edit of the object", [&] { rename(L"名前 1", {1}); }},
+        {"next edit, the same place", [&] { rename(L"名前 12", {1}); }},
+        {"another edit, the same place", [&] { rename(L"名", {1}); }},
+        {"two selected objects", [&] {
+             scene().selectObject(objects[1]);
+             scene().selectObject(objects[2]);
+             rename(L"選択", {1, 2});
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const std::vector<uint32_t> shown = grabArea(*this);
+        timeline().procPaint();
         const std::vector<uint32_t> full = grabArea(*this);
         ASSERT_EQ(shown.size(), full.size());
         size_t differing = 0;
