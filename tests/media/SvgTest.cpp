@@ -207,21 +207,61 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
 
 // A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
 // (0,0) to (20,20), in a fill and in a stroke.
+// Red fading to nothing: a pixel's expected alpha is where its centre lies on the gradient.
 TEST(Svg, GradientStopsKeepTheirAlpha) {
-    const auto path = writeSvg(L"fading.svg", svg("width=\"20\" height=\"20\"",
-        "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">"
-        "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/></linearGradient></defs>"
-        "<rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
-        "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>"));
-    auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
-    ASSERT_TRUE(buffer);
-    auto pixels = readBack(buffer->texture.Get());
-    for (const auto& [x, y] : std::vector<std::array<int, 2>>{{2, 2}, {12, 2}, {2, 12}, {17, 2}, {12, 12}, {2, 18}, {17, 18}}) {
-        const float alpha = 1 - (float(x) + float(y) + 1) / 40;  // at the pixel's centre
-        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-        EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + x], (Float4{alpha, 0, 0, alpha}), 0.03f);
+    const std::string fade = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/>";
+    auto radial = [&](const std::string& attributes, const std::string& shape) {
+        return "<defs><radialGradient id=\"g\" " + attributes + ">" + fade + "</radialGradient></defs>" + shape;
+    };
+    const std::string square = "<rect width=\"21\" height=\"21\" fill=\"url(#g)\"/>";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::array<float, 3>> probes;  // x, y, alpha
+    } cases[] = {
+        {"linear, a fill and a stroke",
+         "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">" + fade +
+             "</linearGradient></defs><rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
+             "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>",
+         {{2, 2, 0.875f}, {12, 2, 0.625f}, {2, 12, 0.625f}, {17, 2, 0.5f}, {12, 12, 0.375f}, {2, 18, 0.475f}, {17, 18, 0.1f}}},
+        // Centre (10.5, 10.5), radius 10: alpha 1 - distance / 10, none past the circle.
+        {"radial, centred", radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\"", square),
+         {{12, 10, 0.8f}, {15, 10, 0.5f}, {10, 2, 0.2f}, {13, 14, 0.5f}, {1, 1, 0}}},
+        // Focus 5 left of the centre: the ray to the left meets the circle 5 from it, to the right
+        // 15 from it; so 3 to the left is 0.6 of the way, 1 and 8 to the right 0.07 and 0.53.
+        {"radial, a focus",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\" fx=\"5.5\" fy=\"10.5\"", square),
+         {{6, 10, 0.933f}, {2, 10, 0.4f}, {13, 10, 0.467f}}},
+        // The same turned a quarter about the centre: the focus lies above it.
+        {"radial, a focus, turned",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\" fx=\"5.5\" fy=\"10.5\" "
+                "gradientTransform=\"rotate(90 10.5 10.5)\"", square),
+         {{10, 6, 0.933f}, {10, 2, 0.4f}, {10, 13, 0.467f}}},
+        // Bounding-box units on a wide box: an ellipse of 10 by 5 about (10, 5).
+        {"radial, box units", radial("", "<rect width=\"20\" height=\"10\" fill=\"url(#g)\"/>"),
+         {{9, 4, 0.89f}, {10, 2, 0.5f}, {4, 4, 0.44f}, {0, 0, 0}}},
+        // Radius 5 about (10.5, 10.5): 6 away is 1.2 radii (0.8 reflected, 0.2 repeated), 8 away 1.6
+        // (0.4, 0.6), 3 away 0.6, and a corner 2.55 (0.55 either way).
+        {"radial, reflected",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"5\" spreadMethod=\"reflect\"", square),
+         {{16, 10, 0.2f}, {10, 2, 0.6f}, {10, 13, 0.4f}, {1, 1, 0.45f}}},
+        {"radial, repeated",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"5\" spreadMethod=\"repeat\"", square),
+         {{16, 10, 0.8f}, {10, 2, 0.4f}, {10, 13, 0.4f}, {1, 1, 0.45f}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"fading" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [x, y, alpha] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + size_t(x)], (Float4{alpha, 0, 0, alpha}), 0.03f);
+        }
+        DeleteFileW(path.c_str());
     }
-    DeleteFileW(path.c_str());
 }
 
 TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
