@@ -804,13 +804,14 @@ private:
         const auto style = strokeStyle(s, false);  // dashes, if any, are cut already
         // Figures share a geometry up to a few hundred points; longer ones are cut.
         constexpr size_t kPiece = 256;
+        std::vector<ComPtr<ID2D1PathGeometry>> pieces;
         ComPtr<ID2D1PathGeometry> piece;
         ComPtr<ID2D1GeometrySink> sink;
         size_t inPiece = 0;
         auto flush = [&] {
             if (!sink) return true;
             const bool closed = SUCCEEDED(sink->Close());
-            if (closed) target->DrawGeometry(piece.Get(), brush.Get(), s.strokeWidth, style.Get());
+            if (closed) pieces.push_back(piece);
             sink.Reset();
             piece.Reset();
             inPiece = 0;
@@ -831,7 +832,14 @@ private:
                 if (inPiece >= kPiece && !flush()) return;
             }
         }
-        flush();
+        if (!flush()) return;
+        // The stroke reaches past the points by half its width, a miter join by up to its limit.
+        const float reach = s.strokeWidth * std::fmax(s.miterLimit, 1.5f) / 2;
+        const D2D1_RECT_F& b = lines.bounds;
+        const D2D1_RECT_F box = transformedBounds({b.left - reach, b.top - reach, b.right + reach, b.bottom + reach}, s.transform);
+        fillSmooth(target, box, [&](ID2D1RenderTarget* t) {
+            for (const auto& p : pieces) t->DrawGeometry(p.Get(), brush.Get(), s.strokeWidth, style.Get());
+        });
     }
 
     void fillLargeFigures(ID2D1RenderTarget* target, const SvgPathFill::Polygons& polygons, const D2D1_RECT_F& box,

@@ -34,17 +34,18 @@ struct ProbedDrawing {
     std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
 };
 
-void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases) {
+void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases, uint32_t size = 20) {
     int n = 0;
+    const std::string sized = "width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) + "\"";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
-        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg(sized, c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, size, size, kGreen);
         ASSERT_TRUE(buffer);
         auto pixels = readBack(buffer->texture.Get());
         for (const auto& [at, expected] : c.probes) {
             SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
-            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * size + at[0]], expected, 0.03f);
         }
         DeleteFileW(path.c_str());
     }
@@ -205,8 +206,30 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
     expectDrawings(L"stroke", cases);
 }
 
-// A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
-// (0,0) to (20,20), in a fill and in a stroke.
+// Edges that fall within a pixel cover it in part, whatever draws them; wide curves fill where they lie.
+TEST(Svg, EdgesCoverPixelsInPartAndCurvesFillWhereTheyLie) {
+    const Float4 blue{0, 0, 1, 1}, halfBlue{0, 0, 0.5f, 0.5f}, none{};
+    const std::string red = "<rect width=\"2\" height=\"2\" fill=\"red\"/>";  // a second colour: no recolouring
+    expectDrawings(L"edge", {
+        {"a rectangle's side half across a pixel", "<rect x=\"2.5\" y=\"4\" width=\"8\" height=\"8\" fill=\"blue\"/>" + red,
+         {{{2, 6}, halfBlue}, {{3, 6}, blue}, {{10, 6}, halfBlue}, {{11, 6}, none}}},
+        {"a stroke's sides half across pixels",
+         "<line x1=\"2\" y1=\"10\" x2=\"18\" y2=\"10\" stroke=\"blue\" stroke-width=\"3\"/>",
+         {{{10, 8}, halfBlue}, {{10, 9}, blue}, {{10, 10}, blue}, {{10, 11}, halfBlue}}},
+        {"a clip's side half across a pixel",
+         "<defs><clipPath id=\"c\"><rect width=\"10.5\" height=\"20\"/></clipPath></defs>"
+         "<g clip-path=\"url(#c)\"><rect width=\"20\" height=\"20\" fill=\"blue\"/>" + red + "</g>",
+         {{{9, 10}, blue}, {{10, 10}, halfBlue}, {{11, 10}, none}}},
+    });
+    // A crescent whose outer curve has control points far off it; its tail at the lower left.
+    expectDrawings(L"curve", {
+        {"a wide curve",
+         "<path fill=\"blue\" d=\"M9.58,45.03 C49.61,46.36 43.28,12.29 22.46,12.5 L22.46,3.12 L5.81,17.71 L22.46,33.01 "
+         "L22.46,23.34 C36.53,22.75 40.64,44.77 9.58,45.03 z\"/>" + red,
+         {{{31, 38}, blue}, {{32, 38}, blue}, {{30, 39}, blue}, {{31, 39}, blue}, {{28, 38}, none}, {{20, 20}, blue}}},
+    }, 48);
+}
+
 // Red fading to nothing: a pixel's expected alpha is where its centre lies on the gradient.
 TEST(Svg, GradientStopsKeepTheirAlpha) {
     const std::string fade = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/>";
