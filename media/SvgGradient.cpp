@@ -26,6 +26,7 @@ float largestStretch(const D2D1::Matrix3x2F& m) {
 }
 
 float spreadOffset(float t, Spread spread) {
+    if (std::isnan(t)) return 0;
     switch (spread) {
         case Spread::kRepeat: return t - std::floor(t);
         case Spread::kReflect: {
@@ -36,8 +37,8 @@ float spreadOffset(float t, Spread spread) {
     }
 }
 
-}  // namespace
-
+// The colours of the stops at `count` evenly spaced offsets from 0 to 1 (at the middle of each
+// step), premultiplied BGRA bytes. Colours are interpolated as the gradient brushes do.
 std::vector<uint8_t> rampPixels(const std::vector<D2D1_GRADIENT_STOP>& stops, uint32_t count) {
     std::vector<uint8_t> pixels(size_t(count) * 4);
     size_t next = 0;
@@ -57,6 +58,19 @@ std::vector<uint8_t> rampPixels(const std::vector<D2D1_GRADIENT_STOP>& stops, ui
     }
     return pixels;
 }
+
+// Where on a radial gradient a point lies: 0 at the focus, 1 on the circle, beyond 1 outside it.
+// The point and the focus are in the circle's own units (centre 0, radius 1); the focus lies inside.
+float radialOffset(D2D1_POINT_2F point, D2D1_POINT_2F focus) {
+    // The ray from the focus through the point meets the circle at focus + s·d; the offset is 1/s.
+    const float dx = point.x - focus.x, dy = point.y - focus.y;
+    const float dd = dx * dx + dy * dy;
+    if (!(dd > 0)) return 0;
+    const float fd = focus.x * dx + focus.y * dy, ff = focus.x * focus.x + focus.y * focus.y;
+    return dd / (-fd + std::sqrt(fd * fd + dd * std::fmax(1 - ff, 0.0f)));
+}
+
+}  // namespace
 
 ComPtr<ID2D1Brush> linearRamp(ID2D1RenderTarget* target, const std::vector<D2D1_GRADIENT_STOP>& stops, D2D1_POINT_2F a,
                               D2D1_POINT_2F b, float opacity, const D2D1::Matrix3x2F& transform,
@@ -82,15 +96,6 @@ ComPtr<ID2D1Brush> linearRamp(ID2D1RenderTarget* target, const std::vector<D2D1_
     return brush;
 }
 
-float radialOffset(D2D1_POINT_2F point, D2D1_POINT_2F focus) {
-    // The ray from the focus through the point meets the circle at focus + s·d; the offset is 1/s.
-    const float dx = point.x - focus.x, dy = point.y - focus.y;
-    const float dd = dx * dx + dy * dy;
-    if (!(dd > 0)) return 0;
-    const float fd = focus.x * dx + focus.y * dy, ff = focus.x * focus.x + focus.y * focus.y;
-    return dd / (-fd + std::sqrt(fd * fd + dd * std::fmax(1 - ff, 0.0f)));
-}
-
 ComPtr<ID2D1Brush> RadialPictures::brush(ID2D1RenderTarget* target, const void* key,
                                          const std::vector<D2D1_GRADIENT_STOP>& stops, const Radial& radial,
                                          float opacity, const D2D1::Matrix3x2F& transform,
@@ -104,6 +109,7 @@ ComPtr<ID2D1Brush> RadialPictures::brush(ID2D1RenderTarget* target, const void* 
     if (!inverse.Invert()) return nullptr;
     D2D1_POINT_2F focus{(radial.focus.x - radial.centre.x) / radial.radius,
                         (radial.focus.y - radial.centre.y) / radial.radius};
+    if (!(std::isfinite(focus.x) && std::isfinite(focus.y))) focus = {0, 0};
     if (const float away = std::hypot(focus.x, focus.y); away > kFocusLimit)
         focus = {focus.x * kFocusLimit / away, focus.y * kFocusLimit / away};
     // A padded gradient is its last colour past the circle, as the picture's clamped edges are; a

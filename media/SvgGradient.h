@@ -16,19 +16,11 @@ namespace Media::SvgGradient {
 
 enum class Spread { kPad, kReflect, kRepeat };
 
-// The colours of the stops at `count` evenly spaced offsets from 0 to 1 (at the middle of each
-// step), premultiplied BGRA bytes. Colours are interpolated as the gradient brushes do.
-std::vector<uint8_t> rampPixels(const std::vector<D2D1_GRADIENT_STOP>& stops, uint32_t count);
-
 // The brush of a linear gradient from a to b in gradient units; `transform` takes gradient units
 // to user space. Null where the line has no length or the frame cannot be inverted.
 Microsoft::WRL::ComPtr<ID2D1Brush> linearRamp(ID2D1RenderTarget* target, const std::vector<D2D1_GRADIENT_STOP>& stops,
                                               D2D1_POINT_2F a, D2D1_POINT_2F b, float opacity,
                                               const D2D1::Matrix3x2F& transform, D2D1::Matrix3x2F& frame);
-
-// Where on a radial gradient a point lies: 0 at the focus, 1 on the circle, beyond 1 outside it.
-// The point and the focus are in the circle's own units (centre 0, radius 1); the focus lies inside.
-float radialOffset(D2D1_POINT_2F point, D2D1_POINT_2F focus);
 
 // A radial gradient in gradient units: its circle, its focus and how it goes on past the circle.
 struct Radial {
