@@ -1,5 +1,5 @@
 // The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
-// and gradient brushes (see-through linear gradients as bitmap ramps), strokes as stroke styles
+// and gradient brushes (see-through gradients as bitmaps), strokes as stroke styles
 // (dashes cut as geometry where strokes draw them solid, the whole stroke an area with its caps
 // and joins where strokes leave those out), <use> and symbols, and clip paths and group opacity
 // through a picture drawn apart that is then composited once, inside the clip geometry and at the
@@ -15,6 +15,7 @@
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
 #include "media/SvgDash.h"
+#include "media/SvgGradient.h"
 #include "media/SvgPathFill.h"
 #include "media/SvgRenderer.h"
 
@@ -276,9 +277,21 @@ public:
             return;
         }
         ComPtr<ID2D1BitmapBrush> brush;
-        if (SUCCEEDED(target->CreateBitmapBrush(picture_.Get(), D2D1::BitmapBrushProperties(),
-                                                D2D1::BrushProperties(opacity), &brush)))
-            target->FillGeometry(clip, brush.Get(), nullptr);
+        // Nearest pixels: the clip's smoothed edges are sampled finer than the picture's pixels.
+        const auto nearest = D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                                         D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        if (FAILED(target->CreateBitmapBrush(picture_.Get(), nearest, D2D1::BrushProperties(opacity), &brush)))
+            return;
+        // The clip's edges smoothed where the platform's fills leave them hard.
+        auto fillClip = [&](ID2D1RenderTarget* t, const D2D1_MATRIX_3X2_F& m) {
+            t->SetTransform(m);
+            t->FillGeometry(clip, brush.Get(), nullptr);
+        };
+        D2D1_RECT_F box{};
+        if (SvgPathFill::fillsAntialias() || FAILED(clip->GetBounds(nullptr, &box)) ||
+            !SvgPathFill::fillSupersampled(target, box, fillClip))
+            fillClip(target, D2D1::Matrix3x2F::Identity());
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
     }
 
 private:
@@ -287,52 +300,6 @@ private:
     ComPtr<ID2D1BitmapRenderTarget> compatible_;
     ComPtr<ID2D1Bitmap> picture_;
 };
-
-// A linear gradient with see-through stops as a bitmap brush of its colours laid along the line
-// from a to b: not every Direct2D's gradient brushes keep the stops' alpha, while bitmaps keep
-// theirs everywhere. Colours are interpolated as the gradient brushes do, then premultiplied.
-// The brush is placed without turning, in `frame` (its space to the user space, through the
-// gradient's `transform`): some Direct2D bitmap brushes draw nothing once turned, so the caller
-// fills the shape moved into that frame.
-ComPtr<ID2D1Brush> rampBrush(ID2D1RenderTarget* target, const std::vector<D2D1_GRADIENT_STOP>& stops, D2D1_POINT_2F a,
-                             D2D1_POINT_2F b, float opacity, const D2D1::Matrix3x2F& transform,
-                             D2D1::Matrix3x2F& frame) {
-    const float length = std::hypot(b.x - a.x, b.y - a.y);
-    if (!(length > 0)) return nullptr;
-    const UINT32 count = UINT32(std::clamp<size_t>(stops.size() * 128, 256, 8192));
-    std::vector<uint8_t> pixels(size_t(count) * 4);
-    size_t next = 0;
-    for (UINT32 i = 0; i < count; ++i) {
-        const float t = (float(i) + 0.5f) / float(count);
-        while (next < stops.size() && stops[next].position <= t) ++next;
-        D2D1_COLOR_F c = next == 0 ? stops[0].color : stops[next - 1].color;
-        if (next > 0 && next < stops.size()) {
-            const D2D1_GRADIENT_STOP &low = stops[next - 1], &high = stops[next];
-            const float span = high.position - low.position, k = span > 0 ? (t - low.position) / span : 1;
-            c = {low.color.r + (high.color.r - low.color.r) * k, low.color.g + (high.color.g - low.color.g) * k,
-                 low.color.b + (high.color.b - low.color.b) * k, low.color.a + (high.color.a - low.color.a) * k};
-        }
-        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-        uint8_t* p = &pixels[size_t(i) * 4];
-        p[0] = byte(c.b * c.a), p[1] = byte(c.g * c.a), p[2] = byte(c.r * c.a), p[3] = byte(c.a);
-    }
-    ComPtr<ID2D1Bitmap> bitmap;
-    const D2D1_BITMAP_PROPERTIES format{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96};
-    if (FAILED(target->CreateBitmap({count, 1}, pixels.data(), count * 4, format, &bitmap))) return nullptr;
-    // The frame: x along the line from a, y across it, in gradient units.
-    const float ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
-    frame = D2D1::Matrix3x2F(ex, ey, -ey, ex, a.x, a.y) * transform;
-    if (!frame.IsInvertible()) return nullptr;
-    // Bitmap pixels (0..count, 0..1) onto the line's length; rows clamped across it.
-    const D2D1_BRUSH_PROPERTIES placed{opacity, D2D1::Matrix3x2F::Scale(length / float(count), length)};
-    ComPtr<ID2D1BitmapBrush> brush;
-    if (FAILED(target->CreateBitmapBrush(bitmap.Get(),
-                                         D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
-                                                                     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR),
-                                         placed, &brush)))
-        return nullptr;
-    return brush;
-}
 
 class Drawer {
 public:
@@ -357,7 +324,9 @@ public:
             return;
         }
         D2D1_RECT_F box{};
-        if (clip && !group && axisAlignedClip(clip[0], state, box)) {
+        // A clip of the platform's own, where fills drawn supersampled need none (they draw into
+        // pictures of their own, which such a clip would cut at the wrong place).
+        if (clip && !group && SvgPathFill::fillsAntialias() && axisAlignedClip(clip[0], state, box)) {
             target->SetTransform(D2D1::Matrix3x2F::Identity());
             target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
             drawContent(target, e, state, depth);
@@ -655,27 +624,6 @@ private:
         auto coordinate = [&](const std::wstring& text, float reference) {
             return userSpace ? length(text, reference) : length(text, 1);
         };
-        // Reflected and repeated gradients are drawn as one padded gradient over many periods:
-        // the stops are laid out period by period, so no extend mode of the platform is needed.
-        const std::wstring spread = trim(value(L"spreadMethod", L"pad"));
-        const int periods = spread == L"reflect" || spread == L"repeat" ? kSpreadPeriods : 1;
-        const int before = g.linear ? periods / 2 : 0;  // radial gradients repeat outwards only
-        if (periods > 1) {
-            std::vector<D2D1_GRADIENT_STOP> laid;
-            for (int k = 0; k < periods; ++k) {
-                const bool mirrored = spread == L"reflect" && (k - before) % 2 != 0;
-                for (size_t i = 0; i < stops.size(); ++i) {
-                    const D2D1_GRADIENT_STOP& stop = mirrored ? stops[stops.size() - 1 - i] : stops[i];
-                    const float offset = mirrored ? 1 - stop.position : stop.position;
-                    laid.push_back({(float(k) + offset) / float(periods), stop.color});
-                }
-            }
-            stops = std::move(laid);
-        }
-        ComPtr<ID2D1GradientStopCollection> collection;
-        if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
-                                                        D2D1_EXTEND_MODE_CLAMP, &collection)))
-            return nullptr;
         D2D1::Matrix3x2F matrix;
         const D2D1_MATRIX_3X2_F parsed = SvgPaint::parseTransform(value(L"gradientTransform", L""));
         matrix = D2D1::Matrix3x2F::ReinterpretBaseType(&parsed)[0];
@@ -684,38 +632,74 @@ private:
             if (!(w > 0 && h > 0)) return nullptr;  // a box without area: the paint is none
             matrix = matrix * D2D1::Matrix3x2F(w, 0, 0, h, bounds.left, bounds.top);
         }
-        const D2D1_BRUSH_PROPERTIES properties{opacity, matrix};
+        const std::wstring spreadMethod = trim(value(L"spreadMethod", L"pad"));
+        const SvgGradient::Spread spread = spreadMethod == L"reflect"  ? SvgGradient::Spread::kReflect
+                                           : spreadMethod == L"repeat" ? SvgGradient::Spread::kRepeat
+                                                                       : SvgGradient::Spread::kPad;
+        const bool seeThrough =
+            std::any_of(stops.begin(), stops.end(), [](const D2D1_GRADIENT_STOP& st) { return st.color.a < 1; });
+        SvgGradient::Radial radial;
+        if (!g.linear) {
+            const std::wstring cx = value(L"cx", L"50%"), cy = value(L"cy", L"50%");
+            radial.centre = {coordinate(cx, width_), coordinate(cy, height_)};
+            radial.focus = {coordinate(value(L"fx", cx.c_str()), width_), coordinate(value(L"fy", cy.c_str()), height_)};
+            radial.radius = coordinate(value(L"r", L"50%"), diagonal_);
+            radial.spread = spread;
+            if (!(radial.radius > 0)) {  // a radius of zero paints the last stop's colour
+                ComPtr<ID2D1SolidColorBrush> solid;
+                D2D1_COLOR_F c = stops.back().color;
+                c.a *= opacity;
+                if (FAILED(target->CreateSolidColorBrush(c, &solid))) return nullptr;
+                return solid;
+            }
+            if (seeThrough)  // a picture of the gradient, reflected or repeated as far as the shape reaches
+                return radialPictures_.brush(target, &server, stops, radial, opacity, matrix, s.transform, bounds, frame);
+        }
+        // Reflected and repeated gradients are drawn as one padded gradient over many periods:
+        // the stops are laid out period by period, so no extend mode of the platform is needed.
+        const int periods = spread != SvgGradient::Spread::kPad ? kSpreadPeriods : 1;
+        const int before = g.linear ? periods / 2 : 0;  // radial gradients repeat outwards only
+        if (periods > 1) {
+            std::vector<D2D1_GRADIENT_STOP> laid;
+            for (int k = 0; k < periods; ++k) {
+                const bool mirrored = spread == SvgGradient::Spread::kReflect && (k - before) % 2 != 0;
+                for (size_t i = 0; i < stops.size(); ++i) {
+                    const D2D1_GRADIENT_STOP& stop = mirrored ? stops[stops.size() - 1 - i] : stops[i];
+                    const float offset = mirrored ? 1 - stop.position : stop.position;
+                    laid.push_back({(float(k) + offset) / float(periods), stop.color});
+                }
+            }
+            stops = std::move(laid);
+        }
+        D2D1_POINT_2F a{}, b{};
         if (g.linear) {
-            D2D1_POINT_2F a{coordinate(value(L"x1", L"0%"), width_), coordinate(value(L"y1", L"0%"), height_)};
-            D2D1_POINT_2F b{coordinate(value(L"x2", L"100%"), width_), coordinate(value(L"y2", L"0%"), height_)};
+            a = {coordinate(value(L"x1", L"0%"), width_), coordinate(value(L"y1", L"0%"), height_)};
+            b = {coordinate(value(L"x2", L"100%"), width_), coordinate(value(L"y2", L"0%"), height_)};
             const D2D1_POINT_2F step{b.x - a.x, b.y - a.y};
             a = {a.x - step.x * float(before), a.y - step.y * float(before)};
             b = {a.x + step.x * float(periods), a.y + step.y * float(periods)};
-            if (std::any_of(stops.begin(), stops.end(), [](const D2D1_GRADIENT_STOP& st) { return st.color.a < 1; }))
-                return rampBrush(target, stops, a, b, opacity, matrix, frame);
+            if (seeThrough) return SvgGradient::linearRamp(target, stops, a, b, opacity, matrix, frame);
+        }
+        ComPtr<ID2D1GradientStopCollection> collection;
+        if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+                                                        D2D1_EXTEND_MODE_CLAMP, &collection)))
+            return nullptr;
+        const D2D1_BRUSH_PROPERTIES properties{opacity, matrix};
+        if (g.linear) {
             ComPtr<ID2D1LinearGradientBrush> brush;
             if (FAILED(target->CreateLinearGradientBrush({a, b}, properties, collection.Get(), &brush))) return nullptr;
             return brush;
         }
-        const std::wstring cx = value(L"cx", L"50%"), cy = value(L"cy", L"50%");
-        const D2D1_POINT_2F centre{coordinate(cx, width_), coordinate(cy, height_)};
-        const D2D1_POINT_2F focus{coordinate(value(L"fx", cx.c_str()), width_), coordinate(value(L"fy", cy.c_str()), height_)};
-        const float r = coordinate(value(L"r", L"50%"), diagonal_) * float(periods);
-        if (!(r > 0)) {  // a radius of zero paints the last stop's colour
-            ComPtr<ID2D1SolidColorBrush> solid;
-            D2D1_COLOR_F c = stops.back().color;
-            c.a *= opacity;
-            if (FAILED(target->CreateSolidColorBrush(c, &solid))) return nullptr;
-            return solid;
-        }
+        const float r = radial.radius * float(periods);
         ComPtr<ID2D1RadialGradientBrush> brush;
-        const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES radial{centre, {focus.x - centre.x, focus.y - centre.y}, r, r};
-        if (FAILED(target->CreateRadialGradientBrush(radial, properties, collection.Get(), &brush))) return nullptr;
+        const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES circle{
+            radial.centre, {radial.focus.x - radial.centre.x, radial.focus.y - radial.centre.y}, r, r};
+        if (FAILED(target->CreateRadialGradientBrush(circle, properties, collection.Get(), &brush))) return nullptr;
         return brush;
     }
 
     // Gradients take the box of the geometry, or the bounds given where there is no geometry.
-    // frame: where the brush is placed, when it must not be turned (rampBrush); else the identity.
+    // frame: where the brush is placed, when it must not be turned (see-through gradients); else the identity.
     ComPtr<ID2D1Brush> brushFor(ID2D1RenderTarget* target, const Paint& paint, float opacity, const State& s,
                                 ID2D1Geometry* geometry, D2D1::Matrix3x2F& frame,
                                 const D2D1_RECT_F* knownBounds = nullptr) const {
@@ -763,9 +747,12 @@ private:
         return style;
     }
 
-    // What drawLargeFigures drew of a shape; the rest is the platform geometry's to draw.
+    // What drawLargeFigures drew of a shape; the rest is the platform geometry's to draw. A path,
+    // polyline or polygon of fewer points comes back flattened for its fill: some platforms fill
+    // wide curves from a rough approximation of their own, far off the curve.
     struct LargeFigures {
         bool filled = false, stroked = false;
+        ComPtr<ID2D1Geometry> flatFill;
     };
 
     // A path, polyline or polygon of many points: filled through triangles of our own, and
@@ -778,7 +765,15 @@ private:
             SvgPathFill::Polygons::Sink sink(polygons, flatteningTolerance(s));
             writeFigures(&sink, e);
         }
-        if (polygons.points <= SvgPathFill::kOwnFillPoints) return {};
+        if (polygons.points <= SvgPathFill::kOwnFillPoints) {
+            // Within a sixteenth of a pixel: the fill's edges are smoothed from a finer picture.
+            SvgPathFill::Polygons fine;
+            {
+                SvgPathFill::Polygons::Sink sink(fine, flatteningTolerance(s) / 4);
+                writeFigures(&sink, e);
+            }
+            return {false, false, SvgPathFill::polygonGeometry(Direct2DService::Get().factory(), fine, s.evenOdd)};
+        }
         const bool strokeInPieces = !SvgDash::strokesDrawCapsAndJoins();
         const D2D1_RECT_F box = transformedBounds(polygons.bounds, s.transform);
         if (!withinDrawableRange(box, s.strokeWidth)) return {true, true};
@@ -809,13 +804,14 @@ private:
         const auto style = strokeStyle(s, false);  // dashes, if any, are cut already
         // Figures share a geometry up to a few hundred points; longer ones are cut.
         constexpr size_t kPiece = 256;
+        std::vector<ComPtr<ID2D1PathGeometry>> pieces;
         ComPtr<ID2D1PathGeometry> piece;
         ComPtr<ID2D1GeometrySink> sink;
         size_t inPiece = 0;
         auto flush = [&] {
             if (!sink) return true;
             const bool closed = SUCCEEDED(sink->Close());
-            if (closed) target->DrawGeometry(piece.Get(), brush.Get(), s.strokeWidth, style.Get());
+            if (closed) pieces.push_back(piece);
             sink.Reset();
             piece.Reset();
             inPiece = 0;
@@ -836,7 +832,14 @@ private:
                 if (inPiece >= kPiece && !flush()) return;
             }
         }
-        flush();
+        if (!flush()) return;
+        // The stroke reaches past the points by half its width, a miter join by up to its limit.
+        const float reach = s.strokeWidth * std::fmax(s.miterLimit, 1.5f) / 2;
+        const D2D1_RECT_F& b = lines.bounds;
+        const D2D1_RECT_F box = transformedBounds({b.left - reach, b.top - reach, b.right + reach, b.bottom + reach}, s.transform);
+        fillSmooth(target, box, [&](ID2D1RenderTarget* t) {
+            for (const auto& p : pieces) t->DrawGeometry(p.Get(), brush.Get(), s.strokeWidth, style.Get());
+        });
     }
 
     void fillLargeFigures(ID2D1RenderTarget* target, const SvgPathFill::Polygons& polygons, const D2D1_RECT_F& box,
@@ -903,6 +906,19 @@ private:
         target->SetTransform(world);
     }
 
+    // `fill` with its edges smoothed where the platform leaves them hard; world is the target's transform.
+    static void fillSmoothly(ID2D1RenderTarget* target, ID2D1Geometry* geometry, ID2D1Brush* brush,
+                             const D2D1::Matrix3x2F& frame, const D2D1::Matrix3x2F& world) {
+        auto fillAt = [&](ID2D1RenderTarget* t) {
+            D2D1::Matrix3x2F at;
+            t->GetTransform(&at);
+            fill(t, geometry, brush, frame, at);
+        };
+        D2D1_RECT_F box{};
+        if (SUCCEEDED(geometry->GetBounds(world, &box))) fillSmooth(target, box, fillAt);
+        else fillAt(target);
+    }
+
     void drawShape(ID2D1RenderTarget* target, const Element& e, const State& s) {
         if (!s.visible) return;
         const LargeFigures large = drawLargeFigures(target, e, s);
@@ -916,16 +932,8 @@ private:
         D2D1::Matrix3x2F frame;
         if (e.name != L"line" && !filled)
             if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, geometry.Get(), frame)) {
-                auto fillAt = [&](ID2D1RenderTarget* t) {
-                    D2D1::Matrix3x2F world;
-                    t->GetTransform(&world);
-                    fill(t, geometry.Get(), brush.Get(), frame, world);
-                };
-                D2D1_RECT_F box{};
-                if (hasFigures(e) && SUCCEEDED(geometry->GetBounds(s.transform, &box)))
-                    fillSmooth(target, box, fillAt);
-                else
-                    fillAt(target);
+                ID2D1Geometry* area = large.flatFill ? large.flatFill.Get() : geometry.Get();
+                fillSmoothly(target, area, brush.Get(), frame, s.transform);
             }
         if (s.strokeWidth > 0)
             if (auto brush = brushFor(target, s.stroke, s.strokeOpacity * s.opacity, s, geometry.Get(), frame)) {
@@ -951,7 +959,7 @@ private:
                     // One fill of the whole area: where pieces overlap the paint is laid once.
                     const SvgDash::StrokeForm form{s.strokeWidth, s.cap, s.join, s.miterLimit};
                     if (auto area = SvgDash::strokeArea(outline.Get(), form, tolerance)) {
-                        fill(target, area.Get(), brush.Get(), frame, s.transform);
+                        fillSmoothly(target, area.Get(), brush.Get(), frame, s.transform);
                         return;
                     }
                     if (platformDashes && e.name == L"path")  // too long to be an area: the platform's stroke
@@ -1082,6 +1090,7 @@ private:
 
     const SvgRenderer& doc_;
     float width_, height_, diagonal_;
+    mutable SvgGradient::RadialPictures radialPictures_;  // made once per gradient and size
 };
 
 }  // namespace

@@ -161,6 +161,21 @@ std::vector<D2D1_POINT_2F> tessellate(const Polygons& polygons, bool evenOdd) {
     return std::move(output.corners);
 }
 
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygonGeometry(ID2D1Factory* factory, const Polygons& polygons, bool evenOdd) {
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+    sink->SetFillMode(evenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
+    for (const auto& figure : polygons.figures) {
+        if (figure.size() < 3) continue;  // no area
+        sink->BeginFigure(figure[0], D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLines(figure.data() + 1, UINT32(figure.size() - 1));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    }
+    if (FAILED(sink->Close())) return nullptr;
+    return path;
+}
+
 bool fillTriangles(ID2D1RenderTarget* target, ID2D1Factory* factory, const std::vector<D2D1_POINT_2F>& corners,
                    ID2D1Brush* brush) {
     const size_t perGeometry = 3 * kTrianglesPerGeometry;

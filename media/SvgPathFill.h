@@ -4,8 +4,10 @@
 // (the system's GLU tessellator), and the triangles are filled a few dozen at a time. Closing one
 // Direct2D path geometry costs the square of its points where the platform intersects every
 // segment with every other and tests each of its triangles against every edge, and a path of more
-// than 65,535 points can come out scrambled there; small paths keep the platform's own fill.
+// than 65,535 points can come out scrambled there. Small paths are filled by the platform from
+// their flattened polygons (`polygonGeometry`).
 #include <d2d1_1.h>
+#include <wrl/client.h>
 
 #include <functional>
 #include <vector>
@@ -59,6 +61,10 @@ private:
 // The polygons cut into triangles (three corners each) that cover what the fill rule fills, once
 // each; nothing when the tessellator is missing or fails.
 std::vector<D2D1_POINT_2F> tessellate(const Polygons& polygons, bool evenOdd);
+
+// The polygons as one path geometry of straight figures under the fill rule: curves the platform
+// would fill from its own approximation are filled as flattened here. Null where it cannot be made.
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygonGeometry(ID2D1Factory* factory, const Polygons& polygons, bool evenOdd);
 
 // Fills the triangles with the brush at the target's transform, a bounded number in each path
 // geometry so that closing each costs little; false when a geometry could not be made.

@@ -34,17 +34,18 @@ struct ProbedDrawing {
     std::vector<std::pair<std::array<int, 2>, Float4>> probes;  // premultiplied
 };
 
-void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases) {
+void expectDrawings(const wchar_t* prefix, const std::vector<ProbedDrawing>& cases, uint32_t size = 20) {
     int n = 0;
+    const std::string sized = "width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) + "\"";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
-        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        const auto path = writeSvg((prefix + std::to_wstring(n++) + L".svg").c_str(), svg(sized, c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, size, size, kGreen);
         ASSERT_TRUE(buffer);
         auto pixels = readBack(buffer->texture.Get());
         for (const auto& [at, expected] : c.probes) {
             SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
-            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * 20 + at[0]], expected, 0.03f);
+            EXPECT_PIXEL_NEAR(pixels[size_t(at[1]) * size + at[0]], expected, 0.03f);
         }
         DeleteFileW(path.c_str());
     }
@@ -205,23 +206,85 @@ TEST(Svg, StrokeCapsJoinsAndOverlaps) {
     expectDrawings(L"stroke", cases);
 }
 
-// A linear gradient that fades out, laid diagonally in user units: its alpha follows the line from
-// (0,0) to (20,20), in a fill and in a stroke.
+// Edges that fall within a pixel cover it in part, whatever draws them; wide curves fill where they lie.
+TEST(Svg, EdgesCoverPixelsInPartAndCurvesFillWhereTheyLie) {
+    const Float4 blue{0, 0, 1, 1}, halfBlue{0, 0, 0.5f, 0.5f}, none{};
+    const std::string red = "<rect width=\"2\" height=\"2\" fill=\"red\"/>";  // a second colour: no recolouring
+    expectDrawings(L"edge", {
+        {"a rectangle's side half across a pixel", "<rect x=\"2.5\" y=\"4\" width=\"8\" height=\"8\" fill=\"blue\"/>" + red,
+         {{{2, 6}, halfBlue}, {{3, 6}, blue}, {{10, 6}, halfBlue}, {{11, 6}, none}}},
+        {"a stroke's sides half across pixels",
+         "<line x1=\"2\" y1=\"10\" x2=\"18\" y2=\"10\" stroke=\"blue\" stroke-width=\"3\"/>",
+         {{{10, 8}, halfBlue}, {{10, 9}, blue}, {{10, 10}, blue}, {{10, 11}, halfBlue}}},
+        {"a clip's side half across a pixel",
+         "<defs><clipPath id=\"c\"><rect width=\"10.5\" height=\"20\"/></clipPath></defs>"
+         "<g clip-path=\"url(#c)\"><rect width=\"20\" height=\"20\" fill=\"blue\"/>" + red + "</g>",
+         {{{9, 10}, blue}, {{10, 10}, halfBlue}, {{11, 10}, none}}},
+    });
+    // A crescent whose outer curve has control points far off it; its tail at the lower left.
+    expectDrawings(L"curve", {
+        {"a wide curve",
+         "<path fill=\"blue\" d=\"M9.58,45.03 C49.61,46.36 43.28,12.29 22.46,12.5 L22.46,3.12 L5.81,17.71 L22.46,33.01 "
+         "L22.46,23.34 C36.53,22.75 40.64,44.77 9.58,45.03 z\"/>" + red,
+         {{{31, 38}, blue}, {{32, 38}, blue}, {{30, 39}, blue}, {{31, 39}, blue}, {{28, 38}, none}, {{20, 20}, blue}}},
+    }, 48);
+}
+
+// Red fading to nothing: a pixel's expected alpha is where its centre lies on the gradient.
 TEST(Svg, GradientStopsKeepTheirAlpha) {
-    const auto path = writeSvg(L"fading.svg", svg("width=\"20\" height=\"20\"",
-        "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">"
-        "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/></linearGradient></defs>"
-        "<rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
-        "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>"));
-    auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
-    ASSERT_TRUE(buffer);
-    auto pixels = readBack(buffer->texture.Get());
-    for (const auto& [x, y] : std::vector<std::array<int, 2>>{{2, 2}, {12, 2}, {2, 12}, {17, 2}, {12, 12}, {2, 18}, {17, 18}}) {
-        const float alpha = 1 - (float(x) + float(y) + 1) / 40;  // at the pixel's centre
-        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-        EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + x], (Float4{alpha, 0, 0, alpha}), 0.03f);
+    const std::string fade = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"red\" stop-opacity=\"0\"/>";
+    auto radial = [&](const std::string& attributes, const std::string& shape) {
+        return "<defs><radialGradient id=\"g\" " + attributes + ">" + fade + "</radialGradient></defs>" + shape;
+    };
+    const std::string square = "<rect width=\"21\" height=\"21\" fill=\"url(#g)\"/>";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::array<float, 3>> probes;  // x, y, alpha
+    } cases[] = {
+        {"linear, a fill and a stroke",
+         "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\">" + fade +
+             "</linearGradient></defs><rect width=\"20\" height=\"14\" fill=\"url(#g)\"/>"
+             "<line x1=\"0\" y1=\"18\" x2=\"20\" y2=\"18\" stroke=\"url(#g)\" stroke-width=\"4\"/>",
+         {{2, 2, 0.875f}, {12, 2, 0.625f}, {2, 12, 0.625f}, {17, 2, 0.5f}, {12, 12, 0.375f}, {2, 18, 0.475f}, {17, 18, 0.1f}}},
+        // Centre (10.5, 10.5), radius 10: alpha 1 - distance / 10, none past the circle.
+        {"radial, centred", radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\"", square),
+         {{12, 10, 0.8f}, {15, 10, 0.5f}, {10, 2, 0.2f}, {13, 14, 0.5f}, {1, 1, 0}}},
+        // Focus 5 left of the centre: the ray to the left meets the circle 5 from it, to the right
+        // 15 from it; so 3 to the left is 0.6 of the way, 1 and 8 to the right 0.07 and 0.53.
+        {"radial, a focus",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\" fx=\"5.5\" fy=\"10.5\"", square),
+         {{6, 10, 0.933f}, {2, 10, 0.4f}, {13, 10, 0.467f}}},
+        // The same turned a quarter about the centre: the focus lies above it.
+        {"radial, a focus, turned",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"10\" fx=\"5.5\" fy=\"10.5\" "
+                "gradientTransform=\"rotate(90 10.5 10.5)\"", square),
+         {{10, 6, 0.933f}, {10, 2, 0.4f}, {10, 13, 0.467f}}},
+        // Bounding-box units on a wide box: an ellipse of 10 by 5 about (10, 5).
+        {"radial, box units", radial("", "<rect width=\"20\" height=\"10\" fill=\"url(#g)\"/>"),
+         {{9, 4, 0.89f}, {10, 2, 0.5f}, {4, 4, 0.44f}, {0, 0, 0}}},
+        // Radius 5 about (10.5, 10.5): 6 away is 1.2 radii (0.8 reflected, 0.2 repeated), 8 away 1.6
+        // (0.4, 0.6), 3 away 0.6, and a corner 2.55 (0.55 either way).
+        {"radial, reflected",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"5\" spreadMethod=\"reflect\"", square),
+         {{16, 10, 0.2f}, {10, 2, 0.6f}, {10, 13, 0.4f}, {1, 1, 0.45f}}},
+        {"radial, repeated",
+         radial("gradientUnits=\"userSpaceOnUse\" cx=\"10.5\" cy=\"10.5\" r=\"5\" spreadMethod=\"repeat\"", square),
+         {{16, 10, 0.8f}, {10, 2, 0.4f}, {10, 13, 0.4f}, {1, 1, 0.45f}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = writeSvg((L"fading" + std::to_wstring(n++) + L".svg").c_str(), svg("width=\"20\" height=\"20\"", c.content));
+        auto buffer = Media::SvgDocument::createBuffer(path, 20, 20, kGreen);
+        ASSERT_TRUE(buffer);
+        auto pixels = readBack(buffer->texture.Get());
+        for (const auto& [x, y, alpha] : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_PIXEL_NEAR(pixels[size_t(y) * 20 + size_t(x)], (Float4{alpha, 0, 0, alpha}), 0.03f);
+        }
+        DeleteFileW(path.c_str());
     }
-    DeleteFileW(path.c_str());
 }
 
 TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {

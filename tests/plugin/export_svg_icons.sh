@@ -72,6 +72,28 @@ cat >"$out/overlap.svg" <<'SVG'
 <polygon points="20,20 44,20 32,40" fill="none" stroke="gold" stroke-width="6" stroke-linejoin="miter" opacity="0.5"/>
 </svg>
 SVG
+# Radial gradients with see-through stops over two colours: a focus, a reflected one and one turned
+# in the shape's box.
+cat >"$out/radial.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">
+<defs>
+  <radialGradient id="glow" cx="0.5" cy="0.5" r="0.5" fx="0.3" fy="0.3">
+    <stop offset="0" stop-color="white"/><stop offset="0.5" stop-color="orange" stop-opacity="0.7"/>
+    <stop offset="1" stop-color="orange" stop-opacity="0"/>
+  </radialGradient>
+  <radialGradient id="rings" gradientUnits="userSpaceOnUse" cx="36" cy="36" r="5" spreadMethod="reflect">
+    <stop offset="0" stop-color="crimson"/><stop offset="1" stop-color="crimson" stop-opacity="0.15"/>
+  </radialGradient>
+  <radialGradient id="turned" cx="0.5" cy="0.5" r="0.5" fx="0.2" gradientTransform="rotate(40 0.5 0.5)">
+    <stop offset="0" stop-color="lime"/><stop offset="1" stop-color="royalblue" stop-opacity="0.1"/>
+  </radialGradient>
+</defs>
+<rect width="30" height="20" fill="#204a87"/><rect x="30" width="18" height="20" fill="darkgreen"/>
+<circle cx="16" cy="16" r="14" fill="url(#glow)"/>
+<rect x="26" y="26" width="20" height="20" fill="url(#rings)"/>
+<ellipse cx="13" cy="36" rx="12" ry="9" fill="url(#turned)"/>
+</svg>
+SVG
 # One colour (red at two opacities): drawn in the figure's colour, keeping each opacity.
 cat >"$out/mono.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">
@@ -81,25 +103,27 @@ SVG
 
 # name, file, colour, PSNR bound (dB), optionally the size (48) and the most pixels that may
 # differ from librsvg's by more than a fifth. A drawing whose plain fills share one colour takes
-# the figure's colour (gradients do not count): the music note is given its own green. The bounds
-# sit a little under what Wine's Direct2D reaches; what is left of the differences is mostly edge
-# antialiasing (Wine fills without it). Copy and print hold groups at half opacity, the template
+# the figure's colour (gradients do not count): the music note is given its own green, and the
+# copy icon, whose only plain fills are black, black. The bounds sit a little under what Wine's
+# Direct2D reaches; what is left of the differences is mostly where edges and the steps of
+# repeated gradients fall within a pixel. Copy and print hold groups at half opacity, the template
 # dashed strokes.
 icons=(
-  "mail_attachment $tango/status/mail-attachment.svg ffffff 24.4"
-  "go_next $tango/actions/go-next.svg ffffff 21.6"
-  "emblem_important $tango/emblems/emblem-important.svg ffffff 26.1"
-  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 23.3"
-  "edit_undo $tango/actions/edit-undo.svg ffffff 21.4"
-  "terminal $tango/apps/utilities-terminal.svg ffffff 27.8"
-  "edit_copy $tango/actions/edit-copy.svg ffffff 26"
-  "document_print $tango/actions/document-print.svg ffffff 31.5"
-  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 25.3"
-  "features $out/features.svg ffffff 21"
+  "mail_attachment $tango/status/mail-attachment.svg ffffff 41"
+  "go_next $tango/actions/go-next.svg ffffff 46.5"
+  "emblem_important $tango/emblems/emblem-important.svg ffffff 47"
+  "audio_generic $tango/mimetypes/audio-x-generic.svg 9db029 43.5"
+  "edit_undo $tango/actions/edit-undo.svg ffffff 44.5"
+  "terminal $tango/apps/utilities-terminal.svg ffffff 41"
+  "edit_copy $tango/actions/edit-copy.svg 000000 44"
+  "document_print $tango/actions/document-print.svg ffffff 43.5"
+  "document_template $tango/mimetypes/x-office-document-template.svg ffffff 38.5"
+  "features $out/features.svg ffffff 25"
+  "radial $out/radial.svg ffffff 46"
   "mono $out/mono.svg 00ff00 30"
-  "joins $out/joins.svg ffffff 27.3 64 160"
-  "caps $out/caps.svg ffffff 34 64 40"
-  "overlap $out/overlap.svg ffffff 30 64 170"
+  "joins $out/joins.svg ffffff 49 64 10"
+  "caps $out/caps.svg ffffff 57 64 10"
+  "overlap $out/overlap.svg ffffff 53 64 10"
 )
 
 run() {  # name file colour size

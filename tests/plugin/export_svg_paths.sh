@@ -40,8 +40,8 @@ cases=(
   "zigzag2000 0.501 15"
   "rings_evenodd 0.440 45"
   "rings_nonzero 0.636 45"
-  "rings_stroked 0.476 26"
-  "rings_dashed 0.068 25"
+  "rings_stroked 0.476 53"
+  "rings_dashed 0.068 51"
 )
 
 run() {  # name
