@@ -40,13 +40,7 @@ measure() {
   awk '{ printf "wall=%.2f cpu=%.2f peak_mb=%.1f", $1, $2 + $3, $4 / 1024 }' "$work/time.txt"
 }
 
-export KELVRA2_UNATTENDED="$work/messages.txt"
-"$top/cmake/wine-session.sh" start "$build"
-trap '"$top/cmake/wine-session.sh" stop "$build"; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-export DISPLAY=$(cat "$build/wine-display" 2>/dev/null || echo "${DISPLAY:-}")
-. "$top/scripts/wine-env.sh" "$build"
-setsid wine notepad >/dev/null 2>&1 </dev/null &  # keeps Wine's desktop up; the session's end stops it
-sleep 2
+start_session '[ -n "${KEEP:-}" ] || rm -rf "$work"'
 
 run_melt() {
   local line wall

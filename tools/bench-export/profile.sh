@@ -14,13 +14,7 @@ work=$(mktemp -d)
 [ -f "$build/bin/kelvra2-export.exe" ] || { echo "no $build/bin/kelvra2-export.exe: build first" >&2; exit 1; }
 . "$top/tools/bench-export/project.sh"
 
-export KELVRA2_UNATTENDED="$work/messages.txt"
-"$top/cmake/wine-session.sh" start "$build"
-trap '"$top/cmake/wine-session.sh" stop "$build"; [ -n "${KEEP:-}" ] && echo "work folder $work" || rm -rf "$work"' EXIT
-export DISPLAY=$(cat "$build/wine-display" 2>/dev/null || echo "${DISPLAY:-}")
-. "$top/scripts/wine-env.sh" "$build"
-setsid wine notepad >/dev/null 2>&1 </dev/null &  # keeps Wine's desktop up; the session's end stops it
-sleep 2
+start_session '[ -n "${KEEP:-}" ] && echo "work folder $work" || rm -rf "$work"'
 
 perf record -q -F 499 -o "$work/perf.data" -- \
   "$top/cmake/wine-run.sh" "$build" "$build/bin/kelvra2-export.exe" "$work/bench.kvp2" "$work/out.avi" | tr -d '\r'

@@ -1,7 +1,7 @@
 # Sourced by the export benchmarks with $top, $work, $blur and $frames set: copies the demo's
 # pictures into $work and writes the demo timeline with "ぼかし" on the second card
 # ($work/bench.kvp2, BLUR_RANGE 0 leaves the blur out) and the same timeline for MLT's melt
-# ($work/bench.mlt).
+# ($work/bench.mlt), and defines start_session.
 cp "$top"/demo/*.png "$work/"
 
 # The demo project with "ぼかし" on the second card, its images in the work folder.
@@ -41,3 +41,16 @@ rect() { echo "$((960 + $1 - 320)) $((540 + $2 - 180)) 640 360 0.8"; }
   echo '</tractor></mlt>'
 } >"$work/bench.mlt"
 # The cards' slots in melt: x y w h opacity per key frame, "rect" of the affine transition.
+
+# start_session CLEANUP: starts Wine's server, display and desktop for $build (as a machine's
+# system is running before a program starts), with the environment of the project's Wine runs;
+# the session ends, and CLEANUP runs, when the script exits.
+start_session() {
+  export KELVRA2_UNATTENDED="$work/messages.txt"
+  "$top/cmake/wine-session.sh" start "$build"
+  trap '"$top/cmake/wine-session.sh" stop "$build"; '"$1" EXIT
+  export DISPLAY=$(cat "$build/wine-display" 2>/dev/null || echo "${DISPLAY:-}")
+  . "$top/scripts/wine-env.sh" "$build"
+  setsid wine notepad >/dev/null 2>&1 </dev/null &  # keeps Wine's desktop up; the session's end stops it
+  sleep 2
+}
