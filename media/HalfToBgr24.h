@@ -1,7 +1,8 @@
 #pragma once
 // Converts frames read back in the effect format (premultiplied RGBA of 16-bit floats) into the
-// rows of a bottom-up 24-bit DIB on the CPU, four pixels at a time where the processor has the
-// half-float instructions: cheaper than a packing pass on a software device.
+// rows of a bottom-up 24-bit DIB on the CPU, eight pixels at a time where the processor has AVX2
+// and four where it has only the half-float instructions: cheaper than a packing pass on a
+// software device.
 #include <cstdint>
 
 namespace Media {
