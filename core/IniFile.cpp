@@ -218,7 +218,20 @@ IniFile::Save::~Save() {
     }
 }
 
-void IniFile::Save::write(std::string_view text) { file_.write(text.data(), text.size()); }
+void IniFile::Save::write(std::string_view text) {
+    file_.write(text.data(), text.size());
+    written_.append(text);
+}
+
+bool IniFile::Save::targetHoldsWritten() const {
+    try {
+        bool opened = false;
+        const std::string current = readWholeFile(path_, opened);
+        return opened && current == written_;
+    } catch (const std::exception&) {  // unreadable: write it again
+        return false;
+    }
+}
 
 void IniFile::Save::writeSection(std::string_view name) {
     std::string line = "[";
@@ -245,6 +258,11 @@ void IniFile::Save::writeValue(std::string_view key, std::wstring_view value) { 
 
 void IniFile::Save::commit() {
     committed_ = true;
+    if (targetHoldsWritten()) {
+        file_.close();
+        DeleteFileW(temporary_.c_str());
+        return;
+    }
     bool flushed = FlushFileBuffers(file_.handle());
     file_.close();
     if (!flushed || !MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

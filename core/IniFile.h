@@ -72,7 +72,9 @@ public:
 
     // Writes "[section]" and "key=value" lines with CRLF. The lines go to a temporary file
     // beside the target, which replaces the target only once everything was written, so a
-    // failed write never destroys the previous file.
+    // failed write never destroys the previous file. A target that already holds the same lines is
+    // left as it is: flushing a file to the disk can wait for every other file the system still
+    // has to write (an export's output among them).
     class Save {
     public:
         explicit Save(const std::wstring& path);
@@ -88,8 +90,10 @@ public:
 
     private:
         void write(std::string_view text);
+        bool targetHoldsWritten() const;
 
         std::wstring path_, temporary_;
+        std::string written_;
         File file_;
         int uncaught_;
         bool committed_ = false;

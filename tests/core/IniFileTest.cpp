@@ -213,3 +213,35 @@ TEST(IniFile, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(readBytes(path), "[Old]\r\nk=3\r\n");
     DeleteFileW(path.c_str());
 }
+
+TEST(IniFile, SavingTheLinesTheFileHoldsLeavesItUntouched) {
+    std::wstring path = FileName::expanded(L"%AppData%\\same.ini");
+    writeBytes(path, "[S]\r\nk=v\r\n");
+    auto writeTime = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    };
+    {  // an old stamp, so that any rewrite shows
+        HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        FILETIME old{0x10000000u, 0x01d00000u};
+        SetFileTime(h, nullptr, nullptr, &old);
+        CloseHandle(h);
+    }
+    const uint64_t before = writeTime();
+    IniFile same;
+    same.getOrCreateValue("S", "k").text = "v";
+    same.saveFile(path);
+    EXPECT_EQ(writeTime(), before);
+    EXPECT_FALSE(fileExists(path + L".tmp"));
+
+    IniFile changed;  // one line more: written as before
+    changed.getOrCreateValue("S", "k").text = "v";
+    changed.getOrCreateValue("S", "n").text = "2";
+    changed.saveFile(path);
+    EXPECT_EQ(readBytes(path), "[S]\r\nk=v\r\nn=2\r\n");
+    EXPECT_NE(writeTime(), before);
+    EXPECT_FALSE(fileExists(path + L".tmp"));
+    DeleteFileW(path.c_str());
+}
