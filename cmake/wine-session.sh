@@ -7,6 +7,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/wine-env.sh" "$build"
 case "$cmd" in
 start)
+  # A session already running is kept (a repeated run starts its fixtures again): a second Xvfb
+  # would outlive the stop, which ends only the display named in the build folder.
+  if [ -z "${DISPLAY:-}" ] && [ -f "$build/wine-display" ] && kill -0 "$(cat "$build/wine-xvfb.pid" 2>/dev/null)" 2>/dev/null &&
+     kv_wait_display "$(cat "$build/wine-display")"; then
+    export DISPLAY=$(cat "$build/wine-display")
+  fi
   if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 60 89); do
       kv_display_free "$n" || continue

@@ -52,13 +52,23 @@ inline std::wstring testBinFolder() {
     return System::FileName::getDirectoryName(self);
 }
 
+// The editor built with the tests: bin\kelvra2.exe in the nearest folder above the test folder that
+// has one (the build folder: two levels above tests\bin, three above a program's own run folder).
+inline std::wstring builtProgram(const std::wstring& testBin) {
+    for (std::wstring folder = System::FileName::getDirectoryName(testBin); !folder.empty();) {
+        std::wstring program = folder + L"\\bin\\kelvra2.exe";
+        if (GetFileAttributesW(program.c_str()) != INVALID_FILE_ATTRIBUTES) return program;
+        folder = System::FileName::getDirectoryName(folder);
+    }
+    return {};
+}
+
 // A private installation beside the tests: the program and the configuration files named (taken
 // from the test folder), with a data folder of its own. Returns the folder, empty on failure.
 inline std::wstring makePrivateInstall(const std::wstring& name, std::initializer_list<const wchar_t*> configFiles) {
     std::wstring testBin = testBinFolder();
     std::wstring install = testBin + L"\\" + name;
-    std::wstring program = System::FileName::getDirectoryName(System::FileName::getDirectoryName(testBin)) +
-                           L"\\bin\\kelvra2.exe";
+    std::wstring program = builtProgram(testBin);
     System::File::createDirectory(install);
     System::File::createDirectory(install + L"\\data");
     if (!CopyFileW(program.c_str(), (install + L"\\kelvra2.exe").c_str(), FALSE)) return {};
