@@ -48,12 +48,14 @@ void expectAsFullRepaint(const std::string& after) {
 }
 
 // The docked tool windows the Display menu lists, by title; the system information window
-// refreshes its figures by itself and is left out.
+// refreshes its figures by itself and is left out, and so are the media explorers: showing one
+// that was hidden hangs inside Wine's X11 driver (see below).
 std::vector<std::wstring> dockedTitles() {
     std::vector<std::wstring> titles;
     for (const std::wstring& key : windows().registeredKeys()) {
         Window::WindowClient* client = windows().findClient(key);
-        if (client && !client->floatingWindow() && client->section() != "Window.system.info")
+        if (client && !client->floatingWindow() && client->section() != "Window.system.info" &&
+            client->section().rfind("Window.explorer", 0) != 0)
             titles.push_back(client->getTitle());
     }
     return titles;
@@ -63,11 +65,14 @@ struct Repaint : Fixture {
     Repaint() { TestSupport::MainWindow(1280, 720); }
 };
 
-// Disabled: the first test hung in 2 of 3 runs while toggling the tool windows (the program
-// stopped using the processor inside it); the cause is not found yet. Before the grouping fills
-// were laid on the background it found the colour, text and layer setting windows showing the
-// window they replaced, and a list-row strip at y = 48 lighter after each repaint.
-TEST_F(Repaint, DISABLED_EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
+// The media explorers are left out: showing one that was hidden hung the test. Thread dumps
+// (winedbg, gdb) put the user-interface thread inside the shell list view's own SetWindowPos
+// after its first resize: Wine's X11 driver copies the list's bits through a device context
+// without a drawable (the copy fails with BadDrawable) and then waits for ever in XWindowEvent
+// for the copy's expose event. Before the grouping fills were laid on the background this test
+// found the colour, text and layer setting windows showing the window they replaced, and a
+// list-row strip at y = 48 lighter after each repaint.
+TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     expectAsFullRepaint("start");
     for (const std::wstring& title : dockedTitles()) {
         const std::string name = System::toUtf8(title);

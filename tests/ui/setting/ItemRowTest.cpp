@@ -494,6 +494,39 @@ TEST_F(ItemRow, PressedPanelIsFramedOnScreen) {
     EXPECT_NE(after.at(r.x + 1, r.y + r.h / 2), focusColour);
 }
 
+// The header's translucent colours are laid on the background: hovering it on and off, and
+// selecting it, leave the picture a fresh paint draws, never a lighter one.
+TEST_F(ItemRow, HeaderRepaintsLeaveItsOwnPicture) {
+    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter2});
+    focus(object);
+    Component::EffectSetting::toggleFoldAll();
+    window().rebuild();
+    pump();
+    const Window::Rect h = panel(1).header().visibleRect();
+    const Window::Rect away = panel(2).header().visibleRect();
+    TestSupport::Screenshot before(mainWindow(), h.x, h.y, h.w, h.h);
+    for (int round = 0; round < 3; ++round) {
+        sendAt(WM_MOUSEMOVE, h.x + h.w / 2, h.y + h.h / 2);
+        pump();
+        sendAt(WM_MOUSEMOVE, away.x + away.w / 2, away.y + away.h / 2);
+        pump();
+    }
+    TestSupport::Screenshot hovered(mainWindow(), h.x, h.y, h.w, h.h);
+    EXPECT_TRUE(hovered == before) << before.differences(hovered);
+    // Selected, then the whole window repainted twice: the picture of the first selected paint.
+    sendAt(WM_MOUSEMOVE, h.x + h.w / 2, h.y + h.h / 2);
+    sendAt(WM_LBUTTONDOWN, h.x + h.w / 2, h.y + h.h / 2, MK_LBUTTON);
+    pump();
+    TestSupport::Screenshot selected(mainWindow(), h.x, h.y, h.w, h.h);
+    for (int round = 0; round < 2; ++round)
+        RedrawWindow(mainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pump();
+    TestSupport::Screenshot again(mainWindow(), h.x, h.y, h.w, h.h);
+    sendAt(WM_LBUTTONUP, h.x + h.w / 2, h.y + h.h / 2);
+    pump();
+    EXPECT_TRUE(again == selected) << selected.differences(again);
+}
+
 // Over a closed choice list the wheel scrolls the window; over its open list it moves the choice
 // and the window stays, even right after the window's own notches.
 TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {

@@ -251,8 +251,12 @@ void EffectSettingHeader::procPaint() {
     DrawScope scope(*this);
     if (!scope) return;
     const Window::Rect& r = fullRect();
-    if (panel_.isSelected()) drawing().fillRect(brush("GroupingSelect"), 2, 2, float(r.w - 4), float(r.h - 4));
-    else drawing().fillRect(background(), 0, 0, float(r.w), float(r.h));
+    // The header's colours are translucent: each is laid on "Background", never on the header's
+    // last picture, which would grow lighter at every repaint.
+    const float inset = panel_.isSelected() ? 2.0f : 0.0f;
+    const float x = inset, y = inset, w = float(r.w) - 2 * inset, h = float(r.h) - 2 * inset;
+    drawing().fillRect(brush("Background"), x, y, w, h);
+    drawing().fillRect(background(), x, y, w, h);
     foldButton_->background = background();
     foldButton_->procPaint();
     name_->procPaint();
