@@ -71,6 +71,9 @@ foreach(mode Expand Fixed Clamp)
                        DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BlurPass.hlsli")
     add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/BlurCompute${mode}${axis}.h" APPEND
                        DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BlurComputePass.hlsli")
+    kelvra2_add_shader(kelvra2lib effects/filter/BlurSpan${mode}${axis}.hlsl cs_5_0 main)
+    add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/effects/filter/BlurSpan${mode}${axis}.h" APPEND
+                       DEPENDS "${CMAKE_SOURCE_DIR}/effects/filter/BlurSpanPass.hlsli")
   endforeach()
 endforeach()
 foreach(name LightGrowX LightGrowAlphaY LightBlurX LightAlphaY LightTransparencyY)

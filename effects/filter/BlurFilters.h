@@ -40,6 +40,8 @@ public:
         FilterPass::ConstantBlock<Constants> constants;
         Media::PixelShader pixel[3][2];
         Media::ComputeShader compute[3][2];
+        // The pixel passes' sums made by compute threads of several outputs each.
+        Media::ComputeShader span[3][2];
     };
     std::shared_ptr<CommonResource> resource;
 

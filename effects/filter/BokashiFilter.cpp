@@ -15,6 +15,12 @@
 #include "effects/filter/BlurFilters.h"
 #include "effects/filter/BlurFixedX.h"
 #include "effects/filter/BlurFixedY.h"
+#include "effects/filter/BlurSpanClampX.h"
+#include "effects/filter/BlurSpanClampY.h"
+#include "effects/filter/BlurSpanExpandX.h"
+#include "effects/filter/BlurSpanExpandY.h"
+#include "effects/filter/BlurSpanFixedX.h"
+#include "effects/filter/BlurSpanFixedY.h"
 #include "effects/filter/BorderAlphaBlurX.h"
 #include "effects/filter/BorderAlphaBlurY.h"
 #include "effects/filter/BorderAlphaEdgeMask.h"
@@ -32,6 +38,11 @@ namespace {
 constexpr int32_t kComputeThreshold = 200;
 // Lines a compute group walks side by side (kLines of BlurComputePass.hlsli).
 constexpr uint32_t kComputeLines = 8;
+// Pixel-pass radii from which the span passes (BlurSpanPass.hlsli) give the same sums for less:
+// kSpan outputs a thread along its line, kSpanLines lines a group.
+constexpr int32_t kSpanFrom = 4;
+constexpr uint32_t kSpan = 8;
+constexpr uint32_t kSpanLines = 64;
 
 // The horizontal and vertical radii of a size under an aspect (+1 rows only, -1 columns only).
 std::pair<int32_t, int32_t> axisRadii(int32_t size, float aspect) {
@@ -59,6 +70,12 @@ BokashiFilter::CommonResource::CommonResource() {
     load(compute[Media::Fixed][1], kShaderBlurComputeFixedY);
     load(compute[Media::FixedClamp][0], kShaderBlurComputeClampX);
     load(compute[Media::FixedClamp][1], kShaderBlurComputeClampY);
+    load(span[Media::Expand][0], kShaderBlurSpanExpandX);
+    load(span[Media::Expand][1], kShaderBlurSpanExpandY);
+    load(span[Media::Fixed][0], kShaderBlurSpanFixedX);
+    load(span[Media::Fixed][1], kShaderBlurSpanFixedY);
+    load(span[Media::FixedClamp][0], kShaderBlurSpanClampX);
+    load(span[Media::FixedClamp][1], kShaderBlurSpanClampY);
 }
 
 BokashiFilter::CommonResource& BokashiFilter::common() { return commonResource(*this); }
@@ -74,9 +91,9 @@ EffectBase::Buffer BokashiFilter::pass(Buffer source, int32_t r, int axis, BlurM
     CommonResource& c = common();
     c.constants.data = {int32_t(w), int32_t(h), r, 1.0f / float(2 * r + 1)};
     ID3D11Buffer* const* constants = c.constants.upload();
-    if (!compute) return draw(c.pixel[mode][axis], *source, w, h, constants);
+    if (!compute && r < kSpanFrom) return draw(c.pixel[mode][axis], *source, w, h, constants);
 
-    // Every thread writes its whole line, so the pass writes every pixel of a kept buffer.
+    // Every output pixel is written by exactly one thread, so the pass writes every pixel of a kept buffer.
     Buffer result = pooledBuffer(w, h);
     auto& d3d = Media::Direct3DService::Get();
     auto* context = d3d.context.Get();
@@ -84,9 +101,21 @@ EffectBase::Buffer BokashiFilter::pass(Buffer source, int32_t r, int axis, BlurM
     context->CSSetConstantBuffers(0, 1, constants);
     context->CSSetShaderResources(0, 1, source->shaderResourceView.GetAddressOf());
     d3d.setComputeUnorderedAccessView(0, *result);
-    // One thread a line, kComputeLines lines a group (as the shader's numthreads says).
-    if (axis == 0) c.compute[mode][axis].dispatch(1, (h + kComputeLines - 1) / kComputeLines, 1);
-    else c.compute[mode][axis].dispatch((w + kComputeLines - 1) / kComputeLines, 1, 1);
+    const uint32_t along = axis == 0 ? w : h, across = axis == 0 ? h : w;
+    uint32_t groupsAlong = 1, groupsAcross;
+    Media::ComputeShader* shader;
+    if (compute) {
+        // One thread a line, kComputeLines lines a group (as the shader's numthreads says).
+        shader = &c.compute[mode][axis];
+        groupsAcross = (across + kComputeLines - 1) / kComputeLines;
+    } else {
+        // kSpanLines lines a group, each thread kSpan outputs of its line.
+        shader = &c.span[mode][axis];
+        groupsAlong = (along + kSpan - 1) / kSpan;
+        groupsAcross = (across + kSpanLines - 1) / kSpanLines;
+    }
+    if (axis == 0) shader->dispatch(groupsAlong, groupsAcross, 1);
+    else shader->dispatch(groupsAcross, groupsAlong, 1);
     ID3D11ShaderResourceView* noView = nullptr;
     ID3D11UnorderedAccessView* noAccess = nullptr;
     context->CSSetShaderResources(0, 1, &noView);

@@ -94,6 +94,38 @@ TEST(SharedBlur, BoxBlurIsOneFullPassPerAxisOnBothSidesOfTheSwitch) {
         }
 }
 
+// The wider box passes sum several outputs a thread; their pixels must be the pixel shaders' to
+// the bit. Noise makes every rounding show, sizes are no multiple of a thread's outputs or of a
+// group's lines, and the radii cover the smallest such pass and both ends of its unrolled reads.
+TEST(SharedBlur, WidePassesGiveThePixelPassesBits) {
+    Image noise(37, 29);
+    uint32_t seed = 12345;
+    auto next = [&] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
+    for (auto& p : noise.px) {
+        const float a = next();
+        p = {a * next(), a * next(), a * next(), a};
+    }
+    auto& blur = shared();
+    blur.boxBlur(upload(noise), 1, Media::Fixed);  // makes the class resource
+    auto pixelPass = [&](Effect::EffectBase::Buffer source, int r, int axis, int mode) {
+        auto& c = *blur.resource;
+        uint32_t w = source->width, h = source->height;
+        if (mode == Media::Expand) (axis == 0 ? w : h) += 2 * uint32_t(r);
+        c.constants.data = {int32_t(w), int32_t(h), r, 1.0f / float(2 * r + 1)};
+        return Effect::FilterPass::draw(c.pixel[mode][axis], *source, w, h, c.constants.upload());
+    };
+    for (int radius : {4, 6, 25, 40})
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " mode " << mode);
+            Image result = download(blur.boxBlur(upload(noise), radius, BlurMode(mode)));
+            Image expected = download(pixelPass(pixelPass(upload(noise), radius, 1, mode), radius, 0, mode));
+            ASSERT_EQ(result.w, expected.w);
+            ASSERT_EQ(result.h, expected.h);
+            EXPECT_EQ(maxDifference(result, expected), 0.0f);
+            EXPECT_LT(maxDifference(result, boxPass(boxPass(noise, radius, 1, mode), radius, 0, mode)), 3e-3f);
+        }
+}
+
 TEST(SharedBlur, FixedFadesAtTheBorderAndClampStaysOpaque) {
     const Image opaque = filled(20, 20, {0.25f, 0.5f, 0.75f, 1});
     auto faded = download(shared().blur(upload(opaque), 6, 0, Media::Fixed));

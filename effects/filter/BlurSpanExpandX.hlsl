@@ -1,0 +1,4 @@
+// Span box pass of the shared blur.
+#define AXIS_X 1
+#define MODE 0
+#include "BlurSpanPass.hlsli"
