@@ -196,6 +196,9 @@ HistogramComponent::HistogramComponent()
         controls_[size_t(i)]->setLayoutSpec(0, 0, -statisticsWidth_, 0);
         texts_[size_t(i)] = std::make_unique<Control::TextControl>(*cell, -statisticsWidth_, 0, statisticsWidth_, 0,
                                                                    L"", 3);
+        // Its own base under the figures: drawn over what the screen held, each repaint made
+        // the text heavier.
+        texts_[size_t(i)]->background = texts_[size_t(i)]->brush("Background");
         cells_[size_t(i)] = std::move(cell);
     }
     if (Event::EventService* events = eventService())
