@@ -127,29 +127,43 @@ ExplorerControl::~ExplorerControl() {
 void ExplorerControl::procMove() {
     const Window::Rect& v = visibleRect();
     if (visible && v.w > 0 && v.h > 0) {
-        initialize();
         RECT r{v.x, v.y, v.x + v.w, v.y + v.h};
-        check(browser_->SetRect(nullptr, r), "explorer->SetRect", "Control::ExplorerControl::procMove");
+        if (!initialized_) {
+            initialize(r);
+            return;
+        }
+        RECT now{};
+        GetWindowRect(pane_, &now);
+        MapWindowPoints(nullptr, GetParent(pane_), reinterpret_cast<POINT*>(&now), 2);
+        if (!EqualRect(&now, &r)) {
+            // Moved while hidden: the shell's list copies no old bits across when it is resized
+            // out of sight, a copy that never returns on some window systems.
+            ShowWindow(pane_, SW_HIDE);
+            check(browser_->SetRect(nullptr, r), "explorer->SetRect", "Control::ExplorerControl::procMove");
+        }
+        if (!IsWindowVisible(pane_)) ShowWindow(pane_, SW_SHOWNA);
     } else if (initialized_) {
-        RECT empty{0, 0, 0, 0};
-        check(browser_->SetRect(nullptr, empty), "explorer->SetRect", "Control::ExplorerControl::procMove");
+        ShowWindow(pane_, SW_HIDE);
     }
 }
 
 void ExplorerControl::initialize() {
+    const Window::Rect& v = visibleRect();
+    initialize(RECT{v.x, v.y, v.x + v.w, v.y + v.h});
+}
+
+void ExplorerControl::initialize(const RECT& rect) {
     if (initialized_) return;
     constexpr const char* place = "Control::ExplorerControl::initialize";
     browser_.Reset();
     check(CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&browser_)),
           "CoCreateInstance", place);
-    RECT empty{0, 0, 0, 0};
     FOLDERSETTINGS settings{UINT(FVM_AUTO), FWF_NOWEBVIEW | FWF_NOGROUPING | FWF_NOFILTERS | FWF_NOHEADERINALLVIEWS};
-    check(browser_->Initialize(System::UserInterface::mainWindow(), &empty, &settings), "explorer->Initialize", place);
+    check(browser_->Initialize(System::UserInterface::mainWindow(), &rect, &settings), "explorer->Initialize", place);
     initialized_ = true;
-    HWND pane = nullptr;
-    check(IUnknown_GetWindow(browser_.Get(), &pane), "IUnknown_GetWindow", place);
-    LONG_PTR style = GetWindowLongPtrW(pane, GWL_STYLE);
-    if (style & WS_BORDER) SetWindowLongPtrW(pane, GWL_STYLE, style & ~LONG_PTR(WS_BORDER));
+    check(IUnknown_GetWindow(browser_.Get(), &pane_), "IUnknown_GetWindow", place);
+    LONG_PTR style = GetWindowLongPtrW(pane_, GWL_STYLE);
+    if (style & WS_BORDER) SetWindowLongPtrW(pane_, GWL_STYLE, style & ~LONG_PTR(WS_BORDER));
     listener_ = new Listener(*this);
     check(browser_->Advise(listener_.Get(), &cookie_), "explorer->Advise", place);
     browseTo(folderPath);

@@ -24,6 +24,7 @@ public:
 
     void procMove() override;
     void initialize();
+    void initialize(const RECT& rect);
     bool browseTo(const std::wstring& path);
     void loadSetting();
     void saveSetting();
@@ -50,6 +51,7 @@ private:
     System::Config config_;
     Microsoft::WRL::ComPtr<IExplorerBrowser> browser_;
     bool initialized_ = false;
+    HWND pane_ = nullptr;  // the browser's own window
     Microsoft::WRL::ComPtr<IExplorerBrowserEvents> listener_;
     DWORD cookie_ = 0;
 };

@@ -1,9 +1,12 @@
 // What the editor's screen shows after tool windows are shown, hidden, moved and resized, and after
 // a window over it goes: the same picture as a full repaint of every window draws.
+#include <shlwapi.h>
+
 #include "MenuFixture.h"
 #include "core/EventService.h"
 #include "core/Text.h"
 #include "render/RenderService.h"
+#include "ui/tools/ExplorerComponent.h"
 #include "window/ControlTestSupport.h"
 #include "window/WindowClient.h"
 
@@ -48,14 +51,12 @@ void expectAsFullRepaint(const std::string& after) {
 }
 
 // The docked tool windows the Display menu lists, by title; the system information window
-// refreshes its figures by itself and is left out, and so are the media explorers: showing one
-// that was hidden hangs inside Wine's X11 driver (see below).
+// refreshes its figures by itself and is left out.
 std::vector<std::wstring> dockedTitles() {
     std::vector<std::wstring> titles;
     for (const std::wstring& key : windows().registeredKeys()) {
         Window::WindowClient* client = windows().findClient(key);
-        if (client && !client->floatingWindow() && client->section() != "Window.system.info" &&
-            client->section().rfind("Window.explorer", 0) != 0)
+        if (client && !client->floatingWindow() && client->section() != "Window.system.info")
             titles.push_back(client->getTitle());
     }
     return titles;
@@ -65,12 +66,7 @@ struct Repaint : Fixture {
     Repaint() { TestSupport::MainWindow(1280, 720); }
 };
 
-// The media explorers are left out: showing one that was hidden hung the test. Thread dumps
-// (winedbg, gdb) put the user-interface thread inside the shell list view's own SetWindowPos
-// after its first resize: Wine's X11 driver copies the list's bits through a device context
-// without a drawable (the copy fails with BadDrawable) and then waits for ever in XWindowEvent
-// for the copy's expose event. Before the grouping fills were laid on the background this test
-// found the colour, text and layer setting windows showing the window they replaced, and a
+// Before the grouping fills were laid on the background this test found the colour, text and layer setting windows showing the window they replaced, and a
 // list-row strip at y = 48 lighter after each repaint.
 TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     expectAsFullRepaint("start");
@@ -81,6 +77,62 @@ TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
         choose(2, title);
         expectAsFullRepaint(name + " toggled back");
     }
+}
+
+// A media explorer hidden at start and shown from the Display menu, as a user opens it: the editor
+// keeps answering, the shell view shows a folder inside the explorer's rectangle, and hiding the
+// explorer again takes the view away.
+TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
+    auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient(L"メディアエクスプローラー:1"));
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->isHidden());
+    const std::wstring title = explorer->getTitle();
+    EXPECT_FALSE(checked(2, title));
+    choose(2, title);
+    ASSERT_FALSE(explorer->isHidden());
+    Control::ExplorerControl& view = explorer->explorer();
+    for (int round = 0; round < 1000 && view.folderPath.empty(); ++round) {
+        settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(view.initialized());
+    EXPECT_FALSE(view.folderPath.empty());
+    HWND pane = nullptr;
+    ASSERT_TRUE(SUCCEEDED(IUnknown_GetWindow(view.browser(), &pane)));
+    EXPECT_TRUE(IsWindowVisible(pane));
+    RECT shown{};
+    GetWindowRect(pane, &shown);
+    MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&shown), 2);
+    const Window::Rect& area = view.visibleRect();
+    EXPECT_EQ(shown.left, area.x);
+    EXPECT_EQ(shown.top, area.y);
+    EXPECT_EQ(shown.right, area.x + area.w);
+    EXPECT_EQ(shown.bottom, area.y + area.h);
+    expectAsFullRepaint("explorer shown");
+    // The view follows the explorer when the editor's window is resized.
+    for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}}) {
+        TestSupport::MainWindow(w, h);
+        settle();
+        GetWindowRect(pane, &shown);
+        MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&shown), 2);
+        EXPECT_EQ(shown.right - shown.left, view.visibleRect().w) << w;
+        EXPECT_EQ(shown.bottom - shown.top, view.visibleRect().h) << w;
+    }
+    // The menu names the explorer by its folder now.
+    EXPECT_TRUE(checked(2, explorer->getTitle()));
+    choose(2, explorer->getTitle());
+    EXPECT_TRUE(explorer->isHidden());
+    GetWindowRect(pane, &shown);
+    EXPECT_TRUE(!IsWindowVisible(pane) || IsRectEmpty(&shown));
+    expectAsFullRepaint("explorer hidden");
+    // Shown again, the view comes back where it was.
+    choose(2, explorer->getTitle());
+    settle();
+    EXPECT_TRUE(IsWindowVisible(pane));
+    EXPECT_FALSE(explorer->isHidden());
+    expectAsFullRepaint("explorer shown again");
+    choose(2, explorer->getTitle());
+    EXPECT_FALSE(IsWindowVisible(pane));
 }
 
 TEST_F(Repaint, DISABLED_ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
