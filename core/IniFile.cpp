@@ -336,11 +336,22 @@ bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
 
 void IniFile::loadMemory(std::string_view text) { parse(text, Mode::Memory, false, {}); }
 
+// Sections and keys go out in name order: the maps' own order changes with the history of their
+// inserts, and a file written in another order each run is never found unchanged, so every exit
+// would rewrite and flush it.
 void IniFile::saveFile(const std::wstring& path) {
+    std::vector<const Sections::value_type*> sections;
+    sections.reserve(sections_.size());
+    for (const auto& entry : sections_) sections.push_back(&entry);
+    std::sort(sections.begin(), sections.end(), [](auto* a, auto* b) { return a->first < b->first; });
     Save save(path);
-    for (const auto& [name, section] : sections_) {
-        save.writeSection(name);
-        for (const auto& [key, value] : section) save.writeValue(key, std::string_view(value.text));
+    std::vector<const Section::value_type*> values;
+    for (const auto* entry : sections) {
+        save.writeSection(entry->first);
+        values.clear();
+        for (const auto& value : entry->second) values.push_back(&value);
+        std::sort(values.begin(), values.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        for (const auto* value : values) save.writeValue(value->first, std::string_view(value->second.text));
     }
     save.commit();
 }

@@ -222,13 +222,14 @@ TEST(IniFile, SavingTheLinesTheFileHoldsLeavesItUntouched) {
         GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
         return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     };
-    {  // an old stamp, so that any rewrite shows
+    auto ageFile = [&] {  // an old stamp, so that any rewrite shows
         HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         FILETIME old{0x10000000u, 0x01d00000u};
         SetFileTime(h, nullptr, nullptr, &old);
         CloseHandle(h);
-    }
+    };
+    ageFile();
     const uint64_t before = writeTime();
     IniFile same;
     same.getOrCreateValue("S", "k").text = "v";
@@ -243,5 +244,21 @@ TEST(IniFile, SavingTheLinesTheFileHoldsLeavesItUntouched) {
     EXPECT_NE(readBytes(path).find("n=2\r\n"), std::string::npos);
     EXPECT_NE(writeTime(), before);
     EXPECT_FALSE(fileExists(path + L".tmp"));
+
+    // Many keys set in another order are the same lines, so the file stays as it is.
+    IniFile forward, backward;
+    for (int i = 0; i < 64; ++i) {
+        forward.getOrCreateValue("S" + std::to_string(i % 5), "k" + std::to_string(i)).text = std::to_string(i);
+        const int j = 63 - i;
+        backward.getOrCreateValue("S" + std::to_string(j % 5), "k" + std::to_string(j)).text = std::to_string(j);
+    }
+    forward.saveFile(path);
+    const std::string written = readBytes(path);
+    ageFile();
+    const uint64_t stamp = writeTime();
+    backward.saveFile(path);
+    EXPECT_EQ(readBytes(path), written);
+    EXPECT_EQ(writeTime(), stamp);
+    EXPECT_EQ(written.rfind("[S0]\r\nk0=0\r\n", 0), 0u) << written.substr(0, 40);
     DeleteFileW(path.c_str());
 }
