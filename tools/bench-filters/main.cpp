@@ -10,6 +10,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -129,19 +130,29 @@ int main(int argc, char** argv) {
             });
             std::printf("bench-filters new_buffer_ms=%.3f kept_buffer_ms=%.3f read_back_ms=%.3f two_passes_radius1_ms=%.3f\n",
                         alloc, kept, readBack, pass);
-            for (const Case& c : cases) {
-                if (!wanted("bokashi")) break;
-                filter->range.setValue(c.range, 0);
-                filter->fixedSize.value = c.fixed;
-                auto once = [&] {
-                    Effect::EffectBase::Buffer copy(source.clone());
-                    auto result = filter->filterVideo(context, std::move(copy));
-                    drain(*result);
-                };
-                const double ms = measure(once);
-                // The copy of the source each run makes is part of the figure, as a render's input is.
-                std::printf("bench-filters filter=bokashi size=%ux%u range=%d fixed=%d passes=%s ms=%.3f\n", w, h,
-                            c.range, int(c.fixed), 2 * c.range >= 200 ? "compute" : "pixel", ms);
+            // Grown and "サイズ固定" of one "範囲" in alternating rounds (the order turned each round),
+            // so a difference between the two modes is not the machine's drift between them.
+            constexpr int kRounds = 3;
+            for (size_t i = 0; wanted("bokashi") && i + 1 < std::size(cases); i += 2) {
+                double figures[2][kRounds];
+                for (int round = 0; round < kRounds; ++round)
+                    for (int turn = 0; turn < 2; ++turn) {
+                        const Case& c = cases[i + size_t(turn ^ (round & 1))];
+                        filter->range.setValue(c.range, 0);
+                        filter->fixedSize.value = c.fixed;
+                        // The copy of the source each run makes is part of the figure, as a render's input is.
+                        figures[c.fixed][round] = measure([&] {
+                            Effect::EffectBase::Buffer copy(source.clone());
+                            drain(*filter->filterVideo(context, std::move(copy)));
+                        });
+                    }
+                for (int fixed = 0; fixed < 2; ++fixed) {
+                    double* f = figures[fixed];
+                    std::sort(f, f + kRounds);
+                    const int range = cases[i].range;
+                    std::printf("bench-filters filter=bokashi size=%ux%u range=%d fixed=%d passes=%s rounds=%.1f/%.1f/%.1f ms=%.3f\n",
+                                w, h, range, fixed, 2 * range >= 200 ? "compute" : "pixel", f[0], f[1], f[2], f[kRounds / 2]);
+                }
                 std::fflush(stdout);
             }
             for (const auto& plugin : System::Singleton<Plugin::FilterPluginService>::instance()->plugins()) {
