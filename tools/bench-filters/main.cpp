@@ -4,7 +4,8 @@
 // of the same size, "部分フィルタ" holding "ぼかし" in a circle over a frame, and "波紋", "ラスター"
 // and "極座標変換"; "色調補正" with a hue turn, "クロマキー" with "境界補正" 0 and 1 and "縁取り" at its
 // largest near-border size. Prints one line per case; times by wall clock with a one-pixel read-back
-// per run ("リサイズ", "モザイク" and "シャープ" also without the copy of the picture each run filters).
+// per run ("リサイズ", "モザイク" and "シャープ" also without the copy of the picture each run filters;
+// "ぼかし" grown and "サイズ固定" in three alternating rounds, their median).
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
@@ -57,7 +58,17 @@ void drain(ID3D11Texture2D* texture, uint32_t format) {
     d3d.context->CopySubresourceRegion(staging.texture.Get(), 0, 0, 0, 0, texture, 0, &box);
     Media::CpuAccessBuffer::MappedScope mapped(staging);
 }
-void drain(Media::ResourceBuffer& result) { drain(result.texture.Get(), result.format); }
+// A filter's result is drawn into a one-pixel buffer first, and that is what is copied out. A copy
+// straight from a frame-sized pool buffer to a staging texture made the runs after it slower
+// whenever the pool handed that buffer out again to a pass of the same size (two box passes of
+// radius 1 kept at the frame's size took 98 ms against 37 ms this way), so every filter that keeps
+// the frame's size, "サイズ固定" among them, was timed with a cost of the benchmark's own.
+void drain(Media::ResourceBuffer& result) {
+    auto& pool = *Resource::ResourceService::Get().bufferPool;
+    auto pixel = pool.take(1, 1);
+    Resource::ResourceService::Get().shaderSet->copy.draw(*pixel, result, nullptr, nullptr);
+    drain(pixel->texture.Get(), pixel->format);
+}
 
 template <class T>
 std::shared_ptr<T> make() {
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
             });
             std::printf("bench-filters new_buffer_ms=%.3f kept_buffer_ms=%.3f read_back_ms=%.3f two_passes_radius1_ms=%.3f\n",
                         alloc, kept, readBack, pass);
+
             // Grown and "サイズ固定" of one "範囲" in alternating rounds (the order turned each round),
             // so a difference between the two modes is not the machine's drift between them.
             constexpr int kRounds = 3;
@@ -195,6 +207,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             };
             auto& registry = Effect::EffectService::current();
+            if (wanted("process")) {
             auto resize = std::dynamic_pointer_cast<Effect::ResizeFilter>(registry.createEffect(Effect::ResizeFilter::kName));
             char what[64];
             for (double zoom : {50.0, 200.0}) {
@@ -237,10 +250,9 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 std::fflush(stdout);
             }
+            }
 
-            if (only == "process") {
-                std::fflush(stdout);
-            } else {
+            if (only.empty()) {
             // "ディスプレイスメントマップ" moving by a map of the frame's size, read from a script buffer.
             // A smooth map (red across, green down), as a displacement map usually is.
             auto mapImage = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, w, h);
