@@ -222,13 +222,21 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "filter=sharpen size=%ux%u range=%d", w, h, 5);
             printBoth(what, *sharpen);
             if (only == "process") {
-                // Where the time of those goes: the copy each run makes of the picture, and the
-                // shared blur's four clamped box passes at "範囲" 5.
+                // Where the time of those goes: the copy each run makes of the picture, a pass that
+                // reads one texel a pixel, and the shared blur's four clamped box passes at "範囲" 5.
                 const double copy = measure([&] { drain(*source.clone()); });
                 const double shared = measure([&] {
                     drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
                 });
-                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f", copy, shared);
+                // The device's floor for a pass: one read a pixel into a kept frame-sized buffer.
+                auto& copyPass = Resource::ResourceService::Get().shaderSet->copy;
+                const double framePass = measure([&] {
+                    auto target = pool.take(w, h);
+                    copyPass.draw(*target, source, nullptr, nullptr);
+                    drain(*target);
+                });
+                std::printf("bench-filters process copy_ms=%.3f frame_pass_ms=%.3f shared_blur_range5_ms=%.3f", copy,
+                            framePass, shared);
                 // "リサイズ" by the shader set's one-axis passes, for the passes over both axes at once.
                 auto& set = *Resource::ResourceService::Get().shaderSet;
                 for (float scale : {0.5f, 2.0f}) {
