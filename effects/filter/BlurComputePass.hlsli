@@ -47,20 +47,37 @@ void main(uint3 thread : SV_DispatchThreadID) {
     int length = height;
     if (line >= width) return;
 #endif
+    // The software device pays much the same for each turn of a loop whatever it holds, so the
+    // lines walk four steps a turn; the sums take the same additions in the same order.
     float4 sum = 0;
 #if MODE == 0
-    for (int p = 0; p < length; ++p) {
-        sum += readAt(line, p, length);
-        store(line, p, sum * divide);
-        sum -= readAt(line, p - 2 * range, length);
-    }
+#define STEP(p) \
+    sum += readAt(line, p, length); \
+    store(line, p, sum * divide); \
+    sum -= readAt(line, (p) - 2 * range, length);
 #else
-    for (int i = -range; i < range; ++i)
+    int i = -range;
+    for (; i + 3 < range; i += 4) {
         sum += readAt(line, i, length);
-    for (int p = 0; p < length; ++p) {
-        sum += readAt(line, p + range, length);
-        store(line, p, sum * divide);
-        sum -= readAt(line, p - range, length);
+        sum += readAt(line, i + 1, length);
+        sum += readAt(line, i + 2, length);
+        sum += readAt(line, i + 3, length);
     }
+    for (; i < range; ++i)
+        sum += readAt(line, i, length);
+#define STEP(p) \
+    sum += readAt(line, (p) + range, length); \
+    store(line, p, sum * divide); \
+    sum -= readAt(line, (p) - range, length);
 #endif
+    int p = 0;
+    for (; p + 3 < length; p += 4) {
+        STEP(p)
+        STEP(p + 1)
+        STEP(p + 2)
+        STEP(p + 3)
+    }
+    for (; p < length; ++p) {
+        STEP(p)
+    }
 }

@@ -4,12 +4,14 @@
 // of the same size, "部分フィルタ" holding "ぼかし" in a circle over a frame, and "波紋", "ラスター"
 // and "極座標変換"; "色調補正" with a hue turn, "クロマキー" with "境界補正" 0 and 1 and "縁取り" at its
 // largest near-border size. Prints one line per case; times by wall clock with a one-pixel read-back
-// per run ("リサイズ", "モザイク" and "シャープ" also without the copy of the picture each run filters).
+// per run ("リサイズ", "モザイク" and "シャープ" also without the copy of the picture each run filters;
+// "ぼかし" grown and "サイズ固定" in three alternating rounds, their median).
 // kelvra2-bench-filters RUNS PLUGIN.kvf2 also times the filter plug-in's effect on the same
 // picture (its read of the picture and its write back included).
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -56,7 +58,17 @@ void drain(ID3D11Texture2D* texture, uint32_t format) {
     d3d.context->CopySubresourceRegion(staging.texture.Get(), 0, 0, 0, 0, texture, 0, &box);
     Media::CpuAccessBuffer::MappedScope mapped(staging);
 }
-void drain(Media::ResourceBuffer& result) { drain(result.texture.Get(), result.format); }
+// A filter's result is drawn into a one-pixel buffer first, and that is what is copied out. A copy
+// straight from a frame-sized pool buffer to a staging texture made the runs after it slower
+// whenever the pool handed that buffer out again to a pass of the same size (two box passes of
+// radius 1 kept at the frame's size took 98 ms against 37 ms this way), so every filter that keeps
+// the frame's size, "サイズ固定" among them, was timed with a cost of the benchmark's own.
+void drain(Media::ResourceBuffer& result) {
+    auto& pool = *Resource::ResourceService::Get().bufferPool;
+    auto pixel = pool.take(1, 1);
+    Resource::ResourceService::Get().shaderSet->copy.draw(*pixel, result, nullptr, nullptr);
+    drain(pixel->texture.Get(), pixel->format);
+}
 
 template <class T>
 std::shared_ptr<T> make() {
@@ -129,19 +141,30 @@ int main(int argc, char** argv) {
             });
             std::printf("bench-filters new_buffer_ms=%.3f kept_buffer_ms=%.3f read_back_ms=%.3f two_passes_radius1_ms=%.3f\n",
                         alloc, kept, readBack, pass);
-            for (const Case& c : cases) {
-                if (!wanted("bokashi")) break;
-                filter->range.setValue(c.range, 0);
-                filter->fixedSize.value = c.fixed;
-                auto once = [&] {
-                    Effect::EffectBase::Buffer copy(source.clone());
-                    auto result = filter->filterVideo(context, std::move(copy));
-                    drain(*result);
-                };
-                const double ms = measure(once);
-                // The copy of the source each run makes is part of the figure, as a render's input is.
-                std::printf("bench-filters filter=bokashi size=%ux%u range=%d fixed=%d passes=%s ms=%.3f\n", w, h,
-                            c.range, int(c.fixed), 2 * c.range >= 200 ? "compute" : "pixel", ms);
+
+            // Grown and "サイズ固定" of one "範囲" in alternating rounds (the order turned each round),
+            // so a difference between the two modes is not the machine's drift between them.
+            constexpr int kRounds = 3;
+            for (size_t i = 0; wanted("bokashi") && i + 1 < std::size(cases); i += 2) {
+                double figures[2][kRounds];
+                for (int round = 0; round < kRounds; ++round)
+                    for (int turn = 0; turn < 2; ++turn) {
+                        const Case& c = cases[i + size_t(turn ^ (round & 1))];
+                        filter->range.setValue(c.range, 0);
+                        filter->fixedSize.value = c.fixed;
+                        // The copy of the source each run makes is part of the figure, as a render's input is.
+                        figures[c.fixed][round] = measure([&] {
+                            Effect::EffectBase::Buffer copy(source.clone());
+                            drain(*filter->filterVideo(context, std::move(copy)));
+                        });
+                    }
+                for (int fixed = 0; fixed < 2; ++fixed) {
+                    double* f = figures[fixed];
+                    std::sort(f, f + kRounds);
+                    const int range = cases[i].range;
+                    std::printf("bench-filters filter=bokashi size=%ux%u range=%d fixed=%d passes=%s rounds=%.1f/%.1f/%.1f ms=%.3f\n",
+                                w, h, range, fixed, 2 * range >= 200 ? "compute" : "pixel", f[0], f[1], f[2], f[kRounds / 2]);
+                }
                 std::fflush(stdout);
             }
             for (const auto& plugin : System::Singleton<Plugin::FilterPluginService>::instance()->plugins()) {
@@ -184,6 +207,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             };
             auto& registry = Effect::EffectService::current();
+            if (wanted("process")) {
             auto resize = std::dynamic_pointer_cast<Effect::ResizeFilter>(registry.createEffect(Effect::ResizeFilter::kName));
             char what[64];
             for (double zoom : {50.0, 200.0}) {
@@ -198,13 +222,21 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "filter=sharpen size=%ux%u range=%d", w, h, 5);
             printBoth(what, *sharpen);
             if (only == "process") {
-                // Where the time of those goes: the copy each run makes of the picture, and the
-                // shared blur's four clamped box passes at "範囲" 5.
+                // Where the time of those goes: the copy each run makes of the picture, a pass that
+                // reads one texel a pixel, and the shared blur's four clamped box passes at "範囲" 5.
                 const double copy = measure([&] { drain(*source.clone()); });
                 const double shared = measure([&] {
                     drain(*blur.blur(Effect::EffectBase::Buffer(source.clone()), 5, 0, Media::FixedClamp));
                 });
-                std::printf("bench-filters process copy_ms=%.3f shared_blur_range5_ms=%.3f", copy, shared);
+                // The device's floor for a pass: one read a pixel into a kept frame-sized buffer.
+                auto& copyPass = Resource::ResourceService::Get().shaderSet->copy;
+                const double framePass = measure([&] {
+                    auto target = pool.take(w, h);
+                    copyPass.draw(*target, source, nullptr, nullptr);
+                    drain(*target);
+                });
+                std::printf("bench-filters process copy_ms=%.3f frame_pass_ms=%.3f shared_blur_range5_ms=%.3f", copy,
+                            framePass, shared);
                 // "リサイズ" by the shader set's one-axis passes, for the passes over both axes at once.
                 auto& set = *Resource::ResourceService::Get().shaderSet;
                 for (float scale : {0.5f, 2.0f}) {
@@ -226,10 +258,9 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 std::fflush(stdout);
             }
+            }
 
-            if (only == "process") {
-                std::fflush(stdout);
-            } else {
+            if (only.empty()) {
             // "ディスプレイスメントマップ" moving by a map of the frame's size, read from a script buffer.
             // A smooth map (red across, green down), as a displacement map usually is.
             auto mapImage = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, w, h);
