@@ -148,12 +148,16 @@ void EditLayerObjectControl::repaintObjectRow(const std::shared_ptr<Edit::Object
 void EditLayerObjectControl::fillGradient(const char* key, int variant, float x0, float y0, float x1, float y1,
                                           bool vertical) {
     ID2D1Brush* b = brushes().brush(key, variant);
+    setGradient(b, x0, y0, vertical ? x0 : x1, vertical ? y1 : y0);
+    drawing().fillRect(b, x0, y0, x1 - x0, y1 - y0);
+}
+
+void EditLayerObjectControl::setGradient(ID2D1Brush* b, float x0, float y0, float x1, float y1) {
     Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
     if (b && SUCCEEDED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) {
         gradient->SetStartPoint({x0, y0});
-        gradient->SetEndPoint(vertical ? D2D1_POINT_2F{x0, y1} : D2D1_POINT_2F{x1, y0});
+        gradient->SetEndPoint({x1, y1});
     }
-    drawing().fillRect(b, x0, y0, x1 - x0, y1 - y0);
 }
 
 void EditLayerObjectControl::paintRow(int32_t n) {
@@ -193,12 +197,50 @@ void EditLayerObjectControl::paintRow(int32_t n) {
     overlayImage_.clear();
 }
 
+// Whether every point of the brush has one colour: a solid brush, or a gradient whose stops
+// all hold the same colour (the default style's object colours), so that where it starts and
+// ends changes nothing.
+bool EditLayerObjectControl::uniformBrush(ID2D1Brush* b) {
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
+    if (!b || FAILED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) return true;
+    Microsoft::WRL::ComPtr<ID2D1GradientStopCollection> collection;
+    gradient->GetGradientStopCollection(&collection);
+    if (!collection) return false;
+    D2D1_GRADIENT_STOP stops[8];
+    const UINT32 count = collection->GetGradientStopCount();
+    if (count == 0 || count > 8) return false;
+    collection->GetGradientStops(stops, count);
+    return std::all_of(stops, stops + count, [&](const D2D1_GRADIENT_STOP& stop) {
+        const D2D1_COLOR_F& a = stop.color, &c = stops[0].color;
+        return a.r == c.r && a.g == c.g && a.b == c.b && a.a == c.a;
+    });
+}
+
+// Rectangles of one brush in one call: a path of two triangles each, as each drawing call
+// costs far more than its shape where Direct2D is slow (under Wine).
+void EditLayerObjectControl::fillRects(ID2D1Brush* b, const std::vector<D2D1_RECT_F>& rects) {
+    if (rects.empty()) return;
+    if (rects.size() == 1) {
+        const D2D1_RECT_F& r = rects.front();
+        drawing().fillRect(b, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return;
+    }
+    corners_.clear();
+    for (const D2D1_RECT_F& r : rects) {
+        corners_.insert(corners_.end(), {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}});
+        corners_.insert(corners_.end(), {{r.left, r.top}, {r.right, r.bottom}, {r.left, r.bottom}});
+    }
+    drawing().fillTriangles(b, corners_);
+}
+
 void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
     const Edit::Scene& sc = scene();
     const Edit::LayerObjectList& list = sc.getLayerObjectList(n);
     const bool hidden = list.layer->hide != 0;
     const int32_t h = rowHeight_, S = sectionSize_;
     Media::RenderTarget& d = drawing();
+    // The objects shown in the row, with their pixel columns.
+    shown_.clear();
     int32_t L = -100000;
     for (size_t i = list.lowerBound(s); i < list.objects.size(); ++i) {
         const Edit::Object& o = *list.objects[i];
@@ -210,18 +252,55 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
         }
         if (I == K) I = K + 1, L = I;
         if (I < stripLeft_ - 1 || K - 1 > stripRight_) continue;  // outside the strip being painted
+        shown_.push_back({i, K, I});
+    }
+    // Objects never overlap in a row, so the bodies of all objects go first, then the bands over
+    // them, then each object's waveform and name: the picture of drawing each object in turn,
+    // with the bodies and bands of one look filled together.
+    const float top = float(S + 2), bottom = float(h);
+    const float audioTop = float((h + S + 1) / 2 + 1), clipTop = float((h + S + 1) * 3 / 4 + 1);
+    bodies_.clear();  // brushes are the target's: a new target brings new ones
+    audioBands_.clear(), clipBands_.clear();
+    for (const Shown& shown : shown_) {
+        const Edit::Object& o = *list.objects[shown.index];
+        const D2D1_RECT_F body = D2D1::RectF(float(shown.K), top, float(shown.I), bottom);
         const auto [plain, selected] = typeColors(o.getObjectType());
-        if (o.selected) d.fillRect(brush(selected), float(K), float(S + 2), float(I - K), float(h - S - 2));
-        else fillGradient(plain, 0, float(K), float(S + 2), float(I), float(h), false);
+        ID2D1Brush* b = o.selected ? brush(selected) : brushes().brush(plain, 0);
+        auto batch = std::find_if(bodies_.begin(), bodies_.end(), [&](const Batch& x) { return x.brush == b; });
+        if (batch == bodies_.end()) batch = bodies_.insert(bodies_.end(), {b, uniformBrush(b), {}});
+        if (batch->uniform) batch->rects.push_back(body);
+        else fillGradient(plain, 0, body.left, top, body.right, bottom, false);
+        const Effect::EffectBase* input = o.effects.empty() ? nullptr : o.effects.front().get();
+        if (!o.selected && input && o.getObjectType() == 3 && input->getTrackCount(1) > 0)
+            audioBands_.push_back(D2D1::RectF(body.left, audioTop, body.right, bottom));
+        if (!o.selected && o.clipping) clipBands_.push_back(D2D1::RectF(body.left, clipTop, body.right, bottom));
+    }
+    for (const Batch& batch : bodies_) {
+        if (batch.rects.empty()) continue;
+        // A gradient of one colour looks the same wherever it starts: placed at the first body.
+        const D2D1_RECT_F& first = batch.rects.front();
+        setGradient(batch.brush, first.left, top, first.right, top);
+        fillRects(batch.brush, batch.rects);
+    }
+    // Top-to-bottom gradients over the same rows of pixels: one brush serves every band.
+    if (!audioBands_.empty()) {
+        ID2D1Brush* b = brushes().brush("ObjectAudio", 1);
+        setGradient(b, audioBands_.front().left, audioTop, audioBands_.front().left, bottom);
+        fillRects(b, audioBands_);
+    }
+    if (!clipBands_.empty()) {
+        ID2D1Brush* b = brushes().brush("ClippingObject", 0);
+        setGradient(b, clipBands_.front().left, clipTop, clipBands_.front().left, bottom);
+        fillRects(b, clipBands_);
+    }
+    for (const Shown& shown : shown_) {
+        const Edit::Object& o = *list.objects[shown.index];
+        const int32_t K = shown.K, I = shown.I;
         const auto& effects = o.effects;
         const Effect::EffectBase* input = effects.empty() ? nullptr : effects.front().get();
-        if (!o.selected && input && o.getObjectType() == 3 && input->getTrackCount(1) > 0)
-            fillGradient("ObjectAudio", 1, float(K), float((h + S + 1) / 2 + 1), float(I), float(h), true);
-        if (!o.selected && o.clipping)
-            fillGradient("ClippingObject", 0, float(K), float((h + S + 1) * 3 / 4 + 1), float(I), float(h), true);
         bool nameHidden = false;
         if (I - K > 5 && owner_.options.displayWaveform && !hidden && hasWaveform(o))
-            nameHidden = drawWaveform(list.objects[i], K, I);
+            nameHidden = drawWaveform(list.objects[shown.index], K, I);
         if (I - K > 5 && !nameHidden) {
             int32_t M = K + 4;
             if (M <= 1 && owner_.options.displayObjectNameFromHead) M = 1;
