@@ -97,7 +97,7 @@ void EditLayerObjectControl::procPaint() {
     owner_.ensureLayerRecords();
     DrawScope scope(*this);
     if (!scope) return;
-    for (int32_t i = 0; i < owner_.visibleLayers(); ++i) paintRow(owner_.firstLayer() + i);
+    paintRows(owner_.firstLayer(), owner_.firstLayer() + owner_.visibleLayers());
     if (band_.shown()) {
         drawing().drawRect(brush("BorderSelect"), float(band_.left), float(band_.top), float(band_.right - band_.left),
                            float(band_.bottom - band_.top), 2.0f);
@@ -129,13 +129,13 @@ bool EditLayerObjectControl::scrollBy(int32_t layers, int32_t frames) {
     scrollImage_.popImage(-shiftX, -shiftY);
     const int32_t first = owner_.firstLayer(), count = owner_.visibleLayers();
     if (layers > 0) {
-        for (int32_t n = std::max(first, first + count - layers - 1); n < first + count; ++n) paintRow(n);
+        paintRows(std::max(first, first + count - layers - 1), first + count);
     } else if (layers < 0) {
-        for (int32_t n = first; n < std::min(first + count, first - layers + 1); ++n) paintRow(n);
+        paintRows(first, std::min(first + count, first - layers + 1));
     } else {
         stripLeft_ = shiftX > 0 ? w - shiftX : 0;
         stripRight_ = shiftX > 0 ? w : -shiftX;
-        for (int32_t n = first; n < first + count; ++n) paintRow(n);
+        paintRows(first, first + count);
         stripLeft_ = 0, stripRight_ = INT32_MAX;
     }
     return true;
@@ -160,41 +160,107 @@ void EditLayerObjectControl::setGradient(ID2D1Brush* b, float x0, float y0, floa
     }
 }
 
-void EditLayerObjectControl::paintRow(int32_t n) {
-    if (n < owner_.firstLayer() || n >= owner_.firstLayer() + owner_.visibleLayers()) return;
+void EditLayerObjectControl::paintRow(int32_t n) { paintRows(n, n + 1); }
+
+// Rows never overlap, so each layer of the picture (backgrounds, the scene's end, separators,
+// objects, section marks, outlines, the cursor) is laid over all rows before the next: the
+// picture of painting the rows in turn, with what looks alike across rows filled in one call.
+void EditLayerObjectControl::paintRows(int32_t from, int32_t to) {
+    from = std::max(from, owner_.firstLayer());
+    to = std::min(to, owner_.firstLayer() + owner_.visibleLayers());
+    if (from >= to) return;
     const Edit::Scene& sc = scene();
-    const Edit::Layer& layer = *sc.getLayerObjectList(n).layer;
     const int32_t w = fullRect().w, h = rowHeight_;
     const int32_t s = owner_.firstFrame(), e = s + int32_t(int64_t(w) * 10000 / owner_.zoom()) + 1;
     Media::RenderTarget& d = drawing();
-    d.pushClip(0, float(rowTop(n)), float(w), float(h));
-    // A strip of the row (the part a scroll uncovered): a second clip, intersected with the row's,
-    // that keeps the row's origin.
+    d.pushClip(0, float(rowTop(from)), float(w), float((to - from) * h));
+    // A strip of the rows (the part a scroll uncovered): a second clip, intersected with the
+    // rows', that keeps their origin.
     const bool strip = stripLeft_ > 0 || stripRight_ < w;
     if (strip) {
-        d.pushClip(float(stripLeft_), 0, float(stripRight_ - stripLeft_), float(h));
-        d.pushClip(float(-stripLeft_), 0, float(w), float(h));
+        d.pushClip(float(stripLeft_), 0, float(stripRight_ - stripLeft_), float((to - from) * h));
+        d.pushClip(float(-stripLeft_), 0, float(w), float((to - from) * h));
     }
-    const char* body = n == owner_.layerHeader().hoverLayer() ? "LayerHover"
-                       : n == sc.cursorLayer                  ? "LayerSelect"
-                       : layer.hide                           ? "LayerDisable"
-                                                              : "Layer";
-    d.fillRect(brush(body), 0, 0, float(w), float(h));
-    if (owner_.options.displayLayerRange)
-        sc.enumObjectInRange(n, s, e, [&](int32_t a, int32_t b, bool last) { drawLayerRangeBand(a, b, last, e); });
-    if (owner_.options.tempoGrid) drawTempoGrid(tempoGrid(), s, e);
+    auto top = [&](int32_t n) { return float((n - from) * h); };
+    for (int32_t n = from; n < to; ++n) {
+        const char* body = n == owner_.layerHeader().hoverLayer()             ? "LayerHover"
+                           : n == sc.cursorLayer                              ? "LayerSelect"
+                           : sc.getLayerObjectList(n).layer->hide             ? "LayerDisable"
+                                                                              : "Layer";
+        addRect(body, D2D1::RectF(0, top(n), float(w), top(n) + float(h)));
+    }
+    fillRectsByKey();
+    if (owner_.options.displayLayerRange || owner_.options.tempoGrid) {
+        const TempoGrid grid = owner_.options.tempoGrid ? tempoGrid() : TempoGrid{};
+        for (int32_t n = from; n < to; ++n) {
+            bool clipped = false;  // the row's clip, for rows that have something of these
+            auto clip = [&] {
+                if (!clipped) d.pushClip(0, top(n), float(w), float(h)), clipped = true;
+            };
+            if (owner_.options.displayLayerRange)
+                sc.enumObjectInRange(n, s, e, [&](int32_t a, int32_t b, bool last) {
+                    clip();
+                    drawLayerRangeBand(a, b, last, e);
+                });
+            if (grid.beat > 0) clip(), drawTempoGrid(grid, s, e);
+            if (clipped) d.popClip();
+        }
+    }
+    // The scene's end, with its line; the separator line at the top of each row.
     const int32_t end = owner_.frameX(int64_t(sc.lastFrame) + 1);
     if (end <= w) {
-        d.fillRect(brush(n == sc.cursorLayer ? "LayerSelect" : "LayerDisable"), float(end), 0, float(w - end), float(h));
-        d.drawLine(brush("GuideLine"), float(end) + 0.5f, 1, float(end) + 0.5f, float(h));
+        for (int32_t n = from; n < to; ++n)
+            addRect(n == sc.cursorLayer ? "LayerSelect" : "LayerDisable", D2D1::RectF(float(end), top(n), float(w), top(n) + float(h)));
+        fillRectsByKey();
+        for (int32_t n = from; n < to; ++n) addRect("GuideLine", D2D1::RectF(float(end), top(n) + 1, float(end + 1), top(n) + float(h)));
+        fillRectsByKey();
     }
-    d.drawLine(brush("Border"), -1, 0.5f, float(w + 1), 0.5f);
-    paintObjects(n, s, e);
-    paintHoverFocusCursor(n, s, e);
+    for (int32_t n = from; n < to; ++n) addRect("Border", D2D1::RectF(-1, top(n), float(w + 1), top(n) + 1));
+    fillRectsByKey();
+    markers_.clear();
+    for (int32_t n = from; n < to; ++n) {
+        const size_t marks = markers_.size();
+        d.pushClip(0, top(n), float(w), float(h));
+        paintObjects(n, s, e);
+        d.popClip();
+        for (size_t i = marks; i < markers_.size(); ++i) markers_[i].y += top(n);
+    }
+    d.fillTriangles(brush("ObjectSection"), markers_);
+    markers_.clear();
+    // The hover and focus outlines, on the one or two rows they lie on.
+    const int32_t hoverLayer = hover_.object ? hover_.object->layer : -1, focusLayer = focus_ ? focus_->layer : -1;
+    for (int32_t n : {hoverLayer, focusLayer == hoverLayer ? -1 : focusLayer}) {
+        if (n < from || n >= to) continue;
+        d.pushClip(0, top(n), float(w), float(h));
+        paintHoverFocus(n, s, e);
+        d.popClip();
+    }
+    const int32_t c = sc.cursorFrame;
+    if (c >= s && c <= e) {
+        const int32_t a = owner_.frameX(c), b = owner_.frameX(int64_t(c) + 1);
+        const bool wide = b - a > 1 && owner_.options.displayFrameCursorWide;
+        for (int32_t n = from; n < to; ++n)
+            addRect(wide ? "FrameCursorWide" : "FrameCursor",
+                    D2D1::RectF(float(a), top(n) + 1, float(wide ? b : a + 1), top(n) + float(h)));
+        fillRectsByKey();
+    }
     if (strip) d.popClip(), d.popClip();
     d.popClip();
     overlayShown_ = false;
     overlayImage_.clear();
+}
+
+void EditLayerObjectControl::addRect(const char* key, const D2D1_RECT_F& rect) {
+    auto found = std::find_if(keyed_.begin(), keyed_.end(), [&](const Keyed& k) { return k.key == key; });
+    if (found == keyed_.end()) found = keyed_.insert(keyed_.end(), {key, {}});
+    found->rects.push_back(rect);
+}
+
+// The rectangles added since the last call, one fill for each colour key. Each batch holds one
+// rectangle a row, and rows never overlap, so the order of the keys changes nothing.
+void EditLayerObjectControl::fillRectsByKey() {
+    for (const Keyed& k : keyed_) fillRects(brush(k.key), k.rects);
+    keyed_.clear();
 }
 
 // Whether every point of the brush has one colour: a solid brush, or a gradient whose stops
@@ -320,13 +386,9 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
                 addSectionMarker(markers_, std::clamp(x, K, I), K, I);
             }
     }
-    // The row's section marks in one fill.
-    d.fillTriangles(brush("ObjectSection"), markers_);
-    markers_.clear();
 }
 
-void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t e) {
-    const Edit::Scene& sc = scene();
+void EditLayerObjectControl::paintHoverFocus(int32_t n, int32_t s, int32_t e) {
     const int32_t h = rowHeight_, S = sectionSize_;
     Media::RenderTarget& d = drawing();
     const Edit::Object* hovered = hover_.object.get();
@@ -352,14 +414,6 @@ void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t
         int32_t I = owner_.frameX(int64_t(focus->end) + 1);
         if (I == K) ++I;
         d.drawRect(brush("BorderSelect"), float(K), float(S + 2), float(I - K), float(h - S - 2), 2.0f);
-    }
-    const int32_t c = sc.cursorFrame;
-    if (c >= s && c <= e) {
-        const int32_t a = owner_.frameX(c), b = owner_.frameX(int64_t(c) + 1);
-        if (b - a > 1 && owner_.options.displayFrameCursorWide)
-            d.fillRect(brush("FrameCursorWide"), float(a), 1, float(b - a), float(h - 1));
-        else
-            d.drawLine(brush("FrameCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, float(h));
     }
 }
 
@@ -554,7 +608,7 @@ void EditLayerObjectControl::restoreOverlay() {
     }
     // Without saved pixels the rows are painted again in the overlay's columns only.
     stripLeft_ = overlayLeft_, stripRight_ = overlayRight_;
-    for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n) paintRow(n);
+    paintRows(owner_.firstLayer(), owner_.firstLayer() + owner_.visibleLayers());
     stripLeft_ = 0, stripRight_ = INT32_MAX;
 }
 

@@ -120,8 +120,11 @@ private:
     int32_t rowTop(int32_t layer) const;
     int32_t areaHeight() const { return fullRect().h; }
     void paintRow(int32_t layer);
+    void paintRows(int32_t from, int32_t to);
+    void addRect(const char* key, const D2D1_RECT_F& rect);
+    void fillRectsByKey();
     void paintObjects(int32_t layer, int32_t s, int32_t e);
-    void paintHoverFocusCursor(int32_t layer, int32_t s, int32_t e);
+    void paintHoverFocus(int32_t layer, int32_t s, int32_t e);
     void drawTempoGrid(const TempoGrid& grid, int32_t s, int32_t e);
     void drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e);
     void drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* brush);
@@ -202,6 +205,11 @@ private:
     std::vector<Batch> bodies_;
     std::vector<D2D1_RECT_F> audioBands_, clipBands_;
     std::vector<Media::IconShape::Point> corners_;
+    struct Keyed {
+        const char* key;
+        std::vector<D2D1_RECT_F> rects;
+    };
+    std::vector<Keyed> keyed_;  // rectangles of style colours waiting for their fill
 
 };
 
