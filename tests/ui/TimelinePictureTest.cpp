@@ -15,7 +15,6 @@
 #include "core/WindowMouseService.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
-#include "media/RenderTarget.h"
 
 namespace {
 
@@ -25,29 +24,6 @@ std::wstring pictureFile(int32_t zoom) {
     std::wstring path = L"Z:";
     for (char c : std::string(KELVRA2_SOURCE_DIR "/tests/ui/timeline/zoom-")) path += c == '/' ? L'\\' : wchar_t(c);
     return path + std::to_wstring(zoom) + L".png";
-}
-
-// The object area as the screen shows it, opaque BGRA, after two empty presents (Wine's window
-// target shows a paint once the next one is presented).
-std::vector<uint32_t> screenOfArea(Fixture& f) {
-    for (int i = 0; i < 2; ++i) Media::RenderTarget::Scope present(f.area().drawing());
-    const Window::Rect r = f.area().fullRect();
-    HDC dc = GetDC(f.hwnd());
-    HDC memory = CreateCompatibleDC(dc);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.w, -r.h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.w, r.h, dc, r.x, r.y, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(r.w) * r.h);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(f.hwnd(), dc);
-    for (uint32_t& p : pixels) p |= 0xFF000000u;
-    return pixels;
 }
 
 void savePicture(const std::wstring& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
@@ -129,7 +105,7 @@ TEST_F(Fixture, TheObjectAreaAtEachZoomShowsItsKeptPicture) {
         timeline().setZoom(zoom, 0, true);
         timeline().refreshDisplay(-1);
         timeline().procPaint();
-        const std::vector<uint32_t> shown = screenOfArea(*this);
+        const std::vector<uint32_t> shown = grabArea();
         if (write) {
             savePicture(pictureFile(zoom), shown, uint32_t(r.w), uint32_t(r.h));
             continue;
