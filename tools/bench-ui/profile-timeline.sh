@@ -49,7 +49,7 @@ done
 if [ -n "${CALLS:-}" ]; then
   # The program draws through the window target's device context; Wine's DrawBitmap fills a
   # rectangle with a bitmap brush in turn, which is taken off the plain fills.
-  echo "==== Direct2D drawing calls a run of each phase (Wine's d2d trace; redraw phases run 3 times)"
+  echo "==== Direct2D drawing calls a run of each phase (Wine's d2d trace; a redraw phase holds four redraws at its zoom)"
   KELVRA2_WINEDEBUG=trace+d2d "$top/cmake/wine-run.sh" "$build" "$exe" timeline >/dev/null 2>"$work/trace.txt" || true
   awk '/^bench-ui: phase / { sub(/\r$/, ""); phase = $3; order[++phases] = phase; next }
        phase == "" || phase == "end" { next }

@@ -120,10 +120,12 @@ void benchTimeline() {
     double redraw[3];
     const int zooms[3] = {10000, 1000, 100000};
     for (int z = 0; z < 3; ++z) {
-        window.setZoom(zooms[z], 0, true);
+        // The zoom's own repaint falls in its part too: four redraws at that zoom.
         phase(("redraw" + std::to_string(zooms[z])).c_str());
+        window.setZoom(zooms[z], 0, true);
         redraw[z] = median(3, [&](int) { area.repaint(); });
     }
+    phase("zoom");
     window.setZoom(10000, 0, true);
     phase("row");
     const double row = median(5, [&](int i) { area.paintLayer(i % window.visibleLayers()); });
