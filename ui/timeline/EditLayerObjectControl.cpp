@@ -217,16 +217,15 @@ void EditLayerObjectControl::paintRows(int32_t from, int32_t to) {
     }
     for (int32_t n = from; n < to; ++n) addRect("Border", D2D1::RectF(-1, top(n), float(w + 1), top(n) + 1));
     fillRectsByKey();
-    markers_.clear();
+    // Each row's section marks in one fill: a geometry of a few hundred triangles costs Wine's
+    // Direct2D more to lay out than the calls it saves.
     for (int32_t n = from; n < to; ++n) {
-        const size_t marks = markers_.size();
         d.pushClip(0, top(n), float(w), float(h));
         paintObjects(n, s, e);
+        d.fillTriangles(brush("ObjectSection"), markers_);
+        markers_.clear();
         d.popClip();
-        for (size_t i = marks; i < markers_.size(); ++i) markers_[i].y += top(n);
     }
-    d.fillTriangles(brush("ObjectSection"), markers_);
-    markers_.clear();
     // The hover and focus outlines, on the one or two rows they lie on.
     const int32_t hoverLayer = hover_.object ? hover_.object->layer : -1, focusLayer = focus_ ? focus_->layer : -1;
     for (int32_t n : {hoverLayer, focusLayer == hoverLayer ? -1 : focusLayer}) {
