@@ -60,28 +60,6 @@ TEST_F(Fixture, OpenedProjectShowsItsObjects) {
         << "after the scene's end";
 }
 
-// The object area as the screen shows it: BGRA pixels, after two empty presents (Wine's window
-// target shows a paint once the next one is presented).
-std::vector<uint32_t> grabArea(Fixture& f) {
-    for (int i = 0; i < 2; ++i) Media::RenderTarget::Scope present(f.area().drawing());
-    const Window::Rect r = f.area().fullRect();
-    HDC dc = GetDC(f.hwnd());
-    HDC memory = CreateCompatibleDC(dc);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.w, -r.h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.w, r.h, dc, r.x, r.y, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(r.w) * r.h);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(f.hwnd(), dc);
-    return pixels;
-}
-
 // A scroll moves the painted pixels and paints only what it uncovers, and the playback cursor
 // goes by drawing back the pixels under it: both must leave what a full repaint shows.
 TEST_F(Fixture, ScrollsAndThePlaybackCursorLeaveWhatAFullRepaintShows) {
@@ -122,10 +100,10 @@ TEST_F(Fixture, ScrollsAndThePlaybackCursorLeaveWhatAFullRepaintShows) {
         const int32_t first = timeline().firstFrame(), layer = timeline().firstLayer();
         step.act();
         ASSERT_TRUE(step.cursor || first != timeline().firstFrame() || layer != timeline().firstLayer()) << step.name;
-        const std::vector<uint32_t> shown = grabArea(*this);
+        const std::vector<uint32_t> shown = grabArea();
         timeline().procPaint();
         if (step.cursor) area().drawPlaybackCursor();
-        const std::vector<uint32_t> full = grabArea(*this);
+        const std::vector<uint32_t> full = grabArea();
         ASSERT_EQ(shown.size(), full.size());
         size_t differing = 0;
         for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];
@@ -166,9 +144,9 @@ TEST_F(Fixture, EditsOfAnObjectLeaveWhatAFullRepaintShows) {
     };
     for (const Step& step : steps) {
         step.act();
-        const std::vector<uint32_t> shown = grabArea(*this);
+        const std::vector<uint32_t> shown = grabArea();
         timeline().procPaint();
-        const std::vector<uint32_t> full = grabArea(*this);
+        const std::vector<uint32_t> full = grabArea();
         ASSERT_EQ(shown.size(), full.size());
         size_t differing = 0;
         for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];

@@ -9,12 +9,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/MessagePump.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
+#include "media/RenderTarget.h"
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
@@ -142,6 +144,28 @@ struct Fixture : ::testing::Test {
         COLORREF c = GetPixel(dc, p.x, p.y);
         ReleaseDC(hwnd(), dc);
         return c;
+    }
+    // The object area as the screen shows it: opaque BGRA pixels, after two empty presents
+    // (Wine's window target shows a paint once the next one is presented).
+    std::vector<uint32_t> grabArea() {
+        for (int i = 0; i < 2; ++i) Media::RenderTarget::Scope present(area().drawing());
+        const Window::Rect r = area().fullRect();
+        HDC dc = GetDC(hwnd());
+        HDC memory = CreateCompatibleDC(dc);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.w, -r.h, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, r.w, r.h, dc, r.x, r.y, SRCCOPY);
+        GdiFlush();
+        std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(r.w) * r.h);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(hwnd(), dc);
+        for (uint32_t& p : pixels) p |= 0xFF000000u;
+        return pixels;
     }
     size_t undoSteps() {
         const Undo::UndoHistory& h = *undo->history();

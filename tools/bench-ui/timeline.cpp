@@ -28,6 +28,13 @@ double nowMs() {
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
+// A line on the error stream before each timed part, for tools/bench-ui/profile-timeline.sh to
+// split a profile of the run by part.
+void phase(const char* name) {
+    std::fprintf(stderr, "bench-ui: phase %s\n", name);
+    std::fflush(stderr);
+}
+
 template <class F>
 double median(int runs, F step) {
     std::vector<double> times;
@@ -108,18 +115,24 @@ void benchTimeline() {
     Component::EditLayerObjectControl& area = window.objectArea();
 
     std::fprintf(stderr, "bench-ui: timing\n");
+    phase("primitives");
     benchPrimitives(area);
     double redraw[3];
     const int zooms[3] = {10000, 1000, 100000};
     for (int z = 0; z < 3; ++z) {
+        // The zoom's own repaint falls in its part too: four redraws at that zoom.
+        phase(("redraw" + std::to_string(zooms[z])).c_str());
         window.setZoom(zooms[z], 0, true);
         redraw[z] = median(3, [&](int) { area.repaint(); });
     }
+    phase("zoom");
     window.setZoom(10000, 0, true);
+    phase("row");
     const double row = median(5, [&](int i) { area.paintLayer(i % window.visibleLayers()); });
 
     POINT centre{area.fullRect().x + 400, area.fullRect().y + 100};
     ClientToScreen(main, &centre);
+    phase("wheel");
     const double wheel = median(5, [&](int i) {
         SendMessageW(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(i % 2 ? 120 : -120))), MAKELPARAM(centre.x, centre.y));
     });
@@ -135,6 +148,7 @@ void benchTimeline() {
     SendMessageW(main, WM_MOUSEMOVE, 0, press);
     SendMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, press);
     SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 54, r.y + 17));
+    phase("move");
     const double move = median(5, [&](int i) {
         SendMessageW(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.x + 57 + 3 * i, r.y + 17));
     });
@@ -142,10 +156,12 @@ void benchTimeline() {
     const int32_t moved = scene.getLayerObjectList(0).objects.front()->start;
 
     Event::EventService& events = *System::Singleton<Event::EventService>::instance();
+    phase("cursor");
     const double cursor = median(5, [&](int i) {
         scene.playFrame = 100 + i;
         events.frameUpdated.notify(3, scene.playFrame);
     });
+    phase("end");
     std::printf("bench-ui timeline objects=%d redraw_ms=%.2f/%.2f/%.2f (zoom 10000/1000/100000) row_ms=%.2f "
                 "wheel_ms=%.2f move100_ms=%.2f (moved %d frames) playcursor_ms=%.2f\n",
                 int(scene.getLayerObjectList(0).objects.size()) * 100, redraw[0], redraw[1], redraw[2], row, wheel,

@@ -97,7 +97,7 @@ void EditLayerObjectControl::procPaint() {
     owner_.ensureLayerRecords();
     DrawScope scope(*this);
     if (!scope) return;
-    for (int32_t i = 0; i < owner_.visibleLayers(); ++i) paintRow(owner_.firstLayer() + i);
+    paintRows(owner_.firstLayer(), owner_.firstLayer() + owner_.visibleLayers());
     if (band_.shown()) {
         drawing().drawRect(brush("BorderSelect"), float(band_.left), float(band_.top), float(band_.right - band_.left),
                            float(band_.bottom - band_.top), 2.0f);
@@ -129,13 +129,13 @@ bool EditLayerObjectControl::scrollBy(int32_t layers, int32_t frames) {
     scrollImage_.popImage(-shiftX, -shiftY);
     const int32_t first = owner_.firstLayer(), count = owner_.visibleLayers();
     if (layers > 0) {
-        for (int32_t n = std::max(first, first + count - layers - 1); n < first + count; ++n) paintRow(n);
+        paintRows(std::max(first, first + count - layers - 1), first + count);
     } else if (layers < 0) {
-        for (int32_t n = first; n < std::min(first + count, first - layers + 1); ++n) paintRow(n);
+        paintRows(first, std::min(first + count, first - layers + 1));
     } else {
         stripLeft_ = shiftX > 0 ? w - shiftX : 0;
         stripRight_ = shiftX > 0 ? w : -shiftX;
-        for (int32_t n = first; n < first + count; ++n) paintRow(n);
+        paintRows(first, first + count);
         stripLeft_ = 0, stripRight_ = INT32_MAX;
     }
     return true;
@@ -148,49 +148,154 @@ void EditLayerObjectControl::repaintObjectRow(const std::shared_ptr<Edit::Object
 void EditLayerObjectControl::fillGradient(const char* key, int variant, float x0, float y0, float x1, float y1,
                                           bool vertical) {
     ID2D1Brush* b = brushes().brush(key, variant);
-    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
-    if (b && SUCCEEDED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) {
-        gradient->SetStartPoint({x0, y0});
-        gradient->SetEndPoint(vertical ? D2D1_POINT_2F{x0, y1} : D2D1_POINT_2F{x1, y0});
-    }
+    setGradient(b, x0, y0, vertical ? x0 : x1, vertical ? y1 : y0);
     drawing().fillRect(b, x0, y0, x1 - x0, y1 - y0);
 }
 
-void EditLayerObjectControl::paintRow(int32_t n) {
-    if (n < owner_.firstLayer() || n >= owner_.firstLayer() + owner_.visibleLayers()) return;
+void EditLayerObjectControl::setGradient(ID2D1Brush* b, float x0, float y0, float x1, float y1) {
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
+    if (b && SUCCEEDED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) {
+        gradient->SetStartPoint({x0, y0});
+        gradient->SetEndPoint({x1, y1});
+    }
+}
+
+void EditLayerObjectControl::paintRow(int32_t n) { paintRows(n, n + 1); }
+
+// Rows never overlap, so each layer of the picture (backgrounds, the scene's end, separators,
+// objects, section marks, outlines, the cursor) is laid over all rows before the next: the
+// picture of painting the rows in turn, with what looks alike across rows filled in one call.
+void EditLayerObjectControl::paintRows(int32_t from, int32_t to) {
+    from = std::max(from, owner_.firstLayer());
+    to = std::min(to, owner_.firstLayer() + owner_.visibleLayers());
+    if (from >= to) return;
     const Edit::Scene& sc = scene();
-    const Edit::Layer& layer = *sc.getLayerObjectList(n).layer;
     const int32_t w = fullRect().w, h = rowHeight_;
     const int32_t s = owner_.firstFrame(), e = s + int32_t(int64_t(w) * 10000 / owner_.zoom()) + 1;
     Media::RenderTarget& d = drawing();
-    d.pushClip(0, float(rowTop(n)), float(w), float(h));
-    // A strip of the row (the part a scroll uncovered): a second clip, intersected with the row's,
-    // that keeps the row's origin.
+    d.pushClip(0, float(rowTop(from)), float(w), float((to - from) * h));
+    // A strip of the rows (the part a scroll uncovered): a second clip, intersected with the
+    // rows', that keeps their origin.
     const bool strip = stripLeft_ > 0 || stripRight_ < w;
     if (strip) {
-        d.pushClip(float(stripLeft_), 0, float(stripRight_ - stripLeft_), float(h));
-        d.pushClip(float(-stripLeft_), 0, float(w), float(h));
+        d.pushClip(float(stripLeft_), 0, float(stripRight_ - stripLeft_), float((to - from) * h));
+        d.pushClip(float(-stripLeft_), 0, float(w), float((to - from) * h));
     }
-    const char* body = n == owner_.layerHeader().hoverLayer() ? "LayerHover"
-                       : n == sc.cursorLayer                  ? "LayerSelect"
-                       : layer.hide                           ? "LayerDisable"
-                                                              : "Layer";
-    d.fillRect(brush(body), 0, 0, float(w), float(h));
-    if (owner_.options.displayLayerRange)
-        sc.enumObjectInRange(n, s, e, [&](int32_t a, int32_t b, bool last) { drawLayerRangeBand(a, b, last, e); });
-    if (owner_.options.tempoGrid) drawTempoGrid(tempoGrid(), s, e);
+    auto top = [&](int32_t n) { return float((n - from) * h); };
+    for (int32_t n = from; n < to; ++n) {
+        const char* body = n == owner_.layerHeader().hoverLayer()             ? "LayerHover"
+                           : n == sc.cursorLayer                              ? "LayerSelect"
+                           : sc.getLayerObjectList(n).layer->hide             ? "LayerDisable"
+                                                                              : "Layer";
+        addRect(body, D2D1::RectF(0, top(n), float(w), top(n) + float(h)));
+    }
+    fillRectsByKey();
+    if (owner_.options.displayLayerRange || owner_.options.tempoGrid) {
+        const TempoGrid grid = owner_.options.tempoGrid ? tempoGrid() : TempoGrid{};
+        for (int32_t n = from; n < to; ++n) {
+            bool clipped = false;  // the row's clip, for rows that have something of these
+            auto clip = [&] {
+                if (!clipped) d.pushClip(0, top(n), float(w), float(h)), clipped = true;
+            };
+            if (owner_.options.displayLayerRange)
+                sc.enumObjectInRange(n, s, e, [&](int32_t a, int32_t b, bool last) {
+                    clip();
+                    drawLayerRangeBand(a, b, last, e);
+                });
+            if (grid.beat > 0) clip(), drawTempoGrid(grid, s, e);
+            if (clipped) d.popClip();
+        }
+    }
+    // The scene's end, with its line; the separator line at the top of each row.
     const int32_t end = owner_.frameX(int64_t(sc.lastFrame) + 1);
     if (end <= w) {
-        d.fillRect(brush(n == sc.cursorLayer ? "LayerSelect" : "LayerDisable"), float(end), 0, float(w - end), float(h));
-        d.drawLine(brush("GuideLine"), float(end) + 0.5f, 1, float(end) + 0.5f, float(h));
+        for (int32_t n = from; n < to; ++n)
+            addRect(n == sc.cursorLayer ? "LayerSelect" : "LayerDisable", D2D1::RectF(float(end), top(n), float(w), top(n) + float(h)));
+        fillRectsByKey();
+        for (int32_t n = from; n < to; ++n) addRect("GuideLine", D2D1::RectF(float(end), top(n) + 1, float(end + 1), top(n) + float(h)));
+        fillRectsByKey();
     }
-    d.drawLine(brush("Border"), -1, 0.5f, float(w + 1), 0.5f);
-    paintObjects(n, s, e);
-    paintHoverFocusCursor(n, s, e);
+    for (int32_t n = from; n < to; ++n) addRect("Border", D2D1::RectF(-1, top(n), float(w + 1), top(n) + 1));
+    fillRectsByKey();
+    // Each row's section marks in one fill: a geometry of a few hundred triangles costs Wine's
+    // Direct2D more to lay out than the calls it saves.
+    for (int32_t n = from; n < to; ++n) {
+        d.pushClip(0, top(n), float(w), float(h));
+        paintObjects(n, s, e);
+        d.fillTriangles(brush("ObjectSection"), markers_);
+        markers_.clear();
+        d.popClip();
+    }
+    // The hover and focus outlines, on the one or two rows they lie on.
+    const int32_t hoverLayer = hover_.object ? hover_.object->layer : -1, focusLayer = focus_ ? focus_->layer : -1;
+    for (int32_t n : {hoverLayer, focusLayer == hoverLayer ? -1 : focusLayer}) {
+        if (n < from || n >= to) continue;
+        d.pushClip(0, top(n), float(w), float(h));
+        paintHoverFocus(n, s, e);
+        d.popClip();
+    }
+    const int32_t c = sc.cursorFrame;
+    if (c >= s && c <= e) {
+        const int32_t a = owner_.frameX(c), b = owner_.frameX(int64_t(c) + 1);
+        const bool wide = b - a > 1 && owner_.options.displayFrameCursorWide;
+        for (int32_t n = from; n < to; ++n)
+            addRect(wide ? "FrameCursorWide" : "FrameCursor",
+                    D2D1::RectF(float(a), top(n) + 1, float(wide ? b : a + 1), top(n) + float(h)));
+        fillRectsByKey();
+    }
     if (strip) d.popClip(), d.popClip();
     d.popClip();
     overlayShown_ = false;
     overlayImage_.clear();
+}
+
+void EditLayerObjectControl::addRect(const char* key, const D2D1_RECT_F& rect) {
+    auto found = std::find_if(keyed_.begin(), keyed_.end(), [&](const Keyed& k) { return k.key == key; });
+    if (found == keyed_.end()) found = keyed_.insert(keyed_.end(), {key, {}});
+    found->rects.push_back(rect);
+}
+
+// The rectangles added since the last call, one fill for each colour key. Each batch holds one
+// rectangle a row, and rows never overlap, so the order of the keys changes nothing.
+void EditLayerObjectControl::fillRectsByKey() {
+    for (const Keyed& k : keyed_) fillRects(brush(k.key), k.rects);
+    keyed_.clear();
+}
+
+// Whether every point of the brush has one colour: a solid brush, or a gradient whose stops
+// all hold the same colour (the default style's object colours), so that where it starts and
+// ends changes nothing.
+bool EditLayerObjectControl::uniformBrush(ID2D1Brush* b) {
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
+    if (!b || FAILED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) return true;
+    Microsoft::WRL::ComPtr<ID2D1GradientStopCollection> collection;
+    gradient->GetGradientStopCollection(&collection);
+    if (!collection) return false;
+    D2D1_GRADIENT_STOP stops[8];
+    const UINT32 count = collection->GetGradientStopCount();
+    if (count == 0 || count > 8) return false;
+    collection->GetGradientStops(stops, count);
+    return std::all_of(stops, stops + count, [&](const D2D1_GRADIENT_STOP& stop) {
+        const D2D1_COLOR_F& a = stop.color, &c = stops[0].color;
+        return a.r == c.r && a.g == c.g && a.b == c.b && a.a == c.a;
+    });
+}
+
+// Rectangles of one brush in one call: a path of two triangles each, as each drawing call
+// costs far more than its shape where Direct2D is slow (under Wine).
+void EditLayerObjectControl::fillRects(ID2D1Brush* b, const std::vector<D2D1_RECT_F>& rects) {
+    if (rects.empty()) return;
+    if (rects.size() == 1) {
+        const D2D1_RECT_F& r = rects.front();
+        drawing().fillRect(b, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return;
+    }
+    corners_.clear();
+    for (const D2D1_RECT_F& r : rects) {
+        corners_.insert(corners_.end(), {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}});
+        corners_.insert(corners_.end(), {{r.left, r.top}, {r.right, r.bottom}, {r.left, r.bottom}});
+    }
+    drawing().fillTriangles(b, corners_);
 }
 
 void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
@@ -199,6 +304,8 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
     const bool hidden = list.layer->hide != 0;
     const int32_t h = rowHeight_, S = sectionSize_;
     Media::RenderTarget& d = drawing();
+    // The objects shown in the row, with their pixel columns.
+    shown_.clear();
     int32_t L = -100000;
     for (size_t i = list.lowerBound(s); i < list.objects.size(); ++i) {
         const Edit::Object& o = *list.objects[i];
@@ -210,18 +317,55 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
         }
         if (I == K) I = K + 1, L = I;
         if (I < stripLeft_ - 1 || K - 1 > stripRight_) continue;  // outside the strip being painted
+        shown_.push_back({i, K, I});
+    }
+    // Objects never overlap in a row, so the bodies of all objects go first, then the bands over
+    // them, then each object's waveform and name: the picture of drawing each object in turn,
+    // with the bodies and bands of one look filled together.
+    const float top = float(S + 2), bottom = float(h);
+    const float audioTop = float((h + S + 1) / 2 + 1), clipTop = float((h + S + 1) * 3 / 4 + 1);
+    bodies_.clear();  // brushes are the target's: a new target brings new ones
+    audioBands_.clear(), clipBands_.clear();
+    for (const Shown& shown : shown_) {
+        const Edit::Object& o = *list.objects[shown.index];
+        const D2D1_RECT_F body = D2D1::RectF(float(shown.K), top, float(shown.I), bottom);
         const auto [plain, selected] = typeColors(o.getObjectType());
-        if (o.selected) d.fillRect(brush(selected), float(K), float(S + 2), float(I - K), float(h - S - 2));
-        else fillGradient(plain, 0, float(K), float(S + 2), float(I), float(h), false);
+        ID2D1Brush* b = o.selected ? brush(selected) : brushes().brush(plain, 0);
+        auto batch = std::find_if(bodies_.begin(), bodies_.end(), [&](const Batch& x) { return x.brush == b; });
+        if (batch == bodies_.end()) batch = bodies_.insert(bodies_.end(), {b, uniformBrush(b), {}});
+        if (batch->uniform) batch->rects.push_back(body);
+        else fillGradient(plain, 0, body.left, top, body.right, bottom, false);
+        const Effect::EffectBase* input = o.effects.empty() ? nullptr : o.effects.front().get();
+        if (!o.selected && input && o.getObjectType() == 3 && input->getTrackCount(1) > 0)
+            audioBands_.push_back(D2D1::RectF(body.left, audioTop, body.right, bottom));
+        if (!o.selected && o.clipping) clipBands_.push_back(D2D1::RectF(body.left, clipTop, body.right, bottom));
+    }
+    for (const Batch& batch : bodies_) {
+        if (batch.rects.empty()) continue;
+        // A gradient of one colour looks the same wherever it starts: placed at the first body.
+        const D2D1_RECT_F& first = batch.rects.front();
+        setGradient(batch.brush, first.left, top, first.right, top);
+        fillRects(batch.brush, batch.rects);
+    }
+    // Top-to-bottom gradients over the same rows of pixels: one brush serves every band.
+    if (!audioBands_.empty()) {
+        ID2D1Brush* b = brushes().brush("ObjectAudio", 1);
+        setGradient(b, audioBands_.front().left, audioTop, audioBands_.front().left, bottom);
+        fillRects(b, audioBands_);
+    }
+    if (!clipBands_.empty()) {
+        ID2D1Brush* b = brushes().brush("ClippingObject", 0);
+        setGradient(b, clipBands_.front().left, clipTop, clipBands_.front().left, bottom);
+        fillRects(b, clipBands_);
+    }
+    for (const Shown& shown : shown_) {
+        const Edit::Object& o = *list.objects[shown.index];
+        const int32_t K = shown.K, I = shown.I;
         const auto& effects = o.effects;
         const Effect::EffectBase* input = effects.empty() ? nullptr : effects.front().get();
-        if (!o.selected && input && o.getObjectType() == 3 && input->getTrackCount(1) > 0)
-            fillGradient("ObjectAudio", 1, float(K), float((h + S + 1) / 2 + 1), float(I), float(h), true);
-        if (!o.selected && o.clipping)
-            fillGradient("ClippingObject", 0, float(K), float((h + S + 1) * 3 / 4 + 1), float(I), float(h), true);
         bool nameHidden = false;
         if (I - K > 5 && owner_.options.displayWaveform && !hidden && hasWaveform(o))
-            nameHidden = drawWaveform(list.objects[i], K, I);
+            nameHidden = drawWaveform(list.objects[shown.index], K, I);
         if (I - K > 5 && !nameHidden) {
             int32_t M = K + 4;
             if (M <= 1 && owner_.options.displayObjectNameFromHead) M = 1;
@@ -241,13 +385,9 @@ void EditLayerObjectControl::paintObjects(int32_t n, int32_t s, int32_t e) {
                 addSectionMarker(markers_, std::clamp(x, K, I), K, I);
             }
     }
-    // The row's section marks in one fill.
-    d.fillTriangles(brush("ObjectSection"), markers_);
-    markers_.clear();
 }
 
-void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t e) {
-    const Edit::Scene& sc = scene();
+void EditLayerObjectControl::paintHoverFocus(int32_t n, int32_t s, int32_t e) {
     const int32_t h = rowHeight_, S = sectionSize_;
     Media::RenderTarget& d = drawing();
     const Edit::Object* hovered = hover_.object.get();
@@ -273,14 +413,6 @@ void EditLayerObjectControl::paintHoverFocusCursor(int32_t n, int32_t s, int32_t
         int32_t I = owner_.frameX(int64_t(focus->end) + 1);
         if (I == K) ++I;
         d.drawRect(brush("BorderSelect"), float(K), float(S + 2), float(I - K), float(h - S - 2), 2.0f);
-    }
-    const int32_t c = sc.cursorFrame;
-    if (c >= s && c <= e) {
-        const int32_t a = owner_.frameX(c), b = owner_.frameX(int64_t(c) + 1);
-        if (b - a > 1 && owner_.options.displayFrameCursorWide)
-            d.fillRect(brush("FrameCursorWide"), float(a), 1, float(b - a), float(h - 1));
-        else
-            d.drawLine(brush("FrameCursor"), float(a) + 0.5f, 1, float(a) + 0.5f, float(h));
     }
 }
 
@@ -475,7 +607,7 @@ void EditLayerObjectControl::restoreOverlay() {
     }
     // Without saved pixels the rows are painted again in the overlay's columns only.
     stripLeft_ = overlayLeft_, stripRight_ = overlayRight_;
-    for (int32_t n = owner_.firstLayer(); n < owner_.firstLayer() + owner_.visibleLayers(); ++n) paintRow(n);
+    paintRows(owner_.firstLayer(), owner_.firstLayer() + owner_.visibleLayers());
     stripLeft_ = 0, stripRight_ = INT32_MAX;
 }
 

@@ -120,8 +120,11 @@ private:
     int32_t rowTop(int32_t layer) const;
     int32_t areaHeight() const { return fullRect().h; }
     void paintRow(int32_t layer);
+    void paintRows(int32_t from, int32_t to);
+    void addRect(const char* key, const D2D1_RECT_F& rect);
+    void fillRectsByKey();
     void paintObjects(int32_t layer, int32_t s, int32_t e);
-    void paintHoverFocusCursor(int32_t layer, int32_t s, int32_t e);
+    void paintHoverFocus(int32_t layer, int32_t s, int32_t e);
     void drawTempoGrid(const TempoGrid& grid, int32_t s, int32_t e);
     void drawLayerRangeBand(int32_t a, int32_t b, bool last, int32_t e);
     void drawSectionMarker(int32_t x, int32_t left, int32_t right, ID2D1Brush* brush);
@@ -131,6 +134,9 @@ private:
     bool drawWaveform(const std::shared_ptr<Edit::Object>& object, int32_t K, int32_t I);
     void drawEdgeMarker(int32_t x);
     void fillGradient(const char* key, int variant, float x0, float y0, float x1, float y1, bool vertical);
+    static void setGradient(ID2D1Brush* brush, float x0, float y0, float x1, float y1);
+    static bool uniformBrush(ID2D1Brush* brush);
+    void fillRects(ID2D1Brush* brush, const std::vector<D2D1_RECT_F>& rects);
     void setHover(const Hit& hit);
     void repaintObjectRow(const std::shared_ptr<Edit::Object>& object);
     std::wstring objectText(const Edit::Object& object) const;
@@ -184,6 +190,26 @@ private:
     int32_t stripLeft_ = 0, stripRight_ = INT32_MAX;  // the columns a paint of rows is limited to
     int32_t overlayLeft_ = 0, overlayRight_ = 0;       // the overlay's columns
     std::vector<Media::IconShape::Point> markers_;     // a row's section marks, filled at once
+    // A row being painted: its shown objects (index in the layer's list and pixel columns), the
+    // bodies of each brush and the bands, filled together.
+    struct Shown {
+        size_t index;
+        int32_t K, I;
+    };
+    struct Batch {
+        ID2D1Brush* brush;
+        bool uniform;  // one colour everywhere: all bodies in one fill
+        std::vector<D2D1_RECT_F> rects;
+    };
+    std::vector<Shown> shown_;
+    std::vector<Batch> bodies_;
+    std::vector<D2D1_RECT_F> audioBands_, clipBands_;
+    std::vector<Media::IconShape::Point> corners_;
+    struct Keyed {
+        const char* key;
+        std::vector<D2D1_RECT_F> rects;
+    };
+    std::vector<Keyed> keyed_;  // rectangles of style colours waiting for their fill
 
 };
 
