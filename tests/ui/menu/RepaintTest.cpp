@@ -185,6 +185,24 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     EXPECT_FALSE(IsWindowVisible(pane));
 }
 
+// A new project renames the scene preview's title bar, which then repaints alone. Painted again
+// from the window's list of controls, its buttons and text came out lighter and heavier than that
+// (the bar had painted them already), so a full repaint changed them.
+TEST_F(Repaint, TheScenePreviewsTitleRepaintedByANewProjectLeavesWhatAFullRepaintDraws) {
+    Window::WindowClient* preview = nullptr;
+    for (Window::WindowClient* client : windows().registeredClients())
+        if (client->section() == "Window.scene.preview") preview = client;
+    ASSERT_NE(preview, nullptr);
+    const bool wasHidden = preview->isHidden();
+    if (wasHidden) choose(2, preview->getTitle());
+    ASSERT_FALSE(preview->isHidden());
+    expectAsFullRepaint("scene preview shown");
+    edit().clearProject();
+    pump();
+    expectAsFullRepaint("new project");
+    if (wasHidden) choose(2, preview->getTitle());
+}
+
 TEST_F(Repaint, ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
     for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}, std::pair{700, 420}, std::pair{1280, 720}}) {
         TestSupport::MainWindow(w, h);
