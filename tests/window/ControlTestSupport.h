@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,31 @@ public:
     }
     int width() const { return w_; }
     int height() const { return h_; }
+    // Writes the copy as a 24-bit BMP, to look at a failure with an image viewer or ImageMagick.
+    void save(const std::wstring& path) const {
+        const int stride = (w_ * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> data(size_t(54) + size_t(stride) * size_t(h_), 0);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) data[at + size_t(i)] = uint8_t(v >> (8 * i));
+        };
+        data[0] = 'B', data[1] = 'M';
+        put32(2, uint32_t(data.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, uint32_t(w_));
+        put32(22, uint32_t(-h_));  // top row first
+        data[26] = 1, data[28] = 24;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                uint32_t rgb = at(x, y);
+                uint8_t* q = &data[54 + size_t(y) * size_t(stride) + size_t(x) * 3];
+                q[0] = uint8_t(rgb), q[1] = uint8_t(rgb >> 8), q[2] = uint8_t(rgb >> 16);
+            }
+        if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+            fwrite(data.data(), 1, data.size(), f);
+            fclose(f);
+        }
+    }
 
 private:
     void copy(HWND window, int x, int y) {

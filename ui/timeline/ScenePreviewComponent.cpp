@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/Log.h"
 #include "core/SettingService.h"
@@ -470,7 +471,12 @@ void ScenePreviewComponent::procPaint() {
     if (isHidden()) return;
     Media::RenderTarget::Scope scope(drawing());
     if (!scope) return;
-    for (Window::WindowControl* child : container_.children) child->procPaint();
+    // The window's own controls only: the title bar's buttons and text share the list but are the
+    // bar's to paint, and painted a second time their translucent fills grow lighter and the text
+    // heavier than a repaint of the bar alone leaves them.
+    for (Window::WindowControl* control : std::initializer_list<Window::WindowControl*>{
+             title_.get(), picture_.get(), levelMeter_.get(), player_.get()})
+        control->procPaint();
 }
 
 void ScenePreviewComponent::procMove() { layoutChildren(); }

@@ -39,6 +39,55 @@ Screenshot screen() {
     return Screenshot(mainWindow(), 0, 0, r.right, r.bottom);
 }
 
+// Keeps both pictures of a failed comparison in data/ with the rectangles of the windows that
+// drew them, to be compared with ImageMagick.
+void saveFailure(const std::string& after, const Screenshot& now, const Screenshot& full) {
+    static int failures = 0;
+    const std::wstring stem = L"data/repaint-" + std::to_wstring(++failures);
+    now.save(stem + L"-now.bmp");
+    full.save(stem + L"-full.bmp");
+    std::string text = after + "\n";
+    {
+        RECT w{}, c{};
+        GetWindowRect(mainWindow(), &w);
+        GetClientRect(mainWindow(), &c);
+        POINT o{0, 0};
+        ClientToScreen(mainWindow(), &o);
+        MENUBARINFO bar{sizeof bar};
+        GetMenuBarInfo(mainWindow(), OBJID_MENU, 0, &bar);
+        text += "window " + std::to_string(w.left) + "," + std::to_string(w.top) + " " + std::to_string(w.right - w.left) +
+                "x" + std::to_string(w.bottom - w.top) + " client at " + std::to_string(o.x) + "," +
+                std::to_string(o.y) + " " + std::to_string(c.right) + "x" + std::to_string(c.bottom) + " menu bar " +
+                std::to_string(bar.rcBar.top) + ".." + std::to_string(bar.rcBar.bottom) + "\n";
+    }
+    for (const std::wstring& key : windows().registeredKeys()) {
+        Window::WindowClient* client = windows().findClient(key);
+        if (!client) continue;
+        const Window::Rect& r = client->rect();
+        text += client->section() + (client->isHidden() ? " hidden " : " ") + std::to_string(r.x) + "," +
+                std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h) + "\n";
+    }
+    EnumChildWindows(
+        mainWindow(),
+        [](HWND child, LPARAM out) -> BOOL {
+            RECT r{};
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&r), 2);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 63);
+            *reinterpret_cast<std::string*>(out) += System::toUtf8(name) + (IsWindowVisible(child) ? " " : " hidden ") +
+                                                   std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                                                   std::to_string(r.right - r.left) + "x" +
+                                                   std::to_string(r.bottom - r.top) + "\n";
+            return TRUE;
+        },
+        LPARAM(&text));
+    if (FILE* f = _wfopen((stem + L"-windows.txt").c_str(), L"wb")) {
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+}
+
 // The screen as it is, then after every window of the editor was invalidated and repainted.
 void expectAsFullRepaint(const std::string& after) {
     SCOPED_TRACE(after);
@@ -48,6 +97,7 @@ void expectAsFullRepaint(const std::string& after) {
     settle();
     Screenshot full = screen();
     EXPECT_TRUE(now == full) << now.differences(full);
+    if (!(now == full)) saveFailure(after, now, full);
 }
 
 // The docked tool windows the Display menu lists, by title; the system information window
@@ -135,14 +185,32 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     EXPECT_FALSE(IsWindowVisible(pane));
 }
 
-TEST_F(Repaint, DISABLED_ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
+// A new project renames the scene preview's title bar, which then repaints alone. Painted again
+// from the window's list of controls, its buttons and text came out lighter and heavier than that
+// (the bar had painted them already), so a full repaint changed them.
+TEST_F(Repaint, TheScenePreviewsTitleRepaintedByANewProjectLeavesWhatAFullRepaintDraws) {
+    Window::WindowClient* preview = nullptr;
+    for (Window::WindowClient* client : windows().registeredClients())
+        if (client->section() == "Window.scene.preview") preview = client;
+    ASSERT_NE(preview, nullptr);
+    const bool wasHidden = preview->isHidden();
+    if (wasHidden) choose(2, preview->getTitle());
+    ASSERT_FALSE(preview->isHidden());
+    expectAsFullRepaint("scene preview shown");
+    edit().clearProject();
+    pump();
+    expectAsFullRepaint("new project");
+    if (wasHidden) choose(2, preview->getTitle());
+}
+
+TEST_F(Repaint, ResizingTheMainWindowLeavesWhatAFullRepaintDraws) {
     for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}, std::pair{700, 420}, std::pair{1280, 720}}) {
         TestSupport::MainWindow(w, h);
         expectAsFullRepaint(std::to_string(w) + "x" + std::to_string(h));
     }
 }
 
-TEST_F(Repaint, DISABLED_AWindowClosedOverTheEditorLeavesNoTrace) {
+TEST_F(Repaint, AWindowClosedOverTheEditorLeavesNoTrace) {
     expectAsFullRepaint("start");
     RECT client{};
     GetClientRect(mainWindow(), &client);
