@@ -84,12 +84,9 @@ Direct3DService::Direct3DService() {
     System::Log::info(kPlace, "D3D multithread protected : %d", int(multithreadProtected));
     ComPtr<IDXGIDevice3> dxgiDevice;
     check(device.As(&dxgiDevice), "device.As");
-
-    auto* direct2D = System::Singleton<Direct2DService>::instance();
-    if (!direct2D) throw System::makeException(kPlace, "Direct2D service not created.");
-    check(direct2D->factory()->CreateDevice(dxgiDevice.Get(), &d2dDevice), "Direct2DService::Get().factory->CreateDevice");
-    check(d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_ENABLE_MULTITHREADED_OPTIMIZATIONS, &d2dContext),
-          "d2dDevice->CreateDeviceContext");
+    // Its Direct2D device comes later, on first use, but needs the Direct2D factory.
+    if (!System::Singleton<Direct2DService>::instance())
+        throw System::makeException(kPlace, "Direct2D service not created.");
 
     ComPtr<IDXGIAdapter> dxgiAdapter;
     check(dxgiDevice->GetAdapter(&dxgiAdapter), "dxgiDevice->GetAdapter");
@@ -151,6 +148,29 @@ void Direct3DService::checkFeatures() {
         System::Log::info(kPlace, "D3D %s Texture2D Supported : %d", f->name,
                           (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) ? 1 : 0);
     }
+}
+
+ID2D1DeviceContext* Direct3DService::direct2DContext() {
+    if (ID2D1DeviceContext* ready = direct2DReady_.load(std::memory_order_acquire)) return ready;
+    std::lock_guard lock(direct2DMutex_);
+    if (!d2dContext) {
+        constexpr const char* place = "Media::Direct3DService::direct2DContext";
+        auto* direct2D = System::Singleton<Direct2DService>::instance();
+        if (!direct2D) throw System::makeException(place, "Direct2D service not created.");
+        ComPtr<IDXGIDevice> dxgiDevice;
+        HRESULT hr = device.As(&dxgiDevice);
+        if (FAILED(hr)) throw System::makeHResultException("device.As", place, hr);
+        ComPtr<ID2D1Device> newDevice;
+        ComPtr<ID2D1DeviceContext> newContext;
+        hr = direct2D->factory()->CreateDevice(dxgiDevice.Get(), &newDevice);
+        if (FAILED(hr)) throw System::makeHResultException("Direct2DService::Get().factory->CreateDevice", place, hr);
+        hr = newDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_ENABLE_MULTITHREADED_OPTIMIZATIONS, &newContext);
+        if (FAILED(hr)) throw System::makeHResultException("d2dDevice->CreateDeviceContext", place, hr);
+        d2dDevice = std::move(newDevice);
+        d2dContext = std::move(newContext);
+    }
+    direct2DReady_.store(d2dContext.Get(), std::memory_order_release);
+    return d2dContext.Get();
 }
 
 void Direct3DService::setViewport(uint32_t width, uint32_t height) {

@@ -6,7 +6,9 @@
 #include <dxgi1_4.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/Config.h"
@@ -72,12 +74,15 @@ public:
     void bindRasterizerState(ID3D11RasterizerState* state);
     void bindPixelSampler0(ID3D11SamplerState* sampler);
 
+    // The Direct2D device context shared by all drawing into GPU buffers, on the device's own
+    // DXGI device. Made on first use (a third of the device's start-up under Wine, and exports
+    // without text or figures never draw with it); threads that meet there get the same one.
+    ID2D1DeviceContext* direct2DContext();
+
     // Wine's Direct3D 11 stops at ID3D11Device2 and ID3D11DeviceContext1, so these are the
     // interfaces held; everything the program calls is in them.
     Microsoft::WRL::ComPtr<ID3D11Device2> device;
     Microsoft::WRL::ComPtr<ID3D11DeviceContext1> context;
-    Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
-    Microsoft::WRL::ComPtr<ID2D1DeviceContext> d2dContext;
     Microsoft::WRL::ComPtr<IDXGIAdapter3> adapter;
     uint32_t pixelFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
     uint32_t maskFormat = DXGI_FORMAT_A8_UNORM;
@@ -93,7 +98,10 @@ public:
 
 private:
     System::Config config_{"Direct3D"};  // after settings: stores them when the service goes
-
+    std::mutex direct2DMutex_;
+    std::atomic<ID2D1DeviceContext*> direct2DReady_{nullptr};
+    Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> d2dContext;
 
 private:
     void loadSettings();

@@ -168,8 +168,8 @@ ResourceBuffer::Surface ResourceBuffer::getSurface() {
     D2D1_BITMAP_PROPERTIES1 properties{{DXGI_FORMAT(format), D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
                                        D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
     Surface result;
-    result.context = Direct3D->d2dContext.Get();
-    check(Direct3D->d2dContext->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &result.target),
+    result.context = Direct3D->direct2DContext();
+    check(result.context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &result.target),
           "d2dContext->CreateBitmapFromDxgiSurface", "Media::ResourceBuffer::getSurface");
     result.context->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     result.context->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);

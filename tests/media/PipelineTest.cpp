@@ -2,7 +2,9 @@
 // vertex lists, read back from the GPU.
 #include "GpuFixture.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "media/VertexList.h"
 #include "media/shader/FillColor.h"
@@ -162,6 +164,54 @@ TEST(BoundStateCache, AShaderThatLoadsNewCodeIsBoundAgain) {
     const float red[4] = {1, 0, 0, 1};
     shader.draw(target, constants16(red), nullptr);
     EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 0, 0, 1}), 1e-3);
+}
+
+// A service of its own, so that its Direct2D context is not made yet: threads that meet on its
+// first use share one context, and that context draws into the service's own textures.
+TEST(Direct3DService, Direct2DContextMadeOnFirstUseIsOneAndDrawsOnTheDevice) {
+    Media::Direct3DService service;
+    constexpr int kThreads = 4;
+    std::atomic<int> arrived{0};
+    std::vector<ID2D1DeviceContext*> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            arrived.fetch_add(1);
+            while (arrived.load() < kThreads) std::this_thread::yield();
+            seen[t] = service.direct2DContext();
+        });
+    for (auto& thread : threads) thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+
+    D3D11_TEXTURE2D_DESC desc{2, 2, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> texture;
+    ASSERT_HRESULT_SUCCEEDED(service.device->CreateTexture2D(&desc, nullptr, &texture));
+    Microsoft::WRL::ComPtr<IDXGISurface> surface;
+    ASSERT_HRESULT_SUCCEEDED(texture.As(&surface));
+    D2D1_BITMAP_PROPERTIES1 properties{{desc.Format, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                       D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> target;
+    ID2D1DeviceContext* context = service.direct2DContext();
+    ASSERT_HRESULT_SUCCEEDED(context->CreateBitmapFromDxgiSurface(surface.Get(), &properties, &target));
+    context->SetTarget(target.Get());
+    context->BeginDraw();
+    context->Clear(D2D1::ColorF(0.0f, 1.0f, 0.0f, 1.0f));
+    ASSERT_HRESULT_SUCCEEDED(context->EndDraw());
+    context->SetTarget(nullptr);
+
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> staging;
+    ASSERT_HRESULT_SUCCEEDED(service.device->CreateTexture2D(&desc, nullptr, &staging));
+    service.context->CopyResource(staging.Get(), texture.Get());
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_HRESULT_SUCCEEDED(service.context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped));
+    const uint32_t pixel = *static_cast<const uint32_t*>(mapped.pData);
+    service.context->Unmap(staging.Get(), 0);
+    EXPECT_EQ(pixel, 0xff00ff00u);  // BGRA: opaque green
 }
 
 TEST(RenderBuffer, EmptyAndFailedTexturesLeaveAnEmptyBuffer) {

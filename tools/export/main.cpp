@@ -3,6 +3,8 @@
 // without the editor's windows, and prints one line: frames, seconds, frames per second and
 // peak memory. Message boxes are recorded beside the output instead of being shown. The output's
 // extension picks the writer: a trusted output plug-in whose filter names it, else the AVI writer.
+// With KELVRA2_EXPORT_STAGES set, a second line on standard error gives the seconds each service
+// took to start and to end.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -80,6 +82,49 @@ double cpuSeconds() {
 
 double processStart = 0.0;
 
+// The seconds each service of the run took to start and to end, from the service stack's watch:
+// an acquire lasts until the next one begins, a release from the last release's end to its own.
+class StageTimes {
+public:
+    StageTimes() {
+        if (const char* wanted = getenv("KELVRA2_EXPORT_STAGES"); !wanted || !*wanted) return;
+        System::ServiceStack::observer = [this](const char* name, bool acquiring) {
+            const double at = now();
+            if (acquiring) {
+                closeStart(at);
+                starting_ = name;
+            } else {
+                ends_ += ' ' + std::string(name) + '=' + seconds(at - last_);
+            }
+            last_ = at;
+        };
+    }
+    ~StageTimes() { System::ServiceStack::observer = nullptr; }
+    // The last service started; what follows is the run itself.
+    void servicesReady() { closeStart(now()); }
+    void releasing() { last_ = now(); }
+    void print() const {
+        if (!System::ServiceStack::observer) return;
+        fprintf(stderr, "start:%s\nend:%s\n", starts_.c_str(), ends_.c_str());
+        fflush(stderr);
+    }
+
+private:
+    static std::string seconds(double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%.3f", value);
+        return text;
+    }
+    void closeStart(double at) {
+        if (starting_) starts_ += ' ' + std::string(starting_) + '=' + seconds(at - last_);
+        starting_ = nullptr;
+    }
+
+    const char* starting_ = nullptr;
+    double last_ = 0.0;
+    std::string starts_, ends_;
+};
+
 std::wstring fullPath(const std::wstring& path) {
     wchar_t buffer[MAX_PATH];
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
@@ -98,13 +143,22 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 }
 
 int exportProject(const std::wstring& project, const std::wstring& output) {
+    StageTimes stages;
     System::ServiceStack stack;
     System::acquireExportServices(stack);
+    stages.servicesReady();
     // This run scans the readers, writers and filters only: keep the other kinds' entries.
     the<Plugin::ModuleService>().mergeTrustList();
     const double servicesReady = now();
     int result = 0;
-    if (!the<Edit::EditService>().loadProject(project, false, true, false)) {
+    // A headless export leaves the editor's recent projects as they were: the list is written back
+    // only when it changed, and writing it at the end would wait for the whole output to reach the
+    // disk.
+    auto& edit = the<Edit::EditService>();
+    const auto recentProjects = edit.projectHistory.files;
+    const bool loaded = edit.loadProject(project, false, true, false);
+    edit.projectHistory.files = recentProjects;
+    if (!loaded) {
         printError(L"cannot open the project " + project);
         result = 2;
     } else {
@@ -136,7 +190,9 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
         }
     }
     the<Render::RenderService>().stopWorkers();
+    stages.releasing();
     stack.releaseAll();
+    stages.print();
     return result;
 }
 
