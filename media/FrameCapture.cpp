@@ -8,14 +8,15 @@
 #include "media/ResourceService.h"
 #include "media/Shader.h"
 #include "media/ShaderSet.h"
+#include "media/shader/ShrinkArea.h"
 
 namespace Media {
 
 FrameCapture::Buffers::~Buffers() = default;
 
 void FrameCapture::captureFrame(RenderBuffer& buffer, uint32_t shownWidth, uint32_t shownHeight) {
-    const bool shrink = shownWidth > 0 && shownHeight > 0 && shownWidth < buffer.width && shownHeight < buffer.height;
-    if (buffer.sampleDesc.Count == 1 && !shrink) {
+    const bool shrinking = shownWidth > 0 && shownHeight > 0 && shownWidth < buffer.width && shownHeight < buffer.height;
+    if (buffer.sampleDesc.Count == 1 && !shrinking) {
         copyFrame(buffer.createShaderResourceView(), buffer.width, buffer.height);
         return;
     }
@@ -29,25 +30,31 @@ void FrameCapture::captureFrame(RenderBuffer& buffer, uint32_t shownWidth, uint3
         buffer.Direct3D->context->ResolveSubresource(resolved->texture.Get(), 0, buffer.texture.Get(), 0,
                                                      DXGI_FORMAT(buffer.format));
         if (!resolved->shaderResourceView) resolved->createShaderResourceView();
-        if (!shrink) {
+        if (!shrinking) {
             copyFrame(resolved->shaderResourceView.Get(), buffer.width, buffer.height);
             return;
         }
         source = resolved.get();
     }
-    // Two area passes, along x into a kept buffer in the frame's own format, then along y into
-    // the 8-bit target: the colours are averaged before they are rounded.
-    auto& columns = buffers->columns;
-    if (!columns || columns->width != shownWidth || columns->height != buffer.height ||
-        columns->format != buffer.format)
-        columns = std::make_unique<ResourceBuffer>(shownWidth, buffer.height, buffer.format);
+    // One area pass into the 8-bit target: the colours are averaged before they are rounded.
+    auto& shrink = buffers->shrink;
+    if (!shrink) {
+        shrink = std::make_unique<PixelShader>();
+        shrink->loadFromMemory(kShaderShrinkArea, sizeof kShaderShrinkArea);
+    }
+    const struct {
+        float ratio[2];
+        int32_t limit[2];
+    } constants{{float(buffer.width) / float(shownWidth), float(buffer.height) / float(shownHeight)},
+                {int32_t(buffer.width) - 1, int32_t(buffer.height) - 1}};
     auto& set = *Resource::ResourceService::Get().shaderSet;
-    const float fx = float(shownWidth) / float(buffer.width), fy = float(shownHeight) / float(buffer.height);
-    if (source)
-        set.resizeAreaX.drawScaled(*columns, *source, fx, buffer.width);
-    else
-        set.resizeAreaX.drawScaled(*columns, buffer, fx, buffer.width);
-    set.resizeAreaY.drawScaled(targetOfSize(shownWidth, shownHeight), *columns, fy, buffer.height);
+    set.setConstants16(&constants);
+    buffer.Direct3D->context->PSSetConstantBuffers(0, 1, set.constants16.buffer.GetAddressOf());
+    auto& samplers = Resource::ResourceService::Get().samplerStateList;
+    buffer.Direct3D->bindPixelSampler0(samplers.get(1));  // linear, clamped
+    shrink->draw(targetOfSize(shownWidth, shownHeight),
+                 source ? source->shaderResourceView.Get() : buffer.createShaderResourceView(), nullptr);
+    buffer.Direct3D->bindPixelSampler0(samplers.get(0));
     readTarget(buffer.width, buffer.height);
 }
 

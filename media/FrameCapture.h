@@ -12,6 +12,7 @@
 
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
+#include "media/Shader.h"
 
 namespace Media {
 
@@ -23,7 +24,7 @@ public:
     // player's ring) may share one set.
     struct Buffers {
         std::unique_ptr<ResourceBuffer> resolved;  // single-sampled copy of a multisampled frame
-        std::unique_ptr<ResourceBuffer> columns;   // the frame shrunk along x, on its way to the shown size
+        std::unique_ptr<PixelShader> shrink;       // loaded at the first shrinking capture
         ReadBackBuffers readBack;
         ~Buffers();
     };
