@@ -35,6 +35,25 @@ struct PreviewWindow : Fixture {
     double valueOf(const Edit::Object& o, size_t axis) {
         return placement(o).positionGroup->items[axis]->valueAt(0);
     }
+    // The window's pixels over the video control's top left w x h, as BGRA rows.
+    std::vector<uint8_t> grabScreen(int w, int h) {
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        HDC window = GetDC(hwnd());
+        HDC memory = CreateCompatibleDC(window);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, shot);
+        const POINT origin = client(0, 0);
+        BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
+        SelectObject(memory, old);
+        std::memcpy(pixels.data(), bits, pixels.size());
+        DeleteObject(shot);
+        DeleteDC(memory);
+        ReleaseDC(hwnd(), window);
+        return pixels;
+    }
 };
 
 TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
@@ -101,19 +120,8 @@ TEST_F(PreviewWindow, FramesThatChangeInPartShowWhole) {
     preview().procPaint();
     // The whole client area at once; frame pixels whose neighbours share their colour must show it.
     const int w = picture().fullRect().w, h = picture().fullRect().h;
-    HDC window = GetDC(hwnd());
-    HDC memory = CreateCompatibleDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, shot);
-    const POINT origin = client(0, 0);
-    BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(hwnd(), window);
-    const auto* screen = static_cast<const uint8_t*>(bits);  // BGRA rows of w pixels
+    const std::vector<uint8_t> shot = grabScreen(w, h);
+    const uint8_t* screen = shot.data();  // BGRA rows of w pixels
     std::lock_guard lock(capture.mutex);
     auto at = [&](int fx, int fy) { return capture.image.row(uint32_t(fy)) + fx * 4; };
     int compared = 0, inChanged = 0, wrong = 0;
@@ -133,7 +141,6 @@ TEST_F(PreviewWindow, FramesThatChangeInPartShowWhole) {
                 if (++wrong <= 5) ADD_FAILURE() << "frame pixel " << fx << "," << fy;
             }
         }
-    DeleteObject(shot);
     EXPECT_GT(inChanged, 100);
     EXPECT_GT(compared - inChanged, 100);
     EXPECT_EQ(wrong, 0);
@@ -651,19 +658,8 @@ TEST_F(PreviewWindow, AFrameLargerThanThePictureIsShrunkToTheShownPixelsBeforeIt
     preview().procPaint();
     preview().procPaint();
     const int w = video().fullRect().w, h = video().fullRect().h;
-    HDC window = GetDC(hwnd());
-    HDC memory = CreateCompatibleDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, shot);
-    const POINT origin = client(0, 0);
-    BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(hwnd(), window);
-    const auto* screen = static_cast<const uint8_t*>(bits);  // BGRA rows of w pixels
+    const std::vector<uint8_t> shot = grabScreen(w, h);
+    const uint8_t* screen = shot.data();  // BGRA rows of w pixels
     const int left = int(std::floor(r.left + 0.5f)), top = int(std::floor(r.top + 0.5f));
     // The area average of the whole frame along x, then along y, as the passes take it.
     auto average = [&](uint32_t x, uint32_t y, int channel) {
@@ -699,7 +695,6 @@ TEST_F(PreviewWindow, AFrameLargerThanThePictureIsShrunkToTheShownPixelsBeforeIt
                     ADD_FAILURE() << "screen pixel " << x << "," << y;
             }
     }
-    DeleteObject(shot);
     EXPECT_GT(compared, int(shown.width * shown.height * 9 / 10));
     EXPECT_EQ(averaged, 0);
     EXPECT_EQ(offScreen, 0);
