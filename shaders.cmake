@@ -3,7 +3,7 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     AlphaToColor ScaleAlpha ScaleAlphaOffset SampleCopy Premultiply Unpremultiply Opaque ClampPremultiplied
     Saturate BoxShrinkX BoxShrinkY ShrinkSupersample ResizeLinearX ResizeLinearY ResizeAreaX ResizeAreaY
     LumaThreshold ExpCurve LogCurve LumaMask BlendComposite BlendCompositeOffset Yuy2PackedToRgb
-    ObjectTexture ObjectColor PackBgr24
+    ObjectTexture ObjectColor PackBgr24 ShrinkArea
     ObjectTextureDepth ObjectColorDepth ObjectTextureNormal ObjectColorNormal ShadowTexture ShadowColor Lighting
     TransparentResolve FocusRadius FocusBlur
     ObjectTexturePlain

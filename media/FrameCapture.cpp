@@ -8,40 +8,79 @@
 #include "media/ResourceService.h"
 #include "media/Shader.h"
 #include "media/ShaderSet.h"
+#include "media/shader/ShrinkArea.h"
 
 namespace Media {
 
 FrameCapture::Buffers::~Buffers() = default;
 
-void FrameCapture::captureFrame(RenderBuffer& buffer) {
-    if (buffer.sampleDesc.Count == 1) {
+void FrameCapture::captureFrame(RenderBuffer& buffer, uint32_t shownWidth, uint32_t shownHeight) {
+    const bool shrinking = shownWidth > 0 && shownHeight > 0 && shownWidth < buffer.width && shownHeight < buffer.height;
+    if (buffer.sampleDesc.Count == 1 && !shrinking) {
         copyFrame(buffer.createShaderResourceView(), buffer.width, buffer.height);
         return;
     }
-    auto& resolved = buffers->resolved;
-    if (!resolved || resolved->width != buffer.width || resolved->height != buffer.height ||
-        resolved->format != buffer.format) {
-        resolved = std::make_unique<ResourceBuffer>(buffer.width, buffer.height, buffer.format);
+    ResourceBuffer* source = nullptr;
+    if (buffer.sampleDesc.Count != 1) {
+        auto& resolved = buffers->resolved;
+        if (!resolved || resolved->width != buffer.width || resolved->height != buffer.height ||
+            resolved->format != buffer.format) {
+            resolved = std::make_unique<ResourceBuffer>(buffer.width, buffer.height, buffer.format);
+        }
+        buffer.Direct3D->context->ResolveSubresource(resolved->texture.Get(), 0, buffer.texture.Get(), 0,
+                                                     DXGI_FORMAT(buffer.format));
+        if (!resolved->shaderResourceView) resolved->createShaderResourceView();
+        if (!shrinking) {
+            copyFrame(resolved->shaderResourceView.Get(), buffer.width, buffer.height);
+            return;
+        }
+        source = resolved.get();
     }
-    buffer.Direct3D->context->ResolveSubresource(resolved->texture.Get(), 0, buffer.texture.Get(), 0,
-                                                 DXGI_FORMAT(buffer.format));
-    if (!resolved->shaderResourceView) resolved->createShaderResourceView();
-    copyFrame(resolved->shaderResourceView.Get(), buffer.width, buffer.height);
+    // One area pass into the 8-bit target: the colours are averaged before they are rounded.
+    auto& shrink = buffers->shrink;
+    if (!shrink) {
+        shrink = std::make_unique<PixelShader>();
+        shrink->loadFromMemory(kShaderShrinkArea, sizeof kShaderShrinkArea);
+    }
+    const struct {
+        float ratio[2];
+        int32_t limit[2];
+    } constants{{float(buffer.width) / float(shownWidth), float(buffer.height) / float(shownHeight)},
+                {int32_t(buffer.width) - 1, int32_t(buffer.height) - 1}};
+    auto& set = *Resource::ResourceService::Get().shaderSet;
+    set.setConstants16(&constants);
+    buffer.Direct3D->context->PSSetConstantBuffers(0, 1, set.constants16.buffer.GetAddressOf());
+    auto& samplers = Resource::ResourceService::Get().samplerStateList;
+    buffer.Direct3D->bindPixelSampler0(samplers.get(1));  // linear, clamped
+    shrink->draw(targetOfSize(shownWidth, shownHeight),
+                 source ? source->shaderResourceView.Get() : buffer.createShaderResourceView(), nullptr);
+    buffer.Direct3D->bindPixelSampler0(samplers.get(0));
+    readTarget(buffer.width, buffer.height);
 }
 
-void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uint32_t height) {
-    ReadBackBuffers& kept = buffers->readBack;
-    auto& target = kept.target;
+RenderBuffer& FrameCapture::targetOfSize(uint32_t width, uint32_t height) {
+    auto& target = buffers->readBack.target;
     if (!target || target->width != width || target->height != height) {
         target = std::make_unique<RenderBuffer>(DXGI_FORMAT_R8G8B8A8_UNORM);
         target->createTexture2D(width, height);
     }
-    Resource::ResourceService::Get().shaderSet->copy.draw(*target, view, nullptr);
+    return *target;
+}
+
+void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uint32_t height) {
+    Resource::ResourceService::Get().shaderSet->copy.draw(targetOfSize(width, height), view, nullptr);
+    readTarget(width, height);
+}
+
+void FrameCapture::readTarget(uint32_t fullWidth, uint32_t fullHeight) {
+    ReadBackBuffers& kept = buffers->readBack;
+    RenderBuffer& target = *kept.target;
+    const uint32_t width = target.width, height = target.height;
     if (!kept.staging || kept.stagingWidth != width || kept.stagingHeight != height) {
         kept.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
         kept.stagingWidth = width, kept.stagingHeight = height, kept.stagingFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     }
-    target->Direct3D->context->CopyResource(kept.staging->texture.Get(), target->texture.Get());
+    target.Direct3D->context->CopyResource(kept.staging->texture.Get(), target.texture.Get());
     CpuAccessBuffer::MappedScope mapped(*kept.staging);
     std::lock_guard lock(mutex);
     const uint32_t pitch = mapped.mapped.RowPitch;
@@ -49,6 +88,7 @@ void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uin
                            image.width == width && image.height == height && image.pitch == pitch;
     image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
     image.allocate(width, height, pitch);
+    frameWidth = fullWidth, frameHeight = fullHeight;
     const auto* source = static_cast<const uint8_t*>(mapped.mapped.pData);
     if (!sameShape) {
         std::memcpy(image.data.pointer, source, size_t(height) * pitch);

@@ -52,10 +52,17 @@ void PreviewVideoControl::procPaint() {
     ID2D1Bitmap* bitmap = owner_.bitmap();
     if (!bitmap || owner_.frameWidth() == 0 || owner_.frameHeight() == 0) return;
     ID2D1RenderTarget* target = drawing().target();
-    const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
-    if (owner_.zoom >= 100) {
+    if (owner_.bitmapFitsShownSize()) {
+        // Shrunk on the GPU to the size shown: drawn pixel for pixel, at the nearest whole pixel.
+        const auto size = owner_.bitmapSize();
+        const float left = std::floor(r.left + 0.5f), top = std::floor(r.top + 0.5f);
+        target->DrawBitmap(bitmap, D2D1::RectF(left, top, left + float(size.width), top + float(size.height)), 1.0f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    } else if (owner_.zoom >= 100 && !owner_.bitmapShrunk()) {
+        const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
         target->DrawBitmap(bitmap, place, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else {
+        const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
         ID2D1DeviceContext* context = nullptr;
         const HRESULT hr = target->QueryInterface(__uuidof(ID2D1DeviceContext), reinterpret_cast<void**>(&context));
         if (FAILED(hr) || !context)
@@ -109,14 +116,17 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     if (!target || image.width == 0 || image.height == 0) {
         bitmap_.reset();
         frameWidth_ = frameHeight_ = 0;
+        bitmapSize_ = {};
         heldSerial_ = 0;
         return;
     }
     // A frame of the size shown goes into the bitmap held; another size or target makes a new
     // one. Copying a whole frame into a bitmap costs far more than the frame's changed rows, so
     // a capture that follows the one the bitmap holds brings only those.
-    const bool kept = bitmap_ && bitmap_->object && target == bitmapTarget_ && image.width == frameWidth_ &&
-                      image.height == frameHeight_;
+    const bool kept = bitmap_ && bitmap_->object && target == bitmapTarget_ && image.width == bitmapSize_.width &&
+                      image.height == bitmapSize_.height;
+    frameWidth_ = frame.frameWidth ? frame.frameWidth : image.width;
+    frameHeight_ = frame.frameHeight ? frame.frameHeight : image.height;
     if (kept && frame.serial != 0 && frame.serial == heldSerial_) return;
     // Rows covering most of the frame go whole: a copy into part of a bitmap may cost the
     // platform more per row than a whole one.
@@ -136,8 +146,7 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     }
     bitmap_ = image.createRenderTargetBitmap(target, D2D1_ALPHA_MODE_IGNORE);
     bitmapTarget_ = target;
-    frameWidth_ = image.width;
-    frameHeight_ = image.height;
+    bitmapSize_ = {image.width, image.height};
     heldSerial_ = frame.serial;
 }
 
@@ -166,6 +175,35 @@ int32_t PreviewControl::getWindowSizeZoom() const {
     if (!bitmap_ || frameWidth_ == 0 || frameHeight_ == 0) return 100;
     const uint32_t w = uint32_t(std::max(0, fullRect().w)), h = uint32_t(std::max(0, fullRect().h));
     return int32_t(std::min(h * 100u / frameHeight_, w * 100u / frameWidth_));
+}
+
+PreviewControl::PixelSize PreviewControl::shownSize(uint32_t frameWidth, uint32_t frameHeight, const ShownArea& area) {
+    if (frameWidth == 0 || frameHeight == 0 || area.width <= 0 || area.height <= 0 || area.zoom >= 100) return {};
+    const float W = float(area.width), H = float(area.height), bw = float(frameWidth), bh = float(frameHeight);
+    float w, h;
+    if (area.zoom <= 0) {
+        // As getFrameRect fits the frame.
+        if (bh * W < bw * H)
+            w = W, h = bh * W / bw;
+        else
+            w = bw * H / bh, h = H;
+    } else {
+        w = bw * float(area.zoom) * 0.01f, h = bh * float(area.zoom) * 0.01f;
+    }
+    const auto width = uint32_t(std::lround(w)), height = uint32_t(std::lround(h));
+    if (width == 0 || height == 0 || width >= frameWidth || height >= frameHeight) return {};
+    return {width, height};
+}
+
+bool PreviewControl::bitmapFitsShownSize() {
+    const PixelSize shrunk = shownSize(frameWidth_, frameHeight_, shownArea());
+    const PixelSize wanted = shrunk.width ? shrunk : PixelSize{frameWidth_, frameHeight_};
+    if (bitmapSize_ == wanted) return shrunk.width != 0;
+    if (!(wanted == askedSize_) && shownSizeChanged) {
+        askedSize_ = wanted;
+        shownSizeChanged();
+    }
+    return false;
 }
 
 int32_t PreviewControl::nextZoomStep(int32_t current, int32_t direction) {

@@ -4,6 +4,7 @@
 // and panned with the middle button. Inside it the video control draws the picture and the
 // anchors and hands the pointer to the anchor logic.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -63,6 +64,14 @@ public:
     struct FrameRect {
         float left = 0, top = 0, right = 0, bottom = 0;
     };
+    // What the size a frame is shown at depends on: the control's size and the zoom.
+    struct ShownArea {
+        int32_t width = 0, height = 0, zoom = 0;
+    };
+    struct PixelSize {
+        uint32_t width = 0, height = 0;
+        bool operator==(const PixelSize&) const = default;
+    };
 
     PreviewControl(int32_t& zoom, Window::ControlContainer& container, int32_t y, int32_t w, int32_t h);
     ~PreviewControl() override;
@@ -85,12 +94,25 @@ public:
 
     // The zoom step after `current` in the direction (the list's ends hold).
     static int32_t nextZoomStep(int32_t current, int32_t direction);
+    // The pixels a frame of this size covers on the screen when they are fewer than the frame's
+    // on both axes (fitted into a smaller area, or zoomed below 100%); 0 x 0 when the frame is
+    // shown whole or enlarged. Any thread.
+    static PixelSize shownSize(uint32_t frameWidth, uint32_t frameHeight, const ShownArea& area);
+    ShownArea shownArea() const { return {fullRect().w, fullRect().h, zoom}; }
+    // Called when the bitmap holds a frame shrunk to a size the picture no longer shows (a
+    // resize or another zoom): the window asks for the frame again at the new size.
+    std::function<void()> shownSizeChanged;
+    // The bitmap held and the size wanted of it; asks for a new frame (once for each size).
+    bool bitmapFitsShownSize();
 
     int32_t& zoom;
     ID2D1Bitmap* bitmap() const { return bitmap_ ? bitmap_->object : nullptr; }
     // Pixel size of the frame shown (0 x 0 without one).
     uint32_t frameWidth() const { return frameWidth_; }
     uint32_t frameHeight() const { return frameHeight_; }
+    // Pixel size of the bitmap: the frame's, or the size it was shrunk to before it came.
+    PixelSize bitmapSize() const { return bitmapSize_; }
+    bool bitmapShrunk() const { return !(bitmapSize_ == PixelSize{frameWidth_, frameHeight_}); }
     bool scrollBarsShown() const { return scrollBarsShown_; }
     PreviewVideoControl& video() { return *video_; }
     // The area holding the video and the scroll bars.
@@ -106,6 +128,8 @@ private:
     ID2D1RenderTarget* bitmapTarget_ = nullptr;  // the target the bitmap was made for
     uint64_t heldSerial_ = 0;                     // the capture whose pixels the bitmap holds (0: unknown)
     uint32_t frameWidth_ = 0, frameHeight_ = 0;
+    PixelSize bitmapSize_;
+    PixelSize askedSize_{UINT32_MAX, UINT32_MAX};  // the shown size a new frame was last asked for
     Window::ControlContainer children_;
     std::unique_ptr<Control::LayoutControl> area_;
     std::unique_ptr<PreviewVideoControl> video_;

@@ -69,6 +69,7 @@ PreviewEditComponent::PreviewEditComponent()
     picture_ = std::make_unique<PreviewControl>(displayZoom, container_, 0, -lw, -ph);
     levelMeter_ = std::make_unique<LevelMeterControl>(container_, -lw, 0, -ph);
     player_ = std::make_unique<PlayerNavigateControl>(*picture_, container_, ph);
+    picture_->shownSizeChanged = [this] { requestRender(cursorFrame()); };
     registerEvents();
     layoutChildren();
     installDisplayMenuAccess();
@@ -170,10 +171,12 @@ void PreviewEditComponent::requestRender(int32_t frame) {
     if (scene.playing && scene.playMode == int32_t(Render::RenderTaskType::PlayEdit)) return;
     ++videoRequests_;
     trace_.requested = FrameTrace::now();
+    // The frame is read back at the size the picture shows it, unless the histogram counts it.
+    const PreviewControl::ShownArea area = histogramShown() ? PreviewControl::ShownArea{} : picture_->shownArea();
     render->videoWorker.requestRenderingFrame(
         Render::RenderTaskType::EditPreview, scene.id, frame,
-        [this, request = videoRequests_](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
-            onVideoFrame(f, request, buffer, anchors);
+        [this, request = videoRequests_, area](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+            onVideoFrame(f, request, area, buffer, anchors);
         });
     if (render->player.levelMeterOnlyPlayback) return;
     ++audioRequests_;
@@ -181,8 +184,13 @@ void PreviewEditComponent::requestRender(int32_t frame) {
                                      [this](int32_t f, Media::AudioBuffer& buffer) { onAudioFrame(f, buffer); });
 }
 
-void PreviewEditComponent::onVideoFrame(int32_t frame, int32_t request, Media::RenderBuffer& buffer,
-                                        Anchor::AnchorList& anchors) {
+bool PreviewEditComponent::histogramShown() {
+    auto* histogram = System::Singleton<HistogramComponent>::instance();
+    return histogram && !histogram->isHidden();
+}
+
+void PreviewEditComponent::onVideoFrame(int32_t frame, int32_t request, const PreviewControl::ShownArea& area,
+                                        Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
     // On the render worker, under the shared model lock of the frame.
     trace_.rendered = FrameTrace::now();
     ++renderedFrames_;
@@ -190,7 +198,8 @@ void PreviewEditComponent::onVideoFrame(int32_t frame, int32_t request, Media::R
     Edit::EditService* edit = editService();
     if (render && render->videoWorker.gridXY && edit && edit->currentScene)
         addGridAnchors(*edit->currentScene, buffer.width, buffer.height, anchors);
-    captured_.captureFrame(buffer);
+    const PreviewControl::PixelSize shown = PreviewControl::shownSize(buffer.width, buffer.height, area);
+    captured_.captureFrame(buffer, shown.width, shown.height);
     // Set once the pixels are in: a message of an earlier frame that finds this number takes them.
     renderedRequest_ = request;
     trace_.captured = FrameTrace::now();
@@ -242,8 +251,17 @@ void PreviewEditComponent::onRenderFinished(int32_t type, int32_t) {
         picture_->setFrame(captured_, anchors_);
         trace_.shown = FrameTrace::now();
         shownRequest_ = ready;
-        if (auto* histogram = System::Singleton<HistogramComponent>::instance())
-            histogram->updateHistogram(captured_.image, &captured_.mutex);
+        if (!histogramShown()) return;
+        bool shrunk;
+        {
+            std::lock_guard lock(captured_.mutex);
+            shrunk = captured_.shrunk();
+        }
+        // A histogram shown after the frame was asked for waits for the whole frame.
+        if (shrunk)
+            requestRender(cursorFrame());
+        else
+            System::Singleton<HistogramComponent>::instance()->updateHistogram(captured_.image, &captured_.mutex);
         return;
     }
     Edit::EditService* edit = editService();

@@ -94,7 +94,10 @@ private:
     void registerEvents();
     void installDisplayMenuAccess();
     void layoutChildren();
-    void onVideoFrame(int32_t frame, int32_t request, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors);
+    void onVideoFrame(int32_t frame, int32_t request, const PreviewControl::ShownArea& area, Media::RenderBuffer& buffer,
+                      Anchor::AnchorList& anchors);
+    // The histogram window is shown: it counts the whole frame, so the capture keeps it whole.
+    static bool histogramShown();
     void onAudioFrame(int32_t frame, Media::AudioBuffer& buffer);
     void onRenderFinished(int32_t type, int32_t frame);
     void onLevelsFinished(int32_t type);

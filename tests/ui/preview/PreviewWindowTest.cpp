@@ -35,6 +35,25 @@ struct PreviewWindow : Fixture {
     double valueOf(const Edit::Object& o, size_t axis) {
         return placement(o).positionGroup->items[axis]->valueAt(0);
     }
+    // The window's pixels over the video control's top left w x h, as BGRA rows.
+    std::vector<uint8_t> grabScreen(int w, int h) {
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        HDC window = GetDC(hwnd());
+        HDC memory = CreateCompatibleDC(window);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, shot);
+        const POINT origin = client(0, 0);
+        BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
+        SelectObject(memory, old);
+        std::memcpy(pixels.data(), bits, pixels.size());
+        DeleteObject(shot);
+        DeleteDC(memory);
+        ReleaseDC(hwnd(), window);
+        return pixels;
+    }
 };
 
 TEST_F(PreviewWindow, ShowsTheCursorFrameAsRendered) {
@@ -101,19 +120,8 @@ TEST_F(PreviewWindow, FramesThatChangeInPartShowWhole) {
     preview().procPaint();
     // The whole client area at once; frame pixels whose neighbours share their colour must show it.
     const int w = picture().fullRect().w, h = picture().fullRect().h;
-    HDC window = GetDC(hwnd());
-    HDC memory = CreateCompatibleDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, shot);
-    const POINT origin = client(0, 0);
-    BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(hwnd(), window);
-    const auto* screen = static_cast<const uint8_t*>(bits);  // BGRA rows of w pixels
+    const std::vector<uint8_t> shot = grabScreen(w, h);
+    const uint8_t* screen = shot.data();  // BGRA rows of w pixels
     std::lock_guard lock(capture.mutex);
     auto at = [&](int fx, int fy) { return capture.image.row(uint32_t(fy)) + fx * 4; };
     int compared = 0, inChanged = 0, wrong = 0;
@@ -133,7 +141,6 @@ TEST_F(PreviewWindow, FramesThatChangeInPartShowWhole) {
                 if (++wrong <= 5) ADD_FAILURE() << "frame pixel " << fx << "," << fy;
             }
         }
-    DeleteObject(shot);
     EXPECT_GT(inChanged, 100);
     EXPECT_GT(compared - inChanged, 100);
     EXPECT_EQ(wrong, 0);
@@ -606,6 +613,121 @@ TEST_F(PreviewWindow, CopiesTheCursorFrameToTheClipboardWithOrWithoutAlpha) {
         out.write(reinterpret_cast<const char*>(&file), sizeof file);
         out.write(reinterpret_cast<const char*>(dib.data()), std::streamsize(dib.size()));
     }
+}
+
+// A frame larger than the picture is shrunk on the GPU to the pixels the picture shows, each the
+// average of the frame's area it covers, and drawn pixel for pixel. What needs the whole frame
+// still gets it: a zoom of 100% or more, the shown histogram and the clipboard copy.
+TEST_F(PreviewWindow, AFrameLargerThanThePictureIsShrunkToTheShownPixelsBeforeItIsReadBack) {
+    scene().width = 1280, scene().height = 720;
+    place(0, 0, 30);
+    auto& capture = preview().capturedFrame();
+    auto imageSize = [&] {
+        std::lock_guard lock(capture.mutex);
+        return Component::PreviewControl::PixelSize{capture.image.width, capture.image.height};
+    };
+    // Enlarged, the whole frame comes, kept here as the reference of the shrunk one.
+    preview().displayZoom = 200;
+    ASSERT_TRUE(showCursorFrame());
+    ASSERT_EQ(imageSize(), (Component::PreviewControl::PixelSize{1280, 720}));
+    std::vector<uint8_t> whole;
+    size_t pitch = 0;
+    {
+        std::lock_guard lock(capture.mutex);
+        pitch = capture.image.pitch;
+        whole.assign(capture.image.data.pointer, capture.image.data.pointer + pitch * 720);
+    }
+    // Fitted again, the picture's next paint asks for the frame at the size it shows.
+    preview().displayZoom = 0;
+    const int32_t requests = preview().videoRequests();
+    preview().procPaint();
+    EXPECT_EQ(preview().videoRequests(), requests + 1);
+    ASSERT_TRUE(waitFrame());
+    const auto shown = Component::PreviewControl::shownSize(1280, 720, picture().shownArea());
+    ASSERT_GT(shown.width, 300u);
+    ASSERT_LT(shown.width, 1280u);
+    EXPECT_EQ(imageSize(), shown);
+    EXPECT_EQ(picture().bitmapSize(), shown);
+    EXPECT_EQ(picture().frameWidth(), 1280u);
+    EXPECT_EQ(picture().frameHeight(), 720u);
+    const auto r = picture().getFrameRect();
+    EXPECT_NEAR(r.right - r.left, float(shown.width), 0.5f);
+    EXPECT_NEAR(r.bottom - r.top, float(shown.height), 0.5f);
+
+    // The screen, whole, after two paints.
+    preview().procPaint();
+    preview().procPaint();
+    const int w = video().fullRect().w, h = video().fullRect().h;
+    const std::vector<uint8_t> shot = grabScreen(w, h);
+    const uint8_t* screen = shot.data();  // BGRA rows of w pixels
+    const int left = int(std::floor(r.left + 0.5f)), top = int(std::floor(r.top + 0.5f));
+    // The area average of the whole frame along x, then along y, as the passes take it.
+    auto average = [&](uint32_t x, uint32_t y, int channel) {
+        auto span = [](uint32_t p, double ratio, uint32_t limit, auto&& weightOf) {
+            const double a = p * ratio, b = a + ratio;
+            double sum = 0;
+            for (uint32_t k = uint32_t(a); k < b; ++k)
+                sum += weightOf(std::min(k, limit - 1)) * (std::min(b, k + 1.0) - std::max(a, double(k)));
+            return sum / ratio;
+        };
+        const double rx = 1280.0 / shown.width, ry = 720.0 / shown.height;
+        return span(y, ry, 720, [&](uint32_t sy) {
+            return span(x, rx, 1280, [&](uint32_t sx) { return double(whole[sy * pitch + sx * 4 + channel]); });
+        });
+    };
+    int averaged = 0, offScreen = 0, compared = 0;
+    {
+        std::lock_guard lock(capture.mutex);
+        for (uint32_t y = 0; y < shown.height; ++y)
+            for (uint32_t x = 0; x < shown.width; ++x) {
+                const uint8_t* p = capture.image.row(y) + x * 4;
+                if ((x + y) % 7 == 0)
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(p[c] - average(x, y, c)) > 2.5 && ++averaged <= 5)
+                            ADD_FAILURE() << "captured " << x << "," << y << " channel " << c << ": " << int(p[c])
+                                          << " against " << average(x, y, c);
+                const int sx = left + int(x), sy = top + int(y);
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                ++compared;
+                const uint8_t* s = screen + (size_t(sy) * w + sx) * 4;
+                if ((std::abs(s[2] - p[0]) > 2 || std::abs(s[1] - p[1]) > 2 || std::abs(s[0] - p[2]) > 2) &&
+                    ++offScreen <= 5)
+                    ADD_FAILURE() << "screen pixel " << x << "," << y;
+            }
+    }
+    EXPECT_GT(compared, int(shown.width * shown.height * 9 / 10));
+    EXPECT_EQ(averaged, 0);
+    EXPECT_EQ(offScreen, 0);
+
+    // The shown histogram counts whole frames.
+    System::Singleton<Component::HistogramComponent>::acquire();
+    auto& histogram = *System::Singleton<Component::HistogramComponent>::instance();
+    histogram.setVisible(true);
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_EQ(imageSize(), (Component::PreviewControl::PixelSize{1280, 720}));
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (histogram.control(0).statistics().pixels != 1280u * 720u && GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        pump();
+    }
+    EXPECT_EQ(histogram.control(0).statistics().pixels, 1280u * 720u);
+    System::Singleton<Component::HistogramComponent>::release();
+    pump();
+    // The clipboard copy is the whole frame, while the picture holds it shrunk.
+    ASSERT_TRUE(showCursorFrame());
+    EXPECT_EQ(imageSize(), shown);
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    preview().copyFrameToClipboard(false);
+    settle();
+    const std::vector<uint8_t> dib = clipboardDib();
+    ASSERT_GT(dib.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 1280);
+    EXPECT_EQ(header.biHeight, 720);
 }
 
 }  // namespace
