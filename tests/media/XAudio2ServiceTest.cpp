@@ -13,6 +13,16 @@ namespace {
 
 bool noAudioExpected() { return std::getenv("KELVRA2_TEST_NO_AUDIO") != nullptr; }
 
+// Waits until the engine's own thread has brought the voice's queue to at most `count` buffers; the
+// minute is only a bound for a voice that never gets there.
+bool waitForVoiceQueue(Media::XAudio2Service& service, uint32_t count) {
+    for (ULONGLONG end = GetTickCount64() + 60000; service.voiceBuffersQueued() > count;) {
+        if (GetTickCount64() >= end) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
 std::unique_ptr<System::AlignedBuffer> block(uint32_t frames) {
     auto b = std::make_unique<System::AlignedBuffer>();
     b->allocMemory(frames * 8);
@@ -61,12 +71,17 @@ TEST_F(XAudio2ServiceTest, ReleaseFreesExactlyTheBlocksTheVoiceFinished) {
     service.releasePlayedBuffers();  // nothing played before the start
     EXPECT_EQ(service.blockCount(), 5u);
     service.play();
-    for (int i = 0; i < 200 && service.voiceBuffersQueued() > 3; ++i) Sleep(5);
+    ASSERT_TRUE(waitForVoiceQueue(service, 3));  // the two short blocks played
     service.stop();
     ASSERT_EQ(service.voiceBuffersQueued(), 3u);
     service.releasePlayedBuffers();
     EXPECT_EQ(service.blockCount(), 3u);
     EXPECT_EQ(service.queuedBytes(), int32_t(3 * 441000 * 8));
+    // The engine lets the flushed blocks go on its next pass, which a loaded machine may delay past
+    // the clear's own short wait: until then the service keeps every block the voice still holds.
+    service.clearBuffer();
+    EXPECT_GE(service.blockCount(), service.voiceBuffersQueued());
+    ASSERT_TRUE(waitForVoiceQueue(service, 0));
     service.clearBuffer();
     EXPECT_EQ(service.blockCount(), 0u);
     EXPECT_EQ(service.queuedBytes(), 0);
