@@ -31,6 +31,9 @@ for f in "$bin"/*; do
   fi
 done
 mkdir -p "$dir/data"
+# The user settings another program left in tests/bin/data (its window layout among them) are not
+# this program's: every part starts from the defaults, whichever program ran before it.
+rm -f "$dir/data/kelvra2.ini"
 
 # A prefix of hard links: the Wine server writes its registry files anew and renames them, and the
 # registry files are copied outright besides, so nothing the run changes reaches the build's prefix.
