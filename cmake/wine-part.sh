@@ -31,9 +31,12 @@ for f in "$bin"/*; do
   fi
 done
 mkdir -p "$dir/data"
-# The user settings another program left in tests/bin/data (its window layout among them) are not
-# this program's: every part starts from the defaults, whichever program ran before it.
-rm -f "$dir/data/kelvra2.ini"
+# What other programs put into tests/bin/data while they run is not this program's: the user
+# settings they left (their window layout among them), and the plug-ins a plug-in test placed with
+# their trust answers (each would ask to be trusted and take an answer this program's tests count on).
+# Every part starts from the defaults, whichever programs ran before or beside it.
+rm -rf "$dir/data/kelvra2.ini" "$dir/data/module.ini" "$dir/data/Plugin"
+mkdir -p "$dir/data/Plugin"
 
 # A prefix of hard links: the Wine server writes its registry files anew and renames them, and the
 # registry files are copied outright besides, so nothing the run changes reaches the build's prefix.
