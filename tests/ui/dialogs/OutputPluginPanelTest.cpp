@@ -43,6 +43,21 @@ HWND waitForNested(HWND saveDialog, const wchar_t* caption) {
     return nullptr;
 }
 
+// The writer's panel once it is filled. The save dialog's thread may answer the driver's probes
+// before the panel is made and filled (the dialog's shell view runs messages while the dialog is
+// created), so the driver waits for the panel's last label before it reads or clicks the panel.
+HWND filledPanel(const Plugin::OutputPlugin& writer) {
+    for (int waited = 0; waited < 10000; waited += 20) {
+        HWND panel = writer.panelWindow;
+        if (panel && IsWindow(panel) && !windowText(GetDlgItem(panel, Plugin::OutputPlugin::SettingButton)).empty()) {
+            settle();
+            return panel;
+        }
+        Sleep(20);
+    }
+    return writer.panelWindow;
+}
+
 TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDialog) {
     MainWindow main;
     Attended attended;
@@ -53,7 +68,7 @@ TEST(OutputPluginPanel, TheSettingButtonReachesThePluginsConfigOwnedByTheSaveDia
     bool ownedBySaveDialog = false;
     auto file = runDriven(L"#32770", L"Raw BGR (test)", [&] { return writer.createFile(nullptr, scene); },
                           [&](HWND dialog) {
-                              HWND panel = writer.panelWindow;
+                              HWND panel = filledPanel(writer);
                               texts[0] = windowText(GetDlgItem(panel, 1004));
                               summary = windowText(GetDlgItem(panel, 1003));
                               click(centreOf(GetDlgItem(panel, 1002)));
@@ -104,7 +119,7 @@ NestedRun runPanelButton(Plugin::OutputPlugin& writer, Plugin::ExportScene& scen
     NestedRun run;
     runDriven(L"#32770", writer.name.c_str(), [&] { return writer.createFile(nullptr, scene); },
               [&](HWND dialog) {
-                  HWND panel = writer.panelWindow;
+                  HWND panel = filledPanel(writer);
                   run.sceneButtonEnabled = IsWindowEnabled(GetDlgItem(panel, Plugin::OutputPlugin::SceneButton));
                   click(centreOf(GetDlgItem(panel, button)));
                   HWND nested = waitForNested(dialog, nestedCaption);
