@@ -312,7 +312,11 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
             std::atomic<bool>& flag;
             ~Ended() { flag = true; }
         } ended{driverEnded};
-        HWND window = waitForWindow(className, caption);
+        // Waits for the dialog while its run goes on: on a loaded machine a save dialog with its
+        // shell view can take longer than a few seconds to show.
+        HWND window = nullptr;
+        for (ULONGLONG end = GetTickCount64() + 60000; !window && !finished && GetTickCount64() < end;)
+            window = waitForWindow(className, caption, 200);
         if (window) {
             SetForegroundWindow(window);
             settle();
