@@ -52,41 +52,42 @@ void FrameCapture::captureFrame(RenderBuffer& buffer, uint32_t shownWidth, uint3
     buffer.Direct3D->context->PSSetConstantBuffers(0, 1, set.constants16.buffer.GetAddressOf());
     auto& samplers = Resource::ResourceService::Get().samplerStateList;
     buffer.Direct3D->bindPixelSampler0(samplers.get(1));  // linear, clamped
-    shrink->draw(targetOfSize(shownWidth, shownHeight),
+    shrink->draw(targetOfSize(shownWidth, shownHeight, DXGI_FORMAT_B8G8R8A8_UNORM),
                  source ? source->shaderResourceView.Get() : buffer.createShaderResourceView(), nullptr);
     buffer.Direct3D->bindPixelSampler0(samplers.get(0));
     readTarget(buffer.width, buffer.height);
 }
 
-RenderBuffer& FrameCapture::targetOfSize(uint32_t width, uint32_t height) {
+RenderBuffer& FrameCapture::targetOfSize(uint32_t width, uint32_t height, uint32_t format) {
     auto& target = buffers->readBack.target;
-    if (!target || target->width != width || target->height != height) {
-        target = std::make_unique<RenderBuffer>(DXGI_FORMAT_R8G8B8A8_UNORM);
+    if (!target || target->width != width || target->height != height || target->format != format) {
+        target = std::make_unique<RenderBuffer>(format);
         target->createTexture2D(width, height);
     }
     return *target;
 }
 
 void FrameCapture::copyFrame(ID3D11ShaderResourceView* view, uint32_t width, uint32_t height) {
-    Resource::ResourceService::Get().shaderSet->copy.draw(targetOfSize(width, height), view, nullptr);
+    Resource::ResourceService::Get().shaderSet->copy.draw(targetOfSize(width, height, DXGI_FORMAT_R8G8B8A8_UNORM), view,
+                                                          nullptr);
     readTarget(width, height);
 }
 
 void FrameCapture::readTarget(uint32_t fullWidth, uint32_t fullHeight) {
     ReadBackBuffers& kept = buffers->readBack;
     RenderBuffer& target = *kept.target;
-    const uint32_t width = target.width, height = target.height;
-    if (!kept.staging || kept.stagingWidth != width || kept.stagingHeight != height) {
-        kept.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
-        kept.stagingWidth = width, kept.stagingHeight = height, kept.stagingFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    const uint32_t width = target.width, height = target.height, format = target.format;
+    if (!kept.staging || kept.stagingWidth != width || kept.stagingHeight != height || kept.stagingFormat != format) {
+        kept.staging = std::make_unique<CpuAccessBuffer>(width, height, DXGI_FORMAT(format));
+        kept.stagingWidth = width, kept.stagingHeight = height, kept.stagingFormat = format;
     }
     target.Direct3D->context->CopyResource(kept.staging->texture.Get(), target.texture.Get());
     CpuAccessBuffer::MappedScope mapped(*kept.staging);
     std::lock_guard lock(mutex);
     const uint32_t pitch = mapped.mapped.RowPitch;
-    const bool sameShape = serial != 0 && image.data.pointer && image.format == DXGI_FORMAT_R8G8B8A8_UNORM &&
-                           image.width == width && image.height == height && image.pitch == pitch;
-    image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    const bool sameShape = serial != 0 && image.data.pointer && image.format == format && image.width == width &&
+                           image.height == height && image.pitch == pitch;
+    image.format = format;
     image.allocate(width, height, pitch);
     frameWidth = fullWidth, frameHeight = fullHeight;
     const auto* source = static_cast<const uint8_t*>(mapped.mapped.pData);

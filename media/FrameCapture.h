@@ -1,9 +1,10 @@
 #pragma once
-// A CPU copy of the last frame a preview rendered, 8-bit RGBA with premultiplied colours, that
-// the preview windows draw and the histogram reads. The capture converts on the GPU and reads
-// back through a render target and a staging texture kept between captures of one size. A
-// capture may shrink the frame on the GPU to the size a window shows it at, so that only the
-// shown pixels are read back and drawn.
+// A CPU copy of the last frame a preview rendered, 8-bit with premultiplied colours, that the
+// preview windows draw and the histogram reads. The capture converts on the GPU and reads back
+// through a render target and a staging texture kept between captures of one size. A capture
+// may shrink the frame on the GPU to the size a window shows it at, so that only the shown pixels
+// are read back and drawn; a shrunk image is in the windows' own byte order (BGRA), which a window
+// copies into its picture without a pass over the pixels, a whole frame in RGBA order.
 #include <d3d11.h>
 
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
     std::shared_ptr<Buffers> buffers;
 
 private:
-    RenderBuffer& targetOfSize(uint32_t width, uint32_t height);
+    RenderBuffer& targetOfSize(uint32_t width, uint32_t height, uint32_t format);
     // Reads the conversion target back into image, which then stands for a frame of this size.
     void readTarget(uint32_t frameWidth, uint32_t frameHeight);
 };

@@ -200,7 +200,8 @@ void ImageBuffer::saveToJpegFile(const std::wstring& path, uint32_t quality) con
 std::unique_ptr<ComResource<ID2D1Bitmap>> ImageBuffer::createRenderTargetBitmap(ID2D1RenderTarget* target,
                                                                                 D2D1_ALPHA_MODE alphaMode) const {
     auto holder = std::make_unique<ComResource<ID2D1Bitmap>>();
-    D2D1_BITMAP_PROPERTIES properties{{DXGI_FORMAT_R8G8B8A8_UNORM, alphaMode}, 96, 96};
+    const DXGI_FORMAT order = format == DXGI_FORMAT_B8G8R8A8_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM;
+    D2D1_BITMAP_PROPERTIES properties{{order, alphaMode}, 96, 96};
     HRESULT hr = target->CreateBitmap(D2D1::SizeU(width, height), data.pointer, pitch, &properties, &holder->object);
     if (FAILED(hr))
         throw System::makeHResultException("target->CreateBitmap", "Media::ImageBuffer::createRenderTargetBitmap", hr);

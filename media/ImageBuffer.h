@@ -34,6 +34,7 @@ public:
     // Rows of 4-byte (Y, U, V, unused) pixels into YUY2; the odd pixel's chroma is dropped.
     void packYuy2(const void* source, uint32_t width, uint32_t height, uint32_t sourcePitch);
     void saveToJpegFile(const std::wstring& path, uint32_t quality) const;
+    // A bitmap of the target holding these pixels, in BGRA order when format names it, else RGBA.
     std::unique_ptr<ComResource<ID2D1Bitmap>> createRenderTargetBitmap(ID2D1RenderTarget* target,
                                                                        D2D1_ALPHA_MODE alphaMode) const;
 

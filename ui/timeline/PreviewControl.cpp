@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wrl/client.h>
+
 #include "core/Exception.h"
 #include "core/SettingService.h"
 #include "core/SettingValue.h"
@@ -48,20 +50,27 @@ void PreviewVideoControl::procPaint() {
     const PreviewControl::FrameRect r = owner_.getFrameRect();
     DrawScope scope(*this);
     if (!scope) return;
-    fillArea(brush("OutsideDisplay"));
     ID2D1Bitmap* bitmap = owner_.bitmap();
-    if (!bitmap || owner_.frameWidth() == 0 || owner_.frameHeight() == 0) return;
+    if (!bitmap || owner_.frameWidth() == 0 || owner_.frameHeight() == 0) {
+        fillArea(brush("OutsideDisplay"));
+        return;
+    }
     ID2D1RenderTarget* target = drawing().target();
     if (owner_.bitmapFitsShownSize()) {
-        // Shrunk on the GPU to the size shown: drawn pixel for pixel, at the nearest whole pixel.
+        // Shrunk on the GPU to the size shown: placed pixel for pixel, at the nearest whole pixel.
+        // Only the margins are filled: on a software renderer every filled or drawn pixel costs.
         const auto size = owner_.bitmapSize();
         const float left = std::floor(r.left + 0.5f), top = std::floor(r.top + 0.5f);
-        target->DrawBitmap(bitmap, D2D1::RectF(left, top, left + float(size.width), top + float(size.height)), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        fillAround(left, top, float(size.width), float(size.height));
+        if (!copyIntoTarget(bitmap, left, top))
+            target->DrawBitmap(bitmap, D2D1::RectF(left, top, left + float(size.width), top + float(size.height)),
+                               1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else if (owner_.zoom >= 100 && !owner_.bitmapShrunk()) {
+        fillArea(brush("OutsideDisplay"));
         const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
         target->DrawBitmap(bitmap, place, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else {
+        fillArea(brush("OutsideDisplay"));
         const D2D1_RECT_F place = D2D1::RectF(r.left, r.top, r.right, r.bottom);
         ID2D1DeviceContext* context = nullptr;
         const HRESULT hr = target->QueryInterface(__uuidof(ID2D1DeviceContext), reinterpret_cast<void**>(&context));
@@ -77,6 +86,46 @@ void PreviewVideoControl::procPaint() {
         layoutAnchors();
     }
     drawAnchors();
+}
+
+void PreviewVideoControl::fillAround(float left, float top, float width, float height) {
+    ID2D1Brush* outside = brush("OutsideDisplay");
+    const float w = float(fullRect().w), h = float(fullRect().h);
+    const float right = left + width, bottom = top + height;
+    if (top > 0) drawing().fillRect(outside, 0, 0, w, top);
+    if (bottom < h) drawing().fillRect(outside, 0, bottom, w, h - bottom);
+    const float bandTop = std::max(0.0f, top), bandBottom = std::min(h, bottom);
+    if (bandBottom <= bandTop) return;
+    if (left > 0) drawing().fillRect(outside, 0, bandTop, left, bandBottom - bandTop);
+    if (right < w) drawing().fillRect(outside, right, bandTop, w - right, bandBottom - bandTop);
+}
+
+bool PreviewVideoControl::copyIntoTarget(ID2D1Bitmap* bitmap, float left, float top) {
+    ID2D1RenderTarget* target = drawing().target();
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> context;
+    if (FAILED(target->QueryInterface(__uuidof(ID2D1DeviceContext), reinterpret_cast<void**>(context.GetAddressOf()))))
+        return false;
+    Microsoft::WRL::ComPtr<ID2D1Image> image;
+    context->GetTarget(image.GetAddressOf());
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> picture;
+    if (!image || FAILED(image.As(&picture))) return false;
+    // A copy moves bytes as they are: both must hold the same pixel format.
+    if (picture->GetPixelFormat().format != bitmap->GetPixelFormat().format) return false;
+    // Window pixels of the picture, cut to the control's visible rectangle and the target.
+    const D2D1_SIZE_U targetSize = picture->GetPixelSize(), size = bitmap->GetPixelSize();
+    const auto& v = visibleRect();
+    const int64_t x = int64_t(std::lround(drawing().originX() + left)), y = int64_t(std::lround(drawing().originY() + top));
+    const int64_t x0 = std::max({x, int64_t(v.x), int64_t(0)}), y0 = std::max({y, int64_t(v.y), int64_t(0)});
+    const int64_t x1 = std::min({x + int64_t(size.width), int64_t(v.x) + v.w, int64_t(targetSize.width)});
+    const int64_t y1 = std::min({y + int64_t(size.height), int64_t(v.y) + v.h, int64_t(targetSize.height)});
+    if (x1 <= x0 || y1 <= y0) return true;
+    // No flush first: nothing drawn earlier in the draw covers the picture (controls do not
+    // overlap and none clears the window), so a renderer that holds draws back cannot paint over
+    // the copy; the anchors drawn after it land on top. A flush cost the software renderer more
+    // than the copy.
+    const D2D1_POINT_2U to = D2D1::Point2U(UINT32(x0), UINT32(y0));
+    const D2D1_RECT_U from = D2D1::RectU(UINT32(x0 - x), UINT32(y0 - y), UINT32(x1 - x), UINT32(y1 - y));
+    return SUCCEEDED(picture->CopyFromBitmap(&to, bitmap, &from));
 }
 
 // ---- the picture control
@@ -124,7 +173,7 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     // one. Copying a whole frame into a bitmap costs far more than the frame's changed rows, so
     // a capture that follows the one the bitmap holds brings only those.
     const bool kept = bitmap_ && bitmap_->object && target == bitmapTarget_ && image.width == bitmapSize_.width &&
-                      image.height == bitmapSize_.height;
+                      image.height == bitmapSize_.height && image.format == bitmapFormat_;
     frameWidth_ = frame.frameWidth ? frame.frameWidth : image.width;
     frameHeight_ = frame.frameHeight ? frame.frameHeight : image.height;
     if (kept && frame.serial != 0 && frame.serial == heldSerial_) return;
@@ -147,6 +196,7 @@ void PreviewControl::takeBitmap(Media::FrameCapture& frame) {
     bitmap_ = image.createRenderTargetBitmap(target, D2D1_ALPHA_MODE_IGNORE);
     bitmapTarget_ = target;
     bitmapSize_ = {image.width, image.height};
+    bitmapFormat_ = image.format;
     heldSerial_ = frame.serial;
 }
 

@@ -54,6 +54,12 @@ public:
     void procPaint() override;
 
 private:
+    // Fills the control but for the picture's pixels (left, top, width, height).
+    void fillAround(float left, float top, float width, float height);
+    // Copies the picture into the window's target at (left, top) of this control, clipped to
+    // what the control shows; false where the target takes no copy (then it is drawn instead).
+    bool copyIntoTarget(ID2D1Bitmap* bitmap, float left, float top);
+
     PreviewControl& owner_;
 };
 
@@ -129,6 +135,7 @@ private:
     uint64_t heldSerial_ = 0;                     // the capture whose pixels the bitmap holds (0: unknown)
     uint32_t frameWidth_ = 0, frameHeight_ = 0;
     PixelSize bitmapSize_;
+    uint32_t bitmapFormat_ = 0;  // the image format the bitmap was made from
     PixelSize askedSize_{UINT32_MAX, UINT32_MAX};  // the shown size a new frame was last asked for
     Window::ControlContainer children_;
     std::unique_ptr<Control::LayoutControl> area_;

@@ -678,19 +678,21 @@ TEST_F(PreviewWindow, AFrameLargerThanThePictureIsShrunkToTheShownPixelsBeforeIt
     int averaged = 0, offScreen = 0, compared = 0;
     {
         std::lock_guard lock(capture.mutex);
+        // The shrunk image comes in the window's byte order (BGRA), the whole frame in RGBA.
+        EXPECT_EQ(capture.image.format, uint32_t(DXGI_FORMAT_B8G8R8A8_UNORM));
         for (uint32_t y = 0; y < shown.height; ++y)
             for (uint32_t x = 0; x < shown.width; ++x) {
                 const uint8_t* p = capture.image.row(y) + x * 4;
                 if ((x + y) % 7 == 0)
                     for (int c = 0; c < 3; ++c)
-                        if (std::abs(p[c] - average(x, y, c)) > 2.5 && ++averaged <= 5)
-                            ADD_FAILURE() << "captured " << x << "," << y << " channel " << c << ": " << int(p[c])
+                        if (std::abs(p[2 - c] - average(x, y, c)) > 2.5 && ++averaged <= 5)
+                            ADD_FAILURE() << "captured " << x << "," << y << " channel " << c << ": " << int(p[2 - c])
                                           << " against " << average(x, y, c);
                 const int sx = left + int(x), sy = top + int(y);
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
                 ++compared;
                 const uint8_t* s = screen + (size_t(sy) * w + sx) * 4;
-                if ((std::abs(s[2] - p[0]) > 2 || std::abs(s[1] - p[1]) > 2 || std::abs(s[0] - p[2]) > 2) &&
+                if ((std::abs(s[0] - p[0]) > 2 || std::abs(s[1] - p[1]) > 2 || std::abs(s[2] - p[2]) > 2) &&
                     ++offScreen <= 5)
                     ADD_FAILURE() << "screen pixel " << x << "," << y;
             }
