@@ -222,5 +222,11 @@ int main() {
     }
     OleUninitialize();
     CoUninitialize();
+    // Everything the run writes is closed and its lines are out: the process ends here, without the
+    // graphics libraries' teardown at exit. Under Wine the server kills a process whose teardown
+    // outlasts about a second after its last thread, and on a loaded machine the caller then read a
+    // finished export as killed (exit status 137).
+    fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(result));
     return result;
 }
