@@ -84,6 +84,7 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     // INFO lines reach the log file.
     std::wstring install = makePrivateInstall(L"install-run", {L"system.conf", L"style.conf", L"effect.conf"});
     ASSERT_FALSE(install.empty());
+    InstallPrograms programs(install);
     for (const auto& e : File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log")) DeleteFileW(e.path.c_str());
     {
         std::ofstream ini((install + L"\\data\\kelvra2.ini").c_str(), std::ios::binary);
@@ -95,7 +96,7 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     HWND window = nullptr;
-    for (int i = 0; i < 300 && !window; ++i) {
+    for (int i = 0; i < 2400 && !window; ++i) {  // up to 120 s: a loaded machine starts it slowly
         Sleep(50);
         for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
              w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {

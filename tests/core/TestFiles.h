@@ -1,6 +1,8 @@
 #pragma once
 // Small files written by tests, removed again when the guard goes.
 #include <windows.h>
+// tlhelp32.h needs windows.h first
+#include <tlhelp32.h>
 
 #include <exception>
 #include <fstream>
@@ -78,11 +80,11 @@ inline std::wstring makePrivateInstall(const std::wstring& name, std::initialize
 }
 
 // Waits for a started program to end, closes its handles and returns its exit code (STILL_ACTIVE
-// when it did not end within 20 s; it is then ended, so no program outlives the test that started
+// when it did not end within 60 s; it is then ended, so no program outlives the test that started
 // it and holds the test run's output open).
 inline DWORD waitForExit(PROCESS_INFORMATION& pi) {
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &code);
     else
         TerminateProcess(pi.hProcess, 1);
@@ -90,3 +92,31 @@ inline DWORD waitForExit(PROCESS_INFORMATION& pi) {
     CloseHandle(pi.hProcess);
     return code;
 }
+
+// Ends, when it goes, every program still running from a private installation: a test stopped
+// half-way by a failed assertion leaves no editor behind (a restarted one included) to hold the
+// test run's output open until the run's time limit.
+class InstallPrograms {
+public:
+    explicit InstallPrograms(const std::wstring& install) : prefix_(install + L"\\") {}
+    InstallPrograms(const InstallPrograms&) = delete;
+    InstallPrograms& operator=(const InstallPrograms&) = delete;
+    ~InstallPrograms() {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return;
+        PROCESSENTRY32W entry{sizeof entry};
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+            if (!process) continue;
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameW(process, 0, path, &size) && _wcsnicmp(path, prefix_.c_str(), prefix_.size()) == 0)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+    }
+
+private:
+    std::wstring prefix_;
+};

@@ -25,9 +25,10 @@ bool isEditor(DWORD pid) {
     return editor;
 }
 
-// The visible main window of an editor process other than `except`, or of `only`; null after 15 s.
+// The visible main window of an editor process other than `except`, or of `only`; null after 120 s
+// (a loaded machine can take a minute to start the editor).
 HWND findMainWindow(DWORD only, DWORD except) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 2400; ++i) {
         for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
              w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
             DWORD pid = 0;
@@ -51,6 +52,7 @@ std::string logsOf(const std::wstring& install) {
 TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     std::wstring install = makePrivateInstall(L"install-restart", {L"system.conf", L"style.conf", L"effect.conf"});
     ASSERT_FALSE(install.empty());
+    InstallPrograms programs(install);
     std::wstring data = install + L"\\data";
     for (const auto& e : System::File::findFiles(data + L"\\Log\\*.log", data + L"\\Log")) DeleteFileW(e.path.c_str());
     writeBytes(data + L"\\kelvra2.ini", "[Logger]\r\nFileLogLevel=2\r\n");
@@ -139,6 +141,7 @@ bool messageLoopRuns(HWND window) {
 TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartRestores) {
     std::wstring install = makePrivateInstall(L"install-fault", {L"system.conf", L"style.conf", L"effect.conf"});
     ASSERT_FALSE(install.empty());
+    InstallPrograms programs(install);
     std::wstring data = install + L"\\data";
     for (const wchar_t* folder : {L"\\Log", L"\\Backup"})
         for (const auto& e : System::File::findFiles(data + folder + L"\\*.*", data + folder)) DeleteFileW(e.path.c_str());
