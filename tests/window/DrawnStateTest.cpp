@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <memory>
+#include <optional>
 
 #include "ControlTestSupport.h"
 #include "window/ButtonControl.h"
@@ -246,11 +247,18 @@ TEST(EditControl, TypingLaysOutOnlyTheChangedLineAndPaintsAsAFullPaintWould) {
     edit.focusWithCaret();
     edit.repaint();
     const Window::Rect& r = edit.fullRect();
+    // The caret blinks on its own timer, which a slow shot lets fire: the full paint is compared
+    // with the caret as the partial one left it on the screen.
     auto sameAsFullPaint = [&](const char* after) {
         Screenshot partial = shot(panel, r);
-        edit.repaint();
-        Screenshot full = shot(panel, r);
-        EXPECT_TRUE(partial == full) << "after " << after << ": " << partial.differences(full);
+        const bool caretInPartial = edit.caretShown;
+        std::optional<Screenshot> full;
+        for (int i = 0; i < 5 && (!full || edit.caretShown != caretInPartial); ++i) {
+            edit.caretShown = caretInPartial;
+            edit.repaint();
+            full.emplace(shot(panel, r));
+        }
+        EXPECT_TRUE(partial == *full) << "after " << after << ": " << partial.differences(*full);
     };
 
     for (wchar_t c : std::wstring(L"xyz")) panel.window.send(WM_CHAR, c);
