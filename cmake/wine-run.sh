@@ -25,4 +25,7 @@ fi
 wine "$@"
 rc=$?
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+# Every run that ends non-zero leaves its exit code in the build folder, whatever its caller keeps:
+# a run that fails without a word still tells how it ended.
+[ "$rc" -ne 0 ] && echo "$(date '+%F %T') exit $rc: $*" >>"$build/wine-run-exits.log"
 exit $rc
