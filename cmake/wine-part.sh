@@ -45,20 +45,10 @@ for reg in "$dir"/wineprefix/*.reg; do cp --remove-destination "$WINEPREFIX/$(ba
 export WINEPREFIX="$dir/wineprefix"
 export KELVRA2_UNATTENDED="$dir/modal.txt"
 
-# A display of its own. Two parts may pick the same free number at once: the one whose Xvfb does not
-# own the display's lock afterwards tries the next number.
+# A display of its own.
 unset DISPLAY
-xpid=""
-for n in $(seq 141 199); do
-  kv_display_free "$n" || continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-  xpid=$!
-  if kv_wait_display ":$n" 2>/dev/null && [ "$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock")" = "$xpid" ]; then
-    export DISPLAY=":$n"; break
-  fi
-  kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; xpid=""
-done
-[ -n "$xpid" ] || { echo "wine-part: no X display of its own in :141-:199" >&2; exit 1; }
+kv_start_display 141 199 || exit 1
+xpid=$kv_xpid
 
 finish() {
   wineserver -k >/dev/null 2>&1 </dev/null

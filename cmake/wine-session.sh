@@ -15,20 +15,11 @@ start)
     export DISPLAY=$(cat "$build/wine-display")
   fi
   if [ -z "${DISPLAY:-}" ]; then
-    # Two sessions may pick the same free number at once: the one whose Xvfb does not own the
-    # display's lock afterwards tries the next number (else its programs would use a display it
-    # does not hold, and every run of it would start a display of its own).
-    for n in $(seq 60 89); do
-      kv_display_free "$n" || continue
-      setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-      xpid=$!
-      if kv_wait_display ":$n" && [ "$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock")" = "$xpid" ]; then
-        echo "$xpid" > "$build/wine-xvfb.pid"
-        echo ":$n" > "$build/wine-display"; export DISPLAY=":$n"; break
-      fi
-      kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null
-    done
-    [ -n "${DISPLAY:-}" ] || { echo "no free X display in :60-:89" >&2; exit 1; }
+    # A display the session does not hold would leave its programs without one: each run of it
+    # would then start a display of its own.
+    kv_start_display 60 89 setsid || exit 1
+    echo "$kv_xpid" > "$build/wine-xvfb.pid"
+    echo "$DISPLAY" > "$build/wine-display"
   fi
   setsid wineserver -p >/dev/null 2>&1 </dev/null
   setsid wine cmd /c exit >/dev/null 2>&1 </dev/null

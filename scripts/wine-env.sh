@@ -45,3 +45,22 @@ kv_wait_display() {
   echo "X display $1 does not answer" >&2
   return 1
 }
+# kv_start_display FIRST LAST [setsid]: starts an Xvfb on a free display of :FIRST-:LAST that it
+# then holds, and sets DISPLAY and kv_xpid (with setsid, the Xvfb is detached from the caller).
+# Callers started at once may pick the same free number: the one whose Xvfb does not own the
+# display's lock afterwards tries the next number, so no caller runs on a display another one ends.
+kv_start_display() {
+  local n
+  for n in $(seq "$1" "$2"); do
+    kv_display_free "$n" || continue
+    ${3:-} Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    kv_xpid=$!
+    if kv_wait_display ":$n" 2>/dev/null && [ "$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock")" = "$kv_xpid" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$kv_xpid" 2>/dev/null; wait "$kv_xpid" 2>/dev/null; kv_xpid=""
+  done
+  echo "no X display could be started in :$1-:$2" >&2
+  return 1
+}

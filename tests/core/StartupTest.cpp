@@ -95,16 +95,7 @@ TEST(Startup, ProgramStartsLogsAndClosesCleanly) {
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
-    HWND window = nullptr;
-    for (int i = 0; i < 2400 && !window; ++i) {  // up to 120 s: a loaded machine starts it slowly
-        Sleep(50);
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
-             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == pi.dwProcessId && IsWindowVisible(w)) window = w;
-        }
-    }
+    HWND window = findEditorWindow(pi.dwProcessId, 0);
     ASSERT_NE(window, nullptr) << "the main window never appeared";
     wchar_t title[64];
     GetWindowTextW(window, title, 64);

@@ -93,6 +93,37 @@ inline DWORD waitForExit(PROCESS_INFORMATION& pi) {
     return code;
 }
 
+// The executable a process runs, empty when it cannot be read.
+inline std::wstring imagePath(HANDLE process) {
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    return QueryFullProcessImageNameW(process, 0, path, &size) ? std::wstring(path, size) : std::wstring();
+}
+
+// Whether the process is the editor (other test programs open main windows of the same class).
+inline bool isEditor(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    bool editor = imagePath(process).ends_with(L"\\kelvra2.exe");
+    CloseHandle(process);
+    return editor;
+}
+
+// The visible main window of the editor process `only`, or of an editor process other than
+// `except`; null after 120 s (a loaded machine can take a minute to start the editor).
+inline HWND findEditorWindow(DWORD only, DWORD except) {
+    for (int i = 0; i < 2400; ++i) {
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
+             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if ((only ? pid == only : pid != except && isEditor(pid)) && IsWindowVisible(w)) return w;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // Ends, when it goes, every program still running from a private installation: a test stopped
 // half-way by a failed assertion leaves no editor behind (a restarted one included) to hold the
 // test run's output open until the run's time limit.
@@ -108,10 +139,7 @@ public:
         for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
             HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
             if (!process) continue;
-            wchar_t path[MAX_PATH] = {};
-            DWORD size = MAX_PATH;
-            if (QueryFullProcessImageNameW(process, 0, path, &size) && _wcsnicmp(path, prefix_.c_str(), prefix_.size()) == 0)
-                TerminateProcess(process, 1);
+            if (_wcsnicmp(imagePath(process).c_str(), prefix_.c_str(), prefix_.size()) == 0) TerminateProcess(process, 1);
             CloseHandle(process);
         }
         CloseHandle(snapshot);

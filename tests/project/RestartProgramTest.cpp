@@ -14,32 +14,6 @@
 
 namespace {
 
-// Whether the process is the editor (other test programs open main windows of the same class).
-bool isEditor(DWORD pid) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return false;
-    wchar_t path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    bool editor = QueryFullProcessImageNameW(process, 0, path, &size) && std::wstring(path).ends_with(L"\\kelvra2.exe");
-    CloseHandle(process);
-    return editor;
-}
-
-// The visible main window of an editor process other than `except`, or of `only`; null after 120 s
-// (a loaded machine can take a minute to start the editor).
-HWND findMainWindow(DWORD only, DWORD except) {
-    for (int i = 0; i < 2400; ++i) {
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"kelvra2Manager", nullptr); w;
-             w = FindWindowExW(nullptr, w, L"kelvra2Manager", nullptr)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if ((only ? pid == only : pid != except && isEditor(pid)) && IsWindowVisible(w)) return w;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 std::string logsOf(const std::wstring& install) {
     std::string all;
     for (const auto& e : System::File::findFiles(install + L"\\data\\Log\\*.log", install + L"\\data\\Log"))
@@ -67,12 +41,12 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\" -Restart";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     const DWORD first = pi.dwProcessId;
-    HWND window = findMainWindow(first, 0);
+    HWND window = findEditorWindow(first, 0);
     ASSERT_NE(window, nullptr) << "the main window never appeared";
     PostMessageW(window, WM_USER, Event::EventService::kCommandRestart, 0);
     EXPECT_EQ(waitForExit(pi), 0u);
 
-    HWND second = findMainWindow(0, first);
+    HWND second = findEditorWindow(0, first);
     ASSERT_NE(second, nullptr) << "the program did not start again";
     DWORD secondId = 0;
     GetWindowThreadProcessId(second, &secondId);
@@ -156,7 +130,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
-    HWND window = findMainWindow(pi.dwProcessId, 0);
+    HWND window = findEditorWindow(pi.dwProcessId, 0);
     ASSERT_NE(window, nullptr) << "the main window never appeared";
     ASSERT_TRUE(messageLoopRuns(window));
     // The fault is made while the thread waits for input: stopped inside a drawing call of the
@@ -176,7 +150,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     ModalRecord boxes(L"fault_restart_boxes.txt");
     command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
-    window = findMainWindow(pi.dwProcessId, 0);
+    window = findEditorWindow(pi.dwProcessId, 0);
     ASSERT_NE(window, nullptr) << "the program did not start again";
     EXPECT_TRUE(messageLoopRuns(window));
     DWORD waited = WAIT_TIMEOUT;
