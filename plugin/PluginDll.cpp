@@ -8,7 +8,9 @@
 namespace Plugin {
 namespace {
 
-thread_local std::exception_ptr pendingHostException;
+// A plain pointer: MinGW's thread_local objects with destructors are destroyed at thread exit
+// after the thread's TLS block has been freed, so the export worker's end wrote into freed heap.
+thread_local std::exception_ptr* pendingHostException = nullptr;
 
 // Loads by full path; the DLL's own folder is searched for the DLLs it imports, the current
 // folder is not.
@@ -43,13 +45,17 @@ std::wstring copyPluginFilter(const wchar_t* list) {
     return std::wstring(list, n + (list[n] ? 1 : 0)) + L'\0';
 }
 
-void setPendingHostException(std::exception_ptr error) { pendingHostException = std::move(error); }
+void setPendingHostException(std::exception_ptr error) {
+    if (pendingHostException) *pendingHostException = std::move(error);
+    else pendingHostException = new std::exception_ptr(std::move(error));
+}
 
 void rethrowPendingHostException() {
     if (!pendingHostException) return;
-    std::exception_ptr error = std::move(pendingHostException);
+    std::exception_ptr error = std::move(*pendingHostException);
+    delete pendingHostException;
     pendingHostException = nullptr;
-    std::rethrow_exception(error);
+    if (error) std::rethrow_exception(error);
 }
 
 PluginModule::PluginModule(const std::wstring& path, const char* place) : path_(fullPath(path)) {

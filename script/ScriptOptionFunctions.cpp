@@ -38,7 +38,14 @@ namespace {
 
 const LuaApi& lua() { return *currentLuaApi; }
 
-thread_local TextDefaults textDefaultsOfThread;
+// Made on a thread's first use and kept to the process end: MinGW destroys thread_local objects
+// at thread exit after their TLS block has been freed, so a thread_local TextDefaults (its font
+// string) freed heap that was no longer its own when a render thread ended.
+TextDefaults& textDefaultsOfThread() {
+    thread_local TextDefaults* defaults = nullptr;
+    if (!defaults) defaults = new TextDefaults;
+    return *defaults;
+}
 
 enum class Raise { kNone, kInvalidLoadType, kTempNotExist, kFigureMissing, kFigureUnsupported, kInvalidBlend, kInvalidDrawTarget,
                    kInvalidGetOption, kInvalidTrack, kNoCamera, kNotImplemented, kInvalidSampler };
@@ -82,7 +89,7 @@ double secondsInObject(const Render::RenderObject& context) {
 }
 
 std::unique_ptr<Media::TextDraw> makeTextDraw(const std::string& text, double speed, double time) {
-    const TextDefaults& d = textDefaultsOfThread;
+    const TextDefaults& d = textDefaultsOfThread();
     const auto& deco = Effect::TextInput::kDecorations[std::clamp(d.decoration, 0, 6)];
     Media::TextDraw::Params p;
     p.text = System::fromUtf8(text);
@@ -330,8 +337,8 @@ int runLoader(lua_State* state, ScriptPluginInstance& run, Render::RenderObject&
 
 }  // namespace
 
-TextDefaults& textDefaults() { return textDefaultsOfThread; }
-void resetTextDefaults() { textDefaultsOfThread = {}; }
+TextDefaults& textDefaults() { return textDefaultsOfThread(); }
+void resetTextDefaults() { textDefaultsOfThread() = {}; }
 
 int load(lua_State* state) {
     const std::string_view first = lua().luaL_checklstring(state, 1, nullptr);
@@ -358,7 +365,7 @@ int load(lua_State* state) {
 int setfont(lua_State* state) {
     const int count = lua().lua_gettop(state);
     const char* name = lua().luaL_checklstring(state, 1, nullptr);
-    TextDefaults& d = textDefaultsOfThread;
+    TextDefaults& d = textDefaultsOfThread();
     if (count >= 2) d.size = float(lua().luaL_checknumber(state, 2));
     if (count >= 3) d.decoration = std::clamp<int32_t>(int32_t(lua().luaL_checkinteger(state, 3)), 0, 6);
     if (count >= 4) d.colour1 = colourOf(int64_t(lua().luaL_checkinteger(state, 4)), 1);

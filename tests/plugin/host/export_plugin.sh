@@ -29,13 +29,16 @@ printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\p.kvp2" "d
   "[1]" "layer=1" "frame=0,14" "[1.0]" "effect.name=音声ファイル" "ファイル=C:\\kelvra2-test\\tone.wav" \
   "[1.1]" "effect.name=音声再生" >"$out/p.kvp2"
 
+# run OUTPUT prints the export's line; its exit code goes to OUTPUT.rc (a crash at the end of a
+# finished export still fails the run).
 run() {
-  "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/p.kvp2" "$1" \
-    2>"$1.log" | tr -d '\r'
+  { "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/p.kvp2" "$1" 2>"$1.log"
+    echo $? >"$1.rc"; } | tr -d '\r'
 }
 avi=$(run "$out/p.avi")
 raw=$(run "$out/p.raw")
 echo "avi: $avi"
+for run_out in p.avi p.raw; do expect "$run_out exit code" "$(cat "$out/$run_out.rc")" 0; done
 echo "plug-in: $raw"
 case "$raw" in frames=15\ *) ;; *) fail "plug-in export line '$raw'"; cat "$out/p.raw.log" ;; esac
 case "$avi" in frames=15\ *) ;; *) fail "AVI export line '$avi'"; cat "$out/p.avi.log" ;; esac
@@ -56,6 +59,7 @@ writer_entry=$(sed -n '/^\[writer.kvo2\]$/,/^\[/p' <<<"$ini")
 grep -qE '^fingerprint=[0-9a-f]+-[0-9a-f]{16}$' <<<"$writer_entry" || fail "no adopted fingerprint: $ini"
 cp "$inst/data/module.ini" "$out/module.before"
 run "$out/again.avi" >/dev/null
+expect "again.avi exit code" "$(cat "$out/again.avi.rc")" 0
 cmp -s "$out/module.before" "$inst/data/module.ini" || fail "a run with nothing new rewrote module.ini"
 
 [ "$failures" -eq 0 ] && echo "export plug-in checks passed"
