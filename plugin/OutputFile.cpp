@@ -132,6 +132,20 @@ void OutputFile::updateProgress() {
 
 // ---- export frames through the pre-load caches ----
 
+namespace {
+
+// Frame c from the cache, with the frames after it up to last queued. A stored frame is marked
+// used before the frames ahead are queued: one that renders at once must push out an older
+// frame, not the one being written (which would then render again).
+template <class Cache, class MakeLoader>
+auto takeLoadingAhead(Cache& cache, int c, int last, const MakeLoader& loader) {
+    auto stored = cache.find(c);
+    for (int f = stored ? c + 1 : c; f <= last; ++f) cache.preLoad(f, loader(f));
+    return stored ? stored : cache.get(c, loader(c));
+}
+
+}  // namespace
+
 OutputCacheSource::OutputCacheSource(OutputImageCache& images, OutputAudioCache& audio,
                                      std::shared_ptr<ExportRenderer> renderer, int lastFrame, int width, int height)
     : images_(images), audio_(audio), renderer_(std::move(renderer)), lastFrame_(std::max(0, lastFrame)),
@@ -155,22 +169,16 @@ void OutputCacheSource::setAudioCacheSize(int n) {
 std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint32_t format, int flag) {
     int c = std::clamp(frame, 0, lastFrame_);
     if (cancelled_) return images_.get(c);  // only what is rendered or on its way
-    // A stored frame is marked used before the frames ahead are queued: one that renders at once
-    // must push out an older frame, not the one being written (which would then render again).
-    auto stored = images_.find(c);
     int e = std::min({lastFrame_, int(lastExportFrame_), c + videoCacheSize_ / 2});
     auto loader = [this, format, flag](int f) { return [this, f, format, flag] { loadVideo(f, format, flag); }; };
-    for (int f = stored ? c + 1 : c; f <= e; ++f) images_.preLoad(f, loader(f));
-    return stored ? stored : images_.get(c, loader(c));
+    return takeLoadingAhead(images_, c, e, loader);
 }
 
 std::shared_ptr<OutputAudioBlock> OutputCacheSource::getAudio(int frame, int formatTag) {
     int c = std::clamp(frame, 0, lastFrame_);
-    auto stored = audio_.find(c);  // marked used first, as with the frames
     int e = std::min({lastFrame_, int(lastExportFrame_), c + audioCacheSize_ / 2});
     auto loader = [this, formatTag](int f) { return [this, f, formatTag] { loadAudio(f, formatTag); }; };
-    for (int f = stored ? c + 1 : c; f <= e; ++f) audio_.preLoad(f, loader(f));
-    return stored ? stored : audio_.get(c, loader(c));
+    return takeLoadingAhead(audio_, c, e, loader);
 }
 
 std::wstring OutputCacheSource::failure() const {
