@@ -72,12 +72,22 @@ void record(const wchar_t* kind, const std::wstring& text) {
     std::wstring line = std::wstring(kind) + L"\t" + text;
     for (size_t p = 0; (p = line.find_first_of(L"\r\n", p)) != std::wstring::npos;)
         line.replace(p, 1, line[p] == L'\n' ? L"\\n" : L"\\r");
-    std::wstring wpath = System::fromUtf8(path);
-    if (FILE* f = _wfopen(wpath.c_str(), L"ab")) {
-        std::string utf8 = System::toUtf8(line) + "\n";
-        fwrite(utf8.data(), 1, utf8.size(), f);
-        fclose(f);
-    }
+    // Several programs may record into one file at once. An append finds the end and then writes,
+    // so two appends at one moment can land on the same end and one line is lost: each takes a
+    // lock on a byte past any end first, and the appends go in turn.
+    HANDLE file = CreateFileW(System::fromUtf8(path).c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED lockAt{};
+    lockAt.Offset = 0xFFFFFFFE;
+    lockAt.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt);
+    std::string utf8 = System::toUtf8(line) + "\n";
+    DWORD written = 0;
+    WriteFile(file, utf8.data(), DWORD(utf8.size()), &written, nullptr);
+    if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
+    CloseHandle(file);
 }
 
 int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
