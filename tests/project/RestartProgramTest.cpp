@@ -135,8 +135,15 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     ASSERT_TRUE(messageLoopRuns(window));
     // The fault is made while the thread waits for input: stopped inside a drawing call of the
     // system's graphics driver it would not come back to take the faulting address.
-    ASSERT_EQ(WaitForInputIdle(pi.hProcess, 30000), 0u);
-    ASSERT_TRUE(faultUserInterfaceThread(window));
+    // On a loaded machine the thread can still be stopped where the changed context is never
+    // taken up; while its message loop still answers after a while, the fault is made again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_EQ(WaitForInputIdle(pi.hProcess, 30000), 0u);
+        ASSERT_TRUE(faultUserInterfaceThread(window));
+        if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) break;
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) break;  // in its fault handler
+    }
     EXPECT_EQ(waitForExit(pi), DWORD(EXCEPTION_ACCESS_VIOLATION));
 
     auto backups = System::File::findFiles(data + L"\\Backup\\ExceptionBackup_*.kvp2", data + L"\\Backup");
