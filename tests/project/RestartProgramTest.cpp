@@ -141,8 +141,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         ASSERT_EQ(WaitForInputIdle(pi.hProcess, 30000), 0u);
         ASSERT_TRUE(faultUserInterfaceThread(window));
         if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) break;
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) break;  // in its fault handler
+        if (!messageLoopRuns(window)) break;  // in its fault handler
     }
     EXPECT_EQ(waitForExit(pi), DWORD(EXCEPTION_ACCESS_VIOLATION));
 
