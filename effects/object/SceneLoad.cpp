@@ -17,17 +17,26 @@ SceneLoad::SceneLoad() : BuiltinEffect(kKindInput, kMediaBoth) {
     scene.notify = 1;
 }
 
+// The video and the audio render ask for this on their own threads while a frame renders: the
+// values are worked out first and stored only when they change, so that the other thread never
+// reads the length as zero halfway through (its sound for that frame would be silence).
 bool SceneLoad::updateMediaInfo(const Edit::Scene*) {
-    hasVideo = hasAudio = true;
-    duration = frameRate = 0;
+    double length = 0, rate = 0;
     auto* edit = System::Singleton<Edit::EditService>::instance();
     const auto shown = edit && scene.value != 0 ? edit->project.findScene(scene.value) : nullptr;
     if (shown && shown->videoRate > 0 && shown->videoScale > 0) {
-        duration = double(int64_t(shown->lastFrame) + 1) * shown->videoScale / shown->videoRate;
-        frameRate = double(shown->videoRate) / shown->videoScale;
+        length = double(int64_t(shown->lastFrame) + 1) * shown->videoScale / shown->videoRate;
+        rate = double(shown->videoRate) / shown->videoScale;
     }
-    mediaStamp = mediaGeneration.load();
-    return duration != 0;
+    auto store = [](auto& field, auto value) {
+        if (field != value) field = value;
+    };
+    store(hasVideo, true);
+    store(hasAudio, true);
+    store(duration, length);
+    store(frameRate, rate);
+    store(mediaStamp, mediaGeneration.load());
+    return length != 0;
 }
 
 // A frame not rendered yet gives no picture for this render; the pre-load asks for it.

@@ -3,6 +3,9 @@
 // edit commands send inside their update sections.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ItemEventSender.h"
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
@@ -138,6 +141,28 @@ TEST_F(MediaTimeTest, ChoosingASceneFitsTheObjectToTheScenesLength) {
     EXPECT_FALSE(edited(load->scene));
     EXPECT_EQ(length(), 300);
     scene->videoRate = 30;
+    edit->project.scenes.erase(3);
+}
+
+// The video render refreshes a scene object's length on its thread while the audio render reads
+// it on another: the audio side must never see the length as zero (its frame would be silent).
+TEST_F(MediaTimeTest, ASceneObjectsLengthHoldsWhileAnotherThreadRefreshesIt) {
+    auto shown = edit->project.getOrCreateScene(3);
+    shown->videoRate = 30, shown->videoScale = 1, shown->lastFrame = 59;
+    auto load = place<Effect::SceneLoad>(0, 59);
+    load->scene.value = 3;
+    ASSERT_TRUE(load->updateMediaInfo());
+    std::atomic<bool> done{false};
+    std::thread video([&] {
+        for (int i = 0; i < 200000; ++i) load->updateMediaInfo();
+        done = true;
+    });
+    int zero = 0;
+    while (!done)
+        if (std::atomic_ref<double>(load->duration).load(std::memory_order_relaxed) == 0) ++zero;
+    video.join();
+    EXPECT_EQ(zero, 0);
+    EXPECT_DOUBLE_EQ(load->duration, 2.0);
     edit->project.scenes.erase(3);
 }
 
