@@ -168,7 +168,7 @@ TEST_F(MoviePlayerTest, LevelRecordsAreHandedOutUpToTheShownFrame) {
     player().play(RenderTaskType::PlayEdit, true);
     runLoop(20000);
     (*events)->removeHandlers(&seen);
-    ASSERT_GT(seen.size(), 10u);
+    ASSERT_GT(seen.size(), 10u) << shownFrames() << " dropped " << player().droppedFrames();
     for (const auto& [frame, record] : seen) {
         SCOPED_TRACE(frame);
         EXPECT_LE(record.frame, frame);

@@ -102,6 +102,11 @@ struct PlayerFixture : ::testing::Test {
         if (!SoundEngine::holder) SoundEngine::holder = new System::Singleton<Media::XAudio2Service>::Holder;
         xaudio = SoundEngine::holder;
         window = std::make_unique<System::Singleton<Window::WindowService>::Holder>();
+        // The player ticks on the message loop, and every change of the footer's buffering text
+        // repaints the whole main window: in software Direct2D that took 200 ms on a busy core,
+        // and with four frames handled a tick the player never caught up, showing only the first
+        // frame. These tests look at the frames the player hands out, not at the window.
+        ShowWindow(Window::WindowService::mainWindow(), SW_HIDE);
         edit = std::make_unique<System::Singleton<Edit::EditService>::Holder>();
         render = std::make_unique<System::Singleton<Render::RenderService>::Holder>();
         scene = (*edit)->currentScene;
