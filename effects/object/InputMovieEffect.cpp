@@ -402,10 +402,7 @@ void InputMovieEffect::reportUnreadable(const std::wstring& path, const std::wst
 
 bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {
     if (path.empty()) return false;
-    // The video and the audio render both refresh an object as its first frame renders: one
-    // refreshes while the other waits, then finds the information current and leaves it.
-    static std::mutex refreshing;
-    std::lock_guard lock(refreshing);
+    std::lock_guard lock(refreshing_.mutex);
     const int generation = mediaGeneration.load();
     if (mediaStamp == generation && mediaPath == path) return true;
     auto* input = System::Singleton<Plugin::InputService>::instance();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,15 @@ public:
     static inline std::atomic<int>& mediaGeneration = Cache::CacheSet::mediaGeneration;
 
 private:
+    // The video and the audio render both refresh the object as its first frame renders: one
+    // refreshes while the other waits, then finds the information current and leaves it. A copy
+    // (a render's snapshot) gets a lock of its own.
+    struct RefreshLock {
+        std::mutex mutex;
+        RefreshLock() = default;
+        RefreshLock(const RefreshLock&) {}
+        RefreshLock& operator=(const RefreshLock&) { return *this; }
+    } refreshing_;
     bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }
     // Whether the object's length follows the media: a fixed position, a constant speed, no loop.
     bool lengthFollowsMedia() const;
