@@ -117,8 +117,9 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     ASSERT_FALSE(install.empty());
     InstallPrograms programs(install);
     std::wstring data = install + L"\\data";
-    for (const wchar_t* folder : {L"\\Log", L"\\Backup"})
-        for (const auto& e : System::File::findFiles(data + folder + L"\\*.*", data + folder)) DeleteFileW(e.path.c_str());
+    // What an earlier run stopped half-way left (a backup above all) would count as this run's.
+    for (auto [folder, files] : {std::pair{L"\\Log", L"\\*.log"}, std::pair{L"\\Backup", L"\\*.kvp2"}})
+        for (const auto& e : System::File::findFiles(data + folder + files, data + folder)) DeleteFileW(e.path.c_str());
     const std::wstring recover = data + L"\\recover.kvp2";
     DeleteFileW(recover.c_str());
     writeBytes(data + L"\\kelvra2.ini", "[Logger]\r\nFileLogLevel=2\r\n");
