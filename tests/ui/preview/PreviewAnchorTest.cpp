@@ -198,7 +198,7 @@ TEST_F(PreviewAnchors, DoubleClickOnASectionAnchorMovesTheCursorToItsFrame) {
 
 TEST_F(PreviewAnchors, DividedObjectOutlineStaysUprightAndHasNoSizeHandles) {
     auto object = place(0, 0, 30);
-    object->effects.push_back(Effect::EffectService::current().createEffect(L"オブジェクト分割"));
+    change([&] { object->effects.push_back(Effect::EffectService::current().createEffect(L"オブジェクト分割")); });
     auto* output = dynamic_cast<Effect::VideoOutput*>(object->effects[1].get());
     ASSERT_NE(output, nullptr);
     output->rotationZ.setValue(45, 0);
@@ -225,10 +225,12 @@ struct FilterAnchors : PreviewAnchors {
         auto filter = Effect::EffectService::current().createEffect(name);
         auto* anchored = dynamic_cast<Effect::AnchorEffectBase*>(filter.get());
         if (!anchored) return {object, nullptr};
-        object->effects.push_back(filter);
-        auto& items = anchored->positionGroup->items;
-        items[0]->setValue(x, 0);
-        items[1]->setValue(y, 0);
+        change([&] {
+            object->effects.push_back(filter);
+            auto& items = anchored->positionGroup->items;
+            items[0]->setValue(x, 0);
+            items[1]->setValue(y, 0);
+        });
         return {object, anchored};
     }
     // The anchors of a filter (the effect object, not its anchor base, is what they carry).
@@ -337,7 +339,7 @@ struct MoveAnchors : FilterAnchors {
         auto move = std::make_shared<Effect::BasicMove>();
         move->x.setValue(x, 0);
         move->y.setValue(y, 0);
-        object->effects.push_back(move);
+        change([&] { object->effects.push_back(move); });
         scene().focus = object;
         return {object, move};
     }
@@ -438,7 +440,7 @@ TEST_F(MoveAnchors, APathOnWholeObjectTimeTakesSixtyFourStepsWhateverTheSections
 // along the screen changes that one coordinate (X to the right, Y downwards), in one undo step.
 TEST_F(PreviewAnchors, AxisHandlesUnderACameraDragTheirOwnCoordinateInOneUndoStep) {
     Edit::EditCommand::setCameraFreeView(false);
-    ASSERT_TRUE(scene().createObject(L"カメラ制御", 0, 0, 30));
+    ASSERT_TRUE(create(L"カメラ制御", 0, 0, 30));
     auto object = place(1, 0, 30);
     item(*object, 0).values = {60 * item(*object, 0).scale};
     item(*object, 1).values = {30 * item(*object, 1).scale};
@@ -512,7 +514,7 @@ TEST_F(PreviewAnchors, ClippingObjectShowsTheIconThatTogglesTheClippingView) {
 }
 
 TEST_F(PreviewAnchors, FocusObjectInAGroupShowsTheGroupCentre) {
-    auto group = scene().createObject(L"グループ制御", 0, 0, 30);
+    auto group = create(L"グループ制御", 0, 0, 30);
     auto* control = dynamic_cast<Effect::MoveEffect*>(group->effects.front().get());
     ASSERT_NE(control, nullptr);
     control->positionGroup->items[0]->setValue(40, 0);

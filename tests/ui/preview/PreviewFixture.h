@@ -90,14 +90,31 @@ struct Fixture : ::testing::Test {
     Component::PreviewVideoControl& video() { return picture().video(); }
     HWND hwnd() const { return Window::WindowService::mainWindow(); }
 
+    // Runs a change of the model as an edit does, under the model lock: a frame still rendering
+    // holds it shared and would otherwise read an object or effect list while it grows.
+    template <class Change>
+    static void change(Change&& apply) {
+        Edit::UpdateSection section(edit());
+        apply();
+        section.close();
+    }
+    // An object of the effect, made under the model lock, with the scene's lists refreshed.
+    std::shared_ptr<Edit::Object> create(const wchar_t* effect, int32_t layer, int32_t start, int32_t end,
+                                         Edit::Scene* target = nullptr) {
+        Edit::Scene& into = target ? *target : scene();
+        std::shared_ptr<Edit::Object> object;
+        change([&] { object = into.createObject(effect, layer, start, end); });
+        into.refreshObjectList();
+        return object;
+    }
     // An image object of the test picture (120 x 80, yellow left half, blue right half), placed
     // the way a dropped file is, in the edited scene unless another is given.
     std::shared_ptr<Edit::Object> place(int32_t layer, int32_t start, int32_t end, Edit::Scene* target = nullptr) {
         Edit::Scene& into = target ? *target : scene();
-        auto object = into.createObject(L"画像ファイル", layer, start, end);
         wchar_t full[MAX_PATH];
         GetFullPathNameW(L"data\\ui\\preview.png", MAX_PATH, full, nullptr);
         Edit::UpdateSection section(edit());
+        auto object = into.createObject(L"画像ファイル", layer, start, end);
         Effect::ItemEvent event;
         event.type = Effect::ItemEvent::kFileDropped;
         event.path = full;

@@ -743,7 +743,7 @@ namespace {
 // free view on, after which a drag moves the scene's free camera instead.
 TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     Edit::EditCommand::setCameraFreeView(false);
-    auto object = scene().createObject(L"カメラ制御", 0, 0, 30);
+    auto object = create(L"カメラ制御", 0, 0, 30);
     ASSERT_TRUE(object);
     scene().refreshObjectList();
     scene().focus = object;

@@ -325,7 +325,7 @@ TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTh
     edited->lastFrame = 299;
     place(0, 0, 299, edited.get());
     // Scene 1 shows scene 2 from frame 20 on, the scene chosen as in the object's setting window.
-    auto object = other->createObject(Effect::SceneLoad::kName, 1, 20, 89);
+    auto object = create(Effect::SceneLoad::kName, 1, 20, 89, other.get());
     auto load = std::dynamic_pointer_cast<Effect::SceneLoad>(object->effects.front());
     ASSERT_TRUE(load);
     {
