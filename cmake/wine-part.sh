@@ -58,6 +58,6 @@ finish() {
 trap finish EXIT
 trap "exit 143" TERM INT
 # The server and a first process warm before the program, as the shared session does.
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >>"$build/wineserver.log" 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 cd "$dir" && wine "./$1" "${@:2}"

@@ -21,7 +21,9 @@ start)
     echo "$kv_xpid" > "$build/wine-xvfb.pid"
     echo "$DISPLAY" > "$build/wine-display"
   fi
-  setsid wineserver -p >/dev/null 2>&1 </dev/null
+  # What the server itself reports (a client it cut off, say) goes to a log: the run of that client
+  # may have ended without a word of its own.
+  setsid wineserver -p >>"$build/wineserver.log" 2>&1 </dev/null
   setsid wine cmd /c exit >/dev/null 2>&1 </dev/null
   # The desktop's process (explorer.exe /desktop) inherits the error output of the program that
   # starts it and lives while any program uses the desktop: started by a test, it held that test's
