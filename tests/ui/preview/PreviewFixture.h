@@ -98,13 +98,12 @@ struct Fixture : ::testing::Test {
         apply();
         section.close();
     }
-    // An object of the effect, made under the model lock, with the scene's lists refreshed.
+    // An object of the effect, made under the model lock (the caller refreshes the scene's lists).
     std::shared_ptr<Edit::Object> create(const wchar_t* effect, int32_t layer, int32_t start, int32_t end,
                                          Edit::Scene* target = nullptr) {
         Edit::Scene& into = target ? *target : scene();
         std::shared_ptr<Edit::Object> object;
         change([&] { object = into.createObject(effect, layer, start, end); });
-        into.refreshObjectList();
         return object;
     }
     // An image object of the test picture (120 x 80, yellow left half, blue right half), placed
