@@ -14,7 +14,7 @@ int waitAny(const HANDLE* handles, int count, const char* place) {
     throw System::makeErrorCodeException(place, r);  // WAIT_ABANDONED cannot happen with events
 }
 
-Event::Event(bool manualReset, bool signalled, SRWLOCK* const* lockSlot) : lockSlot_(lockSlot) {
+Event::Event(bool manualReset, bool signalled) {
     handle_ = CreateEventW(nullptr, manualReset, signalled, nullptr);
     if (!handle_) throw System::makeLastErrorException("CreateEvent", "Sync::Event::Event");
 }
@@ -24,16 +24,8 @@ void Event::set() { SetEvent(handle_); }
 void Event::reset() { ResetEvent(handle_); }
 
 bool Event::wait() {
-    SRWLOCK* held = lockSlot_ ? *lockSlot_ : nullptr;
-    if (held) ReleaseSRWLockShared(held);
     DWORD r = WaitForSingleObject(handle_, INFINITE);
-    DWORD error = GetLastError();
-    // The slot is read again: its owner may have left the read scope meanwhile.
-    if (SRWLOCK* again = lockSlot_ ? *lockSlot_ : nullptr) AcquireSRWLockShared(again);
-    if (r == WAIT_FAILED) {
-        SetLastError(error);
-        throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
-    }
+    if (r == WAIT_FAILED) throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
     return r == WAIT_OBJECT_0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Kernel-object wrappers the workers and renderers are built from: a manual-reset event whose
-// wait can let go of a shared model lock, and a counting semaphore used as a queue bound.
+// Kernel-object wrappers the workers and renderers are built from: a manual-reset event and a
+// counting semaphore used as a queue bound.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,10 +9,7 @@ namespace Sync {
 
 class Event {
 public:
-    // lockSlot, when given, is read before and after every wait: while it holds a lock the
-    // waiting thread holds that lock shared, and gives it up for the time of the wait so the
-    // thread it waits for can take the lock exclusively.
-    explicit Event(bool manualReset = true, bool signalled = false, SRWLOCK* const* lockSlot = nullptr);
+    explicit Event(bool manualReset = true, bool signalled = false);
     ~Event() { close(); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -26,7 +23,6 @@ public:
 
 private:
     HANDLE handle_ = nullptr;
-    SRWLOCK* const* lockSlot_ = nullptr;
 };
 
 class Semaphore {

@@ -165,7 +165,7 @@ void OutputService::setSceneOutputFile(const std::wstring& path) {
     if (storeOutputFile) return storeOutputFile(path);
     auto* edit = System::Singleton<Edit::EditService>::instance();
     if (!edit || !edit->currentScene) return;
-    AcquireSRWLockExclusive(edit->modelLock());
+    Edit::lockModelExclusive(edit->modelLock());
     edit->currentScene->outputFile = path;
     ReleaseSRWLockExclusive(edit->modelLock());
 }
@@ -174,7 +174,7 @@ void OutputService::setSceneOutputSettings(const OutputSceneInfo& info) {
     if (storeOutputSettings) return storeOutputSettings(info);
     auto* edit = System::Singleton<Edit::EditService>::instance();
     if (!edit || !edit->currentScene) return;
-    AcquireSRWLockExclusive(edit->modelLock());
+    Edit::lockModelExclusive(edit->modelLock());
     Edit::Scene& scene = *edit->currentScene;
     scene.outputWidth = info.outputWidth;
     scene.outputHeight = info.outputHeight;

@@ -1,5 +1,7 @@
 #include "project/UpdateSection.h"
 
+#include <atomic>
+
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
@@ -48,7 +50,7 @@ UpdateSection::UpdateSection(EditService& service) {
     call(renderHooks().stopPlayback);
     scene = service.currentScene;
     SRWLOCK* modelLock = service.modelLock();
-    AcquireSRWLockExclusive(modelLock);
+    lockModelExclusive(modelLock);
     lock = modelLock;
 }
 
@@ -123,10 +125,22 @@ void UpdateSection::raiseHandlers() noexcept {
 
 namespace {
 thread_local int readSectionsHeld = 0;
+std::atomic<int> writersWaiting{0};
+}  // namespace
+
+void lockModelExclusive(SRWLOCK* lock) {
+    if (TryAcquireSRWLockExclusive(lock)) return;
+    ++writersWaiting;
+    for (int tries = 0; !TryAcquireSRWLockExclusive(lock); ++tries) Sleep(tries < 4 ? 0 : 1);
+    --writersWaiting;
 }
 
 ReadSection::ReadSection(EditService& service) : scene(service.currentScene) {
     SRWLOCK* modelLock = service.modelLock();
+    // A new reader lets a waiting edit in first, for a bounded time: it may be the audio render
+    // that a frame holding the lock waits for, and that frame keeps the edit out until it ends.
+    if (readSectionsHeld == 0)
+        for (int i = 0; i < 50 && writersWaiting.load() > 0; ++i) Sleep(1);
     AcquireSRWLockShared(modelLock);
     lock = modelLock;
     ++readSectionsHeld;

@@ -86,7 +86,15 @@ private:
     bool closed_ = false;
 };
 
-// The shared hold of the model lock by a render or a plug-in read callback.
+// Takes the model lock exclusively. A writer queued on a slim lock holds back every new reader,
+// and a frame that holds the lock shared may wait for an audio render that must take it shared
+// too: so the writer never queues, it retries until no reader holds the lock, and new readers
+// stand back a moment while it waits.
+void lockModelExclusive(SRWLOCK* lock);
+
+// The shared hold of the model lock by a render or a plug-in read callback, kept to its end: a
+// render that waits for another render keeps it too, so no edit comes between two layers of a
+// frame's walk.
 class ReadSection {
 public:
     explicit ReadSection(EditService& service);
@@ -99,7 +107,7 @@ public:
     static bool heldByThisThread();
 
     std::shared_ptr<Scene> scene;
-    SRWLOCK* lock = nullptr;  // a Sync::Event given &lock gives it up while it waits
+    SRWLOCK* lock = nullptr;
 };
 
 }  // namespace Edit

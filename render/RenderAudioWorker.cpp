@@ -101,14 +101,14 @@ void RenderAudioWorker::requestAudio(RenderTaskType type, int32_t sceneId, int32
 
 std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::createRenderingBuffer(Edit::Scene& scene,
                                                                                              int32_t frame) {
-    auto buffer = std::make_shared<RenderingBuffer>(readLockSlot);
+    auto buffer = std::make_shared<RenderingBuffer>();
     const int32_t sceneId = scene.id;
     // The waiter is released once the task is done with: run to its end, failed, or dropped
     // unrun by a stopped worker.
     std::shared_ptr<void> signal(nullptr, [buffer](void*) { buffer->set(); });
     sectionWorker.addTask(int(RenderTaskType::OneShot), [this, buffer, signal, sceneId, frame] {
         Edit::EditService& edit = editService ? *editService : *System::Singleton<Edit::EditService>::instance();
-        // The requester gave its shared hold up while it waits: this walk takes its own.
+        // The requester keeps its shared hold while it waits; this walk takes its own beside it.
         Edit::ReadSection read(edit);
         std::shared_ptr<Edit::Scene> target = edit.project.findScene(sceneId);
         if (!target) return;

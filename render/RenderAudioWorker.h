@@ -25,11 +25,9 @@ public:
     using Callback = std::function<void(int32_t frame, Media::AudioBuffer& buffer)>;
     using BlockCallback = std::function<void(std::shared_ptr<Media::AudioBlockBuffer>)>;
 
-    // A frame's samples rendered for a waiting video render: ready once its event is set.
-    class RenderingBuffer : public PreInputBuffer, public Media::AudioBuffer, public Sync::Event {
-    public:
-        explicit RenderingBuffer(SRWLOCK* const* lockSlot) : Sync::Event(true, false, lockSlot) {}
-    };
+    // A frame's samples rendered for a waiting video render: ready once its event is set. The
+    // waiting render keeps its shared hold of the model lock; the audio walk takes one beside it.
+    class RenderingBuffer : public PreInputBuffer, public Media::AudioBuffer, public Sync::Event {};
 
     RenderAudioWorker();
     ~RenderAudioWorker();
@@ -55,8 +53,6 @@ public:
 
     Worker::WorkerThread sectionWorker{"RenderAudioWorker"};
     Edit::EditService* editService;
-    // Where the video frame render keeps the shared model lock it holds (its currentReadLock).
-    SRWLOCK* const* readLockSlot = nullptr;
     Worker::WorkerThread objectWorker{"RenderObjectWorkerAudio"};
 
 private:

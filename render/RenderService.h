@@ -12,7 +12,6 @@ namespace Render {
 class RenderService {
 public:
     RenderService() {
-        audioWorker.readLockSlot = &videoWorker.currentReadLock;
         Edit::UpdateSection::renderHooks().stopPlayback = [] {
             if (auto* render = System::Singleton<RenderService>::instance()) render->stopPlayer();
         };

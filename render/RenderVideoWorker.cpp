@@ -180,11 +180,6 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int32_t scene
 void RenderVideoWorker::renderFrame(RenderTaskType type, int32_t sceneId, int32_t frame, const Callback& callback) {
     Edit::EditService& edit = editService ? *editService : *System::Singleton<Edit::EditService>::instance();
     Edit::ReadSection read(edit);
-    currentReadLock = read.lock;
-    struct ClearLock {
-        SRWLOCK*& slot;
-        ~ClearLock() { slot = nullptr; }
-    } clearLock{currentReadLock};
     std::shared_ptr<Edit::Scene> scene = edit.findSceneOrThrow(sceneId);
     // The VRAM cache counts what each frame asks for; the count decides whether the next frame stores.
     if (auto* caches = System::Singleton<Cache::CacheSet>::instance()) caches->vramCache().beginFrame();

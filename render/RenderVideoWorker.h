@@ -122,7 +122,6 @@ public:
     std::atomic<int32_t> playerFrame{0};
     float clippingMaskColor[4] = {};
     Anchor::AnchorList anchorList;
-    SRWLOCK* currentReadLock = nullptr;
     Worker::WorkerThread objectWorker{"RenderObjectWorkerVideo"};
 
 private:

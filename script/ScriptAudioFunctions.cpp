@@ -18,7 +18,7 @@ namespace {
 
 const LuaApi& lua() { return *currentLuaApi; }
 
-// The scene's mix at the frame, rendered on demand; the wait gives the shared model lock up.
+// The scene's mix at the frame, rendered on demand; the frame keeps the model lock while it waits.
 std::shared_ptr<Media::AudioBuffer> sceneAudio(const Render::RenderObject& context) {
     auto* render = System::Singleton<Render::RenderService>::instance();
     if (!render || !context.scene) throw System::makeException("Plugin::ScriptFunctions::getaudio", "no audio render");

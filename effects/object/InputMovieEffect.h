@@ -160,7 +160,7 @@ public:
     // input refresh its media information.
     static inline std::atomic<int>& mediaGeneration = Cache::CacheSet::mediaGeneration;
 
-private:
+protected:
     // The video and the audio render both refresh the object as its first frame renders: one
     // refreshes while the other waits, then finds the information current and leaves it. A copy
     // (a render's snapshot) gets a lock of its own.
@@ -170,6 +170,8 @@ private:
         RefreshLock(const RefreshLock&) {}
         RefreshLock& operator=(const RefreshLock&) { return *this; }
     } refreshing_;
+
+private:
     bool fixedPosition() const { return timeItems.positionMovement != Movement::Animated; }
     // Whether the object's length follows the media: a fixed position, a constant speed, no loop.
     bool lengthFollowsMedia() const;

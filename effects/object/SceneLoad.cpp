@@ -19,8 +19,10 @@ SceneLoad::SceneLoad() : BuiltinEffect(kKindInput, kMediaBoth) {
 
 // The video and the audio render ask for this on their own threads while a frame renders: the
 // values are worked out first and stored only when they change, so that the other thread never
-// reads the length as zero halfway through (its sound for that frame would be silence).
+// reads the length as zero halfway through (its sound for that frame would be silence), and the
+// two refreshes store one after the other.
 bool SceneLoad::updateMediaInfo(const Edit::Scene*) {
+    std::lock_guard lock(refreshing_.mutex);
     double length = 0, rate = 0;
     auto* edit = System::Singleton<Edit::EditService>::instance();
     const auto shown = edit && scene.value != 0 ? edit->project.findScene(scene.value) : nullptr;

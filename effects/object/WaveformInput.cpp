@@ -96,7 +96,7 @@ EffectBase::Buffer WaveImageInput::inputVideo(Render::RenderObject& context) {
     } else {
         auto rendering = std::dynamic_pointer_cast<Render::RenderAudioWorker::RenderingBuffer>(context.preInputBuffer);
         if (!rendering) return {};
-        // Gives up the shared model lock while the audio worker renders the frame's sound.
+        // The frame keeps the model lock shared while the audio worker renders the frame's sound.
         rendering->wait();
         sound = rendering.get();
         block = std::shared_ptr<Media::AudioBuffer>(rendering, rendering.get());

@@ -180,27 +180,3 @@ TEST(WorkerThread, ThrowingTaskIsLoggedServingGoesOnAndTheInterfaceThreadRethrow
     }
 }
 
-TEST(SyncEvent, WaitGivesUpTheSharedLockOfItsSlotAndTakesItBack) {
-    SRWLOCK lock = SRWLOCK_INIT;
-    SRWLOCK* slot = nullptr;
-    {
-        Sync::Event plain(true, false, &slot);  // empty slot: a plain wait
-        plain.set();
-        EXPECT_TRUE(plain.wait());
-    }
-    Sync::Event event(true, false, &slot);
-    AcquireSRWLockShared(&lock);
-    slot = &lock;
-    std::atomic<bool> writerGotLock{false};
-    std::thread writer([&] {
-        AcquireSRWLockExclusive(&lock);  // only possible while the waiter has let go
-        writerGotLock = true;
-        ReleaseSRWLockExclusive(&lock);
-        event.set();
-    });
-    EXPECT_TRUE(event.wait());
-    writer.join();
-    EXPECT_TRUE(writerGotLock);
-    EXPECT_FALSE(TryAcquireSRWLockExclusive(&lock));  // held shared again
-    ReleaseSRWLockShared(&lock);
-}

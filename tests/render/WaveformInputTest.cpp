@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "common/MediaFileData.h"
 #include "core/Singleton.h"
@@ -16,6 +18,7 @@
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
+#include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
 #include "render/PlayerFixture.h"
 #include "render/RenderService.h"
@@ -190,6 +193,55 @@ TEST_F(WaveformInputTest, WithoutAFileTheScenesOwnSoundIsShownOnceTheAudioWorker
     pixels = render(services->videoWorker, 4);
     ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
     for (const auto& p : pixels) ASSERT_EQ(p[3], 0.0f);
+    services->stopWorkers();
+}
+
+// A frame whose waveform waits for the audio worker keeps the model lock to its end: an edit
+// asked for meanwhile comes after the frame, never between two layers of its walk.
+TEST_F(WaveformInputTest, AnEditWaitsForAFrameWhoseWaveformWaitsForItsSound) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Render::RenderService>::Holder services;
+    auto tone = scene->createEmptyObject(1, 0, 20);
+    tone->effects = {std::make_shared<::Test::Tone>(440.0, 0.5f, 0, 20), std::make_shared<Effect::AudioOutput>()};
+    for (int layer = 2; layer < 12; ++layer) {  // later layers the walk reads after the waveform
+        auto later = scene->createEmptyObject(layer, 0, 20);
+        later->effects = {std::make_shared<::Test::Tone>(220.0, 0.1f, 0, 20), std::make_shared<Effect::AudioOutput>()};
+    }
+    wave->file.path.clear();
+    edit->currentScene = scene;
+    scene->refreshObjectList();
+
+    // The audio worker is held up, so the frame's waveform waits for its sound.
+    Sync::Event release;
+    services->audioWorker.sectionWorker.addTask(99, [&] { release.wait(); });
+    std::atomic<bool> frameDone{false};
+    services->videoWorker.requestRenderingFrame(Render::RenderTaskType::OneShot, scene->id, 3,
+                                                [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
+                                                    frameDone = true;
+                                                });
+    // Until the frame holds the lock shared, an exclusive try succeeds.
+    SRWLOCK* lock = edit->modelLock();
+    bool held = false;
+    for (int i = 0; i < 5000 && !held; ++i) {
+        held = !TryAcquireSRWLockExclusive(lock);
+        if (!held) ReleaseSRWLockExclusive(lock), Sleep(1);
+    }
+    ASSERT_TRUE(held) << "the frame never took the model lock";
+
+    std::atomic<bool> editIn{false}, editSawFrameDone{false};
+    std::thread editor([&] {
+        Edit::UpdateSection section(*edit);
+        editIn = true;
+        editSawFrameDone = frameDone.load();
+        scene->layerAt(11).objects.clear();  // what an edit between layers would pull away
+    });
+    Sleep(300);
+    EXPECT_FALSE(editIn) << "the edit came in while the frame waited for its sound";
+    release.set();
+    editor.join();
+    services->videoWorker.frameWorker.waitAll();
+    EXPECT_TRUE(frameDone);
+    EXPECT_TRUE(editSawFrameDone) << "the edit ran before the frame had ended";
     services->stopWorkers();
 }
 
