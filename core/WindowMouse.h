@@ -80,6 +80,13 @@ public:
     bool focused = false;
     bool enabled = true;
     bool visible = true;
+    // What the service hands this receiver beyond left presses, moves and keys: procContextMenu
+    // needs acceptsContextMenu, procRButtonDown/Up acceptsRightButton, procMButtonDown/Up
+    // acceptsMiddleButton, procMouseWheel acceptsWheel, procFileDragOver/Drop/DragLeave
+    // acceptsFiles; without the flag the handler is never called. A class that overrides one of
+    // these handlers turns its flag on itself (in its constructor, in one of its own functions or
+    // through a base class that does), not its builder; scripts/check-mouse-handlers.py, run by
+    // the tests, fails on a class that does not.
     bool acceptsContextMenu = false;
     bool acceptsRightButton = false;
     bool acceptsMiddleButton = false;

@@ -55,7 +55,6 @@ SliderInputControl::SliderInputControl(Window::WindowControl& parent, int32_t x,
     Window::MeasuredText sample((*textFormatList)[Resource::ResourceService::kEditControl].get(), L"-999999.000");
     sampleWidth = int32_t(sample.width);
     edit_->visible = false;
-    edit_->acceptsWheel = true;
     edit_->filter.emplace(L"[0-9+\\-.]");
     edit_->centerX = edit_->centerY = true;
     edit_->textChangeFunction = [this](EditControl& e) { applyText(e.text, 0); };
@@ -348,6 +347,7 @@ void SliderInputControl::SliderButton::procPaint() {
 
 SliderInputControl::SliderEdit::SliderEdit(Window::ControlContainer& container, SliderInputControl& slider)
     : EditFieldControl(container), slider_(slider) {
+    acceptsWheel = true;
     editingFunction = [this](bool on) { slider_.setEditing(on); };
 }
 

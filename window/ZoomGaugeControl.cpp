@@ -17,6 +17,16 @@ const int32_t* const kTable = System::Table::kTimelineZoomLevels;
 constexpr int32_t kCells = int32_t(std::size(System::Table::kTimelineZoomLevels)) - 1;
 }  // namespace
 
+ZoomGaugeControl::ZoomGaugeControl(Window::ControlContainer& container, int32_t x, int32_t y, int32_t w, int32_t h)
+    : WindowControlRenderTarget(container, x, y, w, h) {
+    acceptsWheel = true;
+}
+
+ZoomGaugeControl::ZoomGaugeControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h)
+    : WindowControlRenderTarget(parent, x, y, w, h) {
+    acceptsWheel = true;
+}
+
 void ZoomGaugeControl::procMove() {
     int32_t w = fullRect().w;
     cell_ = w / kCells;

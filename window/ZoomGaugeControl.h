@@ -11,7 +11,8 @@ namespace Control {
 
 class ZoomGaugeControl : public Window::WindowControlRenderTarget {
 public:
-    using WindowControlRenderTarget::WindowControlRenderTarget;
+    ZoomGaugeControl(Window::ControlContainer& container, int32_t x, int32_t y, int32_t w, int32_t h);
+    ZoomGaugeControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h);
     ~ZoomGaugeControl() override { changeFunction = nullptr; }
 
     void setZoomFromX(int32_t x);

@@ -418,6 +418,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
     editor_ = std::make_unique<EffectTextSettingControl>(*layout_);
     scrollBar_ = std::make_unique<Control::EditScrollBarControl>(*layout_, *editor_, -Setting::scrollBarSize,
                                                                  Setting::scrollBarSize);
+    acceptsWheel = true;  // the wheel anywhere in the window scrolls the text
     if (Event::EventService* events = eventService()) {
         events->focusObjectChanged.add(eventOwner(), [this](std::shared_ptr<Edit::Object> o) { objectFocused(o); });
         events->sceneChanged.add(eventOwner(), [this](int) { objectFocused(focusedObject()); });

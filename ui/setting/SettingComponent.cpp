@@ -64,6 +64,7 @@ SettingComponent::SettingComponent()
     scrollBar_->scrollFunction = [this](Control::ScrollBarControl&, int position) { scrollTo(position); };
     scrollBar_->arrowStep = 2 * (itemHeight_ + 2);  // one wheel notch
     acceptsWheel = true;  // the wheel over the panels scrolls them, unless a row under it takes it
+    acceptsRightButton = true;  // a right drag grabs the panels and scrolls them
     registerHooks();
     procMove();
 }
@@ -348,7 +349,6 @@ Window::WindowClient* SettingComponent::recreateClient() {
 
 void SettingComponent::procRButtonDown(int32_t x, int32_t y) {
     grabPosition_ = scrollPosition;
-    grabY_ = y;
     System::Singleton<Window::WindowMouseService>::instance()->beginCapture(
         x, y, Window::WindowMouseService::Cursor::SizeAll);
 }

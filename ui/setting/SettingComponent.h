@@ -108,7 +108,7 @@ private:
     Window::ControlContainer panelContainer_, headerContainer_;
     std::unique_ptr<Window::WindowControlRenderTarget> header_;
     std::unique_ptr<Control::ScrollBarControl> scrollBar_;
-    int32_t grabPosition_ = 0, grabY_ = 0;
+    int32_t grabPosition_ = 0;
 };
 
 }  // namespace Component

@@ -525,14 +525,7 @@ void EditComponent::SceneButtonControl::procRButtonDown(int32_t, int32_t) {
     Window::BaseMenu data;
     service->appendSceneMenu(service->currentScene, data, -1);
     Window::PopupMenu menu;
-    for (const auto& item : data.items()) {
-        if (item.separator()) {
-            menu.insertSeparator();
-            continue;
-        }
-        Window::MenuItem added = menu.insertItem(item.label, item.command);
-        if (item.greyed) EnableMenuItem(added.menu, added.id, MF_BYCOMMAND | MF_GRAYED);
-    }
+    Window::appendMenuData(menu, data);
     menu.show();
 }
 

@@ -6,6 +6,7 @@
 #include "WindowsFixture.h"
 #include "core/FileName.h"
 #include "core/Text.h"
+#include "common/DoubleClickTime.h"
 #include "core/WindowMouseService.h"
 #include "window/Shortcut.h"
 #include "effects/object/TextInput.h"
@@ -202,6 +203,22 @@ TEST_F(TextWindowTest, CtrlZUndoesOnlySingleItemSteps) {
     }
     pressKey('Z', true);
     EXPECT_EQ(itemText(), L"both");
+}
+
+// The wheel anywhere in the window scrolls the text, also over an editor that has no focus.
+TEST_F(TextWindowTest, TheWheelOverTheWindowScrollsTheText) {
+    std::wstring lines;
+    for (int i = 0; i < 200; ++i) lines += L"line\n";
+    setText(lines, 0, 0);
+    System::Singleton<Window::WindowMouseService>::instance()->releaseFocus(nullptr);
+    TestSupport::waitPastDoubleClickTime();
+    const Window::Rect& r = editor().visibleRect();
+    POINT p{r.x + r.w / 2, r.y + r.h / 2};
+    ClientToScreen(mainWindow(), &p);
+    ASSERT_EQ(editor().scrollY, 0);
+    SendMessageW(mainWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-WHEEL_DELTA))), MAKELPARAM(p.x, p.y));
+    pump();
+    EXPECT_GT(editor().scrollY, 0);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ EffectSetting::EffectSetting(Window::ControlContainer& container, std::shared_pt
                              std::shared_ptr<Effect::EffectBase> second, bool firstPanel)
     : WindowControlRenderTarget(container, 0, 0, 0, 0), main_(std::move(main)), second_(std::move(second)),
       itemHeight_(settingWindow().itemHeight()), headerArea_(*this, 0, 0, 0, itemHeight_ + 4) {
+    acceptsContextMenu = true;  // the panel's own menu
+    acceptsFiles = true;        // files dropped onto the panel's file row
     setLayoutSpec(0, 0, 0, headerHeight());
     header_ = std::make_unique<EffectSettingHeader>(*this, headerArea_, itemHeight_);
     main_->beforeSettingPanel();

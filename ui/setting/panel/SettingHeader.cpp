@@ -274,6 +274,8 @@ namespace Component {
 
 SettingHeader::SettingHeader(Window::ControlContainer& container, int32_t height)
     : WindowControlRenderTarget(container, 0, 0, 0, height) {
+    acceptsWheel = true;        // the wheel steps the cursor through the shown object
+    acceptsContextMenu = true;  // the gauge's midpoint menu
     const int32_t q = height / 4, s = height / 2;
     gauge_ = std::make_unique<Control::SettingHeaderGaugeControl>(*this, 0, 0, -(q + 2 * s), 0);
     static const Media::IconShape presetIcon{
