@@ -6,10 +6,12 @@
 #include "common/PopupCount.h"
 #include "window/DialogDriver.h"
 #include "window/ToolTips.h"
+#include "window/ZoomGaugeControl.h"
 
 namespace {
 
 using TimelineTest::Fixture;
+using TimelineTest::pump;
 
 struct HeaderColumn : Fixture {
     POINT centre() {

@@ -520,7 +520,7 @@ void EditComponent::openSceneMenu() {
     menu.show();
 }
 
-void EditComponent::SceneButtonControl::procRButtonDown(int32_t, int32_t) {
+void EditComponent::SceneButtonControl::procContextMenu(int32_t, int32_t) {
     auto* service = System::Singleton<Edit::EditService>::instance();
     Window::BaseMenu data;
     service->appendSceneMenu(service->currentScene, data, -1);

@@ -51,14 +51,15 @@ public:
         int32_t displayAbsoluteWaveform = 0, displayScrollBarUp = 0, separateVideoAudio = 0;
         int32_t displayFrameCursorWide = 1, zoomFrameByCursorFrame = 1;
     };
-    // The current scene's name: a click lists the scenes, a right click opens the scene's menu.
+    // The current scene's name: a click lists the scenes; the context menu (a right click) is the
+    // scene's own menu instead of the window's.
     class SceneButtonControl : public Control::TextButtonControl {
     public:
         SceneButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t alignment)
             : TextButtonControl(parent, x, y, w, h, alignment) {
-            acceptsRightButton = true;
+            acceptsContextMenu = true;
         }
-        void procRButtonDown(int32_t x, int32_t y) override;
+        void procContextMenu(int32_t x, int32_t y) override;
         void procMouseHover() override;
     };
 

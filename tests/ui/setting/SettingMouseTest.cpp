@@ -43,6 +43,7 @@ struct SettingMouse : ::testing::Test {
         showWindow(480, 300);
         auto object = addObject(0, 0, 8, {kSettingFilter, kSettingFilter, kSettingFilter, kSettingFilter},
                                 std::move(sections));
+        scene().refreshObjectList();  // the scene's length, which bounds the cursor
         focus(object);
         if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
         pump();
