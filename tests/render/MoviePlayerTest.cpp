@@ -225,12 +225,14 @@ TEST_F(MoviePlayerTest, WithoutAudioOutputThePictureAndTheMeterPlayOnSilently) {
 }
 
 // Run by playback_sound.sh with a PulseAudio null sink as the device; the script records the sink
-// and checks the tones: 440 Hz for frames 15 to 44, 880 Hz for frames 60 to 74, silence between.
+// and checks the tones: 440 Hz for frames 45 to 74, 880 Hz for frames 90 to 104, silence between.
+// The first tone begins a second and a half in: a sound server just started may let go of the
+// first samples of a new stream while it settles, which says nothing about the player.
 TEST_F(MoviePlayerTest, PlaysItsTonesToTheDevice) {
     if (!std::getenv("KELVRA2_TEST_SOUND")) GTEST_SKIP() << "run by playback_sound.sh";
-    addPictures(90);
-    addTone(1, std::make_shared<::Test::Tone>(440.0, 0.5f, 15, 44), 90);
-    addTone(2, std::make_shared<::Test::Tone>(880.0, 0.5f, 60, 74), 90);
+    addPictures(120);
+    addTone(1, std::make_shared<::Test::Tone>(440.0, 0.5f, 45, 74), 120);
+    addTone(2, std::make_shared<::Test::Tone>(880.0, 0.5f, 90, 104), 120);
     // Rendered ahead before the clock starts, so a busy machine cannot starve the voice.
     player().bufferTime = 3000;
     player().play(RenderTaskType::PlayEdit, true);
@@ -238,7 +240,7 @@ TEST_F(MoviePlayerTest, PlaysItsTonesToTheDevice) {
     runLoop(20000);
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     ASSERT_FALSE(shown.empty());
-    EXPECT_GE(shown.back().frame, 80) << shownFrames();
+    EXPECT_GE(shown.back().frame, 110) << shownFrames();
     EXPECT_EQ(player().underruns(), 0);
 }
 
