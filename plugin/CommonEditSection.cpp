@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <set>
 
@@ -483,13 +484,11 @@ void set_display_layer_frame(int layer, int frame) {
 void set_select_range(int start, int end) {
     boundary([&] {
         if (!state.section) return;
-        const bool none = start < 0 || end < start;
         if (TimelineView* timeline = timelineView()) {
-            timeline->selectFrameRange(none ? -1 : start, none ? -1 : end);
+            timeline->selectFrameRange(start, end);
             return;
         }
-        state.section->scene->frameRangeStart = none ? -1 : start;
-        state.section->scene->frameRangeEnd = none ? -1 : end;
+        state.section->scene->setFrameRange(start, end);
     });
 }
 
@@ -707,13 +706,22 @@ void get_edit_info(EDIT_INFO* out, int size) {
 
 void restart_host_app() { Event::EventService::postCommand(Event::EventService::kCommandRestart, 0); }
 
+// The scene changes are the control effects filed under "シーンチェンジ": the built-in one and
+// those of script files.
+bool isSceneChange(const Effect::EffectBase& effect) {
+    return effect.kind == Effect::kKindControl && effect.category && std::wcscmp(effect.category, L"シーンチェンジ") == 0;
+}
+
 void enum_effect_name(void* param, void (*func)(void*, const wchar_t*, int, int)) {
     boundary([&] {
         auto* registry = System::Singleton<Effect::EffectService>::instance();
         if (!registry || !func) return;
         for (Effect::EffectDefine* define : registry->getEffectDefineList()) {
             const auto& effect = *define->templateEffect;
-            int type = effect.kind == Effect::kKindFilter ? 1 : effect.kind == Effect::kKindInput ? 2 : 0;
+            const int type = effect.kind == Effect::kKindFilter  ? 1
+                             : effect.kind == Effect::kKindInput ? 2
+                             : isSceneChange(effect)             ? 3
+                                                                 : 0;
             if (!type) continue;
             int flag = (effect.media & Effect::kMediaVideo ? 1 : 0) | (effect.media & Effect::kMediaAudio ? 2 : 0);
             if (!flag) continue;
@@ -743,6 +751,8 @@ void enum_module_info(void* param, void (*func)(void*, MODULE_INFO*)) {
             for (const auto& row : modules->getModuleInfoList()) report(5, row.name, row.information);
         if (auto* service = CommonPluginService::current())
             for (const auto& row : service->getInformationList()) report(9, row.name, row.information);
+        if (auto* registry = System::Singleton<Effect::EffectService>::instance())
+            for (const auto& row : registry->getScriptFileList()) report(row.kind, row.name, row.information);
     });
 }
 

@@ -20,7 +20,8 @@ public:
     virtual int32_t shownLayerCount() const = 0;
     // Scrolls to a first layer and first frame (each clamped to the scroll ranges) and repaints.
     virtual void scrollTo(int32_t layer, int32_t frame) = 0;
-    // Sets the frame range selection (−1 for none) and repaints the gauge.
+    // Sets the frame range selection as Edit::Scene::setFrameRange completes it (both −1 for
+    // none) and repaints the gauge.
     virtual void selectFrameRange(int32_t start, int32_t end) = 0;
     // Repaints everything it shows (the tempo grid changed).
     virtual void repaintAll() = 0;

@@ -1,6 +1,7 @@
 #include "project/ProjectConvert.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -137,7 +138,8 @@ std::shared_ptr<Object> loadObjectTboFile(Scene& scene, System::IniFile& file, c
     const int32_t end = values.getValue("end").toInt();
     if (layer < 1 || layer - 1 > LayerObjectManager::kMaxLayer)
         throw System::makeException(kObjectPlace, "invalid layer number.");
-    if (end - 1 < start - 1) throw System::makeException(kObjectPlace, "invalid frame number list.");
+    // Counted from 1: the smallest number has no frame before it.
+    if (end < start || start == INT32_MIN) throw System::makeException(kObjectPlace, "invalid frame number list.");
     std::shared_ptr<Object> object = scene.createEmptyObject(layer - 1, start - 1, end - 1);
     try {
         if (int32_t number = values.findValue("group").toIntOr(0)) {

@@ -172,6 +172,15 @@ std::vector<std::shared_ptr<Effect::EffectBase>> Scene::findSameEffects(const Ob
     return found;
 }
 
+bool Scene::setFrameRange(int32_t start, int32_t end) {
+    if (start >= 0 && end < 0) end = frameRangeEnd >= start ? frameRangeEnd : lastFrame;
+    else if (start < 0 && end >= 0) start = frameRangeStart >= 0 && frameRangeStart <= end ? frameRangeStart : 0;
+    if (start >= 0 && end >= 0 && start > end) std::swap(start, end);
+    if (start == frameRangeStart && end == frameRangeEnd) return false;
+    frameRangeStart = start, frameRangeEnd = end;
+    return true;
+}
+
 std::vector<Scene::ObjectEffect> Scene::findSameKindObjects(const Object& object) const {
     std::vector<ObjectEffect> found;
     if (object.effects.empty()) return found;

@@ -51,6 +51,11 @@ public:
                                                                      const Effect::EffectBase* effect) const;
     std::vector<ObjectEffect> findSameEffectsIf(const Object& object, const Effect::EffectBase* effect) const;
     std::vector<ObjectEffect> findSameKindObjects(const Object& object) const;
+    // Sets the frame range selection. One side given (the other negative) keeps the present
+    // other end when it lies on the right side of it, else takes the scene's end (last frame or
+    // 0); a reversed pair is put in order; both negative leave no selection. False when the
+    // stored range did not change.
+    bool setFrameRange(int32_t start, int32_t end);
 
     Undo::UndoHistory undoHistory;
     std::wstring name;

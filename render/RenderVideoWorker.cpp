@@ -429,7 +429,6 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
             context.frame = context.baseFrame;
             context.time = double(context.baseFrame);
         }
-        if (clipping.isOpen() && clipping.endLayer != 0 && clipping.endLayer < i) flushClippingRun(context, clipping);
         std::shared_ptr<Edit::Object> object = findLayerObject(scene, i, context.frame, Effect::kMediaVideo);
         if (!object) continue;
         if (nested) {
@@ -451,6 +450,8 @@ void RenderVideoWorker::walk(Edit::Scene& scene, int32_t frame, Media::RenderBuf
             cameraObject.reset();
             context.cameraBatch = nullptr;
         }
+        // After the camera's batch: the objects it holds may be the ones the run clips.
+        if (clipping.isOpen() && clipping.endLayer != 0 && clipping.endLayer < i) flushClippingRun(context, clipping);
 
         Effect::EffectBase& first = *object->effects[0];
         if (first.kind == Effect::kKindControl) {

@@ -93,7 +93,8 @@ TEST(TboScene, MenuImportAddsASceneOrNothing) {
 }
 
 // Header values out of range keep the scene's defaults and are named in the load report, as
-// those of project files are; so are objects on layers beyond the largest.
+// those of project files are; so are objects on layers beyond the largest and objects starting or
+// ending before the first frame number.
 TEST(TboScene, OutOfRangeHeaderValuesAndLayersKeepDefaultsAndAreReported) {
     System::Singleton<Event::EventService>::Holder events;
     System::Singleton<Window::WindowService>::Holder window;
@@ -146,16 +147,28 @@ TEST(TboScene, OutOfRangeHeaderValuesAndLayersKeepDefaultsAndAreReported) {
         L"layers.tbo", L"[tobrin]\r\nwidth=640\r\nheight=480\r\nrate=30\r\nscale=1\r\n"
                        L"[0]\r\nlayer=2000000000\r\nstart=1\r\nend=10\r\n[0.0]\r\n_name=テスト入力\r\n"
                        L"[1]\r\nlayer=10001\r\nstart=1\r\nend=10\r\n[1.0]\r\n_name=テスト入力\r\n"
-                       L"[2]\r\nlayer=10000\r\nstart=1\r\nend=10\r\n[2.0]\r\n_name=テスト入力\r\n");
+                       L"[2]\r\nlayer=10000\r\nstart=1\r\nend=10\r\n[2.0]\r\n_name=テスト入力\r\n"
+                       L"[3]\r\nlayer=1\r\nstart=-2147483648\r\nend=1\r\n[3.0]\r\n_name=テスト入力\r\n"
+                       L"[4]\r\nlayer=2\r\nstart=1\r\nend=-2147483648\r\n[4.0]\r\n_name=テスト入力\r\n"
+                       L"[5]\r\nlayer=3\r\nstart=-2147483648\r\nend=-2147483648\r\n[5.0]\r\n_name=テスト入力\r\n"
+                       L"[6]\r\nlayer=4\r\nstart=-2147483647\r\nend=1\r\n[6.0]\r\n_name=テスト入力\r\n");
     Scene scene(5, 1);
     ProjectConvert::loadSceneFromTbo(scene, path);
     DeleteFileW(path.c_str());
     EXPECT_EQ(scene.layerCount(), LayerObjectManager::kMaxLayer + 1);  // never beyond the largest
     EXPECT_EQ(scene.getLayerObjectList(LayerObjectManager::kMaxLayer).objects.size(), 1u);
+    // The smallest frame number has no frame before it; the next one is the smallest frame.
+    for (int32_t layer = 0; layer < 3; ++layer) EXPECT_TRUE(scene.getLayerObjectList(layer).objects.empty()) << layer;
+    const auto& lowest = scene.getLayerObjectList(3).objects;
+    ASSERT_EQ(lowest.size(), 1u);
+    EXPECT_EQ(lowest[0]->start, INT32_MIN);
+    EXPECT_EQ(lowest[0]->end, 0);
     PostQuitMessage(0);
     window->processMessage();
     const std::string shown = boxes.boxes();
     EXPECT_NE(shown.find(System::toUtf8(L"一部のオブジェクトの読み込みに失敗しました")), std::string::npos) << shown;
-    for (const char* named : {"[0] ", "[1] "}) EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
-    EXPECT_EQ(shown.find("[2] "), std::string::npos) << shown;
+    for (const char* named : {"[0] ", "[1] ", "[3] ", "[4] ", "[5] "})
+        EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
+    for (const char* loaded : {"[2] ", "[6] "})
+        EXPECT_EQ(shown.find(loaded), std::string::npos) << loaded << "\n" << shown;
 }

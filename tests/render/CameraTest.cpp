@@ -517,6 +517,27 @@ TEST_F(CameraTest, AControlObjectEndsTheClippingRunAndACameraDoesNotDrawClipping
     EXPECT_PIXEL_NEAR(at(pixels, 32, 24), blue, 1e-3);
 }
 
+// A run that ends on the camera's last layer clips what the camera's batch draws: the batch goes
+// out before the run is composed, whether the next layer that holds an object follows at once or
+// after an empty one.
+TEST_F(CameraTest, ARunEndingWithTheCameraRangeClipsTheCameraObjects) {
+    const Float4 blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    for (int32_t after : {4, 5}) {
+        SCOPED_TRACE(after);
+        scene->clearAllLayers();
+        addSolid(0, blue, kWidth, kHeight, 0, 0, 0);
+        addCamera(1)->layerRange.value = 2;  // layers 2 and 3
+        addSolid(2, {1, 1, 1, 1}, 16, 16, 0, 0, 0)->clipping = 1;
+        addSolid(3, red, kWidth, kHeight, 0, 0, 0);  // fixes the run's end at layer 3
+        addSolid(after, green, 8, 8, -28, -20, 0);   // outside both
+        const auto pixels = render();
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_PIXEL_NEAR(at(pixels, 32, 24), red, 4e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 20, 24), blue, 1e-3);
+        EXPECT_PIXEL_NEAR(at(pixels, 2, 2), green, 1e-3);
+    }
+}
+
 }  // namespace
 
 namespace {

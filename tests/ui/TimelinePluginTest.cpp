@@ -77,13 +77,20 @@ TEST_F(PluginTimeline, ScrollSelectionCountsAndTempoGridReachTheWindowAtOnce) {
     EXPECT_EQ(d.tempoBeatTime, 3);
     EXPECT_EQ(d.tempoOffsetTime, 0.5f);
 
-    // Positions beyond the scroll ranges stop at their ends; a reversed range selects nothing.
+    // Positions beyond the scroll ranges stop at their ends; a reversed range is put in order.
     edit([&](EDIT_SECTION* e) {
         e->set_display_layer_frame(100000, 100000000);
         e->set_select_range(30, 5);
     });
     EXPECT_EQ(timeline().firstLayer(), std::max(0, timeline().layerRange() - timeline().visibleLayers()));
     EXPECT_EQ(timeline().firstFrame(), std::max(0, timeline().frameRange() - timeline().visibleFrames()));
+    EXPECT_EQ(scene().frameRangeStart, 5);
+    EXPECT_EQ(scene().frameRangeEnd, 30);
+    // One side given keeps the other end of the present range; both negative select nothing.
+    edit([&](EDIT_SECTION* e) { e->set_select_range(-1, 20); });
+    EXPECT_EQ(scene().frameRangeStart, 5);
+    EXPECT_EQ(scene().frameRangeEnd, 20);
+    edit([&](EDIT_SECTION* e) { e->set_select_range(-1, -1); });
     EXPECT_EQ(scene().frameRangeStart, -1);
     EXPECT_EQ(scene().frameRangeEnd, -1);
 }

@@ -409,13 +409,9 @@ void EditComponent::updateSelectAnchor(int32_t frame) {
 
 void EditComponent::setFrameSelectRange(int32_t a, int32_t b) {
     Edit::Scene& s = scene();
-    if (a >= 0 && b < 0) b = s.frameRangeEnd >= a ? s.frameRangeEnd : s.lastFrame;
-    else if (a < 0 && b >= 0) a = (s.frameRangeStart >= 0 && s.frameRangeStart <= b) ? s.frameRangeStart : 0;
-    if (a >= 0 && b >= 0 && a > b) std::swap(a, b);
-    if (a == s.frameRangeStart && b == s.frameRangeEnd) return;
-    s.frameRangeStart = a, s.frameRangeEnd = b;
+    if (!s.setFrameRange(a, b)) return;
     timeGauge_->repaint();
-    if (auto* e = events()) e->selectionRangeChanged.notify(a, b);
+    if (auto* e = events()) e->selectionRangeChanged.notify(s.frameRangeStart, s.frameRangeEnd);
 }
 
 int32_t EditComponent::getAutoScrollStartFrame(int32_t x) const {

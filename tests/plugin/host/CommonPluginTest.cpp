@@ -10,6 +10,7 @@
 #include "../../common/ComEnvironment.h"
 #include "../../common/MessagePump.h"
 #include "../../core/ModalRecord.h"
+#include "../../core/TestFiles.h"
 #include "../../project/ProjectFixtures.h"
 #include "PluginTestFiles.h"
 #include "../PluginTestSupport.h"
@@ -69,6 +70,11 @@ struct CommandWindow {
 // The services in their start-up order: the trust list, the GPU, the plug-in services, then
 // the registry, undo and the edit service.
 struct Services {
+    Services() = default;
+    // trustAnswers: the answers to the trust questions, the plug-in's first.
+    explicit Services(const char* trustAnswers) : answers(trustAnswers) {}
+
+    const char* answers = "6";
     PluginHostTest::PluginFolder folder;
     ModalRecord modal{L"common-plugin-modal.txt"};
     bool ready = [this] {
@@ -83,7 +89,7 @@ struct Services {
     System::Singleton<Media::Direct3DService>::Holder d3d;
     System::Singleton<Resource::ResourceService>::Holder resources;
     // The GPU services' own notices come first; then the trust question.
-    bool answered = [] { return _putenv_s("KELVRA2_MODAL_ANSWERS", "6") == 0; }();
+    bool answered = [this] { return _putenv_s("KELVRA2_MODAL_ANSWERS", answers) == 0; }();
     System::Singleton<Event::EventService>::Holder events;
     CommandWindow window;
     System::Singleton<Plugin::LogHandleList>::Holder logs;
@@ -190,6 +196,56 @@ TEST(CommonPlugin, RegistersItsMenusFilterAndHandleAndRefusesLateRegistration) {
     EXPECT_EQ(s.common->editMenus().size(), 3u);
     EXPECT_EQ(s.common->hostTable()->create_edit_handle(), nullptr);
     EXPECT_NE(pendingError().find("not create except initialize"), std::string::npos);
+}
+
+// What a plug-in enumerates: the scene changes, the built-in one and a script's, as effects of
+// type 3 with their media, and the script files of the script folder as modules of their kinds
+// (scene-change scripts are no module row).
+TEST(CommonPlugin, EnumeratesSceneChangesAndScriptFiles) {
+    const TempFile scripts[] = {{L"%Script%\\enum_anm.anm2", "\n"},
+                                {L"%Script%\\enum_obj.obj2", "\n"},
+                                {L"%Script%\\enum_cam.cam2", "\n"},
+                                {L"%Script%\\enum_tra.tra2", "--twopoint\n"},
+                                {L"%Script%\\enum_scn.scn2", "\n"}};
+    Services s("6,6,6,6,6,6");  // the plug-in and the five scripts are trusted
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    s.proc<void (*)()>("GeneralEnumerate")();
+    const std::string changes = s.seen().scene_changes, modules = s.seen().scripts;
+    for (const char* row : {"1 シーンチェンジ\n", "1 enum_scn\n"})
+        EXPECT_NE(changes.find(row), std::string::npos) << row << "\n" << changes;
+    for (const char* other : {"enum_anm", "enum_obj", "enum_cam", "enum_tra", "グループ制御", "カメラ制御"})
+        EXPECT_EQ(changes.find(other), std::string::npos) << other << "\n" << changes;
+    for (const char* row : {"1 enum_anm\n", "2 enum_obj\n", "3 enum_cam\n", "4 enum_tra\n"})
+        EXPECT_NE(modules.find(row), std::string::npos) << row << "\n" << modules;
+    EXPECT_EQ(modules.find("enum_scn"), std::string::npos) << modules;
+}
+
+// A plug-in's frame range: one side given completes from the present range or the scene's
+// ends, a reversed pair is put in order, both negative select nothing.
+TEST(CommonPlugin, SelectRangeCompletesOneSideAndOrdersAReversedPair) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    s.place(0, 0, 99);
+    ASSERT_EQ(s.scene().lastFrame, 99);
+    struct Case {
+        int32_t present[2];
+        int start, end;
+        int32_t want[2];
+    } cases[] = {
+        {{-1, -1}, 10, 20, {10, 20}}, {{-1, -1}, 30, 5, {5, 30}},   {{10, 50}, 30, -1, {30, 50}},
+        {{10, 50}, 60, -1, {60, 99}}, {{-1, -1}, 30, -1, {30, 99}}, {{10, 50}, -1, 40, {10, 40}},
+        {{10, 50}, -1, 5, {0, 5}},    {{-1, -1}, -1, 40, {0, 40}},  {{10, 50}, -1, -1, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.present[0] << "," << c.present[1] << " <- " << c.start << "," << c.end);
+        s.scene().frameRangeStart = c.present[0], s.scene().frameRangeEnd = c.present[1];
+        int range[2] = {-9, -9};
+        ASSERT_TRUE(s.proc<bool (*)(int, int, int*)>("GeneralSelectRange")(c.start, c.end, range));
+        EXPECT_EQ(s.scene().frameRangeStart, c.want[0]);
+        EXPECT_EQ(s.scene().frameRangeEnd, c.want[1]);
+        EXPECT_EQ(range[0], c.want[0]) << "as the plug-in reads it back";
+        EXPECT_EQ(range[1], c.want[1]);
+    }
 }
 
 TEST(CommonPlugin, EditMenuChangesTheProjectInOneUndoStep) {

@@ -167,17 +167,41 @@ EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit
 EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
 EXPORT bool GeneralAliasHere(void) { return edit_handle->call_edit_section(alias_edit); }
 typedef struct { int type; const wchar_t* name; const wchar_t* information; } MODULE_INFO;
+/* Appends "digit name\n" to a list of rows. */
+static void note_row(char* list, int size, int digit, const wchar_t* name) {
+    char row[160] = {(char)('0' + digit), ' '};
+    if (!WideCharToMultiByte(CP_UTF8, 0, name, -1, row + 2, 150, NULL, NULL)) return;
+    if (lstrlenA(list) + lstrlenA(row) + 2 > size) return;
+    lstrcatA(list, row);
+    lstrcatA(list, "\n");
+}
 static void count_module(void* param, MODULE_INFO* info) {
     (void)param;
     if (info->type >= 0 && info->type < 10 && info->name && info->information) seen.module_types[info->type]++;
+    if (info->type >= 1 && info->type <= 4 && info->name) note_row(seen.scripts, sizeof seen.scripts, info->type, info->name);
 }
 static void count_effect(void* param, const wchar_t* name, int type, int flag) {
-    (void)param, (void)flag;
+    (void)param;
     if (name && type >= 0 && type < 4) seen.effect_types[type]++;
+    if (name && type == 3) note_row(seen.scene_changes, sizeof seen.scene_changes, flag, name);
 }
 EXPORT void GeneralEnumerate(void) {
     edit_handle->enum_module_info(NULL, (void*)count_module);
     edit_handle->enum_effect_name(NULL, count_effect);
+}
+static void select_range(void* param, EDIT_SECTION* edit) {
+    const int* pair = (const int*)param;
+    edit->set_select_range(pair[0], pair[1]);
+}
+/* Sets the frame range selection in an edit call; range receives what the next call's edit
+   information shows. */
+EXPORT bool GeneralSelectRange(int start, int end, int range[2]) {
+    int pair[2] = {start, end};
+    if (!edit_handle->call_edit_section_param(pair, select_range)) return false;
+    EDIT_INFO info;
+    edit_handle->get_edit_info(&info, sizeof info);
+    range[0] = info.select_range_start, range[1] = info.select_range_end;
+    return true;
 }
 EXPORT void GeneralHoldExport(HANDLE started, HANDLE release) { export_started = started, export_release = release; }
 EXPORT bool GeneralToolsHere(const wchar_t* media) { return edit_handle->call_edit_section_param((void*)media, tools_edit); }

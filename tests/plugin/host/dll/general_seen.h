@@ -23,4 +23,7 @@ typedef struct {
     int media_layer, media_start, media_end, shape_layer, shape_start, shape_end, unknown_created;
     int focus_same, selected_num, selected_first, selected_past, deleted, params_cleared;
     char shape_name[32];
+    /* rows of the enumerations in UTF-8: the type 3 effects as "flag name\n", the script files
+       (module types 1 to 4) as "type name\n" */
+    char scene_changes[512], scripts[1024];
 } GENERAL_SEEN;
