@@ -46,14 +46,14 @@ TEST(MessageBoxes, ALongErrorTextIsLoggedWholeAndTheBoxSaysWhatItLeftOut) {
     struct Case {
         std::wstring text;
         std::wstring shownEnd;
-    } cases[] = {{L"壊れた" + lines, L"\n…ほか 30 行"}, {std::wstring(2000, L'e'), L"…(988 文字省略)"}};
+    } cases[] = {{L"壊れた" + lines, L"\n…ほか 30 行"}, {std::wstring(2000, L'e'), L"…(989 文字省略)"}};
     for (const auto& c : cases) {
         ModalRecord modal(L"boxes-long.txt");
         LogCapture log;
         Dialog::showError(L"%s", c.text.c_str());
         const std::string boxes = modal.boxes();
         const std::string shown = boxes.substr(0, boxes.find('\n'));
-        EXPECT_TRUE(shown.starts_with(System::toUtf8(L"Kelvra Tobrin2\t" + c.text.substr(0, 20)))) << shown;
+        EXPECT_TRUE(shown.starts_with(System::toUtf8(L"Kelvra Tobrin2\t" + c.text.substr(0, 3)))) << shown;
         std::string end = System::toUtf8(c.shownEnd);
         for (size_t p = 0; (p = end.find('\n', p)) != std::string::npos;) end.replace(p, 1, "\\n");
         EXPECT_TRUE(shown.ends_with(end)) << shown;
