@@ -10,6 +10,7 @@
 #include "app/ServiceLists.h"
 #include "core/Dialog.h"
 #include "core/EventService.h"
+#include "core/File.h"
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "plugin/ModuleService.h"
@@ -89,9 +90,8 @@ int Application::run() {
     }
 
     if (Edit::restarting || Event::EventService::restartRequested) {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        ShellExecuteW(nullptr, L"open", path, L"-restart", nullptr, SW_SHOWNORMAL);
+        const std::wstring path = System::File::getModulePath(nullptr);
+        ShellExecuteW(nullptr, L"open", path.c_str(), L"-restart", nullptr, SW_SHOWNORMAL);
     }
     OleUninitialize();
     CoUninitialize();

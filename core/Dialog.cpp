@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/EventService.h"
 #include "core/Exception.h"
@@ -50,13 +51,6 @@ int scriptedAnswer(UINT type) {
 std::wstring translated(const wchar_t* text, const wchar_t* section) {
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     return Translate::active && translate ? translate->translate(text, section) : text;
-}
-
-std::wstring formatWide(const wchar_t* format, va_list args) {
-    wchar_t text[System::kTextLimit + 1];
-    int n = _vsnwprintf(text, System::kTextLimit, format, args);
-    text[n < 0 ? System::kTextLimit : n] = 0;
-    return text;
 }
 
 }  // namespace
@@ -126,6 +120,7 @@ bool scriptedText(const wchar_t* kind, const std::wstring& shown, std::wstring& 
 
 namespace {
 
+constexpr size_t kLongestPath = 32767;
 constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING;
 
 struct FileRequest {
@@ -145,10 +140,11 @@ bool runFileDialog(std::wstring& path, const FileRequest& request) {
         return true;
     }
     auto lock = System::UserInterface::modalLock();
-    wchar_t file[MAX_PATH] = {};
+    // Room for the longest path Windows takes, so neither the start nor the choice is cut.
+    std::vector<wchar_t> file(kLongestPath + 1, L'\0');
     std::wstring folder;
     if (!path.empty() && path.back() == L'\\') folder = path;
-    else lstrcpynW(file, path.c_str(), MAX_PATH);
+    else lstrcpynW(file.data(), path.c_str(), int(file.size()));
     const std::wstring& filter = *request.filter;
     int index = System::FileName::findFilterIndex(filter, path);
     std::wstring extension = System::FileName::getFilterExtension(filter, index > 0 ? index - 1 : 0);
@@ -157,8 +153,8 @@ bool runFileDialog(std::wstring& path, const FileRequest& request) {
     ofn.hwndOwner = System::UserInterface::mainWindow();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = index > 0 ? index : 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = DWORD(file.size());
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrTitle = request.title ? title.c_str() : nullptr;
     ofn.lpstrDefExt = extension.empty() || !request.setDefaultExtension ? nullptr : extension.c_str();
@@ -181,7 +177,7 @@ bool runFileDialog(std::wstring& path, const FileRequest& request) {
         lock.reset();
         std::rethrow_exception(std::exchange(request.panel->failure, nullptr));
     }
-    if (chosen) path = file;
+    if (chosen) path = file.data();
     return chosen != FALSE;
 }
 
@@ -254,37 +250,38 @@ void showException(const std::exception& e) {
 
 void showFailure(const std::exception& e) { showExceptionText(e, L""); }
 
+// The whole text goes to the log; the box holds the first lines that fit its bound and says how
+// many more there are.
 void showErrorText(const std::wstring& text) {
     System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
-    const wchar_t* shown = text.c_str();
+    const wchar_t* translated = text.c_str();
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    if (Translate::active && translate) shown = translate->message().translate(shown);
+    if (Translate::active && translate) translated = translate->message().translate(translated);
+    const std::wstring shown = System::fitText(translated, System::kTextLimit);
     HWND owner = System::UserInterface::mainWindow();
-    messageBox(owner, shown, L"Kelvra Tobrin2", MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
+    messageBox(owner, shown.c_str(), L"Kelvra Tobrin2", MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
 
 void showError(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    std::wstring text = formatWide(format, args);
+    std::wstring text = System::formatWideV(format, args);
     va_end(args);
     showErrorText(text);
 }
 
 void showError(const char* format, ...) {
-    char text[System::kTextLimit + 1];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
+    std::string text = System::formatStringV(format, args);
     va_end(args);
-    if (n < 0) text[0] = 0;
     showErrorText(System::fromAnsi(text));
 }
 
 void postError(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    auto text = std::make_unique<std::wstring>(formatWide(format, args));
+    auto text = std::make_unique<std::wstring>(System::formatWideV(format, args));
     va_end(args);
     if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowError, text.get())) text.release();
 }

@@ -55,9 +55,10 @@ void showException(const std::exception& e);
 // The same exception box without that notice, for failures the program survives.
 void showFailure(const std::exception& e);
 
-// A user-level error box captioned "Kelvra Tobrin2": printf-style (at most 1023 characters),
-// logged, translated through the Message table while a language file is active; waits for
-// the user and never throws.
+// A user-level error box captioned "Kelvra Tobrin2": printf-style, logged whole, translated
+// through the Message table while a language file is active; the box shows at most 1023
+// characters, whole lines and the count of those left out (System::fitText); waits for the
+// user and never throws.
 void showError(const wchar_t* format, ...);
 void showError(const char* format, ...);
 // The same box for a finished text, never used as a format.

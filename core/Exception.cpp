@@ -16,12 +16,11 @@ namespace System {
 namespace {
 
 std::string format(const char* fmt, ...) {
-    char buffer[kTextLimit + 1];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
+    std::string text = formatStringV(fmt, args);
     va_end(args);
-    return buffer;
+    return text;
 }
 
 std::string addressText(const void* address) {
@@ -32,9 +31,7 @@ std::string addressText(const void* address) {
 
 }  // namespace
 
-Exception::Exception(std::string text) : text_(std::move(text)) {
-    if (text_.size() > kTextLimit) text_.resize(kTextLimit);
-}
+Exception::Exception(std::string text) : text_(fitAnsiText(text, kTextLimit)) {}
 
 HRESULT hresultFromWin32(uint32_t code) {
     return static_cast<int32_t>(code) <= 0 ? static_cast<HRESULT>(code)
@@ -55,19 +52,20 @@ std::string getSystemMessage(HRESULT hr) {
 Exception makeException(const char* place, const char* message, const char* note) {
     if (note) {
         Log::error("Exception", "%s in %s() [%s]", message, place, note);
-        return Exception(format("%s\n\n[Note]\n%s\n\n[Place]\n%s()", message, note, place));
+        // A long note gives way first, so the place stays in the text.
+        const std::string frame = format("%s\n\n[Note]\n\n\n[Place]\n%s()", message, place);
+        const std::string kept = frame.size() < kTextLimit ? fitAnsiText(note, kTextLimit - frame.size()) : note;
+        return Exception(format("%s\n\n[Note]\n%s\n\n[Place]\n%s()", message, kept.c_str(), place));
     }
     Log::error("Exception", "%s in %s()", message, place);
     return Exception(format("%s\n\n[Place]\n%s()", message, place));
 }
 
 Exception makeFormatException(const char* place, const char* message, const wchar_t* fmt, ...) {
-    wchar_t note[kTextLimit + 1];
     va_list args;
     va_start(args, fmt);
-    int n = _vsnwprintf(note, kTextLimit, fmt, args);
+    const std::wstring note = formatWideV(fmt, args);
     va_end(args);
-    note[(n < 0 || n >= int(kTextLimit)) ? kTextLimit : n] = L'\0';
     return makeException(place, message, toAnsi(note).c_str());
 }
 

@@ -27,7 +27,10 @@ struct StructuredExceptionRecord {
     char module[256] = "unknown";
 };
 
-constexpr size_t kTextLimit = 1023;  // bytes of an exception text or a log line
+// Bytes of an exception text or a log line, and characters of an error box's text. Longer texts
+// never lose their end silently: a text keeps whole lines and counts the rest (System::fitText),
+// a log message goes on over further lines.
+constexpr size_t kTextLimit = 1023;
 
 HRESULT hresultFromWin32(uint32_t code);
 std::string getSystemMessage(HRESULT hr);

@@ -138,6 +138,25 @@ void File::createDirectory(const std::wstring& path) {
         throw makeHResultException("SHCreateDirectory", "System::File::createDirectory", hresultFromWin32(code));
 }
 
+std::wstring File::getModulePath(HMODULE module) {
+    // The call cuts a longer path to the buffer without failing: grow until it fits.
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        std::wstring path(size, L'\0');
+        const DWORD n = GetModuleFileNameW(module, path.data(), size);
+        if (n == 0) return {};
+        if (n < size) return path.substr(0, n);
+        if (size >= 32768) return {};
+    }
+}
+
+std::wstring File::getFullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    return n > 0 && n < size ? full.substr(0, n) : path;
+}
+
 std::wstring File::getSystemDirectory(const GUID& knownFolder) {
     wchar_t* path = nullptr;
     HRESULT hr = SHGetKnownFolderPath(knownFolder, 0, nullptr, &path);

@@ -43,6 +43,10 @@ public:
     static uint64_t writeStamp(const std::wstring& path);
     static void createDirectory(const std::wstring& path);
     static std::wstring getSystemDirectory(const GUID& knownFolder);
+    // The path of a loaded module (nullptr: the program), of any length; empty when it fails.
+    static std::wstring getModulePath(HMODULE module);
+    // The full path of a relative or absolute one, of any length; the path itself when it fails.
+    static std::wstring getFullPath(const std::wstring& path);
 
 private:
     HANDLE handle_ = nullptr;

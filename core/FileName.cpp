@@ -62,12 +62,11 @@ void FileName::addVariable(const std::wstring& name, const std::wstring& folder)
 }
 
 void FileName::initializeVariableList() {
-    wchar_t buffer[MAX_PATH];
-    if (GetModuleFileNameW(nullptr, buffer, MAX_PATH) == 0)
-        throw makeLastErrorException("GetModuleFileNameW", "System::FileName::initializeVariableList");
-    HRESULT hr = PathCchRemoveFileSpec(buffer, MAX_PATH);
+    std::wstring install = File::getModulePath(nullptr);
+    if (install.empty()) throw makeLastErrorException("GetModuleFileNameW", "System::FileName::initializeVariableList");
+    HRESULT hr = PathCchRemoveFileSpec(install.data(), install.size() + 1);
     if (FAILED(hr)) throw makeHResultException("PathCchRemoveFileSpec", "System::FileName::initializeVariableList", hr);
-    std::wstring install = buffer;
+    install.resize(wcslen(install.c_str()));
     addVariable(L"%AppInstall%", install);
 
     std::wstring data = install + L"\\data";

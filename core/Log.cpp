@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "core/Exception.h"
 #include "core/FileName.h"
@@ -23,21 +24,27 @@ Log::Type Log::typeError{"ERROR", 4, 0xFF7F7F};
 namespace {
 
 void emitNarrow(const Log::Type& type, const char* place, const char* format, va_list args) {
-    char message[kTextLimit + 1];
-    vsnprintf(message, sizeof message, format, args);
-    Log::sink()(type, place, message);
-}
-
-std::string formatWide(const wchar_t* format, va_list args) {
-    wchar_t message[kTextLimit + 1];
-    int n = _vsnwprintf(message, kTextLimit, format, args);
-    message[(n < 0 || n >= int(kTextLimit)) ? kTextLimit : n] = L'\0';
-    return toAnsi(message);
+    std::string message = formatStringV(format, args);
+    Log::sink()(type, place, message.c_str());
 }
 
 void emitWide(const Log::Type& type, const char* place, const wchar_t* format, va_list args) {
-    std::string message = formatWide(format, args);
+    std::string message = toAnsi(formatWideV(format, args));
     Log::sink()(type, place, message.c_str());
+}
+
+// The next piece of a message that fits in room bytes: up to a line break inside it when there
+// is one, else as many whole characters as fit (at least one, so every message ends).
+std::string_view nextPiece(std::string_view& rest, size_t room) {
+    size_t end = rest.size(), skip = 0;
+    if (rest.size() > room) {
+        end = rest.rfind('\n', room);
+        if (end != std::string_view::npos) skip = 1;
+        else end = std::max<size_t>(ansiPrefixLength(rest, room), 1);
+    }
+    std::string_view piece = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + skip));
+    return piece;
 }
 
 }  // namespace
@@ -84,18 +91,28 @@ void Log::scriptW(const wchar_t* name, const wchar_t* format, ...) {
 }
 
 void Log::print(const Type& type, const wchar_t* place, const wchar_t* message) {
-    std::wstring text(message ? message : L"");
-    if (text.size() > kTextLimit) text.resize(kTextLimit);
-    sink_(type, toAnsi(place ? place : L"").c_str(), toAnsi(text).c_str());
+    sink_(type, toAnsi(place ? place : L"").c_str(), toAnsi(message ? message : L"").c_str());
 }
 
+// A message too long for one line goes on over further lines, each with the prefix and
+// "(continued)": a line stays within the bound and nothing of the message is lost.
 std::string Log::formatLine(const Type& type, const char* place, const char* message) {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    char line[kTextLimit + 1];
-    snprintf(line, sizeof line, "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n", t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond, type.name, place, message);
-    return line;
+    const std::string where = fitAnsiText(place, kPlaceLimit);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "[%02d/%02d %02d:%02d:%02d] ", t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    const std::string prefix = stamp + ("[" + std::string(type.name) + "] [" + where + "] ");
+    std::string_view rest = message;
+    if (prefix.size() + rest.size() + 1 <= kTextLimit) return prefix + std::string(rest) + "\n";
+    static constexpr std::string_view kContinued = "(continued) ";
+    std::string lines;
+    for (bool first = true; first || !rest.empty(); first = false) {
+        const std::string_view lead = first ? std::string_view() : kContinued;
+        const std::string_view piece = nextPiece(rest, kTextLimit - prefix.size() - lead.size() - 1);
+        lines.append(prefix).append(lead).append(piece).append("\n");
+    }
+    return lines;
 }
 
 void Log::defaultSink(const Type& type, const char* place, const char* message) {

@@ -56,6 +56,9 @@ public:
     static void scriptW(const wchar_t* name, const wchar_t* format, ...);
     static void print(const Type& type, const wchar_t* place, const wchar_t* message);
 
+    // Bytes of a place kept in a line (a script's or plug-in's name can be longer).
+    static constexpr size_t kPlaceLimit = 256;
+
     static std::string formatLine(const Type& type, const char* place, const char* message);
     static void defaultSink(const Type& type, const char* place, const char* message);
     static void onLog(const Type& type, const char* place, const char* message);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -203,14 +204,100 @@ std::vector<std::wstring> splitWideString(std::wstring_view text, wchar_t delimi
     return parts;
 }
 
+std::string formatStringV(const char* format, va_list args) {
+    va_list counting;
+    va_copy(counting, args);
+    const int n = vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    if (n <= 0) return {};
+    std::string text(size_t(n), '\0');
+    vsnprintf(text.data(), size_t(n) + 1, format, args);
+    return text;
+}
+
+std::wstring formatWideV(const wchar_t* format, va_list args) {
+    va_list counting;
+    va_copy(counting, args);
+    const int n = _vscwprintf(format, counting);
+    va_end(counting);
+    if (n <= 0) return {};
+    std::wstring text(size_t(n), L'\0');
+    const int written = _vsnwprintf(text.data(), size_t(n) + 1, format, args);
+    text.resize(written < 0 ? 0 : std::min(size_t(written), text.size()));
+    return text;
+}
+
 std::wstring formatText(const wchar_t* format, ...) {
-    wchar_t buffer[1024];
     va_list args;
     va_start(args, format);
-    int n = _vsnwprintf(buffer, 1023, format, args);
+    std::wstring text = formatWideV(format, args);
     va_end(args);
-    buffer[(n < 0 || n >= 1023) ? 1023 : n] = L'\0';
-    return buffer;
+    return fitText(text, 1023);
+}
+
+size_t ansiPrefixLength(std::string_view text, size_t limit) {
+    const UINT codePage = GetACP();
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        size_t step = 1;
+        if (codePage == CP_UTF8) step = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        else if (IsDBCSLeadByteEx(codePage, c)) step = 2;
+        if (at + step > limit) break;
+        at += step;
+    }
+    return std::min(at, text.size());
+}
+
+namespace {
+
+size_t widePrefixLength(std::wstring_view text, size_t limit) {
+    size_t at = std::min(limit, text.size());
+    if (at > 0 && at < text.size() && IS_HIGH_SURROGATE(text[at - 1])) --at;  // a pair stays whole
+    return at;
+}
+
+// Keeps the whole lines of text that fit in limit together with the note counting the
+// non-empty lines left out; cuts the first line when not even it fits.
+template <class S, class Prefix, class LinesNote, class UnitsNote>
+S fitLines(const S& text, size_t limit, Prefix prefix, LinesNote moreLines, UnitsNote moreUnits) {
+    using C = typename S::value_type;
+    if (text.size() <= limit) return text;
+    std::vector<size_t> ends;  // the end of each line
+    for (size_t p = 0; (p = text.find(C('\n'), p)) != S::npos; ++p) ends.push_back(p);
+    ends.push_back(text.size());
+    std::vector<size_t> filled(ends.size() + 1, 0);  // non-empty lines from each line on
+    for (size_t i = ends.size(); i-- > 0;) {
+        const size_t start = i == 0 ? 0 : ends[i - 1] + 1;
+        const bool blank = ends[i] == start || (ends[i] == start + 1 && text[start] == C('\r'));
+        filled[i] = filled[i + 1] + (blank ? 0 : 1);
+    }
+    auto note = [&](size_t from) { return filled[from] ? S(1, C('\n')) + moreLines(filled[from]) : S(); };
+    size_t kept = 0;
+    for (size_t k = 1; k < ends.size() && ends[k - 1] <= limit; ++k)
+        if (ends[k - 1] + note(k).size() <= limit) kept = k;
+    if (kept > 0) return text.substr(0, ends[kept - 1]) + note(kept);
+    const S first = text.substr(0, ends[0]);
+    const S after = note(1);
+    const size_t reserve = after.size() + moreUnits(first.size()).size();
+    const size_t at = prefix(first, limit > reserve ? limit - reserve : 0);
+    return first.substr(0, at) + moreUnits(first.size() - at) + after;
+}
+
+}  // namespace
+
+std::wstring fitText(const std::wstring& text, size_t limit) {
+    return fitLines(
+        text, limit, [](const std::wstring& line, size_t room) { return widePrefixLength(line, room); },
+        [](size_t n) { return L"…ほか " + std::to_wstring(n) + L" 行"; },
+        [](size_t n) { return L"…(" + std::to_wstring(n) + L" 文字省略)"; });
+}
+
+std::string fitAnsiText(const std::string& text, size_t limit) {
+    return fitLines(
+        text, limit, [](const std::string& line, size_t room) { return ansiPrefixLength(line, room); },
+        [](size_t n) { return "... (" + std::to_string(n) + " more lines)"; },
+        [](size_t n) { return "... (" + std::to_string(n) + " more bytes)"; });
 }
 
 void formatTimeCentiseconds(wchar_t (&out)[16], double seconds) { formatTime(out, seconds, true); }

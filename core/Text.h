@@ -2,6 +2,8 @@
 // Text encodings shared by the whole program: UTF-16 for the user interface and paths,
 // the system ANSI code page for exception and log texts, UTF-8 for file contents; and the
 // small text helpers whose exact edge behaviour footers, headers and settings rely on.
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,8 +69,21 @@ std::wstring joinWideString(It first, It last, std::wstring initial, wchar_t sep
     return initial;
 }
 
-// printf into at most 1023 wide characters.
+// printf into a text of any length (nothing is cut); an invalid format gives an empty text.
+std::string formatStringV(const char* format, va_list args);
+std::wstring formatWideV(const wchar_t* format, va_list args);
+// printf into at most 1023 wide characters, held there by fitText.
 std::wstring formatText(const wchar_t* format, ...);
+
+// Holds a text to a bound fixed for it (a box's text, a menu item, a tooltip) without a silent
+// cut: whole lines are kept while they fit and a last line "…ほか N 行" counts the lines left out;
+// a first line longer than the bound keeps its beginning and ends in "…(N 文字省略)".
+std::wstring fitText(const std::wstring& text, size_t limit);
+// The same for ANSI texts (exception texts), bounded in bytes and cut only between characters,
+// with the notes "... (N more lines)" and "... (N more bytes)".
+std::string fitAnsiText(const std::string& text, size_t limit);
+// The longest beginning of an ANSI text of at most limit bytes that ends between characters.
+size_t ansiPrefixLength(std::string_view text, size_t limit);
 // "[-]hh:mm:ss.cc" and "[-]hh:mm:ss" into 16 characters (at most 15 kept).
 void formatTimeCentiseconds(wchar_t (&out)[16], double seconds);
 void formatTimeSeconds(wchar_t (&out)[16], double seconds);

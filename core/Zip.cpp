@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/Exception.h"
 #include "core/File.h"
@@ -26,10 +27,13 @@ void enumFileList(IShellFolder* folder, SHCONTF kinds, const std::function<void(
     PITEMID_CHILD id = nullptr;
     while (items->Next(1, &id, nullptr) == S_OK) {
         STRRET name{};
-        wchar_t text[MAX_PATH]{};
         const HRESULT hr = folder->GetDisplayNameOf(id, SHGDN_INFOLDER | SHGDN_FORPARSING, &name);
-        if (SUCCEEDED(hr)) StrRetToBufW(&name, id, text, MAX_PATH);
-        if (SUCCEEDED(hr)) callback(id, text);
+        if (SUCCEEDED(hr)) {
+            wchar_t* text = nullptr;  // the whole name, however long
+            if (FAILED(StrRetToStrW(&name, id, &text))) text = nullptr;
+            std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(text, &CoTaskMemFree);
+            callback(id, text ? text : L"");
+        }
         CoTaskMemFree(id);
         checkHResult(hr, "folder->GetDisplayNameOf", "System::Zip::enumFileList");
     }

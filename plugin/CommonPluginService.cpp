@@ -2,6 +2,7 @@
 
 #include "core/Dialog.h"
 #include "core/Exception.h"
+#include "core/File.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -32,13 +33,12 @@ void runEntry(const std::vector<CommonPluginService::MenuEntry>& entries, int in
 // The file name of the module holding a plug-in's callback, "unknown" when none holds it.
 std::wstring moduleNameOf(const void* address, HMODULE* module = nullptr) {
     HMODULE found = nullptr;
-    wchar_t path[MAX_PATH] = {};
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &found) ||
-        !GetModuleFileNameW(found, path, MAX_PATH))
+                            static_cast<LPCWSTR>(address), &found))
         return L"unknown";
+    const std::wstring full = System::File::getModulePath(found);
+    if (full.empty()) return L"unknown";
     if (module) *module = found;
-    const std::wstring full = path;
     return full.substr(full.rfind(L'\\') + 1);
 }
 

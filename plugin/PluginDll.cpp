@@ -1,5 +1,6 @@
 #include "plugin/PluginDll.h"
 
+#include "core/File.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
@@ -23,10 +24,7 @@ HMODULE loadByFullPath(const std::wstring& path) {
 }
 
 std::wstring fullPath(const std::wstring& path) {
-    const std::wstring expanded = System::FileName::expanded(path);
-    wchar_t buffer[MAX_PATH * 2];
-    const DWORD n = GetFullPathNameW(expanded.c_str(), DWORD(std::size(buffer)), buffer, nullptr);
-    return n > 0 && n < std::size(buffer) ? std::wstring(buffer, n) : expanded;
+    return System::File::getFullPath(System::FileName::expanded(path));
 }
 
 }  // namespace

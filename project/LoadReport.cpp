@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/Dialog.h"
+#include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
@@ -90,15 +91,26 @@ void report(const Problems& problems) {
         held->problems.insert(held->problems.end(), problems.begin(), problems.end());
         return;
     }
-    const wchar_t* text = L"一部のオブジェクトの読み込みに失敗しました";
+    for (size_t i = 0; i < problems.size(); ++i)
+        System::Log::errorW("Edit::LoadReport::report", L"not loaded %d/%d : %s", int(i + 1), int(problems.size()),
+                            problems[i].c_str());
+    Dialog::postError(L"%s", reportText(problems).c_str());
+}
+
+std::wstring reportText(const Problems& problems) {
+    const wchar_t* heading = L"一部のオブジェクトの読み込みに失敗しました";
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    if (Translate::active && translate) text = translate->translate(text, L"Message");
-    std::wstring shown = text;
-    shown += L"\n";
-    constexpr size_t kShown = 10;
-    for (size_t i = 0; i < problems.size() && i < kShown; ++i) shown += L"\n" + problems[i];
-    if (problems.size() > kShown) shown += L"\n...";
-    Dialog::postError(L"%s", shown.c_str());
+    if (Translate::active && translate) heading = translate->translate(heading, L"Message");
+    std::wstring shown = std::wstring(heading) + L"\n";
+    // The entries that fit the box whole, then how many more the log holds.
+    auto tail = [](size_t left) { return left ? L"\n…ほか " + std::to_wstring(left) + L" 件" : std::wstring(); };
+    size_t listed = 0;
+    for (; listed < problems.size() && listed < kShownEntries; ++listed) {
+        const std::wstring line = L"\n" + problems[listed];
+        if (shown.size() + line.size() + tail(problems.size() - listed - 1).size() > System::kTextLimit) break;
+        shown += line;
+    }
+    return shown + tail(problems.size() - listed);
 }
 
 }  // namespace Edit::LoadReport

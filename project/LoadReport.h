@@ -29,9 +29,14 @@ void setMediaCheck(MediaCheck check);
 // Names in `problems` each file of the scene's input effects that is missing or cannot be
 // opened, once per file.
 void checkMediaFiles(const Scene& scene, Problems& problems);
-// The partial-failure box naming the first few of the problems; nothing when there are none.
-// While a Held lives on the thread, the problems are kept in it instead.
+// The partial-failure box: every problem goes to the log, the box names the first ones whole
+// and counts the rest ("…ほか N 件"); nothing when there are none. While a Held lives on the
+// thread, the problems are kept in it instead.
 void report(const Problems& problems);
+// The text of that box: the heading, at most kShownEntries problems that fit the box's bound
+// (System::kTextLimit) whole, and the count of those left out.
+inline constexpr size_t kShownEntries = 10;
+std::wstring reportText(const Problems& problems);
 
 // Holds the reports of a load until the loader has checked what it could only check later
 // (the media files, once their paths are settled), to show everything in one box.

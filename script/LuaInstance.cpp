@@ -279,8 +279,7 @@ std::string LuaInstance::logError(const std::string& chunk) {
     const char* text = api().lua_tolstring(state_, -1, nullptr);
     const std::string message = text ? text : "";
     const std::wstring name = script_ ? script_->name : std::wstring();
-    std::wstring report = System::fromUtf8(describeError(message, chunk));
-    if (report.size() > System::kTextLimit) report.resize(System::kTextLimit);
+    const std::wstring report = System::fitText(System::fromUtf8(describeError(message, chunk)), System::kTextLimit);
     System::Log::scriptW(name.c_str(), L"%s", report.c_str());
     api().lua_settop(state_, 0);
     return message;

@@ -25,7 +25,7 @@ class RenderObject;
 namespace Plugin::ScriptFunctions {
 
 // The text of the last exception a function caught on this thread.
-char* failureText();
+const char* failureText();
 void keepFailure(const char* text);
 
 // Runs f and keeps any exception's text for a Lua error; returns -1 when it failed.

@@ -26,7 +26,8 @@
 namespace Plugin::ScriptFunctions {
 namespace {
 
-thread_local char failure[1024];
+// Thread storage, not a local: the Lua error that reports it unwinds past every C++ scope.
+thread_local std::string failure;
 
 const LuaApi& lua() { return *currentLuaApi; }
 
@@ -83,12 +84,9 @@ void sinCos(float radians, float& s, float& c) {
 
 }  // namespace
 
-char* failureText() { return failure; }
+const char* failureText() { return failure.c_str(); }
 
-void keepFailure(const char* text) {
-    std::strncpy(failure, text, sizeof failure - 1);
-    failure[sizeof failure - 1] = '\0';
-}
+void keepFailure(const char* text) { failure = text; }
 
 ScriptPluginInstance& current() {
     auto* instance = ScriptPluginInstance::current();

@@ -233,7 +233,11 @@ bool DialogItemListViewBase::notify(const NMHDR& header) {
         if (info.item.mask & LVIF_TEXT) {
             std::wstring text = reinterpret_cast<Item*>(info.item.lParam ? info.item.lParam : LPARAM(getItem(info.item.iItem)))
                        ->getText(info.item.iSubItem);
-            lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
+            // The control's buffer is its own: a longer text (a deep path) says what it leaves out.
+            if (info.item.cchTextMax > 0) {
+                text = System::fitText(text, size_t(info.item.cchTextMax - 1));
+                lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
+            }
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include "core/EventService.h"
 #include "core/Exception.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "core/Timer.h"
 #include "core/UserInterface.h"
 #include "window/WindowMenu.h"
@@ -66,7 +67,7 @@ void ToolTips::show(POINT screen, const std::wstring& text, int timeMs) {
         state.timer.clear();
     }
     TTTOOLINFOW info = toolInfo();
-    std::wstring shownText = dialogText(text).substr(0, 1023);
+    std::wstring shownText = System::fitText(dialogText(text), 1023);
     if (shownText != state.text) {
         std::copy(shownText.begin(), shownText.end(), state.text);
         state.text[shownText.size()] = 0;

@@ -1,10 +1,12 @@
 #include "window/WindowMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/BaseMenu.h"
 #include "core/Exception.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "core/TranslateService.h"
 #include "core/UserInterface.h"
 #include "core/WindowMouseService.h"
@@ -19,6 +21,8 @@ std::wstring dialogText(const std::wstring& text) {
 }
 
 namespace {
+
+constexpr size_t kNumberedItemLimit = 519;  // characters of a numbered list item
 
 void check(BOOL ok, const char* call, const char* place) {
     if (!ok) throw System::makeLastErrorException(call, place);
@@ -203,9 +207,12 @@ void WindowMenu::setShortcutText(const MenuItem& item, int32_t defaultCode) {
 }
 
 std::wstring WindowMenu::itemText(HMENU menu, UINT id) {
-    wchar_t buffer[1024] = {};
-    GetMenuStringW(menu, id, buffer, 1024, MF_BYCOMMAND);
-    return buffer;
+    // Sized from the item itself: a recent project's path can be longer than any fixed buffer.
+    const int length = GetMenuStringW(menu, id, nullptr, 0, MF_BYCOMMAND);
+    if (length <= 0) return {};
+    std::wstring text(size_t(length), L'\0');
+    text.resize(size_t(std::max(0, GetMenuStringW(menu, id, text.data(), length + 1, MF_BYCOMMAND))));
+    return text;
 }
 
 std::wstring WindowMenu::makeShortcutName(const MenuItem& item) const {
@@ -262,9 +269,10 @@ void WindowMenu::ItemList::updateItemList(bool numbered) {
         UINT id = first_ + UINT(i);
         const std::wstring& text = texts[i];
         if (numbered) {
-            wchar_t buffer[520];
-            swprintf(buffer, 520, L"&%d %ls", int(i + 1), text.c_str());
-            check(AppendMenuW(menu_, MF_STRING, id, buffer), "AppendMenu", place);
+            // At most 519 characters: a longer path says how much of it the item leaves out.
+            std::wstring number = L"&" + std::to_wstring(i + 1) + L" ";
+            std::wstring label = number + System::fitText(text, kNumberedItemLimit - number.size());
+            check(AppendMenuW(menu_, MF_STRING, id, label.c_str()), "AppendMenu", place);
             continue;
         }
         size_t slash = text.find(L'\\');

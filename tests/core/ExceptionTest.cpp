@@ -61,10 +61,18 @@ TEST(Exception, Win32CodesBecomeHResults) {
     EXPECT_NE(message(hresultFromWin32(ERROR_FILE_NOT_FOUND)), "unknown error");
 }
 
-TEST(Exception, TextIsCutAt1023Bytes) {
-    std::string longNote(3000, 'n');
-    Exception e = makeException("P", "m", longNote.c_str());
-    EXPECT_EQ(std::string(e.what()).size(), 1023u);
+TEST(Exception, ALongNoteGivesWayAndSaysWhatItLost) {
+    // The text stays within 1023 bytes; the note is cut, says how much it lost, and the place
+    // after it stays. Its error line holds the whole note.
+    LogCapture log;
+    const std::string longNote = std::string(3000, 'n') + "end";
+    const std::string text = makeException("P", "m", longNote.c_str()).what();
+    EXPECT_LE(text.size(), 1023u);
+    const size_t kept = text.find("... (") - text.find("[Note]\n") - 7;
+    EXPECT_NE(text.find("... (" + std::to_string(longNote.size() - kept) + " more bytes)\n\n[Place]\nP()"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(log.containsAcrossLines("nnnend]")) << "the log line lost the end of the note";
 }
 
 TEST(Exception, StructuredTexts) {

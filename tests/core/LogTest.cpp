@@ -38,9 +38,24 @@ TEST(Log, LineFormat) {
     std::string line = Log::formatLine(Log::typeWarn, "Edit::EditCommand::splitObject", "split 3");
     EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[\d\d/\d\d \d\d:\d\d:\d\d\] \[WARN\] \[Edit::EditCommand::splitObject\] split 3\n)")))
         << line;
-    // A long message is cut to 1023 characters; the formatted line to 1023 bytes, losing its line feed.
-    std::string huge(2000, 'x');
-    EXPECT_EQ(Log::formatLine(Log::typeInfo, "P", huge.c_str()).size(), 1023u);
+    // A message too long for a line of 1023 bytes goes on over further lines marked as continued,
+    // each within the bound and ending in a line feed; nothing of it is lost.
+    const std::string huge = std::string(2000, 'x') + "\n" + std::string(1500, 'y');
+    const std::string lines = Log::formatLine(Log::typeInfo, "P", huge.c_str());
+    std::string joined;
+    int continued = 0;
+    std::istringstream in(lines);
+    for (std::string one; std::getline(in, one);) {
+        EXPECT_LE(one.size() + 1, 1023u);
+        const size_t at = one.find("] [INFO] [P] ");
+        ASSERT_NE(at, std::string::npos) << one;
+        std::string piece = one.substr(at + 13);
+        if (piece.rfind("(continued) ", 0) == 0) piece.erase(0, 12), ++continued;
+        joined += piece;
+    }
+    EXPECT_EQ(lines.back(), '\n');
+    EXPECT_EQ(continued, 4);  // the x run takes three lines, the y run two
+    EXPECT_EQ(joined, std::string(2000, 'x') + std::string(1500, 'y'));
 }
 
 TEST(Log, LevelsReachTheirOutputsAndTheFirstErrorCreatesTheFile) {

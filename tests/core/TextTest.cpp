@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <vector>
 
 #include "core/Config.h"
@@ -94,7 +95,52 @@ TEST(Text, NumbersAndTimes) {
         EXPECT_EQ(toUtf8(out), toUtf8(c.plain));
     }
     EXPECT_EQ(toUtf8(formatText(L"%d-%s", 7, L"x")), "7-x");
-    EXPECT_EQ(formatText(L"%s", std::wstring(3000, L'a').c_str()).size(), 1023u);
+    // A longer result keeps 1023 characters and says how many it left out.
+    const std::wstring cut = formatText(L"%s", std::wstring(3000, L'a').c_str());
+    EXPECT_LE(cut.size(), 1023u);
+    const size_t kept = cut.find_first_not_of(L'a');
+    EXPECT_EQ(toUtf8(cut.substr(kept)), toUtf8(L"…(" + std::to_wstring(3000 - kept) + L" 文字省略)"));
+}
+
+TEST(Text, FormattingGrowsAndBoundedTextsSayWhatTheyLeftOut) {
+    auto formatted = [](const wchar_t* format, ...) {
+        va_list args;
+        va_start(args, format);
+        std::wstring text = formatWideV(format, args);
+        va_end(args);
+        return text;
+    };
+    const std::wstring path = L"C:\\" + std::wstring(5000, L'p') + L"\\画像.png";
+    EXPECT_EQ(formatted(L"[%s] %d", path.c_str(), 7), L"[" + path + L"] 7");
+
+    // Lines of 9 characters plus a line break: the lines that fit whole, then the count of the
+    // non-empty ones left out; a first line over the bound keeps its start (a surrogate pair whole).
+    const std::wstring line = L"123456789";
+    struct Case {
+        std::wstring text;
+        size_t limit;
+        std::wstring expected;
+    } cases[] = {
+        {line + L"\n" + line, 19, line + L"\n" + line},
+        {line + L"\n" + line + L"\n" + line + L"\n\n", 28, line + L"\n" + line + L"\n…ほか 1 行"},
+        {line + L"\n" + line + L"\n" + line + L"\n" + line, 25, line + L"\n…ほか 3 行"},
+        {std::wstring(40, L'x') + L"\n" + line, 30, std::wstring(12, L'x') + L"…(28 文字省略)\n…ほか 1 行"},
+        {std::wstring(10, L'x') + L"\U0001F600" + std::wstring(10, L'y'), 21, std::wstring(10, L'x') + L"…(12 文字省略)"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring fitted = fitText(c.text, c.limit);
+        EXPECT_EQ(toUtf8(fitted), toUtf8(c.expected)) << toUtf8(c.text);
+        EXPECT_LE(fitted.size(), c.limit);
+    }
+
+    // ANSI texts are cut between characters and counted in bytes.
+    const std::string ansi = toAnsi(std::wstring(600, L'漢'));
+    const std::string fitted = fitAnsiText(ansi + "\nnext", 101);
+    EXPECT_LE(fitted.size(), 101u);
+    const size_t note = fitted.find("... (");
+    ASSERT_NE(note, std::string::npos) << fitted;
+    EXPECT_EQ(fromAnsi(fitted.substr(0, note)), std::wstring(note / (ansi.size() / 600), L'漢'));
+    EXPECT_EQ(fitted.substr(note), "... (" + std::to_string(ansi.size() - note) + " more bytes)\n... (1 more lines)");
 }
 
 TEST(Text, ConversionsReplaceTheOutputAndNeverFailOnContent) {

@@ -158,6 +158,20 @@ write_project "$out/syntax.kvp2" "video.rate=30 video.scale=1" $(image_object 1 
 printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
   "[0.1]" "effect.name=標準描画" "[0.2]" "effect.name=スクリプト制御" "スクリプト=obj.ox = = 1" >>"$out/syntax.kvp2"
 
+# The images above in a folder whose path is at least 150 characters long, several folders deep,
+# with a project naming them: the load report then holds more than its box.
+deep=$out/deep
+for level in 1 2 3; do deep=$deep/nested_media_folder; done
+while [ ${#deep} -lt 150 ]; do deep=$deep/nested_media_folder; done
+deep_named=export_bad_input_out$(tr / '\\' <<<"${deep#"$out"}")
+mkdir -p "$deep/folder.png"
+deep_images="huge.bmp huge.png huge.jpg empty.png text.png folder.png"
+for image in $deep_images good.png; do [ -f "$out/$image" ] && cp "$out/$image" "$deep/"; done
+write_project "$deep/deep.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)"
+  n=1
+  for image in $deep_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done)
+
+start deep "$deep/deep.kvp2" "$deep/deep.avi"
 start values "$out/values.kvp2" "$out/values.avi"
 start media "$out/media.kvp2" "$out/media.avi"
 start loop "$out/loop.kvp2" "$out/loop.avi"
@@ -184,15 +198,30 @@ for named in "video.rate=0" "video.scale=-1" "[1] "; do
   grep -qF -- "$named" <<<"$boxes" || fail "values: '$named' not reported in: $boxes"
 done
 # Each failing file is named once by the reader's message; those whose headers cannot be read are
-# listed in the project's load report as well.
+# in the project's load report as well: named whole there, or left to the log and counted in its
+# last line ("…ほか N 件"), since the box holds 1023 characters and a deeper folder makes the
+# entries longer. No entry is named in part.
 failed() { grep -F "ファイルの読み込みに失敗しました" <<<"$boxes" | sed 's/$/\\n/' | grep -cF "export_bad_input_out\\$1\\n"; }
-listed() { grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes" | grep -cF "export_bad_input_out\\$1: "; }
+report() { grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes"; }
+listed() { report | grep -cF "${2:-export_bad_input_out}\\$1: "; }
+report_more() { local n; n=$(report | grep -oP '…ほか \K[0-9]+(?= 件)' | head -1); echo "${n:-0}"; }
+# expect_reported NAME FOLDER FILES...: each file named whole once, or counted among those left out.
+expect_reported() {
+  local name=$1 folder=$2 left=0 file
+  shift 2
+  for file in "$@"; do
+    case "$(listed "$file" "$folder")" in
+      1) ;;
+      0) left=$((left + 1)) ;;
+      *) fail "$name: $file named more than once in the load report: $(report)" ;;
+    esac
+  done
+  [ "$left" -le "$(report_more)" ] || fail "$name: $left files neither named nor counted in the load report: $(report)"
+}
 for image in $bad_images; do
   expect "reports naming $image" "$(failed "$image")" 1
 done
-for image in huge.bmp huge.png huge.jpg empty.png text.png folder.png; do
-  expect "load report listing $image" "$(listed "$image")" 1
-done
+expect_reported values export_bad_input_out huge.bmp huge.png huge.jpg empty.png text.png folder.png
 expect "reports naming bad.obj" "$(grep -cF "export_bad_input_out\\bad.obj" <<<"$boxes")" 1
 grep -qF "invalid vertex index" <<<"$boxes" && grep -qF "99999 (line 5)" <<<"$boxes" ||
   fail "values: the bad face index is not named in: $boxes"
@@ -210,10 +239,9 @@ boxes=$(cat "$out/media.avi.messages.txt" 2>/dev/null)
 for file in bad.wav bad.avi bad.svg huge.avi; do
   expect "reports naming $file" "$(failed "$file")" 1
 done
-for file in bad.wav bad.avi huge.avi missing.wav; do
-  expect "load report listing $file" "$(listed "$file")" 1
-done
-grep -qF "missing.wav: file not found." <<<"$boxes" || fail "media: the missing sound is not named as missing in: $boxes"
+expect_reported media export_bad_input_out bad.wav bad.avi huge.avi missing.wav
+[ "$(listed missing.wav)" = 0 ] || grep -qF "missing.wav: file not found." <<<"$boxes" ||
+  fail "media: the missing sound is not named as missing in: $boxes"
 grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
 
 # 1c. Broken sounds: each refused one is named by the load report and once by the reader, the
@@ -222,8 +250,8 @@ result wavs
 expect "wavs exit code" "$rc" 0
 case "$line" in frames=10\ *) ;; *) fail "wavs: export line '$line' ($err)" ;; esac
 boxes=$(cat "$out/wavs.avi.messages.txt" 2>/dev/null)
+expect_reported wavs export_bad_input_out $(printf '%s.wav ' $refused_wavs)
 for wav in $refused_wavs; do
-  expect "load report listing $wav.wav" "$(listed "$wav.wav")" 1
   expect "reports naming $wav.wav" "$(failed "$wav.wav")" 1
 done
 for wav in $readable_wavs; do
@@ -271,6 +299,19 @@ result syntax
 expect "syntax exit code" "$rc" 4
 case "$line" in frames=*) fail "syntax: success line '$line'" ;; esac
 grep -qF "script exception:" <<<"$err" && grep -qF "line 1:" <<<"$err" || fail "syntax: no message naming the line in '$err'"
+
+# 7. From the deep folder: the export runs; the load report names its first entries whole and
+#    counts the rest, so every image reaches the user; no path in it is cut.
+result deep
+expect "deep exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "deep: export line '$line' ($err)" ;; esac
+boxes=$(cat "$deep/deep.avi.messages.txt" 2>/dev/null)
+named=0
+for image in $deep_images; do named=$((named + $(listed "$image" "$deep_named"))); done
+echo "deep folder (${#deep} characters): $named of 6 images named in the load report, $(report_more) counted"
+[ "$named" -ge 1 ] || fail "deep: no image named in the load report: $(report)"
+expect "deep images named or counted" "$((named + $(report_more)))" 6
+expect "deep paths in the load report, all whole" "$(report | grep -oF "$deep_named\\" | wc -l)" "$named"
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ProjectFixtures.h"
 #include "common/ComEnvironment.h"
 #include "core/EventService.h"
@@ -8,6 +10,7 @@
 #include "core/TestFiles.h"
 #include "core/Text.h"
 #include "project/Group.h"
+#include "project/LoadReport.h"
 #include "project/Project.h"
 #include "project/Scene.h"
 #include "window/WindowService.h"
@@ -252,6 +255,38 @@ TEST(ProjectFile, OutOfRangeSceneValuesAndLayersKeepDefaultsAndAreReported) {
         EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
     EXPECT_EQ(shown.find("[2] "), std::string::npos) << shown;
     DeleteFileW(path.c_str());
+}
+
+TEST(ProjectFile, TheLoadReportNamesWholeEntriesAndCountsTheRest) {
+    // Entries of a deep folder: the box names the first ones whole within its 1023 characters and
+    // says how many more there are; the log holds every one.
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    LogCapture log;
+    const std::wstring folder = L"C:\\" + std::wstring(150, L'f') + L"\\素材\\";
+    struct Case {
+        size_t count;
+        size_t listed;
+    } cases[] = {{3, 3}, {6, 5}, {30, 5}};
+    for (const auto& c : cases) {
+        ModalRecord boxes(L"report_boxes.txt");
+        LoadReport::Problems problems;
+        for (size_t i = 0; i < c.count; ++i)
+            problems.push_back(folder + L"image" + std::to_wstring(100 + i) + L".png: file not found.");
+        LoadReport::report(problems);
+        PostQuitMessage(0);
+        window->processMessage();
+        const std::string shown = boxes.boxes();
+        size_t listed = 0;
+        for (const auto& problem : problems) {
+            if (shown.find(System::toUtf8(problem)) != std::string::npos) ++listed;
+            EXPECT_TRUE(log.contains(System::toAnsi(problem))) << System::toUtf8(problem) << " is not in the log";
+        }
+        EXPECT_EQ(listed, c.listed) << shown;
+        const std::string tail = System::toUtf8(L"…ほか " + std::to_wstring(c.count - c.listed) + L" 件");
+        EXPECT_EQ(shown.find(tail) != std::string::npos, c.count > c.listed) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << "one box";
+    }
 }
 
 TEST(ProjectFile, UnreadableOrForeignFilesAreNoProject) {

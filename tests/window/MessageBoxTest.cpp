@@ -14,6 +14,7 @@
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
+#include "tests/core/LogCapture.h"
 #include "tests/core/ModalRecord.h"
 #include "window/LanguageDialog.h"
 
@@ -37,10 +38,29 @@ TEST(MessageBoxes, ConfirmDefaultButtonAndTheLockOnTheMainWindow) {
     }
 }
 
-TEST(MessageBoxes, AWideErrorTextIsShownAndLoggedCutTo1023Characters) {
-    ModalRecord modal(L"boxes-long.txt");
-    Dialog::showError(L"%s", std::wstring(2000, L'e').c_str());
-    EXPECT_NE(modal.boxes().find("Kelvra Tobrin2\t" + std::string(1023, 'e') + "\n"), std::string::npos);
+TEST(MessageBoxes, ALongErrorTextIsLoggedWholeAndTheBoxSaysWhatItLeftOut) {
+    // The box holds 1023 characters: whole lines and the count of those left out, or the start of
+    // a single longer line and the count of its characters left out. The log has every line.
+    std::wstring lines;
+    for (int i = 0; i < 40; ++i) lines += L"\n" + std::to_wstring(100 + i) + L":" + std::wstring(96, L'e');
+    struct Case {
+        std::wstring text;
+        std::wstring shownEnd;
+    } cases[] = {{L"壊れた" + lines, L"\n…ほか 30 行"}, {std::wstring(2000, L'e'), L"…(989 文字省略)"}};
+    for (const auto& c : cases) {
+        ModalRecord modal(L"boxes-long.txt");
+        LogCapture log;
+        Dialog::showError(L"%s", c.text.c_str());
+        const std::string boxes = modal.boxes();
+        const std::string shown = boxes.substr(0, boxes.find('\n'));
+        EXPECT_TRUE(shown.starts_with(System::toUtf8(L"Kelvra Tobrin2\t" + c.text.substr(0, 3)))) << shown;
+        std::string end = System::toUtf8(c.shownEnd);
+        for (size_t p = 0; (p = end.find('\n', p)) != std::string::npos;) end.replace(p, 1, "\\n");
+        EXPECT_TRUE(shown.ends_with(end)) << shown;
+        if (c.text.find(L'\n') != std::wstring::npos)
+            for (const auto& line : System::splitWideString(c.text, L'\n'))
+                EXPECT_TRUE(log.contains(System::toAnsi(line))) << System::toUtf8(line) << " is not in the log";
+    }
 }
 
 TEST(LanguageDialog, AVanishedLanguageFileOpensWithDefaultAndStoresTheEmptyLanguage) {

@@ -18,6 +18,7 @@
 
 #include "app/ServiceLists.h"
 #include "core/EventService.h"
+#include "core/File.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/SettingService.h"
@@ -125,12 +126,6 @@ private:
     std::string starts_, ends_;
 };
 
-std::wstring fullPath(const std::wstring& path) {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
-    return n && n < MAX_PATH ? std::wstring(buffer) : path;
-}
-
 // The writer whose file filter names the output's extension (output plug-ins included); the AVI
 // writer for any other.
 int writerFor(const Plugin::OutputService& service, const std::wstring& output) {
@@ -206,7 +201,7 @@ int main() {
         printError(L"usage: kelvra2-export PROJECT.kvp2 OUTPUT.avi");
         return 1;
     }
-    std::wstring project = fullPath(argv[1]), output = fullPath(argv[2]);
+    std::wstring project = System::File::getFullPath(argv[1]), output = System::File::getFullPath(argv[2]);
     LocalFree(argv);
     if (const char* boxes = getenv("KELVRA2_UNATTENDED"); !boxes || !*boxes)
         _putenv(("KELVRA2_UNATTENDED=" + System::toUtf8(output) + ".messages.txt").c_str());
