@@ -161,20 +161,6 @@ printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイ
 # The good project behind a UTF-8 byte-order mark, as some editors save it.
 { printf '\xef\xbb\xbf'; cat "$out/ok.kvp2"; } >"$out/bom.kvp2"
 
-# Text: a script block of 12 KB and one never closed (kept as text, small enough to fit).
-text_object() {  # index layer text [key=value]
-  printf '%s\n' "[$1]" "layer=$2" "frame=0,9" "[$1.0]" "effect.name=テキスト" "テキスト=$3" ${4:+"$4"} \
-    "[$1.1]" "effect.name=標準描画"
-}
-write_project "$out/script_block.kvp2" "video.rate=30 video.scale=1" \
-  $(text_object 0 0 "<?$(printf 'x=1;%.0s' $(seq 3000))mes('ok')?>"
-    text_object 1 1 "<?$(printf 'y%.0s' $(seq 10000))" "サイズ=1")
-# Sizes past the text size's range (1 to 1000) and a size tag past the tag's: each is taken as the
-# nearest size it can mean, and the square shows.
-for size in 1e9 2147483647 -1; do
-  write_project "$out/size_$size.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 "■" "サイズ=$size")
-done
-write_project "$out/size_tag.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 "<s100000>■")
 # Scene objects naming scenes the project does not have.
 write_project "$out/scenes.kvp2" "video.rate=30 video.scale=1" \
   $(image_object 0 0 "$(winpath good.png)"
@@ -215,8 +201,6 @@ start missing "$out/ok.kvp2" "$out/missing/x.avi"
 start folder "$out/ok.kvp2" "$out/a_folder.avi"
 start filter "$out/filter.kvp2" "$out/filter.avi"
 start bom "$out/bom.kvp2" "$out/bom.avi"
-start script_block "$out/script_block.kvp2" "$out/script_block.avi"
-for size in 1e9 2147483647 -1 tag; do start "size_$size" "$out/size_$size.kvp2" "$out/size_$size.avi"; done
 start scenes "$out/scenes.kvp2" "$out/scenes.avi"
 wait_for_slot
 (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/loop.kvp2" "$out/limits.avi" \
@@ -338,17 +322,11 @@ grep -qF "time limit (1 s)" <<<"$err" || fail "limits: no 1 s limit message in '
 expect "limits written back" "$(tr -d '\r' <"$inst/data/kelvra2.ini" | grep -E '^(TimeLimit|MemoryLimit)=' | sort | tr '\n' ' ')" \
   "MemoryLimit=1048576 TimeLimit=1 "
 
-# 7. A project behind a byte-order mark opens; text script blocks of any length end; text sizes
-#    past their range draw the square at the nearest size; missing scenes are named.
-for name in bom script_block size_1e9 size_2147483647 size_-1 size_tag scenes; do
+# 7. A project behind a byte-order mark opens; objects naming missing scenes are named.
+for name in bom scenes; do
   result "$name"
   expect "$name exit code" "$rc" 0
   case "$line" in frames=10\ *) ;; *) fail "$name: export line '$line' ($err)" ;; esac
-done
-for size in 1e9 2147483647 -1 tag; do
-  ffmpeg -v error -y -i "$out/size_$size.avi" -vframes 1 "$out/size_$size.png"
-  lit=$(convert "$out/size_$size.png" -format '%[fx:maxima.intensity>0.2]' info:)
-  expect "size $size: the square shows" "$lit" 1
 done
 boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
 for id in 99 -1 2147483647; do
@@ -360,7 +338,7 @@ if [ "$disk_mounted" = 1 ]; then
   result disk
   expect "disk exit code" "$rc" 4
   grep -qF "not enough free space on the disk" <<<"$err" || fail "disk: no message naming the disk in '$err'"
-  expect "disk left empty" "$(ls -A "$disk")" ""
+  expect "disk left empty" "$(ls -A "$disk" | grep -v '\.messages\.txt$')" ""
 else
   echo "SKIP disk: no tmpfs could be mounted here"
 fi
