@@ -228,6 +228,8 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     writeBytes(project, "[project]\r\nfile=" + System::toUtf8(project) + "\r\n[scene.0]\r\nscene=0\r\nname=強制終了\r\n"
                "video.width=640\r\nvideo.height=360\r\nvideo.rate=24\r\nvideo.scale=1\r\n");
 
+    // Neither run may wait on a box (the test before may have left no record file set).
+    ModalRecord firstBoxes(L"kill_start_boxes.txt");
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\"";
@@ -247,6 +249,9 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     TerminateProcess(pi.hProcess, 9);
     EXPECT_EQ(waitForExit(pi), 9u);
     EXPECT_FALSE(fileExists(data + L"\\recover.kvp2"));
+    // A first start has nothing to recover.
+    EXPECT_EQ(firstBoxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
+        << firstBoxes.boxes();
 
     ModalRecord boxes(L"kill_restart_boxes.txt");
     command = L"\"" + install + L"\\kelvra2.exe\"";
