@@ -161,6 +161,22 @@ printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイ
 # The good project behind a UTF-8 byte-order mark, as some editors save it.
 { printf '\xef\xbb\xbf'; cat "$out/ok.kvp2"; } >"$out/bom.kvp2"
 
+# Text: a script block of 12 KB that writes a square, and one of 10,000 characters never closed
+# (kept as text, at size 1 to fit), for one frame: glyphs that small are drawn one by one, which
+# takes seconds a frame for such a text.
+text_object() {  # index layer frames text [key=value...]
+  local index=$1 layer=$2 frames=$3 text=$4
+  shift 4
+  printf '%s\n' "[$index]" "layer=$layer" "frame=$frames" "[$index.0]" "effect.name=テキスト" "テキスト=$text" "$@" \
+    "[$index.1]" "effect.name=標準描画"
+}
+write_project "$out/script_block.kvp2" "video.rate=30 video.scale=1" \
+  $(text_object 0 0 0,0 "<?$(printf 'x=1;%.0s' $(seq 3000))mes('■')?>" "文字揃え=中央揃え[中]"
+    text_object 1 1 0,0 "<?$(printf 'y%.0s' $(seq 10000))" "サイズ=1")
+# A size below the text size's range (1 to 1000) and a size tag past the tag's: each is taken as
+# the nearest size it can mean, and the square, centred, shows.
+write_project "$out/size_-1.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "■" "サイズ=-1" "文字揃え=中央揃え[中]")
+write_project "$out/size_tag.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "<s100000>■" "文字揃え=中央揃え[中]")
 # Scene objects naming scenes the project does not have.
 write_project "$out/scenes.kvp2" "video.rate=30 video.scale=1" \
   $(image_object 0 0 "$(winpath good.png)"
@@ -201,6 +217,8 @@ start missing "$out/ok.kvp2" "$out/missing/x.avi"
 start folder "$out/ok.kvp2" "$out/a_folder.avi"
 start filter "$out/filter.kvp2" "$out/filter.avi"
 start bom "$out/bom.kvp2" "$out/bom.avi"
+start script_block "$out/script_block.kvp2" "$out/script_block.avi"
+for size in -1 tag; do start "size_$size" "$out/size_$size.kvp2" "$out/size_$size.avi"; done
 start scenes "$out/scenes.kvp2" "$out/scenes.avi"
 wait_for_slot
 (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/loop.kvp2" "$out/limits.avi" \
@@ -322,11 +340,18 @@ grep -qF "time limit (1 s)" <<<"$err" || fail "limits: no 1 s limit message in '
 expect "limits written back" "$(tr -d '\r' <"$inst/data/kelvra2.ini" | grep -E '^(TimeLimit|MemoryLimit)=' | sort | tr '\n' ' ')" \
   "MemoryLimit=1048576 TimeLimit=1 "
 
-# 7. A project behind a byte-order mark opens; objects naming missing scenes are named.
-for name in bom scenes; do
+# 7. A project behind a byte-order mark opens; text script blocks of any length end; text sizes
+#    past their range draw the square at the nearest size; objects naming missing scenes are named.
+for name in bom size_-1 size_tag scenes script_block; do
   result "$name"
   expect "$name exit code" "$rc" 0
-  case "$line" in frames=10\ *) ;; *) fail "$name: export line '$line' ($err)" ;; esac
+  frames=10; [ "$name" = script_block ] && frames=1
+  case "$line" in "frames=$frames "*) ;; *) fail "$name: export line '$line' ($err)" ;; esac
+done
+for name in size_-1 size_tag script_block; do
+  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png"
+  lit=$(convert "$out/$name.png" -format '%[fx:maxima.intensity>0.2]' info:)
+  expect "$name: the square shows" "$lit" 1
 done
 boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
 for id in 99 -1 2147483647; do
