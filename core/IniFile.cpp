@@ -286,7 +286,8 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
     const char* place = mode == Mode::Memory ? "System::IniFile::loadMemory" : "System::IniFile::loadFile";
     std::string current;
     int32_t number = 0;
-    size_t start = 0;
+    // A byte-order mark, as editors put before UTF-8 text, is no part of the first line.
+    size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();

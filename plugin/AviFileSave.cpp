@@ -74,19 +74,24 @@ AviFileSaveFile::AviFileSaveFile(const std::wstring& path_, const OutputSceneInf
 AviFileSaveFile::~AviFileSaveFile() { file_.close(); }
 
 bool AviFileSaveFile::save() {
-    file_.open(path, System::File::Write);
-    // The next frames render while this one is written.
-    setVideoCacheSize(kFramesAhead * 2);
-    writeHeader();
-    for (int i = 0; i < frameCount; ++i) {
-        // After a cancel the frames whose render had begun are still written, then it stops.
-        if (isCancelled() && !isFrameStarted(firstFrame + i)) break;
-        setProgress(i, frameCount);
-        if (!writeVideo(firstFrame + i) && isCancelled()) break;
-        if (hasAudio()) writeAudio(firstFrame + i);
-        if (position_ - partStart_ > partSizeLimit_) changeRiffChunk();
+    file_.open(writePath, System::File::Write);
+    try {
+        // The next frames render while this one is written.
+        setVideoCacheSize(kFramesAhead * 2);
+        writeHeader();
+        for (int i = 0; i < frameCount; ++i) {
+            // After a cancel the frames whose render had begun are still written, then it stops.
+            if (isCancelled() && !isFrameStarted(firstFrame + i)) break;
+            setProgress(i, frameCount);
+            if (!writeVideo(firstFrame + i) && isCancelled()) break;
+            if (hasAudio()) writeAudio(firstFrame + i);
+            if (position_ - partStart_ > partSizeLimit_) changeRiffChunk();
+        }
+        finishPart();
+    } catch (...) {
+        file_.close();  // the export removes the unfinished file
+        throw;
     }
-    finishPart();
     file_.close();
     return true;
 }
@@ -113,7 +118,9 @@ void AviFileSaveFile::writeHeader() {
 
     writeAlignmentJunk();
     moviPosition_ = beginList(fourcc("LIST"), fourcc("movi"));
-    chunks_.reserve(2 * (size_t(std::max(0, lastSceneFrame)) + 1));
+    // Room for the chunks of the whole scene, up to what one part can hold anyway: a scene of
+    // millions of frames must not claim gigabytes before its first frame.
+    chunks_.reserve(std::min<size_t>(2 * (size_t(std::max(0, lastSceneFrame)) + 1), size_t(1) << 20));
 }
 
 void AviFileSaveFile::writeVideoStreamList() {

@@ -52,6 +52,11 @@ public:
     ~AviFileSaveFile() override;
 
     bool save() override;
+
+protected:
+    bool writesOneFile() const override { return true; }
+
+public:
     // Closes the current part and opens the next one.
     void changeRiffChunk();
     void setPartSizeLimit(uint64_t bytes) { partSizeLimit_ = bytes; }

@@ -102,7 +102,7 @@ PngFileSaveFile::PngFileSaveFile(const std::wstring& path_, const OutputSceneInf
 bool PngFileSaveFile::save() {
     auto image = getVideo(cursorFrame, PngFileSave::pixelFormatOf(writer_.settings.transparent), 0);
     if (!image) return false;
-    PngFileSave::saveImage(*image, path);
+    PngFileSave::saveImage(*image, writePath);
     return true;
 }
 
@@ -139,7 +139,7 @@ JpgFileSaveFile::JpgFileSaveFile(const std::wstring& path_, const OutputSceneInf
 bool JpgFileSaveFile::save() {
     auto image = getVideo(cursorFrame, 88, 0);
     if (!image) return false;
-    image->saveToJpegFile(path, uint32_t(writer_.settings.quality));
+    image->saveToJpegFile(writePath, uint32_t(writer_.settings.quality));
     return true;
 }
 
@@ -212,18 +212,26 @@ std::wstring SequentialFileSaveFile::getImageName(int index) const {
 }
 
 bool SequentialFileSaveFile::save() {
-    for (int i = 0; i < frameCount && !isCancelled(); ++i) {
-        setProgress(i, frameCount);
-        fileName = getImageName(i);
-        if (imageKind == Png) {
-            auto image = getVideo(firstFrame + i, PngFileSave::pixelFormatOf(writer_.settings.transparent), 0);
-            if (!image) break;  // the images written so far stay
-            PngFileSave::saveImage(*image, fileName);
-        } else {
-            auto image = getVideo(firstFrame + i, 88, 0);
-            if (!image) break;
-            image->saveToJpegFile(fileName, uint32_t(writer_.settings.quality));
+    int i = 0;
+    try {
+        for (; i < frameCount && !isCancelled(); ++i) {
+            setProgress(i, frameCount);
+            fileName = getImageName(i);
+            if (imageKind == Png) {
+                auto image = getVideo(firstFrame + i, PngFileSave::pixelFormatOf(writer_.settings.transparent), 0);
+                if (!image) break;  // the images written so far stay
+                PngFileSave::saveImage(*image, fileName);
+            } else {
+                auto image = getVideo(firstFrame + i, 88, 0);
+                if (!image) break;
+                image->saveToJpegFile(fileName, uint32_t(writer_.settings.quality));
+            }
         }
+    } catch (...) {
+        // Stopped before the disk filled: the images of this export give the room back.
+        if (stoppedForDiskSpace())
+            for (int written = 0; written < i; ++written) DeleteFileW(getImageName(written).c_str());
+        throw;
     }
     return true;
 }

@@ -38,6 +38,11 @@ public:
                     PngFileSave& writer);
     bool save() override;
 
+protected:
+    bool writesOneFile() const override { return true; }
+
+public:
+
 private:
     PngFileSave& writer_;
 };
@@ -67,6 +72,11 @@ public:
     JpgFileSaveFile(const std::wstring& path, const OutputSceneInfo& scene, std::shared_ptr<OutputFrameSource> source,
                     JpgFileSave& writer);
     bool save() override;
+
+protected:
+    bool writesOneFile() const override { return true; }
+
+public:
 
 private:
     JpgFileSave& writer_;

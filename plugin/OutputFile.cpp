@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Exception.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
 #include "media/AudioBuffer.h"
@@ -23,7 +24,7 @@ OutputDibBuffer& OutputDibBuffer::get() {
 
 OutputFile::OutputFile(std::wstring path_, bool completionNotice_, const OutputSceneInfo& scene,
                        std::shared_ptr<OutputFrameSource> source)
-    : path(std::move(path_)), completionNotice(completionNotice_), source_(std::move(source)) {
+    : path(std::move(path_)), writePath(path), completionNotice(completionNotice_), source_(std::move(source)) {
     width = scene.outputWidth ? scene.outputWidth : scene.width;
     height = scene.outputHeight ? scene.outputHeight : scene.height;
     rate = scene.rate;
@@ -54,8 +55,33 @@ void OutputFile::cancel() {
 
 int OutputFile::clampFrame(int frame) const { return std::clamp(frame, 0, std::max(0, lastSceneFrame)); }
 
+// Stops the export before the disk it writes to fills: a full disk would fail the writer at an
+// arbitrary point and leave the system without room.
+void OutputFile::checkDiskSpace() {
+    const std::wstring folder = System::FileName::getDirectoryName(System::FileName::expanded(writePath)) + L"\\";
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return;  // the writer's open reports it
+    const uint64_t frameBytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 8 +
+                                uint64_t(std::max(audioRate, 0)) * 8 * uint64_t(std::max(scale, 1)) / uint64_t(std::max(rate, 1));
+    if (available.QuadPart >= kKeptFreeBytes + frameBytes) return;
+    wchar_t volume[MAX_PATH] = {};
+    if (!GetVolumePathNameW(folder.c_str(), volume, MAX_PATH)) wcsncpy(volume, folder.c_str(), MAX_PATH - 1);
+    auto error = System::makeFormatException("Plugin::OutputFile::getVideo", "not enough free space on the disk.",
+                                             L"%s: %llu MB free, %llu MB kept free (%s)", volume,
+                                             (unsigned long long)(available.QuadPart >> 20),
+                                             (unsigned long long)((kKeptFreeBytes + frameBytes) >> 20), folder.c_str());
+    {
+        std::lock_guard lock(failureMutex_);
+        diskFailure_ = System::fromAnsi(error.what());
+    }
+    diskStopped_ = true;
+    cancel();  // a plug-in writer, which gets an empty frame instead, stops at its next check
+    throw error;
+}
+
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(int frame, uint32_t format, int flag) {
     if (!source_) return nullptr;
+    checkDiskSpace();
     auto image = source_->getVideo(clampFrame(frame), format, flag);
     if (!image) {
         if (std::wstring failure = source_->failure(); !failure.empty())
@@ -66,11 +92,28 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(int frame, uint32_t for
 }
 
 void OutputFile::run() {
+    const std::wstring destination = System::FileName::expanded(path);
+    const bool partial = writesOneFile();
+    if (partial) writePath = destination + kPartialSuffix;
     std::wstring failure;
     try {
         if (!save()) failure = L"no frame was delivered.";
     } catch (const std::exception& e) {
         failure = System::fromAnsi(e.what());
+    }
+    if (failure.empty() && diskStopped_) {
+        std::lock_guard lock(failureMutex_);
+        failure = diskFailure_;
+    }
+    if (partial) {
+        if (failure.empty() && GetFileAttributesW(writePath.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !MoveFileExW(writePath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+            failure = System::fromAnsi(System::makeLastErrorException("MoveFileExW", "Plugin::OutputFile::run").what()) +
+                      L"\n" + destination;
+        if (!failure.empty()) {
+            DeleteFileW(writePath.c_str());
+            System::replaceAll(failure, writePath, destination);  // the user chose the destination
+        }
     }
     if (failure.empty()) return;
     System::Log::errorW("Plugin::OutputFile::save", L"export file failed : %s\n%s", path.c_str(), failure.c_str());

@@ -171,14 +171,18 @@ public:
 
     // Writes the whole file; runs on the export worker. False or an exception is a failure.
     virtual bool save() = 0;
-    // Runs save and keeps what went wrong for the user-interface thread (export worker).
+    // Runs save and keeps what went wrong for the user-interface thread (export worker). A
+    // writer of one file writes it beside the path under another name, which replaces the file
+    // at the path only once the writer has finished; a failed export removes it and leaves a
+    // file already at the path as it was.
     void run();
     // Why the export failed (set by run); empty when it did not.
     std::wstring failureText() const;
 
     // The frame f clamped to the scene, in a DXGI format (107 for YUY2); flag picks the
     // conversion pass for formats 28 and 87 (1: movie writers, 0: image writers). Throws when
-    // rendering the frame failed, which ends the export.
+    // rendering the frame failed, or when the disk written to has too little room left for it
+    // (a frame and kKeptFreeBytes), which ends the export.
     std::shared_ptr<Media::ImageBuffer> getVideo(int frame, uint32_t format, int flag);
     std::shared_ptr<OutputAudioBlock> getAudio(int frame, int formatTag);
     // Whether getVideo answers Media::kFormatBgr24Dib.
@@ -200,7 +204,16 @@ public:
     }
     bool isCancelled() const { return cancelled; }
 
+    // Room an export leaves free on the disk it writes to, besides the next frame.
+    static constexpr uint64_t kKeptFreeBytes = 64ull << 20;
+    // The suffix of the file a one-file writer writes until it has finished.
+    static constexpr const wchar_t* kPartialSuffix = L".writing";
+    // Whether the export stopped because the disk was nearly full.
+    bool stoppedForDiskSpace() const { return diskStopped_; }
+
     std::wstring path;
+    // Where the writer writes: the path, or the file beside it while run() writes one file.
+    std::wstring writePath;
     int firstFrame = 0;
     int frameCount = 0;
     int lastSceneFrame = 0;
@@ -219,8 +232,15 @@ public:
         uint64_t startTime = 0;  // GetTickCount64 when the export started
     } progress;
 
+protected:
+    // Whether the writer writes the whole export into the one file at writePath.
+    virtual bool writesOneFile() const { return false; }
+
 private:
     int clampFrame(int frame) const;
+    void checkDiskSpace();
+    std::atomic<bool> diskStopped_{false};
+    std::wstring diskFailure_;  // under failureMutex_
     std::shared_ptr<OutputFrameSource> source_;
     mutable std::mutex failureMutex_;
     std::wstring failure_;

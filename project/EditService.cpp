@@ -1,4 +1,5 @@
 #include "project/EditService.h"
+#include "project/EditServiceRecovery.h"
 
 #include <algorithm>
 #include <exception>
@@ -129,6 +130,7 @@ EditService::~EditService() {
     currentScene.reset();
     projectHistory.save();
     backupHistory.stopTimer();
+    releaseRunningMark();
     if (auto* undo = undoService()) undo->setHistory(nullptr);
     if (auto* events = eventService(); events && events == System::Singleton<Event::EventService>::instance())
         events->setCommandHook(Event::EventService::kCommandRestart, nullptr);
@@ -449,7 +451,10 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
             loaded.updateEffectItemFilePath(expanded, stored);
         loaded.path = expanded;
     }
-    for (const auto& scene : loaded.getSortedSceneList()) LoadReport::checkMediaFiles(*scene, held.problems);
+    for (const auto& scene : loaded.getSortedSceneList()) {
+        LoadReport::checkMediaFiles(*scene, held.problems);
+        LoadReport::checkSceneNumbers(*scene, [&](int32_t id) { return loaded.findScene(id) != nullptr; }, held.problems);
+    }
     held.report();
     clearProject();
     System::UserInterface::setProgress(L"Loading...");

@@ -167,9 +167,15 @@ public:
         virtual void loadProject(const std::wstring& path, bool adoptPath) = 0;
         virtual void clearProject() = 0;
     };
-    // Chooses the project shown at start: the recovered one (when the user wants it), the
+    // Chooses the project shown at start: the recovered one (when the user wants it), else the
+    // automatic backup left by a run that never closed (offered with the same question), the
     // restart file, the command line's project, the resume file, or a cleared project.
-    static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume);
+    static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume,
+                                      const std::wstring& unclosedRunBackup = {});
+    // When the last run never closed (it was killed, or the system went down) and no other run
+    // holds the running mark: its newest automatic backup, when that is newer than the project
+    // file it was made of. Empty otherwise.
+    std::wstring backupOfUnclosedRun() const;
 
     void applicationBegin();
     void applicationEnd();
@@ -183,6 +189,9 @@ public:
     static constexpr const wchar_t* kRecoverFile = L"%AppData%\\recover.kvp2";
     static constexpr const wchar_t* kRestartFile = L"%AppData%\\restart.kvp2";
     static constexpr const wchar_t* kResumeFile = L"%AppData%\\resume.kvp2";
+    // Held open while a run goes and deleted when it closes: found unheld at start, it tells of a
+    // run that ended without closing; its time is that run's start.
+    static constexpr const wchar_t* kRunningFile = L"%AppData%\\running.lock";
 
 private:
     Settings settings_;

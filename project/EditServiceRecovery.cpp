@@ -9,6 +9,7 @@
 
 #include "core/Exception.h"
 #include "core/FileName.h"
+#include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
@@ -45,7 +46,8 @@ EditService::CommandLine EditService::parseCommandLine(const wchar_t* commandLin
     return options;
 }
 
-void EditService::restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume) {
+void EditService::restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume,
+                                        const std::wstring& unclosedRunBackup) {
     std::wstring recover = System::FileName::expanded(kRecoverFile);
     if (exists(recover)) {
         if (target.askRecover()) {
@@ -53,6 +55,10 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
             target.loadProject(recover, false);
         }
         DeleteFileW(recover.c_str());
+    } else if (!unclosedRunBackup.empty() && target.askRecover()) {
+        // Like the recovery file, the backup keeps the project's own path: saving writes the project.
+        options[kCommandRestored] = L"";
+        target.loadProject(unclosedRunBackup, false);
     }
     if (options.count(kCommandRestored)) return;
     if (options.count(kCommandRestart)) {
@@ -75,6 +81,59 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
     }
 }
 
+namespace {
+
+HANDLE runningMark = INVALID_HANDLE_VALUE;
+
+FILETIME lastWriteTime(const std::wstring& path, bool& found) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    found = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) != FALSE;
+    return info.ftLastWriteTime;
+}
+
+}  // namespace
+
+void holdRunningMark() {
+    if (runningMark != INVALID_HANDLE_VALUE) return;
+    const std::wstring mark = System::FileName::expanded(EditService::kRunningFile);
+    DeleteFileW(mark.c_str());  // a new file: its time is this run's start
+    HANDLE held = CreateFileW(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held != INVALID_HANDLE_VALUE) runningMark = held;
+}
+
+void releaseRunningMark() {
+    if (runningMark == INVALID_HANDLE_VALUE) return;
+    CloseHandle(runningMark);
+    runningMark = INVALID_HANDLE_VALUE;
+    DeleteFileW(System::FileName::expanded(EditService::kRunningFile).c_str());
+}
+
+std::wstring EditService::backupOfUnclosedRun() const {
+    const std::wstring mark = System::FileName::expanded(kRunningFile);
+    bool found = false;
+    const FILETIME runStart = lastWriteTime(mark, found);
+    if (!found) return {};
+    HANDLE probe = CreateFileW(mark.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return {};  // held: that run still goes
+    CloseHandle(probe);
+    // Exception backups come back through the recovery file; the automatic ones of that run here.
+    std::wstring newest;
+    FILETIME newestTime = runStart;
+    for (const std::wstring& path : backupHistory.files) {
+        if (path.substr(path.rfind(L'\\') + 1).rfind(L"AutoBackup_", 0) != 0) continue;
+        const FILETIME written = lastWriteTime(path, found);
+        if (found && CompareFileTime(&written, &newestTime) > 0) newest = path, newestTime = written;
+    }
+    if (newest.empty()) return {};
+    System::IniFile backup;
+    if (!backup.loadFile(newest, false, false)) return {};
+    const std::wstring project =
+        System::FileName::expanded(backup.getSection("project").findValue("file").toStringOr(L""));
+    const FILETIME saved = lastWriteTime(project, found);
+    if (found && !project.empty() && project.back() != L'\\' && CompareFileTime(&saved, &newestTime) >= 0) return {};
+    System::Log::infoW("Edit::EditService::backupOfUnclosedRun", L"unclosed run backup : %s", newest.c_str());
+    return newest;
+}
 
 namespace {
 
@@ -133,7 +192,9 @@ DWORD WINAPI recoveryCallback(PVOID) {
 void EditService::applicationBegin() {
     CommandLine options = parseCommandLine();
     ServiceTarget target(*this);
-    restoreStartupProject(target, options, settings_.editResume);
+    const std::wstring unclosed = backupOfUnclosedRun();
+    holdRunningMark();
+    restoreStartupProject(target, options, settings_.editResume, unclosed);
 
     projectHistory.max = std::clamp(settings_.historyFileMax, 0, 100);
     backupHistory.max = std::clamp(settings_.autoBackupFileMax, 0, 100);
@@ -153,6 +214,7 @@ void EditService::applicationEnd() {
     // and the process ends right after this anyway.
     clearBackupTimer();
     if (settings_.editResume != 0 && !recovering) saveProject(System::FileName::expanded(kResumeFile), true);
+    if (!recovering) releaseRunningMark();
 }
 
 void EditService::applicationRecovery() {

@@ -10,4 +10,9 @@ namespace Edit {
 // in a process does. Runs on any thread and touches no timer of the user-interface thread.
 DWORD WINAPI recoveryCallback(PVOID);
 
+// Takes the running mark of this run (EditService::kRunningFile), unless another run holds it.
+void holdRunningMark();
+// Gives the mark back and deletes it: the run closes.
+void releaseRunningMark();
+
 }  // namespace Edit

@@ -13,6 +13,7 @@
 #include "core/TranslateService.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItem.h"
+#include "effect/EffectItemInteger.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 
@@ -60,6 +61,21 @@ void checkMediaFiles(const Scene& scene, Problems& problems) {
             }
         }
     }
+}
+
+void checkSceneNumbers(const Scene& scene, const std::function<bool(int32_t id)>& sceneExists, Problems& problems) {
+    for (int32_t layer = 0; layer <= scene.lastLayer; ++layer)
+        for (const auto& object : scene.getLayerObjectList(layer).objects)
+            for (const auto& effect : object->effects)
+                for (const Effect::EffectItem* item : effect->items) {
+                    if (item->type != Effect::kItemScene) continue;
+                    const int32_t id = item->to<Effect::EffectItemInteger>().value;
+                    if (id == 0 || sceneExists(id)) continue;
+                    System::Log::warn("Edit::LoadReport::checkSceneNumbers", "not found scene. scene=%d layer=%d value=%d",
+                                      scene.id, layer, id);
+                    problems.push_back(L"scene " + std::to_wstring(scene.id) + L", layer=" + std::to_wstring(layer) +
+                                       L": " + item->name + L"=" + std::to_wstring(id) + L": no such scene.");
+                }
 }
 
 void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, const char* key, int32_t limit,

@@ -29,6 +29,9 @@ void setMediaCheck(MediaCheck check);
 // Names in `problems` each file of the scene's input effects that is missing or cannot be
 // opened, once per file.
 void checkMediaFiles(const Scene& scene, Problems& problems);
+// Names in `problems` each scene number an object's effects give that is neither 0 (no scene)
+// nor a scene of the project: such an object would show nothing.
+void checkSceneNumbers(const Scene& scene, const std::function<bool(int32_t id)>& sceneExists, Problems& problems);
 // The partial-failure box: every problem goes to the log, the box names the first ones whole
 // and counts the rest ("…ほか N 件"); nothing when there are none. While a Held lives on the
 // thread, the problems are kept in it instead.

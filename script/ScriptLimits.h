@@ -1,9 +1,11 @@
 #pragma once
 // The bounds of every script run: the seconds one run may take and the memory a runtime's states
-// may hold, from the user settings group "Script" ("TimeLimit" in seconds, "MemoryLimit" in MiB;
-// 0 or less: unbounded). A run past either is stopped with a ScriptLimitError naming the limit.
+// may hold, from the user settings group "Script" ("TimeLimit" in seconds, "MemoryLimit" in MiB).
+// A setting past the bounds below is taken as the nearest bound and stored back so; no run is
+// ever unbounded. A run past either is stopped with a ScriptLimitError naming the limit.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "core/Config.h"
 
@@ -32,6 +34,8 @@ class ScriptLimits {
 public:
     static constexpr int32_t kDefaultSeconds = 10;
     static constexpr int32_t kDefaultMegabytes = 1024;
+    static constexpr int32_t kMinSeconds = 1, kMaxSeconds = 86400;
+    static constexpr int32_t kMinMegabytes = 16, kMaxMegabytes = 1048576;
 
     // Loads the settings group; the limits keep their defaults while no group was loaded.
     ScriptLimits();
@@ -43,6 +47,9 @@ public:
 private:
     static inline int32_t seconds_ = kDefaultSeconds;
     static inline int32_t megabytes_ = kDefaultMegabytes;
+    // The settings as texts: any number is taken within the bounds, and the text becomes the
+    // value taken, which the group stores back.
+    std::wstring secondsText_, megabytesText_;
     System::Config config_{"Script"};
 };
 

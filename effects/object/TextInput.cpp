@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "core/Dialog.h"
 #include "core/Exception.h"
@@ -31,11 +30,6 @@ void checkPictureSize(double width, double height) {
     if (width <= Media::kMaxBufferSize && height <= Media::kMaxBufferSize) return;
     throw System::makeFormatException("Effect::TextInput::inputVideo", "the text does not fit in a picture",
                                       L"%.0fx%.0f (largest %u)", width, height, unsigned(Media::kMaxBufferSize));
-}
-
-const std::wregex& scriptBlockPattern() {
-    static const std::wregex pattern(L"<\\?([^\\x00]*?)\\?>", std::regex::ECMAScript);
-    return pattern;
 }
 
 std::shared_ptr<EffectItemSelect::SharedList> makeList(const wchar_t* const* labels, size_t count) {
@@ -157,14 +151,26 @@ std::wstring TextInput::expandScript(Render::RenderObject* context, std::wstring
 
 std::wstring TextInput::expandText(Render::RenderObject* context) {
     const std::wstring& source = text.text;
-    if (source.find(L"<?") == std::wstring::npos) return source;
-    std::wstring expanded = source;
-    bool any = false;
-    for (std::wsregex_iterator it(source.begin(), source.end(), scriptBlockPattern()), end; it != end; ++it) {
-        any = true;
-        System::replaceAll(expanded, (*it)[0].str(), expandScript(context, (*it)[1].str()));
+    // Each "<?" opens a block that ends at the first "?>" after it (no NUL inside); a "<?" without
+    // an end stays text. A plain search: a pattern matcher walks such blocks recursively, and a
+    // long one ran the thread out of stack.
+    size_t open = source.find(L"<?");
+    if (open == std::wstring::npos) return source;
+    std::wstring expanded;
+    size_t done = 0;
+    for (; open != std::wstring::npos; open = source.find(L"<?", done)) {
+        size_t close = source.find(L"?>", open + 2);
+        if (close == std::wstring::npos) break;
+        if (size_t nul = source.find(L'\0', open + 2); nul < close) {
+            expanded.append(source, done, nul + 1 - done);
+            done = nul + 1;
+            continue;
+        }
+        expanded.append(source, done, open - done);
+        expanded += expandScript(context, source.substr(open + 2, close - open - 2));
+        done = close + 2;
     }
-    return any ? expanded : source;
+    return expanded.append(source, done, std::wstring::npos);
 }
 
 std::unique_ptr<Media::TextDraw> TextInput::makeTextDraw(Render::RenderObject* context) {

@@ -172,6 +172,55 @@ write_project "$deep/deep.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0
   for image in $deep_images; do image_object $n $n "$(winpath "$image")"; n=$((n + 1)); done)
 
 start deep "$deep/deep.kvp2" "$deep/deep.avi"
+# The good project behind a UTF-8 byte-order mark, as some editors save it.
+{ printf '\xef\xbb\xbf'; cat "$out/ok.kvp2"; } >"$out/bom.kvp2"
+
+# Text: a script block of 12 KB that writes a square, and one of 10,000 characters never closed
+# (kept as text, at size 1 to fit), for one frame: glyphs that small are drawn one by one, which
+# takes seconds a frame for such a text.
+text_object() {  # index layer frames text [key=value...]
+  local index=$1 layer=$2 frames=$3 text=$4
+  shift 4
+  printf '%s\n' "[$index]" "layer=$layer" "frame=$frames" "[$index.0]" "effect.name=テキスト" "テキスト=$text" "$@" \
+    "[$index.1]" "effect.name=標準描画"
+}
+write_project "$out/script_block.kvp2" "video.rate=30 video.scale=1" \
+  $(text_object 0 0 0,0 "<?$(printf 'x=1;%.0s' $(seq 3000))mes('■')?>" "文字揃え=中央揃え[中]"
+    text_object 1 1 0,0 "<?$(printf 'y%.0s' $(seq 10000))" "サイズ=1")
+# A size below the text size's range (1 to 1000) and a size tag past the tag's: each is taken as
+# the nearest size it can mean, and the square, centred, shows.
+write_project "$out/size_-1.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "■" "サイズ=-1" "文字揃え=中央揃え[中]")
+write_project "$out/size_tag.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "<s100000>■" "文字揃え=中央揃え[中]")
+# Scene objects naming scenes the project does not have.
+write_project "$out/scenes.kvp2" "video.rate=30 video.scale=1" \
+  $(image_object 0 0 "$(winpath good.png)"
+    n=1
+    for id in 99 -1 2147483647; do
+      printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=シーン" "シーン=$id" "[$n.1]" "effect.name=標準描画"
+      n=$((n + 1))
+    done)
+# The endless script exported over a valid movie: the failed export leaves it as it was.
+ffmpeg -v error -y -f lavfi -i "color=blue:size=64x36:rate=30:duration=1" -c:v rawvideo -pix_fmt bgr24 "$out/loop.avi"
+kept=$(md5sum <"$out/loop.avi")
+# Script limits past their range, from an installation of its own: "TimeLimit" 0 is taken as
+# 1 second and "MemoryLimit" 1e308 as the largest limit, and both are written back so.
+inst=$out/inst
+mkdir -p "$inst/data"
+cp "$build_dir/bin/kelvra2-export.exe" "$build_dir"/bin/*.dll "$build_dir"/bin/*.conf "$inst/"
+printf '%s\r\n' "[Script]" "TimeLimit=0" "MemoryLimit=1e308" >"$inst/data/kelvra2.ini"
+# A scene of 100 million frames written into a small disk: stopped before the disk fills, and
+# nothing written is left. Needs a tmpfs of its own (mounting needs root).
+disk=$out/disk
+mkdir -p "$disk"
+disk_mounted=0
+if mount -t tmpfs -o size=68m tmpfs "$disk" 2>/dev/null; then
+  disk_mounted=1
+  trap 'umount "$disk"' EXIT
+fi
+write_project "$out/long.kvp2" "video.rate=30 video.scale=1" \
+  $(printf '%s\n' "[0]" "layer=0" "frame=0,99999999" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
+    "[0.1]" "effect.name=標準描画")
+
 start values "$out/values.kvp2" "$out/values.avi"
 start media "$out/media.kvp2" "$out/media.avi"
 start loop "$out/loop.kvp2" "$out/loop.avi"
@@ -181,6 +230,14 @@ for name in 空 garbage utf16; do start "$name" "$out/$name.kvp2" "$out/$name.av
 start missing "$out/ok.kvp2" "$out/missing/x.avi"
 start folder "$out/ok.kvp2" "$out/a_folder.avi"
 start filter "$out/filter.kvp2" "$out/filter.avi"
+start bom "$out/bom.kvp2" "$out/bom.avi"
+start script_block "$out/script_block.kvp2" "$out/script_block.avi"
+for size in -1 tag; do start "size_$size" "$out/size_$size.kvp2" "$out/size_$size.avi"; done
+start scenes "$out/scenes.kvp2" "$out/scenes.avi"
+wait_for_slot
+(timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/loop.kvp2" "$out/limits.avi" \
+  >"$out/limits.out" 2>"$out/limits.err"; echo $? >"$out/limits.rc") &
+[ "$disk_mounted" = 1 ] && start disk "$out/long.kvp2" "$disk/long.avi"
 wait
 
 # 1. Scene values out of range, a layer beyond the model and images that cannot load: the
@@ -300,7 +357,7 @@ expect "syntax exit code" "$rc" 4
 case "$line" in frames=*) fail "syntax: success line '$line'" ;; esac
 grep -qF "script exception:" <<<"$err" && grep -qF "line 1:" <<<"$err" || fail "syntax: no message naming the line in '$err'"
 
-# 7. From the deep folder: the export runs; the load report names its first entries whole and
+# 9. From the deep folder: the export runs; the load report names its first entries whole and
 #    counts the rest, so every image reaches the user; no path in it is cut.
 result deep
 expect "deep exit code" "$rc" 0
@@ -312,6 +369,44 @@ echo "deep folder (${#deep} characters): $named of 6 images named in the load re
 [ "$named" -ge 1 ] || fail "deep: no image named in the load report: $(report)"
 expect "deep images named or counted" "$((named + $(report_more)))" 6
 expect "deep paths in the load report, all whole" "$(report | grep -oF "$deep_named\\" | wc -l)" "$named"
+# 5c. The failed export over an existing movie leaves its bytes and no file of its own.
+expect "loop.avi kept" "$(md5sum <"$out/loop.avi")" "$kept"
+[ -e "$out/loop.avi.writing" ] && fail "loop: the unfinished file was left"
+
+# 5d. Script limits past their range are taken as the nearest limit and written back so.
+result limits
+expect "limits exit code" "$rc" 4
+grep -qF "time limit (1 s)" <<<"$err" || fail "limits: no 1 s limit message in '$err'"
+expect "limits written back" "$(tr -d '\r' <"$inst/data/kelvra2.ini" | grep -E '^(TimeLimit|MemoryLimit)=' | sort | tr '\n' ' ')" \
+  "MemoryLimit=1048576 TimeLimit=1 "
+
+# 7. A project behind a byte-order mark opens; text script blocks of any length end; text sizes
+#    past their range draw the square at the nearest size; objects naming missing scenes are named.
+for name in bom size_-1 size_tag scenes script_block; do
+  result "$name"
+  expect "$name exit code" "$rc" 0
+  frames=10; [ "$name" = script_block ] && frames=1
+  case "$line" in "frames=$frames "*) ;; *) fail "$name: export line '$line' ($err)" ;; esac
+done
+for name in size_-1 size_tag script_block; do
+  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png"
+  lit=$(convert "$out/$name.png" -format '%[fx:maxima.intensity>0.2]' info:)
+  expect "$name: the square shows" "$lit" 1
+done
+boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
+for id in 99 -1 2147483647; do
+  grep -qF "シーン=$id: no such scene." <<<"$boxes" || fail "scenes: scene $id not named in: $boxes"
+done
+
+# 8. The export that would fill the disk stops before, naming the disk, and leaves nothing.
+if [ "$disk_mounted" = 1 ]; then
+  result disk
+  expect "disk exit code" "$rc" 4
+  grep -qF "not enough free space on the disk" <<<"$err" || fail "disk: no message naming the disk in '$err'"
+  expect "disk left empty" "$(ls -A "$disk" | grep -v '\.messages\.txt$')" ""
+else
+  echo "SKIP disk: no tmpfs could be mounted here"
+fi
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

@@ -209,3 +209,74 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         EXPECT_NEAR(in.getValue("bottom").toFloat(), p.bottom, 1e-4) << p.section;
     }
 }
+
+// The editor is killed (no fault handling, no recovery callback) after it wrote an automatic
+// backup: the next start finds the run unclosed, offers the backup, newer than the project file,
+// with the recovery question, and shows it.
+TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
+    std::wstring install = makePrivateInstall(L"install-kill", {L"system.conf", L"style.conf", L"effect.conf"});
+    ASSERT_FALSE(install.empty());
+    InstallPrograms programs(install);
+    std::wstring data = install + L"\\data";
+    for (auto [folder, files] : {std::pair{L"\\Log", L"\\*.log"}, std::pair{L"\\Backup", L"\\*.kvp2"}})
+        for (const auto& e : System::File::findFiles(data + folder + files, data + folder)) DeleteFileW(e.path.c_str());
+    DeleteFileW((data + L"\\recover.kvp2").c_str());
+    // The first automatic backup falls due at the first minute's tick: the project's load counts
+    // as an edit.
+    writeBytes(data + L"\\kelvra2.ini", "[Logger]\r\nFileLogLevel=2\r\n[Edit]\r\nAutoBackupInterval=1\r\n");
+    std::wstring project = data + L"\\killed.kvp2";
+    writeBytes(project, "[project]\r\nfile=" + System::toUtf8(project) + "\r\n[scene.0]\r\nscene=0\r\nname=強制終了\r\n"
+               "video.width=640\r\nvideo.height=360\r\nvideo.rate=24\r\nvideo.scale=1\r\n");
+
+    // Neither run may wait on a box (the test before may have left no record file set).
+    ModalRecord firstBoxes(L"kill_start_boxes.txt");
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
+    ASSERT_NE(findEditorWindow(pi.dwProcessId, 0), nullptr) << "the main window never appeared";
+    std::vector<System::File::Entry> backups;
+    for (int i = 0; i < 360 && backups.empty(); ++i) {  // the tick comes a minute after the start
+        Sleep(500);
+        backups = System::File::findFiles(data + L"\\Backup\\AutoBackup_*.kvp2", data + L"\\Backup");
+    }
+    ASSERT_EQ(backups.size(), 1u) << "no automatic backup was written";
+    // Killed once the backup is complete: its log line follows the write.
+    for (int i = 0; i < 100 && logsOf(install).find("save project file : " + System::toUtf8(backups[0].path)) ==
+                                   std::string::npos; ++i)
+        Sleep(100);
+    Sleep(500);
+    TerminateProcess(pi.hProcess, 9);
+    EXPECT_EQ(waitForExit(pi), 9u);
+    EXPECT_FALSE(fileExists(data + L"\\recover.kvp2"));
+    // A first start has nothing to recover.
+    EXPECT_EQ(firstBoxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
+        << firstBoxes.boxes();
+
+    ModalRecord boxes(L"kill_restart_boxes.txt");
+    command = L"\"" + install + L"\\kelvra2.exe\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
+    HWND window = findEditorWindow(pi.dwProcessId, 0);
+    ASSERT_NE(window, nullptr) << "the program did not start again";
+    EXPECT_TRUE(messageLoopRuns(window));
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        waited = WaitForSingleObject(pi.hProcess, 500);
+    }
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    EXPECT_EQ(waitForExit(pi), 0u);
+    _putenv_s("KELVRA2_UNATTENDED", "");
+
+    EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
+        << boxes.boxes();
+    const std::string log = logsOf(install);
+    EXPECT_NE(log.find("load project file : " + System::toUtf8(backups[0].path)), std::string::npos) << log;
+    EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"強制終了") + "](0)"),
+              std::string::npos)
+        << log;
+    // That run closed: the start after it asks nothing.
+    EXPECT_FALSE(fileExists(data + L"\\running.lock"));
+    for (const auto& e : System::File::findFiles(data + L"\\Backup\\*.kvp2", data + L"\\Backup")) DeleteFileW(e.path.c_str());
+    DeleteFileW(project.c_str());
+}
