@@ -170,15 +170,54 @@ void FontManager::registerFont(IDWriteFactory* factory) {
 }
 
 void FontManager::chooseDefaultName() {
-    defaultName_ = defaultFamily();
-    if (fonts_.contains(defaultName_)) return;
+    const std::wstring configured = defaultFamily();
+    if (fonts_.contains(configured)) {
+        defaultName_ = configured;
+        return;
+    }
     const wchar_t* sample = uiLanguageSample();
-    for (FontDefine* define : getFontList()) {
-        if (hasCharacters(define->font, sample)) {
-            defaultName_ = define->name;
-            System::Log::infoW(kRegister, L"default font [%s]", defaultName_.c_str());
-            return;
+    std::vector<DefaultCandidate> candidates;
+    for (FontDefine* define : getFontList())
+        candidates.push_back({define->name, define->localized, hasCharacters(define->font, sample)});
+    defaultName_ = chooseDefaultFamily(candidates, configured, languageFormTag());
+    if (defaultName_ != configured) System::Log::infoW(kRegister, L"default font [%s]", defaultName_.c_str());
+}
+
+std::wstring FontManager::chooseDefaultFamily(const std::vector<DefaultCandidate>& candidates,
+                                              const std::wstring& configured, const std::wstring& formTag) {
+    auto carriesTag = [&formTag](const std::wstring& name) {
+        if (formTag.empty()) return false;
+        for (size_t at = name.find(formTag); at != std::wstring::npos; at = name.find(formTag, at + 1)) {
+            const size_t end = at + formTag.size();
+            if (at > 0 && name[at - 1] == L' ' && (end == name.size() || name[end] == L' ')) return true;
         }
+        return false;
+    };
+    const DefaultCandidate *tagged = nullptr, *localized = nullptr, *first = nullptr;
+    for (const DefaultCandidate& c : candidates) {
+        if (c.name == configured) return configured;
+        if (!c.writesLanguage) continue;
+        if (!tagged && carriesTag(c.name)) tagged = &c;
+        if (!localized && c.localized) localized = &c;
+        if (!first) first = &c;
+    }
+    const DefaultCandidate* chosen = tagged ? tagged : localized ? localized : first;
+    return chosen ? chosen->name : configured;
+}
+
+std::wstring FontManager::languageFormTag() {
+    const LANGID language = GetUserDefaultUILanguage();
+    switch (PRIMARYLANGID(language)) {
+        case LANG_JAPANESE: return L"JP";
+        case LANG_KOREAN: return L"KR";
+        case LANG_CHINESE:
+            switch (SUBLANGID(language)) {
+                case SUBLANG_CHINESE_HONGKONG:
+                case SUBLANG_CHINESE_MACAU: return L"HK";
+                case SUBLANG_CHINESE_TRADITIONAL: return L"TC";
+                default: return L"SC";
+            }
+        default: return L"";
     }
 }
 

@@ -30,6 +30,23 @@ public:
 
 class FontManager {
 public:
+    // A registered font as the default family's choice sees it.
+    struct DefaultCandidate {
+        std::wstring name;
+        bool localized;        // named in the user's language
+        bool writesLanguage;   // has the characters of the user interface language
+    };
+    // The default family among candidates in name order: the configured name when it is one of
+    // them, else, of those that write the language, the first whose name carries the regional
+    // form tag ("JP" of a Japanese user for the CJK families, whose glyph forms differ by
+    // region), else the first named in the user's language, else the first; the configured name
+    // when none writes it.
+    static std::wstring chooseDefaultFamily(const std::vector<DefaultCandidate>& candidates,
+                                            const std::wstring& configured, const std::wstring& formTag);
+    // The regional form tag of the user interface language ("JP", "KR", "SC", "TC", "HK"), or
+    // empty.
+    static std::wstring languageFormTag();
+
     FontManager() = default;
     ~FontManager();
     FontManager(const FontManager&) = delete;

@@ -70,11 +70,11 @@ void DockLayout::layoutArea(int32_t area, FRect& free) {
     float gh = std::max(b.bottom - b.top, 0.0f), mh = std::max(later.bottom - later.top, 0.0f);
     switch (area) {
     case 0:
-        a.right = free.left + share(gw, mw, fw);
+        a.right = free.left + sideWidth(area, share(gw, mw, fw), fw);
         free.left = a.right;
         break;
     case 1:
-        a.left = mw > 0 ? free.right - share(gw, mw, fw) : free.left;
+        a.left = mw > 0 ? free.right - sideWidth(area, share(gw, mw, fw), fw) : free.left;
         free.right = a.left;
         break;
     case 2:
@@ -89,6 +89,14 @@ void DockLayout::layoutArea(int32_t area, FRect& free) {
         break;
     }
     distributeArea(area, a);
+}
+
+float DockLayout::sideWidth(int32_t area, float share, float freeWidth) const {
+    if (W <= 0) return share;
+    int32_t least = 0;
+    for (WindowClient* c : areaClients(area)) least = std::max(least, c->leastWidth());
+    const float wanted = float(least + S) / float(W);
+    return share < wanted ? std::max(share, std::min(wanted, freeWidth / 2)) : share;
 }
 
 void DockLayout::distributeArea(int32_t area, const FRect& a) {
@@ -179,7 +187,7 @@ void DockLayout::makeRoomInArea(WindowClient& client) {
         }
         return;
     }
-    if (area == 4) return;
+    if (area == 4) return makeRoomInCentre(client);
     bool xAxis = area == 0 || area == 1;
     float size = std::max(xAxis ? cl.right - cl.left : cl.bottom - cl.top, 0.001f);
     float s = 1 - size, anchor = (area == 0 || area == 2) ? 1.0f : 0.0f;
@@ -192,6 +200,70 @@ void DockLayout::makeRoomInArea(WindowClient& client) {
         int e0 = xAxis ? 0 : 1, e1 = xAxis ? 2 : 3;
         l.edge(e0) = (l.edge(e0) - anchor) * s + anchor;
         l.edge(e1) = (l.edge(e1) - anchor) * s + anchor;
+    }
+}
+
+void DockLayout::makeRoomInCentre(WindowClient& client) {
+    // The centre takes the middle column between the side areas, so the side windows keep their
+    // width, and its height from the bottom of the top area (the preview, whose picture scales),
+    // so the timeline and the setting windows below keep theirs.
+    ClientLayout& cl = client.layout;
+    FRect middle = bounds([](const WindowClient& c) { return c.layout.area == 2 || c.layout.area == 3; });
+    if (middle.right <= middle.left) {
+        FRect left = bounds([](const WindowClient& c) { return c.layout.area == 0; });
+        FRect right = bounds([](const WindowClient& c) { return c.layout.area == 1; });
+        middle.left = left.right > left.left ? left.right : 0;
+        middle.right = right.right > right.left ? right.left : 1;
+    }
+    if (middle.right > middle.left) cl.left = middle.left, cl.right = middle.right;
+    for (int32_t area : {2, 3}) {
+        FRect box = bounds([area](const WindowClient& c) { return c.layout.area == area; });
+        float extent = box.bottom - box.top;
+        if (extent <= 0) continue;
+        float k = std::min(std::max(cl.bottom - cl.top, 0.001f), extent / 2), s = (extent - k) / extent;
+        float anchor = area == 2 ? box.top : box.bottom;
+        cl.top = area == 2 ? box.bottom - k : box.top;
+        cl.bottom = cl.top + k;
+        for (WindowClient* c : areaClients(area)) {
+            c->layout.top = (c->layout.top - anchor) * s + anchor;
+            c->layout.bottom = (c->layout.bottom - anchor) * s + anchor;
+        }
+        return;
+    }
+}
+
+std::vector<WindowClient*> DockLayout::edgeNeighbours(const WindowClient& client, int edge) const {
+    // The visible clients across the edge whose spans along it exactly cover the client's.
+    const ClientLayout& cl = client.layout;
+    const int opposite = (edge + 2) % 4, s0 = edge % 2 == 0 ? 1 : 0, s1 = s0 + 2;
+    std::vector<WindowClient*> found;
+    float covered = 0;
+    for (WindowClient* c : docked) {
+        if (c == &client || !visibleDocked(c) || !same(c->layout.edge(opposite), cl.edge(edge))) continue;
+        float from = std::max(c->layout.edge(s0), cl.edge(s0)), to = std::min(c->layout.edge(s1), cl.edge(s1));
+        if (to - from <= kTolerance) continue;
+        if (c->layout.edge(s0) < cl.edge(s0) - kTolerance || c->layout.edge(s1) > cl.edge(s1) + kTolerance) return {};
+        found.push_back(c);
+        covered += to - from;
+    }
+    if (!same(covered, cl.edge(s1) - cl.edge(s0))) return {};
+    return found;
+}
+
+void DockLayout::giveBackRoom(WindowClient& client) {
+    const int32_t area = client.layout.area;
+    auto others = areaClients(area);
+    std::erase(others, &client);
+    // Within an area the others share its length again at the next layout.
+    if (!others.empty()) return;
+    // Edges by preference: the side the area's room was taken from first.
+    static constexpr int kOrder[5][4] = {{2, 1, 3, 0}, {0, 1, 3, 2}, {3, 0, 2, 1}, {1, 0, 2, 3}, {1, 3, 0, 2}};
+    for (int edge : kOrder[std::clamp(area, 0, 4)]) {
+        auto neighbours = edgeNeighbours(client, edge);
+        if (neighbours.empty()) continue;
+        const int opposite = (edge + 2) % 4;
+        for (WindowClient* c : neighbours) c->layout.edge(opposite) = client.layout.edge(opposite);
+        return;
     }
 }
 

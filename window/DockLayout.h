@@ -31,6 +31,9 @@ public:
     std::vector<WindowClient*> sortedAreaClients(int32_t area) const;
     FRect bounds(const std::function<bool(const WindowClient&)>& match) const;
     void makeRoomInArea(WindowClient& client);
+    // Gives the place of a client about to be hidden to the neighbours that line one of its
+    // edges, so closing a window undoes the room its showing took.
+    void giveBackRoom(WindowClient& client);
 
     // Finds the separator under a point and the clients along it; false when none can be dragged.
     bool pressSeparator(int32_t x, int32_t y);
@@ -50,6 +53,11 @@ public:
 private:
     void layoutArea(int32_t area, FRect& free);
     void distributeArea(int32_t area, const FRect& rect);
+    // The width of a side area's strip: its share, widened to the widest least width its clients
+    // ask for while that leaves the rest of the dock at least as wide.
+    float sideWidth(int32_t area, float share, float freeWidth) const;
+    void makeRoomInCentre(WindowClient& client);
+    std::vector<WindowClient*> edgeNeighbours(const WindowClient& client, int edge) const;
     static void keepLeastLengths(std::vector<float>& lengths, float& total, float length, float least);
     bool findSharedEdge(WindowClient* first, WindowClient* second);
     bool extendSeparator();

@@ -45,13 +45,18 @@ void ToolTips::initialize() {
     SendMessageW(state.window, TTM_ADDTOOLW, 0, LPARAM(&info));
     SendMessageW(state.window, TTM_SETMAXTIPWIDTH, 0, 65536);
     SendMessageW(state.window, TTM_TRACKACTIVATE, FALSE, LPARAM(&info));
-    if (auto* events = System::Singleton<Event::EventService>::instance())
+    if (auto* events = System::Singleton<Event::EventService>::instance()) {
         events->applicationEnd.add(&state, [] {
             if (!state.window) return;
             TTTOOLINFOW end = toolInfo();
             SendMessageW(state.window, TTM_TRACKACTIVATE, FALSE, LPARAM(&end));
             SendMessageW(state.window, TTM_DELTOOLW, 0, LPARAM(&end));
         });
+        // What the preview showed under the pointer (an anchor's name) is gone once it plays.
+        events->playStateChanged.add(&state, [](int, bool playing) {
+            if (playing) hide();
+        });
+    }
 }
 
 void ToolTips::show(POINT screen, const std::wstring& text, int timeMs) {

@@ -55,6 +55,9 @@ public:
     virtual std::wstring getTitle();
     virtual std::wstring getShortTitle() { return getTitle(); }
     virtual void setVisible(bool visible);
+    // The width in pixels below which the window's contents no longer fit; a side area of the
+    // dock keeps its strip at least that wide while the rest of the dock stays as wide.
+    virtual int32_t leastWidth() const { return 0; }
     // Rebuilds the client after it went afloat or docked back and returns the client now in
     // its place. A tool window that is a singleton destroys itself and builds a new one (which
     // creates its floating window or joins the dock); the default rebuilds this one in place.

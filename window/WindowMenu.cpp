@@ -11,6 +11,7 @@
 #include "core/UserInterface.h"
 #include "core/WindowMouseService.h"
 #include "window/Shortcut.h"
+#include "window/ToolTips.h"
 
 namespace Window {
 
@@ -158,6 +159,7 @@ void PopupMenu::show(const std::function<void()>& closed) {
     popupPosition = p;
     isActive = true;
     HWND owner = System::UserInterface::mainWindow();
+    ToolTips::hide();  // a tooltip would stay over the open menu
     UINT id = UINT(TrackPopupMenu(handle_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, p.x, p.y, 0,
                                   owner ? owner : GetDesktopWindow(), nullptr));
     isActive = false;

@@ -263,6 +263,9 @@ LRESULT WindowService::defaultProcedure(HWND window, UINT message, WPARAM w, LPA
         if (!System::Singleton<WindowService>::instance() || window == main || !main) PostQuitMessage(0);
         return 0;
     }
+    case WM_ENTERMENULOOP:
+        ToolTips::hide();
+        break;
     case WM_MOUSEACTIVATE:
         // The click that takes the activation away from the popup list is not delivered.
         if (ListBox::window() && GetActiveWindow() == ListBox::window()) return MA_ACTIVATEANDEAT;
@@ -307,6 +310,7 @@ LRESULT WindowService::procMessage(HWND window, UINT message, WPARAM w, LPARAM l
         if (l == 0) menu_->runCommand(LOWORD(w));
         return 0;
     case WM_INITMENUPOPUP:
+        ToolTips::hide();  // a tooltip would stay over the open menu
         menu_->initMenuPopup();
         return 0;
     case WM_USER:
@@ -515,7 +519,9 @@ void WindowService::showClient(WindowClient& client) {
             takeGroupPlace(client);
         } else if (show) {
             dock_.makeRoomInArea(client);
-        } else if (client.layout.group) {
+        } else if (!client.layout.group) {
+            dock_.giveBackRoom(client);
+        } else {
             // The member shown next takes the same place.
             for (WindowClient* member : groupMembers(client.layout.area)) {
                 if (!member->isHidden()) continue;
@@ -745,6 +751,7 @@ const std::wstring& WindowFooter::rightText() { return footer.right; }
 // ---- modal lock
 
 ModalLock::ModalLock() {
+    ToolTips::hide();  // a tooltip would stay over the dialog
     if (auto* render = System::Singleton<Render::RenderService>::instance()) render->stopPlayer();
     if (HWND main = WindowService::mainWindow()) enabled_[main] = IsWindowEnabled(main);
     if (auto* service = System::Singleton<WindowService>::instance())
@@ -756,10 +763,17 @@ ModalLock::ModalLock() {
 }
 
 ModalLock::~ModalLock() {
+    // What the dialog showed goes with it (a refused value's tooltip).
+    ToolTips::hide();
     for (auto& [window, wasEnabled] : enabled_) {
-        if (!wasEnabled) continue;
-        EnableWindow(window, TRUE);
-        if (window == WindowService::mainWindow()) SetForegroundWindow(window);
+        if (wasEnabled) {
+            EnableWindow(window, TRUE);
+            if (window == WindowService::mainWindow()) SetForegroundWindow(window);
+        }
+        // The area the dialog covered is painted at once. A window target shows a picture once
+        // the next one is presented, so a second paint follows as soon as the queue is empty.
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        InvalidateRect(window, nullptr, FALSE);
     }
 }
 

@@ -125,6 +125,38 @@ TEST(FontRegistry, NamesAndLookupsMatchTheFontFiles) {
     EXPECT_NE(fallback.Get(), nullptr);
 }
 
+TEST(FontRegistry, TheDefaultFamilyIsTheJapaneseFormOfTheCjkFamily) {
+    using C = Media::FontManager::DefaultCandidate;
+    const std::vector<C> cjk = {{L"DejaVu Sans", false, false},     {L"Noto Sans CJK HK", false, true},
+                                {L"Noto Sans CJK JP", true, true},  {L"Noto Sans CJK KR", false, true},
+                                {L"Noto Sans CJK SC", false, true}, {L"Noto Sans Mono CJK JP", false, true}};
+    const std::vector<C> chineseOnly = {{L"DejaVu Sans", false, false},
+                                        {L"Noto Sans CJK HK", false, true},
+                                        {L"Noto Sans CJK SC", false, true}};
+    const std::vector<C> untagged = {{L"Alpha Gothic", false, true}, {L"\u6e38\u30b4\u30b7\u30c3\u30af", true, true}};
+    const std::vector<C> none = {{L"DejaVu Sans", false, false}, {L"JP Latin", false, false}};
+    const struct {
+        const char* what;
+        const std::vector<C>& list;
+        const wchar_t *configured, *tag, *expected;
+    } cases[] = {
+        {"Japanese form present", cjk, L"Yu Gothic UI", L"JP", L"Noto Sans CJK JP"},
+        {"configured font installed", cjk, L"Noto Sans CJK SC", L"JP", L"Noto Sans CJK SC"},
+        {"only the Chinese forms", chineseOnly, L"Yu Gothic UI", L"JP", L"Noto Sans CJK HK"},
+        {"Korean user", cjk, L"Yu Gothic UI", L"KR", L"Noto Sans CJK KR"},
+        {"no form tag: a name in the user's language", untagged, L"Yu Gothic UI", L"JP", L"\u6e38\u30b4\u30b7\u30c3\u30af"},
+        {"no font writes the language", none, L"Yu Gothic UI", L"JP", L"Yu Gothic UI"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Media::FontManager::chooseDefaultFamily(c.list, c.configured, c.tag), c.expected) << c.what;
+
+    // The running registry under the Japanese user interface, with the system's CJK fonts.
+    EXPECT_EQ(Media::FontManager::languageFormTag(), L"JP");
+    bool hasJapaneseForm = false;
+    for (auto* define : Media::FontManager::Get().getFontList()) hasJapaneseForm |= define->name == L"Noto Sans CJK JP";
+    if (hasJapaneseForm) EXPECT_EQ(Media::FontManager::Get().defaultFamilyName(), L"Noto Sans CJK JP");
+}
+
 TEST(FontRegistry, StaleStoredOrdersAreSeparated) {
     // Orders stored by a run that met other fonts: three entries share one, so do later defaults.
     auto menu = Media::FontManager::Get().getFontMenuList();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ClientSize.h"
 #include "common/MessagePump.h"
 #include "core/FileName.h"
 #include "core/SettingService.h"
@@ -72,13 +73,7 @@ struct Fixture : ::testing::Test {
     Fixture() {
         HWND main = Window::WindowService::mainWindow();
         System::Singleton<Window::WindowService>::instance()->setInputEnabled(true, nullptr);
-        ShowWindow(main, SW_RESTORE);
-        RECT window, client;
-        GetWindowRect(main, &window);
-        GetClientRect(main, &client);
-        SetWindowPos(main, nullptr, 0, 0, kWidth + (window.right - window.left) - client.right,
-                     kHeight + (window.bottom - window.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-        pump();
+        TestSupport::setClientSize(main, kWidth, kHeight);
         System::Singleton<Component::EditComponent>::acquire();
         timeline().layout = {0, 0, 1, 1, 4};
         System::Singleton<Window::WindowService>::instance()->updateLayout();

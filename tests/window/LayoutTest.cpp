@@ -39,6 +39,33 @@ TEST(DockLayout, DefaultWindowsTileTheDockAndTheTimelineStartsWhereExpected) {
     EXPECT_EQ(TestSupport::mouse().hitTest(w.hwnd(), 65536, 65536), nullptr);
 }
 
+// A window shown into the empty centre takes the middle column's height from the top area and
+// leaves the side columns and the bottom row as they were; closing it gives its place back.
+TEST(DockLayout, ACentreWindowTakesItsRoomFromTheTopAndGivesItBack) {
+    MainWindow w(1280, 720);
+    TestClient objects("t.c.object.list", D{0.8f, 0, 1, 0.3f, 1, true}), setting("t.c.setting", D{0.8f, 0.3f, 1, 1, 1, true}),
+        scenes("t.c.scene.list", D{0, 0, 0.2f, 1, 0, true}), preview("t.c.preview", D{0.2f, 0, 0.8f, 0.7f, 2, true}),
+        timeline("t.c.edit", D{0.2f, 0.7f, 0.5f, 1, 3, true}), time("t.c.setting.time", D{0.5f, 0.7f, 0.8f, 1, 3, true}),
+        log("t.c.log", D{0, 0.7f, 1, 1, 4, false});
+    w->updateLayout();
+    TestClient* all[] = {&objects, &setting, &scenes, &preview, &timeline, &time};
+    std::vector<Window::Rect> before;
+    for (TestClient* c : all) before.push_back(c->rect());
+    for (int round = 0; round < 2; ++round) {
+        w->showClient(log);
+        EXPECT_EQ(setting.rect(), before[1]);
+        EXPECT_EQ(scenes.rect(), before[2]);
+        EXPECT_EQ(timeline.rect(), before[4]);
+        EXPECT_EQ(time.rect(), before[5]);
+        EXPECT_EQ(log.rect().x, preview.rect().x);
+        EXPECT_EQ(log.rect().w, preview.rect().w);
+        EXPECT_GT(log.rect().h, 150);
+        EXPECT_LT(preview.rect().h, before[3].h);
+        w->showClient(log);
+        for (size_t i = 0; i < std::size(all); ++i) EXPECT_EQ(all[i]->rect(), before[i]) << i;
+    }
+}
+
 TEST(DockLayout, SeparatorStopsTwentyFourPixelsBeforeTheFarEdge) {
     MainWindow w(800, 600);
     TestClient left("t.stop.left", D{0, 0, 0.5f, 1, 0, true}), centre("t.stop.centre", D{0.5f, 0, 1, 1, 4, true});

@@ -62,6 +62,32 @@ TEST_F(PopupList, OpensBelowItsControlWithTheCurrentItemChosen) {
     EXPECT_EQ(chosen, 39);
 }
 
+TEST_F(PopupList, WidensToShowItsLongestItemWhole) {
+    const std::wstring longName = L"Noto Sans Mono CJK JP Bold Extra Long Family Name";
+    ListBox::addItem(longName, [] {}, false);
+    ListBox::show(w.hwnd(), 10, 10, 60, 20, &owner);
+    RECT client;
+    GetClientRect(ListBox::window(), &client);
+    HDC dc = GetDC(ListBox::window());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(ListBox::window(), WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32W(dc, longName.c_str(), int(longName.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(ListBox::window(), dc);
+    EXPECT_GT(text.cx, 60);
+    EXPECT_GE(client.right, text.cx) << "the list is as wide as its longest item";
+    // Near the screen's right edge it moves left to stay on the screen.
+    ListBox::hide();
+    SetUp();
+    ListBox::addItem(longName, [] {}, false);
+    const int screenRight = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    POINT origin{0, 0};
+    ClientToScreen(w.hwnd(), &origin);
+    ListBox::show(w.hwnd(), screenRight - origin.x - 40, 10, 30, 20, &owner);
+    EXPECT_LE(listRect().right, screenRight);
+    EXPECT_GE(listRect().right - listRect().left, text.cx);
+}
+
 TEST_F(PopupList, OpensAboveItsControlNearTheBottomOfTheScreen) {
     int screenBottom = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN);
     POINT origin{0, 0};

@@ -5,7 +5,9 @@
 // thread busy, and the median numbers of edit-preview requests one key made and of frames the
 // workers rendered for it (more than one means the preview renders frames nobody sees). A second
 // line gives the same for values changed through the number row of the object setting window
-// (the text's size), as its slider commits a typed or dragged value.
+// (the text's size), as its slider commits a typed or dragged value. Lines of keys typed ahead at
+// a typist's steady pace (every 100 and 60 ms) give each key's time to the preview while the keys
+// before it are still being handled, and the keys a second the preview kept up with.
 #include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -125,6 +127,48 @@ int run(const std::wstring& project) {
     std::printf("bench-typing stages_median_ms key_to_request=%.1f render=%.1f capture=%.1f wait_ui=%.1f "
                 "take_and_draw=%.1f\n",
                 median(stages[0]), median(stages[1]), median(stages[2]), median(stages[3]), median(stages[4]));
+    // A typist: keys posted into the queue at a steady pace (as the system delivers them while
+    // earlier keys are still being handled), each timed from its posting to the preview showing
+    // a frame of a text that holds it.
+    for (int pace : {100, 60}) {
+        for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
+            pumpFor(5);
+        const size_t base = text.size();
+        std::vector<double> posted(kKeys, 0), shown(kKeys, 0);
+        std::vector<int32_t> requestOf(kKeys, -1);  // the request made once the text held the key
+        const double start = nowMs();
+        int next = 0, done = 0;
+        while (done < kKeys && nowMs() - start < kTimeoutMs * 2) {
+            if (next < kKeys && nowMs() >= start + double(next) * pace) {
+                const wchar_t c = wchar_t(L'a' + next % 26);
+                PostMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
+                PostMessageW(main, WM_CHAR, WPARAM(c), 1);
+                PostMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
+                posted[next++] = nowMs();
+            }
+            MSG msg;
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            } else {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            }
+            for (int k = 0; k < kKeys; ++k)
+                if (requestOf[k] < 0 && text.size() >= base + size_t(k) + 1) requestOf[k] = preview.videoRequests();
+            for (int k = 0; k < kKeys; ++k)
+                if (shown[k] == 0 && requestOf[k] >= 0 && preview.shownRequest() >= requestOf[k]) {
+                    shown[k] = nowMs();
+                    ++done;
+                }
+        }
+        if (done < kKeys) throw std::runtime_error("a typed-ahead key never reached the preview");
+        std::vector<double> lags;
+        for (int k = 0; k < kKeys; ++k) lags.push_back(shown[k] - posted[k]);
+        const double seconds = (shown.back() - posted.front()) / 1000.0;
+        std::printf("bench-typing typed_ahead pace_ms=%d keys=%d key_to_preview_median_ms=%.1f "
+                    "key_to_preview_max_ms=%.1f keys_per_second_shown=%.1f\n",
+                    pace, kKeys, median(lags), *std::max_element(lags.begin(), lags.end()), double(kKeys) / seconds);
+    }
     // Values: the text's size through its row in the object setting window, one change at a time.
     auto& input = static_cast<Effect::TextInput&>(*object->effects.front());
     Component::EffectItemNumberControl* row = nullptr;

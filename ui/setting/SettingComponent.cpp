@@ -336,6 +336,14 @@ void SettingComponent::paint() {
 
 void SettingComponent::procPaint() { paint(); }
 
+int32_t SettingComponent::leastWidth() const {
+    // A row of two values: the label column, the margins and two number fields of a few digits,
+    // beside the scroll bar.
+    constexpr int32_t kLeastValueWidth = 44;
+    return styleLayout("SettingItemHeaderWidth", 96) + 3 * styleLayout("SettingItemMarginWidth", 4) +
+           2 * kLeastValueWidth + scrollBarSize_;
+}
+
 void SettingComponent::setVisible(bool visible) {
     WindowClient::setVisible(visible);
     procMove();

@@ -64,6 +64,7 @@ public:
     void procPaint() override;
     void procMove() override;
     void setVisible(bool visible) override;
+    int32_t leastWidth() const override;
     WindowClient* recreateClient() override;
     void buildContextMenu(Window::PopupMenu& menu) override;
     void procRButtonDown(int32_t x, int32_t y) override;

@@ -1,15 +1,18 @@
 // The Display menu: tool-window checks, the preview zoom list and steps, the timeline zoom at
 // its ends and the level-meter switch.
 #include "MenuFixture.h"
+#include "common/ClientSize.h"
 #include "core/GlobalTables.h"
 #include "core/Text.h"
 #include "render/RenderService.h"
+#include "ui/setting/SettingComponent.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewSmallControls.h"
 #include "ui/timeline/ScenePreviewComponent.h"
 #include "ui/tools/MainMenu.h"
 #include "ui/tools/menus/DisplayMenu.h"
+#include "window/ToolTips.h"
 
 namespace {
 
@@ -150,6 +153,76 @@ TEST_F(Fixture, TheLevelMeterSwitchSetsBothMetersAndLaysOutBothPreviews) {
     scenes.setVisible(!sceneHidden);
     System::Singleton<Window::WindowService>::instance()->updateLayout();
     pump();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MenuTest;
+
+void resizeMainWindow(int width, int height) { TestSupport::setClientSize(Fixture::hwnd(), width, height); }
+
+Window::WindowClient& toolWindow(const std::wstring& title) {
+    Window::WindowClient* client = System::Singleton<Window::WindowService>::instance()->findClient(title);
+    EXPECT_NE(client, nullptr);
+    return *client;
+}
+
+// The docked windows as a user meets them: each tool window of the centre area shown from the
+// Display menu leaves the object settings a width where a row of two values fits and the
+// time-control window its height, and closing it gives every window its place back.
+TEST_F(Fixture, ToolWindowsShownAndClosedLeaveTheSettingColumnUsable) {
+    resizeMainWindow(1280, 720);
+    auto& setting = *System::Singleton<Component::SettingComponent>::instance();
+    Window::WindowClient& time = toolWindow(L"時間制御編集");
+    ASSERT_FALSE(setting.isHidden());
+    if (time.isHidden()) choose(2, time.getTitle());
+    ASSERT_FALSE(time.isHidden());
+    const Window::Rect settingBefore = setting.rect(), timeBefore = time.rect();
+    EXPECT_GE(settingBefore.w, setting.leastWidth());
+    for (const wchar_t* title : {L"ログ表示", L"ヒストグラム", L"システム情報"}) {
+        SCOPED_TRACE(System::toUtf8(title));
+        Window::WindowClient& tool = toolWindow(title);
+        ASSERT_TRUE(tool.isHidden());
+        for (int round = 0; round < 2; ++round) {
+            choose(2, title);
+            ASSERT_FALSE(tool.isHidden());
+            EXPECT_GE(setting.rect().w, setting.leastWidth());
+            EXPECT_GE(setting.rect().w, settingBefore.w - 1);
+            EXPECT_GE(time.rect().h, timeBefore.h - 1) << "the time-control window keeps its height";
+            EXPECT_GE(tool.rect().h, 100);
+            EXPECT_GE(tool.rect().w, 300);
+            choose(2, title);
+            ASSERT_TRUE(tool.isHidden());
+            EXPECT_NEAR(setting.rect().w, settingBefore.w, 1) << "closing gives the width back";
+            EXPECT_NEAR(time.rect().h, timeBefore.h, 1);
+        }
+    }
+    // Narrower main windows still leave the settings their least width.
+    for (int width : {1024, 800}) {
+        resizeMainWindow(width, 600);
+        EXPECT_GE(setting.rect().w, setting.leastWidth()) << width;
+    }
+    choose(2, time.getTitle());
+    resizeMainWindow(1280, 720);
+}
+
+// A tooltip goes when its cause goes: a menu opened over it, playback started under it.
+TEST_F(Fixture, ATooltipGoesWhenAMenuOpensOrPlaybackStarts) {
+    place(0, 0, 60);
+    Window::ToolTips::show({200, 200}, L"アンカー", 0);
+    ASSERT_TRUE(Window::ToolTips::shown());
+    state(2, L"ズームイン");  // the Display menu opened
+    EXPECT_FALSE(Window::ToolTips::shown());
+
+    auto& player = System::Singleton<Render::RenderService>::instance()->player;
+    Window::ToolTips::show({200, 200}, L"アンカー", 0);
+    choose(2, L"プレビュー再生・停止");
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FALSE(Window::ToolTips::shown());
+    choose(2, L"プレビュー再生・停止");
+    EXPECT_FALSE(player.isPlaying());
 }
 
 }  // namespace

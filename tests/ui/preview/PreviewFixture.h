@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "common/ClientSize.h"
 #include "common/MessagePump.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -57,13 +58,7 @@ struct Fixture : ::testing::Test {
     Fixture() {
         HWND main = Window::WindowService::mainWindow();
         System::Singleton<Window::WindowService>::instance()->setInputEnabled(true, nullptr);
-        ShowWindow(main, SW_RESTORE);
-        RECT window, client;
-        GetWindowRect(main, &window);
-        GetClientRect(main, &client);
-        SetWindowPos(main, nullptr, 0, 0, kWidth + (window.right - window.left) - client.right,
-                     kHeight + (window.bottom - window.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-        pump();
+        TestSupport::setClientSize(main, kWidth, kHeight);
         edit().clearProject();
         scene().width = 320, scene().height = 180;
         render().player.visibleLevelMeter = 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ClientSize.h"
 #include "common/MessagePump.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
@@ -147,14 +148,7 @@ inline void resetScene() {
 
 // The window shown full size in the main window's client area at a known size.
 inline void showWindow(int width = 480, int height = 640) {
-    HWND main = mainWindow();
-    ShowWindow(main, SW_RESTORE);
-    RECT outer, client;
-    GetWindowRect(main, &outer);
-    GetClientRect(main, &client);
-    SetWindowPos(main, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
-                 height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-    pump();
+    TestSupport::setClientSize(mainWindow(), width, height);
     window().setVisible(true);
     pump();
 }

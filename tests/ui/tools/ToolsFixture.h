@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ClientSize.h"
 #include "common/MessagePump.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -57,15 +58,8 @@ struct WindowFixture : ::testing::Test {
 
     explicit WindowFixture(const char* section) {
         forgetSection(section);
-        HWND main = hwnd();
         windows().setInputEnabled(true, nullptr);
-        ShowWindow(main, SW_RESTORE);
-        RECT window, client;
-        GetWindowRect(main, &window);
-        GetClientRect(main, &client);
-        SetWindowPos(main, nullptr, 0, 0, kWidth + (window.right - window.left) - client.right,
-                     kHeight + (window.bottom - window.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-        pump();
+        TestSupport::setClientSize(hwnd(), kWidth, kHeight);
         edit().clearProject();
         System::Singleton<T>::acquire();
         win().layout = {0, 0, 1, 1, 4};

@@ -19,13 +19,13 @@
 
 namespace Component {
 
-namespace {
-
 int32_t styleLayout(const char* key, int32_t fallback) {
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     if (!settings) return fallback;
     return settings->layout().findValue(key).toIntOr(fallback);
 }
+
+namespace {
 
 Undo::UndoService& undoService() { return *System::Singleton<Undo::UndoService>::instance(); }
 

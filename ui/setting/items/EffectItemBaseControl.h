@@ -29,6 +29,9 @@ namespace Component {
 class EffectSetting;
 class SettingComponent;
 
+// A value of the style's "Layout" section, or the fallback when the style lacks it.
+int32_t styleLayout(const char* key, int32_t fallback);
+
 class EffectItemBaseControl : public Window::WindowControlRenderTarget {
 public:
     // The label of a row; a press on it (given to the row, as texts take no mouse) runs its
