@@ -5,10 +5,15 @@
 
 #include "TimelineFixture.h"
 #include "core/Dialog.h"
+#include "core/ModalRecord.h"
+#include "core/Text.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectService.h"
 #include "effect/EffectBase.h"
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "tests/window/DialogDriver.h"
 #include "ui/timeline/TimeGaugeControl.h"
 #include "ui/tools/LayerSettingComponent.h"
 #include "window/ScrollBarControl.h"
@@ -166,6 +171,81 @@ TEST_F(Parts, LayerMenuAddsTheChosenObjectWhereItWasOpened) {
     EXPECT_EQ(std::wstring(objects.front()->effects.front()->name), L"図形");
 }
 
+// The label paths of every item under a menu, through its submenus.
+void collectItems(HMENU menu, std::vector<std::wstring> path, std::vector<std::vector<std::wstring>>& out) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+        wchar_t label[256] = {};
+        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+        path.push_back(label);
+        if (HMENU sub = GetSubMenu(menu, i)) collectItems(sub, path, out);
+        else out.push_back(path);
+        path.pop_back();
+    }
+}
+
+// Every item of the three add-object submenus, chosen by keys in the menu a right click opens,
+// adds its object on an empty layer and in front of an object: the object starts where the
+// menu was opened, carries the chosen effect (a filter in a filter object, a scene change as
+// its own effect), and nothing fails, so the program goes on.
+TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
+    edit->settings().layerObjectMoveSnap = 0;
+    struct KeepRecord {
+        std::wstring path = _wgetenv(L"KELVRA2_UNATTENDED") ? _wgetenv(L"KELVRA2_UNATTENDED") : L"";
+        ~KeepRecord() { _wputenv_s(L"KELVRA2_UNATTENDED", path.c_str()); }
+    } keep;
+    ModalRecord modal(L"timeline_add_menus.txt");
+    const int x = 200;
+    const int32_t frame = timeline().frameAtX(x);
+    std::vector<std::vector<std::wstring>> items;
+    {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, x, rowY(1));
+        for (int i = 0; i < 4; ++i)
+            if (HMENU sub = GetSubMenu(menu.handle(), i)) {
+                wchar_t label[256] = {};
+                GetMenuStringW(menu.handle(), UINT(i), label, 256, MF_BYPOSITION);
+                collectItems(sub, {label}, items);
+            }
+    }
+    area().restoreOverlay();
+    ASSERT_GT(items.size(), 40u);
+    bool sceneChanges = false;
+    for (const auto& path : items) {
+        const std::wstring& name = path.back();
+        const std::string shown = System::toUtf8(path.front() + L" > " + name);
+        Effect::EffectDefine& define = Effect::EffectService::current().findEffect(name);
+        const bool wrapped = path.front() == L"フィルタオブジェクトを追加" && define.getKind() == Effect::kKindFilter;
+        sceneChanges |= define.getKind() == Effect::kKindControl && path.front() == L"フィルタオブジェクトを追加";
+        for (const bool beforeAnObject : {false, true}) {
+            scene().clearAllLayers();
+            std::shared_ptr<Edit::Object> existing;
+            if (beforeAnObject) existing = place(1, frame + 30, frame + 200);
+            {
+                TestSupport::MenuAnswer answer(hwnd(), path);
+                moveTo(x, rowY(1));
+                send(WM_RBUTTONDOWN, x, rowY(1), MK_RBUTTON);
+                send(WM_RBUTTONUP, x, rowY(1));
+                ASSERT_TRUE(answer.join()) << "no menu for " << shown;
+            }
+            pump();
+            const auto& objects = scene().getLayerObjectList(1).objects;
+            ASSERT_EQ(objects.size(), beforeAnObject ? 2u : 1u) << shown;
+            const Edit::Object& added = *objects.front();
+            EXPECT_EQ(added.start, frame) << shown;
+            if (beforeAnObject) {
+                EXPECT_LT(added.end, existing->start) << shown;
+                EXPECT_EQ(existing->start, frame + 30) << shown;
+            }
+            ASSERT_GE(added.effects.size(), wrapped ? 2u : 1u) << shown;
+            EXPECT_EQ(std::wstring(added.effects.front()->name), wrapped ? L"フィルタオブジェクト" : name) << shown;
+            if (wrapped) EXPECT_EQ(std::wstring(added.effects[1]->name), name) << shown;
+        }
+    }
+    EXPECT_TRUE(sceneChanges) << "the scene changes are among the filter objects";
+    EXPECT_EQ(modal.boxes(), "") << "no failure was shown";
+}
+
 TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {
     edit->settings().layerObjectMoveSnap = 0;
     auto o = place(0, 100, 199);
@@ -262,14 +342,8 @@ TEST_F(Parts, DroppedImagesGoOnConsecutiveLayersUntilAnUnsupportedFile) {
     wchar_t folder[MAX_PATH];
     GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
     const std::wstring dir = folder;
-    Window::DropRecord record;
-    record.files = {dir + L"\\a.png", dir + L"\\b.png", dir + L"\\c.unknownkind", dir + L"\\a.png"};
-    POINT p = client(timeline().frameX(44), rowY(2));
-    ClientToScreen(hwnd(), &p);
-    record.x = p.x, record.y = p.y;
-    SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
-    pump();
-    EXPECT_FALSE(record.accepted);
+    EXPECT_FALSE(drop({dir + L"\\a.png", dir + L"\\b.png", dir + L"\\c.unknownkind", dir + L"\\a.png"},
+                      timeline().frameX(44), rowY(2)));
     ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
     ASSERT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
     EXPECT_TRUE(scene().getLayerObjectList(4).objects.empty()) << "the drop ends at the unsupported file";
@@ -364,6 +438,35 @@ TEST_F(Parts, OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
         }
     }
     timeline().options.separateVideoAudio = 0;
+}
+
+// After an edit of a video's value (which redraws its row alone), "音声を分離" chosen from the
+// shown menu draws the new audio object on the row below too: the screen shows what a full
+// repaint shows.
+TEST_F(Parts, SeparatingTheSoundAfterAnEditDrawsTheNewAudioObject) {
+    wchar_t video[MAX_PATH];
+    GetFullPathNameW(L"data\\ui\\v.avi", MAX_PATH, video, nullptr);
+    drop({video}, timeline().frameX(0), rowY(1));
+    ASSERT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+    const auto object = scene().getLayerObjectList(1).objects.front();
+    timeline().refreshDisplay(-1);
+    for (const wchar_t* name : {L"編集", L"編集2"}) {  // as the setting window commits a value
+        Edit::UpdateSection section(*edit);
+        section.objectChanged = 1;
+        section.target = object;
+        object->name = name;
+    }
+    const int x = timeline().frameX(1);
+    {
+        TestSupport::MenuAnswer answer(hwnd(), std::vector<std::wstring>{L"音声を分離"});
+        moveTo(x, rowY(1));
+        send(WM_RBUTTONDOWN, x, rowY(1), MK_RBUTTON);
+        send(WM_RBUTTONUP, x, rowY(1));
+        ASSERT_TRUE(answer.join());
+    }
+    pump();
+    ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u) << "the audio object";
+    EXPECT_EQ(differingFromFullRepaint(), 0u);
 }
 
 // A dropped sound file's object shows its waveform once the cache has built it: a full-scale
