@@ -51,10 +51,12 @@ struct Recorder : EditService::StartupTarget {
         calls.push_back("ask");
         return answer;
     }
-    void loadProject(const std::wstring& path, bool adoptPath) override {
+    bool loadProject(const std::wstring& path, bool adoptPath) override {
         calls.push_back("load " + System::toUtf8(System::FileName::getBaseName(path)) + (adoptPath ? " adopt" : ""));
+        return true;
     }
     void clearProject() override { calls.push_back("clear"); }
+    void markModified() override { calls.push_back("modified"); }
 };
 
 struct Files {
@@ -87,10 +89,11 @@ TEST(StartupRestore, PrecedenceOfRecoveryRestartCommandLineAndResume) {
     const wchar_t* plain = L"kelvra2.exe";
     const wchar_t* restart = L"kelvra2.exe C:\\cmd.kvp2 -restart";
     const wchar_t* project = L"kelvra2.exe C:\\cmd.kvp2";
-    // OK to the question restores and skips every other rule.
-    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover"}));
+    // OK to the question restores and skips every other rule; the restored project, like the
+    // restarted one, is marked modified so that it is not closed unsaved.
+    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover", "modified"}));
     // Cancel goes on with the other rules.
-    EXPECT_EQ(restore({true, true, true}, restart, 1, false), (Calls{"ask", "load restart"}));
+    EXPECT_EQ(restore({true, true, true}, restart, 1, false), (Calls{"ask", "load restart", "modified"}));
     EXPECT_EQ(restore({true, false, false}, project, 0, false), (Calls{"ask", "load cmd adopt"}));
     EXPECT_EQ(restore({true, false, false}, plain, 0, false), (Calls{"ask", "clear"}));
     // The restart option without its file keeps the constructor's project.
