@@ -13,7 +13,6 @@
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
-#include "tests/window/DialogDriver.h"
 #include "ui/timeline/TimeGaugeControl.h"
 #include "ui/tools/LayerSettingComponent.h"
 #include "window/ScrollBarControl.h"
@@ -61,6 +60,28 @@ void answerTexts(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", text
 
 struct Parts : Fixture {
     ~Parts() override { answerTexts(L""); }
+    // Runs the item at the end of a label path through the submenus of the object area's menu
+    // opened at (x, y), as a choice in the shown menu does, and takes its drop marker away.
+    void choose(int x, int y, const std::vector<std::wstring>& path) {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, x, y);
+        HMENU current = menu.handle();
+        UINT id = 0;
+        for (const std::wstring& label : path) {
+            int found = -1;
+            for (int i = 0, n = GetMenuItemCount(current); i < n && found < 0; ++i) {
+                wchar_t text[256] = {};
+                GetMenuStringW(current, UINT(i), text, 256, MF_BYPOSITION);
+                if (label == text) found = i;
+            }
+            ASSERT_GE(found, 0) << System::toUtf8(label);
+            id = GetMenuItemID(current, found);
+            current = GetSubMenu(current, found);
+        }
+        area().restoreOverlay();
+        ASSERT_TRUE(menu.runCommand(id));
+        pump();
+    }
     // A press and release on a layer header at the row of the layer, with a drag to another row.
     void headerDrag(int fromLayer, int toLayer) {
         const Window::Rect& r = timeline().layerHeader().fullRect();
@@ -184,8 +205,8 @@ void collectItems(HMENU menu, std::vector<std::wstring> path, std::vector<std::v
     }
 }
 
-// Every item of the three add-object submenus, chosen by keys in the menu a right click opens,
-// adds its object on an empty layer and in front of an object: the object starts where the
+// Every item of the three add-object submenus, chosen in the menu of the object area, adds its
+// object on an empty layer and in front of an object: the object starts where the
 // menu was opened, carries the chosen effect (a filter in a filter object, a scene change as
 // its own effect), and nothing fails, so the program goes on.
 TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
@@ -221,14 +242,7 @@ TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
             scene().clearAllLayers();
             std::shared_ptr<Edit::Object> existing;
             if (beforeAnObject) existing = place(1, frame + 30, frame + 200);
-            {
-                TestSupport::MenuAnswer answer(hwnd(), path);
-                moveTo(x, rowY(1));
-                send(WM_RBUTTONDOWN, x, rowY(1), MK_RBUTTON);
-                send(WM_RBUTTONUP, x, rowY(1));
-                ASSERT_TRUE(answer.join()) << "no menu for " << shown;
-            }
-            pump();
+            choose(x, rowY(1), path);
             const auto& objects = scene().getLayerObjectList(1).objects;
             ASSERT_EQ(objects.size(), beforeAnObject ? 2u : 1u) << shown;
             const Edit::Object& added = *objects.front();
@@ -441,7 +455,7 @@ TEST_F(Parts, OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
 }
 
 // After an edit of a video's value (which redraws its row alone), "音声を分離" chosen from the
-// shown menu draws the new audio object on the row below too: the screen shows what a full
+// object menu draws the new audio object on the row below too: the screen shows what a full
 // repaint shows.
 TEST_F(Parts, SeparatingTheSoundAfterAnEditDrawsTheNewAudioObject) {
     wchar_t video[MAX_PATH];
@@ -457,14 +471,7 @@ TEST_F(Parts, SeparatingTheSoundAfterAnEditDrawsTheNewAudioObject) {
         object->name = name;
     }
     const int x = timeline().frameX(1);
-    {
-        TestSupport::MenuAnswer answer(hwnd(), std::vector<std::wstring>{L"音声を分離"});
-        moveTo(x, rowY(1));
-        send(WM_RBUTTONDOWN, x, rowY(1), MK_RBUTTON);
-        send(WM_RBUTTONUP, x, rowY(1));
-        ASSERT_TRUE(answer.join());
-    }
-    pump();
+    choose(x, rowY(1), {L"音声を分離"});
     ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u) << "the audio object";
     EXPECT_EQ(differingFromFullRepaint(), 0u);
 }

@@ -356,7 +356,11 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
 class MenuAnswer {
 public:
     MenuAnswer(HWND window, int downs) {
-        armGuard(window);
+        SetForegroundWindow(window);
+        guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            EndMenu();
+        });
         driver_ = std::thread([this, downs] {
             HWND shown = waitForWindow(L"#32768", nullptr);
             if (!shown) return;
@@ -365,34 +369,6 @@ public:
             if (downs < 0) return key(VK_ESCAPE);
             for (int i = 0; i < downs; ++i) key(VK_DOWN);
             key(VK_RETURN);
-        });
-    }
-    // Chooses the item at the end of a path of labels through the submenus: down arrows to each
-    // label (separators are passed over), the right arrow into a submenu, Enter on the last one;
-    // Escape when a label is missing.
-    MenuAnswer(HWND window, std::vector<std::wstring> path) {
-        armGuard(window);
-        driver_ = std::thread([this, path = std::move(path)] {
-            HWND shown = waitForWindow(L"#32768", nullptr);
-            if (!shown) return;
-            HMENU menu = readItems(shown);
-            shown_ = true;
-            for (size_t level = 0; level < path.size(); ++level) {
-                // The menu opens with nothing selected, a submenu with its first item.
-                int downs = level == 0 ? 1 : 0, position = -1;
-                for (int i = 0, n = GetMenuItemCount(menu); i < n && position < 0; ++i) {
-                    if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
-                    wchar_t label[256] = {};
-                    GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
-                    if (path[level] == label) position = i;
-                    else ++downs;
-                }
-                if (position < 0) return key(VK_ESCAPE);
-                for (int i = 0; i < downs; ++i) key(VK_DOWN);
-                if (level + 1 == path.size()) return key(VK_RETURN);
-                key(VK_RIGHT);
-                menu = GetSubMenu(menu, position);
-            }
         });
     }
     ~MenuAnswer() { join(); }
@@ -411,14 +387,7 @@ public:
     }
 
 private:
-    void armGuard(HWND window) {
-        SetForegroundWindow(window);
-        guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            EndMenu();
-        });
-    }
-    HMENU readItems(HWND shown) {
+    void readItems(HWND shown) {
         DWORD_PTR menu = 0;
         SendMessageTimeoutW(shown, MN_GETHMENU, 0, 0, SMTO_NORMAL, 5000, &menu);
         HMENU handle = reinterpret_cast<HMENU>(menu);
@@ -427,7 +396,6 @@ private:
             GetMenuStringW(handle, UINT(i), label, 256, MF_BYPOSITION);
             items_.emplace_back(label, (GetMenuState(handle, UINT(i), MF_BYPOSITION) & MF_GRAYED) != 0);
         }
-        return handle;
     }
 
     std::thread driver_;
