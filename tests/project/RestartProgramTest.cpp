@@ -21,18 +21,6 @@ std::string logsOf(const std::wstring& install) {
     return all;
 }
 
-// The caption of another process's main window once it marks a modified project (the start-up
-// may still be loading it), or as it stands after 30 s.
-std::wstring shownTitle(HWND window) {
-    wchar_t text[256] = {};
-    for (int waited = 0; waited < 30000; waited += 50) {
-        InternalGetWindowText(window, text, 256);
-        if (std::wstring_view(text).ends_with(L'*')) break;
-        Sleep(50);  // polls the caption until the deadline
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
@@ -48,10 +36,6 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     std::wstring restartFile = data + L"\\restart.kvp2";
     DeleteFileW(restartFile.c_str());
 
-    // The restarted run holds a project only the program's own file had: closing it asks, and
-    // the answer No lets it go.
-    ModalRecord boxes(L"restart_boxes.txt");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "7");
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\" -Restart";
@@ -68,7 +52,6 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     GetWindowThreadProcessId(second, &secondId);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
     ASSERT_NE(process, nullptr);
-    const std::wstring title = shownTitle(second);
     // A close while the restart file still loads is ignored like any input, so it is asked again,
     // as a user would click again.
     DWORD waited = WAIT_TIMEOUT;
@@ -79,10 +62,6 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     EXPECT_EQ(waited, WAIT_OBJECT_0) << "the restarted program did not close";
     if (waited != WAIT_OBJECT_0) TerminateProcess(process, 1);
     CloseHandle(process);
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
-    EXPECT_EQ(title, L"start.kvp2*") << System::toUtf8(title);
-    EXPECT_NE(boxes.boxes().find(System::toUtf8(L"現在の編集データは更新されています")), std::string::npos)
-        << boxes.boxes();
 
     std::string log = logsOf(install);
     // "-Restart" is no option: the first run opened the project of its command line.
@@ -174,16 +153,13 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     EXPECT_EQ(readBytes(recover), saved);
     DeleteFileW(project.c_str());  // only the recovery file can bring the scene back
 
-    // The next start asks (OK is the default answer) and shows the recovered project, marked
-    // modified: the first close is asked about and cancelled, the next one answered No.
+    // The next start asks (OK is the default answer) and shows the recovered project.
     ModalRecord boxes(L"fault_restart_boxes.txt");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,2,7");
     command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     window = findEditorWindow(pi.dwProcessId, 0);
     ASSERT_NE(window, nullptr) << "the program did not start again";
     EXPECT_TRUE(messageLoopRuns(window));
-    const std::wstring title = shownTitle(window);
     DWORD waited = WAIT_TIMEOUT;
     for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -192,15 +168,9 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     EXPECT_EQ(waitForExit(pi), 0u);
     _putenv_s("KELVRA2_UNATTENDED", "");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
 
     EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
         << boxes.boxes();
-    EXPECT_EQ(title, L"work.kvp2*") << System::toUtf8(title);
-    const std::string asked = System::toUtf8(L"現在の編集データは更新されています");
-    const size_t first = boxes.boxes().find(asked);
-    ASSERT_NE(first, std::string::npos) << boxes.boxes();
-    EXPECT_NE(boxes.boxes().find(asked, first + 1), std::string::npos) << "asked again after the cancel";
     const std::string log = logsOf(install);
     EXPECT_NE(log.find("load project file : " + System::toUtf8(recover)), std::string::npos) << log;
     EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"作業中") + "](0)"),

@@ -239,7 +239,10 @@ TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
         const bool wrapped = path.front() == L"フィルタオブジェクトを追加" && define.getKind() == Effect::kKindFilter;
         sceneChanges |= define.getKind() == Effect::kKindControl && path.front() == L"フィルタオブジェクトを追加";
         for (const bool beforeAnObject : {false, true}) {
-            scene().clearAllLayers();
+            Edit::Scene& sc = scene();
+            while (!sc.getLayerObjectList(1).objects.empty()) sc.removeObjectNow(sc.getLayerObjectList(1).objects.front());
+            for (const auto& object : std::vector(sc.selection.objects)) sc.unselectObject(object);
+            sc.refreshObjectList();
             std::shared_ptr<Edit::Object> existing;
             if (beforeAnObject) existing = place(1, frame + 30, frame + 200);
             choose(x, rowY(1), path);
