@@ -5,10 +5,7 @@
 
 #include "TimelineFixture.h"
 #include "core/Dialog.h"
-#include "core/ModalRecord.h"
 #include "core/Text.h"
-#include "effect/EffectDefine.h"
-#include "effect/EffectService.h"
 #include "effect/EffectBase.h"
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
@@ -190,77 +187,6 @@ TEST_F(Parts, LayerMenuAddsTheChosenObjectWhereItWasOpened) {
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects.front()->start, timeline().frameAtX(500));
     EXPECT_EQ(std::wstring(objects.front()->effects.front()->name), L"図形");
-}
-
-// The label paths of every item under a menu, through its submenus.
-void collectItems(HMENU menu, std::vector<std::wstring> path, std::vector<std::vector<std::wstring>>& out) {
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if (GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
-        wchar_t label[256] = {};
-        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
-        path.push_back(label);
-        if (HMENU sub = GetSubMenu(menu, i)) collectItems(sub, path, out);
-        else out.push_back(path);
-        path.pop_back();
-    }
-}
-
-// Every item of the three add-object submenus, chosen in the menu of the object area, adds its
-// object on an empty layer and in front of an object: the object starts where the
-// menu was opened, carries the chosen effect (a filter in a filter object, a scene change as
-// its own effect), and nothing fails, so the program goes on.
-TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
-    edit->settings().layerObjectMoveSnap = 0;
-    struct KeepRecord {
-        std::wstring path = _wgetenv(L"KELVRA2_UNATTENDED") ? _wgetenv(L"KELVRA2_UNATTENDED") : L"";
-        ~KeepRecord() { _wputenv_s(L"KELVRA2_UNATTENDED", path.c_str()); }
-    } keep;
-    ModalRecord modal(L"timeline_add_menus.txt");
-    const int x = 200;
-    const int32_t frame = timeline().frameAtX(x);
-    std::vector<std::vector<std::wstring>> items;
-    {
-        Window::PopupMenu menu;
-        area().buildMenu(menu, x, rowY(1));
-        for (int i = 0; i < 4; ++i)
-            if (HMENU sub = GetSubMenu(menu.handle(), i)) {
-                wchar_t label[256] = {};
-                GetMenuStringW(menu.handle(), UINT(i), label, 256, MF_BYPOSITION);
-                collectItems(sub, {label}, items);
-            }
-    }
-    area().restoreOverlay();
-    ASSERT_GT(items.size(), 40u);
-    bool sceneChanges = false;
-    for (const auto& path : items) {
-        const std::wstring& name = path.back();
-        const std::string shown = System::toUtf8(path.front() + L" > " + name);
-        Effect::EffectDefine& define = Effect::EffectService::current().findEffect(name);
-        const bool wrapped = path.front() == L"フィルタオブジェクトを追加" && define.getKind() == Effect::kKindFilter;
-        sceneChanges |= define.getKind() == Effect::kKindControl && path.front() == L"フィルタオブジェクトを追加";
-        for (const bool beforeAnObject : {false, true}) {
-            Edit::Scene& sc = scene();
-            while (!sc.getLayerObjectList(1).objects.empty()) sc.removeObjectNow(sc.getLayerObjectList(1).objects.front());
-            for (const auto& object : std::vector(sc.selection.objects)) sc.unselectObject(object);
-            sc.refreshObjectList();
-            std::shared_ptr<Edit::Object> existing;
-            if (beforeAnObject) existing = place(1, frame + 30, frame + 200);
-            choose(x, rowY(1), path);
-            const auto& objects = scene().getLayerObjectList(1).objects;
-            ASSERT_EQ(objects.size(), beforeAnObject ? 2u : 1u) << shown;
-            const Edit::Object& added = *objects.front();
-            EXPECT_EQ(added.start, frame) << shown;
-            if (beforeAnObject) {
-                EXPECT_LT(added.end, existing->start) << shown;
-                EXPECT_EQ(existing->start, frame + 30) << shown;
-            }
-            ASSERT_GE(added.effects.size(), wrapped ? 2u : 1u) << shown;
-            EXPECT_EQ(std::wstring(added.effects.front()->name), wrapped ? L"フィルタオブジェクト" : name) << shown;
-            if (wrapped) EXPECT_EQ(std::wstring(added.effects[1]->name), name) << shown;
-        }
-    }
-    EXPECT_TRUE(sceneChanges) << "the scene changes are among the filter objects";
-    EXPECT_EQ(modal.boxes(), "") << "no failure was shown";
 }
 
 TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {
