@@ -58,7 +58,9 @@ EffectDefine::EffectDefine(std::shared_ptr<EffectBase> templ, int32_t order)
 
 void EffectDefine::createObject(int32_t layer, int32_t frame, bool asFilterObject) {
     const std::wstring name = getName();
-    if (!asFilterObject || !isFilterObject()) {
+    // Only a filter goes into a filter object: a control (a scene change) is the object's own
+    // top effect, and a filter object refuses one above it.
+    if (!asFilterObject || !isFilterObject() || getKind() != kKindFilter) {
         Edit::EditCommand::createObject(name, layer, frame);
         return;
     }

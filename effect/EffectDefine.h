@@ -46,8 +46,8 @@ public:
     bool isHidden() const override { return hidden != 0; }
     // Instances of one effect share the name pointer of the class.
     bool isSameEffect(const EffectBase& effect) const override { return effect.name == templateEffect->name; }
-    // A new object of this effect; a filter asked for as a filter object goes into a new
-    // "フィルタオブジェクト".
+    // A new object of this effect; a filter (kind 3) asked for as a filter object goes into a
+    // new "フィルタオブジェクト", any other effect is the new object's top effect.
     void createObject(int32_t layer, int32_t frame, bool asFilterObject) override;
     void addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference, bool replace) override;
 

@@ -163,15 +163,18 @@ OutputSceneInfo OutputService::getSceneInfo() const {
 
 void OutputService::setSceneOutputFile(const std::wstring& path) {
     if (storeOutputFile) return storeOutputFile(path);
+    const bool changed = getSceneInfo().outputFile != path;
     auto* edit = System::Singleton<Edit::EditService>::instance();
     if (!edit || !edit->currentScene) return;
     Edit::lockModelExclusive(edit->modelLock());
     edit->currentScene->outputFile = path;
     ReleaseSRWLockExclusive(edit->modelLock());
+    if (changed) Edit::EditService::markModified();  // the project file keeps it
 }
 
 void OutputService::setSceneOutputSettings(const OutputSceneInfo& info) {
     if (storeOutputSettings) return storeOutputSettings(info);
+    const OutputSceneInfo before = getSceneInfo();
     auto* edit = System::Singleton<Edit::EditService>::instance();
     if (!edit || !edit->currentScene) return;
     Edit::lockModelExclusive(edit->modelLock());
@@ -180,6 +183,9 @@ void OutputService::setSceneOutputSettings(const OutputSceneInfo& info) {
     scene.outputHeight = info.outputHeight;
     scene.outputAudio = info.outputAudio ? 1 : 0;
     ReleaseSRWLockExclusive(edit->modelLock());
+    if (before.outputWidth != info.outputWidth || before.outputHeight != info.outputHeight ||
+        before.outputAudio != info.outputAudio)
+        Edit::EditService::markModified();
 }
 
 const std::shared_ptr<OutputPlugin>& OutputService::writerAt(int index) const {

@@ -51,8 +51,9 @@ void createObject(const std::wstring& effectName, int32_t layer, int32_t frame, 
     scene.fitNewObjectSpan(layer, s, e);
     ObjectPtr object = scene.createObject(effectName, layer, checkedFrame(s, "Edit::EditCommand::createObject"),
                                           checkedFrame(e, "Edit::EditCommand::createObject"));
-    if (callback) callback(object, section);
+    // Recorded before the initialiser runs, so a failing one takes the new object back out.
     section.undo.pushObjectCreate(object);
+    if (callback) callback(object, section);
     setFocus(section, object);
     section.close();
 }

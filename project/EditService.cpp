@@ -34,11 +34,6 @@ namespace {
 
 Undo::UndoService* undoService() { return System::Singleton<Undo::UndoService>::instance(); }
 
-// Scene changes keep no undo step, so nothing else tells the project it differs from its file.
-void markModified() {
-    if (auto* undo = undoService()) undo->setModified(true);
-}
-
 std::wstring fileNamePart(const std::wstring& path) {
     size_t slash = path.rfind(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -509,6 +504,11 @@ bool EditService::saveProjectAs() {
 bool EditService::overwriteProject() {
     if (!fileNamePart(project.path).empty()) return saveProject(project.path, false);
     return saveProjectAs();
+}
+
+// Scene changes keep no undo step, so nothing else tells the project it differs from its file.
+void EditService::markModified() {
+    if (auto* undo = undoService()) undo->setModified(true);
 }
 
 bool EditService::confirmSaveProject() {

@@ -124,6 +124,9 @@ public:
     void clearProject();
     // True when the caller may go on discarding the open project.
     bool confirmSaveProject();
+    // Marks the project as differing from its file, for changes that keep no undo step (scene
+    // settings, a restored project).
+    static void markModified();
 
     // Selection, focus and cursor.
     bool selectObject(const std::shared_ptr<Object>& object, bool notify);
@@ -164,12 +167,17 @@ public:
         virtual ~StartupTarget() = default;
         // The recovery question; true when the user wants the crashed project back.
         virtual bool askRecover() = 0;
-        virtual void loadProject(const std::wstring& path, bool adoptPath) = 0;
+        // True when the file was read.
+        virtual bool loadProject(const std::wstring& path, bool adoptPath) = 0;
         virtual void clearProject() = 0;
+        // The project differs from any file the user saved: the title shows it, exit asks.
+        virtual void markModified() = 0;
     };
     // Chooses the project shown at start: the recovered one (when the user wants it), else the
     // automatic backup left by a run that never closed (offered with the same question), the
-    // restart file, the command line's project, the resume file, or a cleared project.
+    // restart file, the command line's project, the resume file, or a cleared project. A
+    // recovered or restarted project is marked modified: it lives only in a file of the
+    // program's own until the user saves it.
     static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume,
                                       const std::wstring& unclosedRunBackup = {});
     // When the last run never closed (it was killed, or the system went down) and no other run

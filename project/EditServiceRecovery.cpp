@@ -52,19 +52,19 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
     if (exists(recover)) {
         if (target.askRecover()) {
             options[kCommandRestored] = L"";
-            target.loadProject(recover, false);
+            if (target.loadProject(recover, false)) target.markModified();
         }
         DeleteFileW(recover.c_str());
     } else if (!unclosedRunBackup.empty() && target.askRecover()) {
         // Like the recovery file, the backup keeps the project's own path: saving writes the project.
         options[kCommandRestored] = L"";
-        target.loadProject(unclosedRunBackup, false);
+        if (target.loadProject(unclosedRunBackup, false)) target.markModified();
     }
     if (options.count(kCommandRestored)) return;
     if (options.count(kCommandRestart)) {
         std::wstring restart = System::FileName::expanded(kRestartFile);
         if (exists(restart)) {
-            target.loadProject(restart, false);
+            if (target.loadProject(restart, false)) target.markModified();
             DeleteFileW(restart.c_str());
         }
         return;
@@ -145,10 +145,11 @@ public:
         return Dialog::askQuestion(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？",
                                    MB_OKCANCEL | MB_DEFBUTTON1) == IDOK;
     }
-    void loadProject(const std::wstring& path, bool adoptPath) override {
-        service_.loadProject(path, false, adoptPath, false);
+    bool loadProject(const std::wstring& path, bool adoptPath) override {
+        return service_.loadProject(path, false, adoptPath, false);
     }
     void clearProject() override { service_.clearProject(); }
+    void markModified() override { EditService::markModified(); }
 
 private:
     EditService& service_;

@@ -156,6 +156,7 @@ void LayerObjectManager::markObjectChanged(const Object& object) {
 }
 
 void LayerObjectManager::refreshObjectList() {
+    ++listGeneration;
     lastLayer = 0;
     lastFrame = 0;
     for (int32_t i = 0; i < layerCount(); ++i) {

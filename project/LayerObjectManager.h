@@ -78,6 +78,9 @@ public:
 
     int32_t lastLayer = 0;  // highest layer that holds an object
     int32_t lastFrame = 0;  // largest end frame of the objects
+    // Counts the refreshes of the lists: a view that drew one object's change alone knows from
+    // it whether objects came, went or moved since.
+    uint64_t listGeneration = 0;
     std::vector<std::unique_ptr<LayerObjectList>> layers;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The movement setting dialog: one real-number field per movement parameter, each labelled by
-// the movement's parameter name. Until the dialog framework builds its window it is asked as a
-// line of comma-separated values; unattended runs answer it through the recorded seam of Dialog.
+// the movement's parameter name. Declared here for the edit commands; built as a dialog of the
+// window framework (ui/tools/dialogs/MovementSettingDialog.cpp).
 #include <string>
 #include <vector>
 

@@ -101,6 +101,19 @@ void UndoService::commit() {
     if (!modified_) setModified(true);
 }
 
+void UndoService::rollback(Edit::UpdateSection& section) {
+    stepOpen_ = false;
+    std::vector<std::unique_ptr<UndoItem>> items = std::move(pending);
+    pending.clear();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        try {
+            (*it)->undo(section);
+        } catch (const std::exception& e) {
+            System::Log::error("Undo::UndoService::rollback", "%s", e.what());
+        }
+    }
+}
+
 void UndoService::setModified(bool value) {
     if (value == modified_) return;
     modified_ = value;

@@ -52,6 +52,9 @@ public:
 
     // Ends the open step: keeps the items that changed something as one new step.
     void commit();
+    // Ends the open step of a section that failed: puts back the before state of its items,
+    // newest first, and keeps nothing.
+    void rollback(Edit::UpdateSection& section);
     void setModified(bool value);
     bool isModified() const { return modified_; }
     bool isStepOpen() const { return stepOpen_; }

@@ -55,6 +55,10 @@ UpdateSection::UpdateSection(EditService& service) {
 }
 
 UpdateSection::~UpdateSection() {
+    if (!closed_ && lock && undoBegun && std::uncaught_exceptions() > unwinding_) {
+        undoBegun = 0;  // nothing of the failed edit is committed
+        if (auto* undo = System::Singleton<Undo::UndoService>::instance()) undo->rollback(*this);
+    }
     if (std::exception_ptr error = finish()) {
         try {
             std::rethrow_exception(error);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,8 @@ public:
     static uint64_t editCounter();
 
     explicit UpdateSection(EditService& service);
+    // Left by an exception before its close, the section first puts back what its undo items
+    // recorded, so a failed edit leaves the model as it was.
     ~UpdateSection();
     UpdateSection(const UpdateSection&) = delete;
     UpdateSection& operator=(const UpdateSection&) = delete;
@@ -84,6 +87,7 @@ private:
     void raiseHandlers() noexcept;
 
     bool closed_ = false;
+    int unwinding_ = std::uncaught_exceptions();  // exceptions in flight at the opening
 };
 
 // Takes the model lock exclusively. A writer queued on a slim lock holds back every new reader,

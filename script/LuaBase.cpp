@@ -218,6 +218,17 @@ void LuaBase::prepareState(lua_State* state, bool restricted) {
 }
 
 double LuaBase::executeScript(const std::string& text) {
+    double result = 0;
+    switch (runCalculation(text, result)) {
+    case Calculation::NotLoaded: throw System::makeException("Plugin::LuaBase::executeScript", "loadstring failed");
+    case Calculation::Failed: throw System::makeException("Plugin::LuaBase::executeScript", "pcall failed");
+    default: return result;
+    }
+}
+
+bool LuaBase::calculate(const std::string& text, double& result) { return runCalculation(text, result) == Calculation::Done; }
+
+LuaBase::Calculation LuaBase::runCalculation(const std::string& text, double& result) {
     std::lock_guard<std::recursive_mutex> lock(ScriptService::scriptLock());
     loadModule(dllName);
     const LuaApi& lua = api();
@@ -230,7 +241,7 @@ double LuaBase::executeScript(const std::string& text) {
     lua.lua_settop(state, 0);
     if (lua.luaL_loadstring(state, text.c_str()) != 0) {
         lua.lua_settop(state, 0);
-        throw System::makeException("Plugin::LuaBase::executeScript", "loadstring failed");
+        return Calculation::NotLoaded;
     }
     // A calculation typed into a field is bounded like a parameter value (and kept out of the
     // compiler, whose loops never call the hook).
@@ -242,9 +253,10 @@ double LuaBase::executeScript(const std::string& text) {
     lua.lua_sethook(state, nullptr, 0, 0);
     if (status != 0) {
         lua.lua_settop(state, 0);
-        throw System::makeException("Plugin::LuaBase::executeScript", "pcall failed");
+        return Calculation::Failed;
     }
-    return lua.lua_tonumber(state, 1);
+    result = lua.lua_tonumber(state, 1);
+    return Calculation::Done;
 }
 
 }  // namespace Plugin

@@ -24,6 +24,7 @@ public:
     std::unique_ptr<ScriptPluginInstance> createEffectInstance(Effect::ScriptEffect& effect,
                                                                Render::RenderObject& context) override;
     double executeScript(const std::string& text) override;
+    bool calculate(const std::string& text, double& result) override;
 
     // The pooled state of the next depth; throws past the fourth level. Callers hold the lock.
     lua_State* createLuaState();
@@ -43,6 +44,10 @@ protected:
     LuaBase(const wchar_t* displayName, const char* key, const wchar_t* dll);
 
 private:
+    enum class Calculation { Done, NotLoaded, Failed };
+    // Runs a chunk on the immediate state; a chunk that does not compile or fails is no fault.
+    Calculation runCalculation(const std::string& text, double& result);
+
     // The function tables, the value sandbox and, for full states, the guarded C-module loaders.
     void prepareState(lua_State* state, bool restricted);
     // A new state allocating through memory_, or the engine's own where it takes no allocator.

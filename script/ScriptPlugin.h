@@ -32,6 +32,9 @@ public:
                                                                        Render::RenderObject& context) = 0;
     // Evaluates a chunk once and gives its result as a number.
     virtual double executeScript(const std::string& text);
+    // The same for a calculation typed into a field: false, quietly, when the text is no
+    // finished expression (a user on the way to one, not a fault).
+    virtual bool calculate(const std::string& text, double& result);
 
     std::wstring displayName;
     std::string key;

@@ -53,14 +53,20 @@ std::shared_ptr<ScriptPlugin> ScriptService::tryFindScriptPlugin(const char* key
 
 double ScriptService::executeCalc(const std::wstring& text) {
     try {
-        return current().findScriptPlugin(nullptr)->executeScript("return " + System::toUtf8(text));
+        double result = 0;
+        if (current().findScriptPlugin(nullptr)->calculate("return " + System::toUtf8(text), result)) return result;
     } catch (const std::exception&) {
-        return std::wcstod(text.c_str(), nullptr);
     }
+    return std::wcstod(text.c_str(), nullptr);
 }
 
 }  // namespace Plugin
 
 double Plugin::ScriptPlugin::executeScript(const std::string&) {
     throw System::makeException("Plugin::ScriptPlugin::executeScript", "not implement.");
+}
+
+bool Plugin::ScriptPlugin::calculate(const std::string& text, double& result) {
+    result = executeScript(text);
+    return true;
 }

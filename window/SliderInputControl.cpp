@@ -38,6 +38,24 @@ bool readNumber(const std::wstring& text, double& result) {
 
 bool hasOperator(const std::wstring& text) { return text.find_first_of(L"+,-.*/%^()") != std::wstring::npos; }
 
+// A text that is one finite number and nothing else ("-5", "1.5"): a value, not a calculation.
+bool readPlainNumber(const std::wstring& text, double& result) {
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double v = std::wcstod(text.c_str(), &end);
+    if (end == text.c_str() || errno == ERANGE || !std::isfinite(v)) return false;
+    while (*end == L' ') ++end;
+    if (*end) return false;
+    result = v;
+    return true;
+}
+
+// Whether the calculator has anything to work on: a sign or a bracket typed before the first
+// digit is text on its way to a number.
+bool worthCalculating(const std::wstring& text) {
+    return hasOperator(text) && text.find_first_of(L"0123456789") != std::wstring::npos;
+}
+
 }  // namespace
 
 SliderInputControl::MoveSettings SliderInputControl::moveSettings;
@@ -153,8 +171,8 @@ void SliderInputControl::changeValue(int32_t next) {
 void SliderInputControl::applyText(const std::wstring& text, int32_t offset) {
     openBracket();
     double result = 0;
-    bool read = false;
-    if (calculator && hasOperator(text)) {
+    bool read = readPlainNumber(text, result);
+    if (!read && calculator && worthCalculating(text)) {
         try {
             result = Plugin::ScriptService::executeCalc(text);
             // A division by zero gives no value: nothing changes.

@@ -535,16 +535,22 @@ TEST_F(MovementFixture, MovementSettingsReachEveryItemOfALinkedGroup) {
         EXPECT_EQ(position.x.params, c.x);
         EXPECT_EQ(position.y.params, c.y);
     }
-    // The fields are labelled "設定値" (the movement names no parameter) under its name.
-    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ランダム移動\t設定値=15")), std::string::npos);
+    // The dialog is captioned with the movement's name; its one field shows the value.
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ランダム移動\t15")), std::string::npos) << modal.boxes();
     EXPECT_TRUE(log.contains("set movement settings layer=0 frame=100"));
 
-    // Cancelled, a count that does not fit the fields or a value out of range change nothing.
+    // Cancelled, or refused with the field's message (no number, a value out of range), the
+    // dialog changes nothing.
     const size_t before = steps();
-    for (const wchar_t* answer : {L"", L"1,2", L"abc", L"1e12", L"nan"}) {
+    for (const wchar_t* answer : {L"", L"1,2", L"abc", L"設定値=40", L"1e12", L"nan"}) {
+        DeleteFileW(modal.path.c_str());
         answerTexts(answer);
         Cmd::editMovementSettings(object, position.x);
         EXPECT_EQ(position.x.params, std::vector<double>{30}) << System::toUtf8(answer);
+        if (*answer)
+            EXPECT_NE(modal.boxes().find(System::toUtf8(L"refused\t値が不正です (-2147483648 - 2147483647)")),
+                      std::string::npos)
+                << modal.boxes();
     }
     EXPECT_EQ(steps(), before);
 }

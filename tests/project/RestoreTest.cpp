@@ -51,17 +51,20 @@ struct Recorder : EditService::StartupTarget {
         calls.push_back("ask");
         return answer;
     }
-    void loadProject(const std::wstring& path, bool adoptPath) override {
+    bool loadProject(const std::wstring& path, bool adoptPath) override {
         calls.push_back("load " + System::toUtf8(System::FileName::getBaseName(path)) + (adoptPath ? " adopt" : ""));
+        return true;
     }
     void clearProject() override { calls.push_back("clear"); }
+    void markModified() override { calls.push_back("modified"); }
 };
 
 struct Files {
     bool recover, restart, resume;
 };
 
-std::vector<std::string> restore(const Files& f, const wchar_t* commandLine, int32_t editResume, bool answer = true) {
+std::vector<std::string> restore(const Files& f, const wchar_t* commandLine, int32_t editResume, bool answer = true,
+                                 const std::wstring& unclosedRunBackup = {}) {
     std::vector<TempFile> files;
     files.reserve(3);
     if (f.recover) files.emplace_back(EditService::kRecoverFile, "[project]\r\n");
@@ -70,7 +73,7 @@ std::vector<std::string> restore(const Files& f, const wchar_t* commandLine, int
     Recorder r;
     r.answer = answer;
     EditService::CommandLine options = EditService::parseCommandLine(commandLine);
-    EditService::restoreStartupProject(r, options, editResume);
+    EditService::restoreStartupProject(r, options, editResume, unclosedRunBackup);
     // The recovery file is gone whatever the answer; the restart file once it was opened.
     EXPECT_FALSE(fileExists(EditService::kRecoverFile));
     bool restarted = options.count(EditService::kCommandRestart) && !options.count(EditService::kCommandRestored);
@@ -87,10 +90,11 @@ TEST(StartupRestore, PrecedenceOfRecoveryRestartCommandLineAndResume) {
     const wchar_t* plain = L"kelvra2.exe";
     const wchar_t* restart = L"kelvra2.exe C:\\cmd.kvp2 -restart";
     const wchar_t* project = L"kelvra2.exe C:\\cmd.kvp2";
-    // OK to the question restores and skips every other rule.
-    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover"}));
+    // OK to the question restores and skips every other rule; the restored project, like the
+    // restarted one, is marked modified so that it is not closed unsaved.
+    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover", "modified"}));
     // Cancel goes on with the other rules.
-    EXPECT_EQ(restore({true, true, true}, restart, 1, false), (Calls{"ask", "load restart"}));
+    EXPECT_EQ(restore({true, true, true}, restart, 1, false), (Calls{"ask", "load restart", "modified"}));
     EXPECT_EQ(restore({true, false, false}, project, 0, false), (Calls{"ask", "load cmd adopt"}));
     EXPECT_EQ(restore({true, false, false}, plain, 0, false), (Calls{"ask", "clear"}));
     // The restart option without its file keeps the constructor's project.
@@ -100,5 +104,10 @@ TEST(StartupRestore, PrecedenceOfRecoveryRestartCommandLineAndResume) {
     EXPECT_EQ(restore({false, true, true}, L"kelvra2.exe -Restart", 1), (Calls{"load resume"}));
     EXPECT_EQ(restore({false, false, false}, plain, 1), Calls{});  // resume without its file
     EXPECT_EQ(restore({false, false, true}, plain, 0), (Calls{"clear"}));
+    // The backup of a run that never closed is offered after the recovery file; taken, it is
+    // marked modified like a recovered project, refused, the other rules go on.
+    EXPECT_EQ(restore({false, false, false}, project, 0, true, L"C:\\backup.kvp2"),
+              (Calls{"ask", "load backup", "modified"}));
+    EXPECT_EQ(restore({false, false, false}, project, 0, false, L"C:\\backup.kvp2"), (Calls{"ask", "load cmd adopt"}));
     DeleteFileW(System::FileName::expanded(EditService::kRestartFile).c_str());
 }

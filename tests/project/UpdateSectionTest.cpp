@@ -82,7 +82,9 @@ TEST_F(EditFixture, CloseRefreshesCommitsUnlocksThenRunsWindowsAndHandlers) {
     EXPECT_EQ(UpdateSection::editCounter(), count + 2);
 }
 
-TEST_F(EditFixture, ThrowInsideStillCommitsAndUnlocks) {
+// A command that fails half-way leaves the model as it was: what its undo items recorded is put
+// back, no step is kept, and the lock is free.
+TEST_F(EditFixture, ThrowInsidePutsBackWhatWasRecordedAndUnlocks) {
     std::shared_ptr<Object> object;
     {
         UpdateSection section(*edit);
@@ -101,8 +103,9 @@ TEST_F(EditFixture, ThrowInsideStillCommitsAndUnlocks) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_TRUE(lockFree());
-    ASSERT_EQ(undo->history()->steps.size(), steps + 1);
-    EXPECT_EQ(undo->history()->steps.front().size(), 2u);
+    EXPECT_EQ(undo->history()->steps.size(), steps);
+    EXPECT_EQ(object->start, 0);
+    EXPECT_NE(object->camera, 0);
     EXPECT_FALSE(undo->isStepOpen());
 }
 

@@ -144,13 +144,7 @@ TEST_F(Fixture, EditsOfAnObjectLeaveWhatAFullRepaintShows) {
     };
     for (const Step& step : steps) {
         step.act();
-        const std::vector<uint32_t> shown = grabArea();
-        timeline().procPaint();
-        const std::vector<uint32_t> full = grabArea();
-        ASSERT_EQ(shown.size(), full.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];
-        EXPECT_EQ(differing, 0u) << step.name;
+        EXPECT_EQ(differingFromFullRepaint(), 0u) << step.name;
     }
 }
 

@@ -162,6 +162,28 @@ struct Fixture : ::testing::Test {
         for (uint32_t& p : pixels) p |= 0xFF000000u;
         return pixels;
     }
+    // Files dropped from the shell on an area point, as the mouse service delivers them; whether
+    // the drop was taken.
+    bool drop(const std::vector<std::wstring>& files, int x, int y) {
+        Window::DropRecord record;
+        record.files = files;
+        POINT p = client(x, y);
+        ClientToScreen(hwnd(), &p);
+        record.x = p.x, record.y = p.y;
+        SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
+        pump();
+        return record.accepted;
+    }
+    // Pixels of the area as the screen shows it that a full repaint then changes.
+    size_t differingFromFullRepaint() {
+        const std::vector<uint32_t> shown = grabArea();
+        timeline().procPaint();
+        const std::vector<uint32_t> full = grabArea();
+        if (shown.size() != full.size()) return shown.size() + full.size();
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != full[i];
+        return differing;
+    }
     size_t undoSteps() {
         const Undo::UndoHistory& h = *undo->history();
         return h.steps.size() - size_t(h.position);

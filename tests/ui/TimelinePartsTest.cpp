@@ -5,6 +5,7 @@
 
 #include "TimelineFixture.h"
 #include "core/Dialog.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
@@ -56,6 +57,28 @@ void answerTexts(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", text
 
 struct Parts : Fixture {
     ~Parts() override { answerTexts(L""); }
+    // Runs the item at the end of a label path through the submenus of the object area's menu
+    // opened at (x, y), as a choice in the shown menu does, and takes its drop marker away.
+    void choose(int x, int y, const std::vector<std::wstring>& path) {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, x, y);
+        HMENU current = menu.handle();
+        UINT id = 0;
+        for (const std::wstring& label : path) {
+            int found = -1;
+            for (int i = 0, n = GetMenuItemCount(current); i < n && found < 0; ++i) {
+                wchar_t text[256] = {};
+                GetMenuStringW(current, UINT(i), text, 256, MF_BYPOSITION);
+                if (label == text) found = i;
+            }
+            ASSERT_GE(found, 0) << System::toUtf8(label);
+            id = GetMenuItemID(current, found);
+            current = GetSubMenu(current, found);
+        }
+        area().restoreOverlay();
+        ASSERT_TRUE(menu.runCommand(id));
+        pump();
+    }
     // A press and release on a layer header at the row of the layer, with a drag to another row.
     void headerDrag(int fromLayer, int toLayer) {
         const Window::Rect& r = timeline().layerHeader().fullRect();
@@ -262,14 +285,8 @@ TEST_F(Parts, DroppedImagesGoOnConsecutiveLayersUntilAnUnsupportedFile) {
     wchar_t folder[MAX_PATH];
     GetFullPathNameW(L"data\\ui", MAX_PATH, folder, nullptr);
     const std::wstring dir = folder;
-    Window::DropRecord record;
-    record.files = {dir + L"\\a.png", dir + L"\\b.png", dir + L"\\c.unknownkind", dir + L"\\a.png"};
-    POINT p = client(timeline().frameX(44), rowY(2));
-    ClientToScreen(hwnd(), &p);
-    record.x = p.x, record.y = p.y;
-    SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
-    pump();
-    EXPECT_FALSE(record.accepted);
+    EXPECT_FALSE(drop({dir + L"\\a.png", dir + L"\\b.png", dir + L"\\c.unknownkind", dir + L"\\a.png"},
+                      timeline().frameX(44), rowY(2)));
     ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
     ASSERT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
     EXPECT_TRUE(scene().getLayerObjectList(4).objects.empty()) << "the drop ends at the unsupported file";
@@ -364,6 +381,28 @@ TEST_F(Parts, OnlyAVideoWithSoundOffersAndGetsItsSoundSeparated) {
         }
     }
     timeline().options.separateVideoAudio = 0;
+}
+
+// After an edit of a video's value (which redraws its row alone), "音声を分離" chosen from the
+// object menu draws the new audio object on the row below too: the screen shows what a full
+// repaint shows.
+TEST_F(Parts, SeparatingTheSoundAfterAnEditDrawsTheNewAudioObject) {
+    wchar_t video[MAX_PATH];
+    GetFullPathNameW(L"data\\ui\\v.avi", MAX_PATH, video, nullptr);
+    drop({video}, timeline().frameX(0), rowY(1));
+    ASSERT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+    const auto object = scene().getLayerObjectList(1).objects.front();
+    timeline().refreshDisplay(-1);
+    for (const wchar_t* name : {L"編集", L"編集2"}) {  // as the setting window commits a value
+        Edit::UpdateSection section(*edit);
+        section.objectChanged = 1;
+        section.target = object;
+        object->name = name;
+    }
+    const int x = timeline().frameX(1);
+    choose(x, rowY(1), {L"音声を分離"});
+    ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u) << "the audio object";
+    EXPECT_EQ(differingFromFullRepaint(), 0u);
 }
 
 // A dropped sound file's object shows its waveform once the cache has built it: a full-scale

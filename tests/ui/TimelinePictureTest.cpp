@@ -86,13 +86,7 @@ TEST_F(Fixture, TheObjectAreaAtEachZoomShowsItsKeptPicture) {
     edit->settings().adjustSceneByDropFile = 0;
     wchar_t folder[MAX_PATH];
     GetFullPathNameW(L"data\\ui\\v.avi", MAX_PATH, folder, nullptr);
-    Window::DropRecord record;
-    record.files = {folder};
-    POINT p = client(timeline().frameX(60), rowY(5));
-    ClientToScreen(hwnd(), &p);
-    record.x = p.x, record.y = p.y;
-    SendMessageW(hwnd(), Window::WindowMouseService::kFilesDrop, 0, LPARAM(&record));
-    pump();
+    drop({folder}, timeline().frameX(60), rowY(5));
     ASSERT_EQ(sc.getLayerObjectList(5).objects.size(), 1u) << "the video is placed";
     sc.focus = control;
     area().resetFocus();

@@ -272,9 +272,11 @@ void EditComponent::refreshDisplay(int32_t layer) {
 
 void EditComponent::refreshEditedObject(const std::shared_ptr<Edit::Object>& object) {
     const Edit::Scene& s = scene();
-    const EditedPlace place = object ? EditedPlace{object.get(), s.id, object->layer, object->start, object->end}
-                                     : EditedPlace{};
-    // The object drawn where it stood at the edit before, alone in the selection (a value is
+    const EditedPlace place =
+        object ? EditedPlace{object.get(), s.id, object->layer, object->start, object->end, s.listGeneration}
+               : EditedPlace{};
+    // The object drawn where it stood at the edit before, no object added, removed or moved
+    // since (separating its audio adds one on another row), alone in the selection (a value is
     // copied to every selected object), and no control whose layer band other rows show: the
     // edit changed its own row only. Typing into a text object takes this way for each key.
     const auto& selected = s.selection.objects;

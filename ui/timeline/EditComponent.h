@@ -154,6 +154,7 @@ private:
     struct EditedPlace {
         const Edit::Object* object = nullptr;
         int32_t scene = -1, layer = -1, start = 0, end = 0;
+        uint64_t lists = 0;  // the scene's list generation: another object may have come or gone
         bool operator==(const EditedPlace&) const = default;
     };
     // The reaction to an edit: the edited object's row when nothing else can show the change,

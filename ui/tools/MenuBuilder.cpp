@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/Dialog.h"
 #include "core/Singleton.h"
 #include "core/TranslateService.h"
 #include "effect/EffectDefine.h"
@@ -32,6 +33,17 @@ void markInUse(Window::MenuBase& root, Window::MenuBase& target, const Window::M
     if (&target == &root) return;
     const int position = root.findSubMenuPosition(target.handle());
     if (position >= 0) setRadioCheckByPosition(root.handle(), position, true);
+}
+
+// An add command that fails has left the model as it was (its update section put it back):
+// the user is told and the program goes on.
+template <class F>
+void runAdd(F&& add) {
+    try {
+        add();
+    } catch (const std::exception& e) {
+        Dialog::showFailure(e);
+    }
 }
 
 // The common loop: visible entries that pass the test, each into the menu of its path.
@@ -66,7 +78,7 @@ void insertSwitchKind(Window::MenuBase& menu, const std::shared_ptr<Edit::Object
     const std::wstring label = registry.findEffect(current.name).label;
     insertSwitchEntries(
         menu, registry.getMenuDefineList(kind, current.media), label,
-        [object](Effect::EffectMenuDefine& define) { define.addToObject(object, nullptr, false); },
+        [object](Effect::EffectMenuDefine& define) { runAdd([&] { define.addToObject(object, nullptr, false); }); },
         [&current](const Effect::EffectMenuDefine& define) { return define.isSameEffect(current); });
 }
 
@@ -107,7 +119,7 @@ void insertObjectMenu(Window::MenuBase& menu, int32_t layer, int32_t frame, int3
         menu, Effect::EffectService::current().getMenuDefineList(listCode, Effect::kMediaAny),
         [](const Effect::EffectMenuDefine&) { return true; },
         [layer, frame, asFilterObject](Effect::EffectMenuDefine& define) {
-            define.createObject(layer, frame, asFilterObject);
+            runAdd([&] { define.createObject(layer, frame, asFilterObject); });
         },
         [](const Effect::EffectMenuDefine&) { return false; });
 }
@@ -122,7 +134,9 @@ void insertFilterEffectMenu(Window::MenuBase& menu, const std::shared_ptr<Edit::
     insertEntries(
         menu, Effect::EffectService::current().getMenuDefineList(listCode, media),
         [](const Effect::EffectMenuDefine&) { return true; },
-        [object, reference](Effect::EffectMenuDefine& define) { define.addToObject(object, reference, false); },
+        [object, reference](Effect::EffectMenuDefine& define) {
+            runAdd([&] { define.addToObject(object, reference, false); });
+        },
         [inUse](const Effect::EffectMenuDefine& define) { return inUse && define.isSameEffect(*inUse); });
 }
 
@@ -134,7 +148,9 @@ void insertSameLabelEffectMenu(Window::MenuBase& menu, const std::shared_ptr<Edi
     const Effect::EffectBase* reference = &filter;
     insertSwitchEntries(
         menu, registry.getMenuDefineList(code, filter.media), label,
-        [object, reference](Effect::EffectMenuDefine& define) { define.addToObject(object, reference, true); },
+        [object, reference](Effect::EffectMenuDefine& define) {
+            runAdd([&] { define.addToObject(object, reference, true); });
+        },
         [reference](const Effect::EffectMenuDefine& define) { return define.isSameEffect(*reference); });
 }
 

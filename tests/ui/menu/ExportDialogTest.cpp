@@ -126,7 +126,7 @@ std::wstring exportWith(const wchar_t* writer, const std::function<void(HWND, HW
 
 // The AVI writer's "設定" chooses YUY2 and "シーンの設定" the output size, both by real input over
 // the save dialog: the file has both (read by ffprobe), the output size is stored in the scene
-// while the scene keeps its own size, the export shows its progress in the footer while it runs
+// (which marks the project modified) while the scene keeps its own size, the export shows its progress in the footer while it runs
 // and the completion balloon after it.
 TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     const int sceneWidth = scene().width, sceneHeight = scene().height;
@@ -134,6 +134,8 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     std::wstring labels[2], summary, settingText;
     bool typeSet = false, sizeSet = false;
     scene().outputWidth = 0, scene().outputHeight = 0;
+    scene().outputFile = path;  // the export's own file is no change then
+    undo().setModified(false);
     Window::NotifyIcon::remove();
     std::wstring progress = exportWith(L"AVIファイル出力", [&](HWND dialog, HWND panel) {
         ASSERT_NE(panel, nullptr);
@@ -159,6 +161,7 @@ TEST_F(Fixture, TheAviPanelSetsTheTypeAndOutputSizeItWrites) {
     EXPECT_EQ(scene().outputHeight, 32);
     EXPECT_EQ(scene().width, sceneWidth) << "the scene keeps its own size";
     EXPECT_EQ(scene().height, sceneHeight);
+    EXPECT_TRUE(undo().isModified()) << "the output size is a change of the project";
     EXPECT_TRUE(progress.starts_with(L"ファイル出力中 ")) << System::toUtf8(progress);
     EXPECT_TRUE(Window::WindowFooter::progressText().empty());
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);

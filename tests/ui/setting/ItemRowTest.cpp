@@ -299,13 +299,18 @@ TEST_F(ItemRow, SceneRowListsOtherScenesAndCommitsOne) {
     auto shown = showRows();
     auto& scene = row<Component::EffectItemSceneControl>(1, L"シーン");
     EXPECT_EQ(scene.valueText(), L"未選択");
-    // Only the root scene: a tooltip instead of a menu.
+    // Only the root scene: a tooltip instead of a menu, for a click on the label button and on
+    // the value text ("未選択") alike.
     {
         Window::PopupMenu menu;
         EXPECT_FALSE(scene.buildSceneMenu(menu));
-        scene.showSceneMenu();
-        EXPECT_TRUE(Window::ToolTips::shown());
-        EXPECT_EQ(Window::ToolTips::text(), L"シーンを追加すると表示されます");
+        for (Window::WindowControl* part : {static_cast<Window::WindowControl*>(&scene.label()),
+                                            static_cast<Window::WindowControl*>(&scene.value())}) {
+            Window::ToolTips::hide();
+            click(centre(*part));
+            EXPECT_TRUE(Window::ToolTips::shown());
+            EXPECT_EQ(Window::ToolTips::text(), L"シーンを追加すると表示されます");
+        }
         Window::ToolTips::hide();
     }
     ExtraScenes scenes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ObjectSettingFixture.h"
+#include "core/LogCapture.h"
 #include "core/Text.h"
 #include "ui/setting/items/EffectItemNumberControl.h"
 #include "ui/setting/items/EffectItemSelectControl.h"
@@ -123,6 +124,33 @@ TEST_F(NumberSlider, TabMovesThroughClosedSlidersOfTheNumberRows) {
     EXPECT_FALSE(numberRow(L"X").slider(1).edit().visible);
     EXPECT_EQ(effectAt(*object, 2).x.values[1], 50) << "the typed value landed in the end value";
     send(WM_KEYDOWN, VK_ESCAPE);
+}
+
+// A negative value typed key by key is a value like any other: the lone sign on the way to it
+// is no failed calculation, and nothing is logged as an error. Calculations still work.
+TEST_F(NumberSlider, TypedNegativeValuesLandWithoutAnErrorLine) {
+    auto object = addObject(0, 0, 99, {kSettingFilter});
+    focus(object);
+    LogCapture log;
+    auto errorLines = [&] {
+        std::lock_guard lock(log.log->mutex());
+        size_t n = 0;
+        for (const auto& line : log.log->viewLines()) n += line.type == &System::Log::typeError;
+        return n;
+    };
+    const struct {
+        const wchar_t* typed;
+        int32_t stored;  // in steps of 0.1
+    } cases[] = {{L"-2.5", -25}, {L"-40", -400}, {L"2*-3", -60}, {L"(-1)", -10}};
+    for (const auto& c : cases) {
+        click(centre(numberRow(L"X").slider(0).valueButton()));
+        ASSERT_TRUE(numberRow(L"X").slider(0).edit().visible);
+        for (const wchar_t* k = c.typed; *k; ++k) send(WM_CHAR, *k);
+        send(WM_CHAR, L'\t');
+        send(WM_KEYDOWN, VK_ESCAPE);
+        EXPECT_EQ(effectAt(*object, 2).x.values[0], c.stored) << System::toUtf8(c.typed);
+    }
+    EXPECT_EQ(errorLines(), 0u) << log.lines().back();
 }
 
 TEST_F(NumberSlider, GaugeShowsTheTimesAndAPointsTimeOnHover) {

@@ -143,7 +143,7 @@ TEST_F(NumberRowTest, MovementSettingsFromTheMenuAndTheIconAreOneStepEach) {
     chooseFromMenu(effect().x, L"設定");
     EXPECT_EQ(effect().x.params, std::vector<double>{30});
     EXPECT_EQ(undoSteps(), steps + 1);
-    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ランダム移動\t設定値=15")), std::string::npos) << modal.boxes();
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"ランダム移動\t15")), std::string::npos) << modal.boxes();
     settingWindow().paint();
     EXPECT_EQ(row(effect().x).label().toolTip, L"ランダム移動 : 30");
 

@@ -47,6 +47,9 @@ EffectItemSceneControl::EffectItemSceneControl(EffectSetting& panel, std::shared
     addPart(*label_);
     value_ = std::make_unique<Control::TextControl>(inner_, headerWidth_ + margin_, 0, 0, 0, L"", 2);
     addPart(*value_);
+    // The scene's name (or "未選択") opens the list as the label does: a press on the text
+    // reaches the row.
+    clickAction = [this] { showSceneMenu(); };
     reloadValue();
 }
 

@@ -40,6 +40,7 @@ public:
 
     Control::TextButtonControl& label() { return *label_; }
     const std::wstring& valueText() const { return value_->text; }
+    Control::TextControl& value() { return *value_; }
 
 private:
     std::unique_ptr<Control::TextButtonControl> label_;
