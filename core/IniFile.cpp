@@ -286,8 +286,7 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
     const char* place = mode == Mode::Memory ? "System::IniFile::loadMemory" : "System::IniFile::loadFile";
     std::string current;
     int32_t number = 0;
-    // A byte-order mark, as editors put before UTF-8 text, is no part of the first line.
-    size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -320,7 +319,7 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
     }
 }
 
-bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
+bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi, bool skipByteOrderMark) {
     std::wstring expanded = FileName::expanded(path);
     if (!merge) {
         path_ = expanded;
@@ -329,6 +328,7 @@ bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
     bool opened = false;
     std::string text = readWholeFile(expanded, opened);
     if (!opened) return false;
+    if (skipByteOrderMark && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     parse(text, merge ? Mode::Merge : Mode::Replace, ansi, path);
     Log::verboseW("System::IniFile::loadFile", L"load ini file : %s (section=%d)", expanded.c_str(),
                   int(sections_.size()));

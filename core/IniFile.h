@@ -105,8 +105,9 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     // False when the file cannot be opened (missing, or held by another program); the document
-    // is then empty (or unchanged when merging).
-    bool loadFile(const std::wstring& path, bool merge = false, bool ansi = false);
+    // is then empty (or unchanged when merging). A UTF-8 byte-order mark is part of the first
+    // line unless the caller's documents may come from editors that put one there.
+    bool loadFile(const std::wstring& path, bool merge = false, bool ansi = false, bool skipByteOrderMark = false);
     void loadMemory(std::string_view text);
     void saveFile(const std::wstring& path);
 

@@ -261,10 +261,11 @@ void Project::readObjectSections(System::IniFile& file, Scene* only, Problems& p
 namespace {
 
 // Opens a project or scene file; a file that cannot be opened or lacks its head section is no
-// project, and reading it would give an empty one in place of the user's file.
+// project, and reading it would give an empty one in place of the user's file. A project saved
+// again by a text editor may start with a byte-order mark, which is read past.
 void loadDocument(System::IniFile& file, const std::wstring& filePath, const char* head, const char* place,
                   const char* missing) {
-    if (!file.loadFile(filePath))
+    if (!file.loadFile(filePath, false, false, true))
         throw System::makeFormatException(place, "cannot open the file.", L"%s", filePath.c_str());
     if (!file.hasSection(head))
         throw System::makeFormatException(place, missing, L"%s", filePath.c_str());
