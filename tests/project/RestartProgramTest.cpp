@@ -21,6 +21,9 @@ std::string logsOf(const std::wstring& install) {
     return all;
 }
 
+// The question a close asks about a project that differs from its file.
+const std::string kSaveQuestion = System::toUtf8(L"プロジェクトを保存しますか？");
+
 }  // namespace
 
 TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
@@ -36,6 +39,11 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     std::wstring restartFile = data + L"\\restart.kvp2";
     DeleteFileW(restartFile.c_str());
 
+    // The restarted project lives only in the restart file until it is saved: closing it asks,
+    // and "No" lets it go. Each start first warns that this device lacks rasterizer-ordered
+    // views (OK); the answers left reach the second run through the first's environment.
+    ModalRecord boxes(L"restart_boxes.txt");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     std::wstring command = L"\"" + install + L"\\kelvra2.exe\" \"" + project + L"\" -Restart";
@@ -62,6 +70,8 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     EXPECT_EQ(waited, WAIT_OBJECT_0) << "the restarted program did not close";
     if (waited != WAIT_OBJECT_0) TerminateProcess(process, 1);
     CloseHandle(process);
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");  // the record stays set: the next test's first start may warn
+    EXPECT_NE(boxes.boxes().find(kSaveQuestion), std::string::npos) << boxes.boxes();
 
     std::string log = logsOf(install);
     // "-Restart" is no option: the first run opened the project of its command line.
@@ -155,6 +165,8 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
 
     // The next start asks (OK is the default answer) and shows the recovered project.
     ModalRecord boxes(L"fault_restart_boxes.txt");
+    // OK to the start's device warning, OK to take the recovered project, no to saving it at the end.
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
     command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     window = findEditorWindow(pi.dwProcessId, 0);
@@ -168,6 +180,9 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     EXPECT_EQ(waitForExit(pi), 0u);
     _putenv_s("KELVRA2_UNATTENDED", "");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    // The recovered project is marked modified: its close asked before letting it go.
+    EXPECT_NE(boxes.boxes().find(kSaveQuestion), std::string::npos) << boxes.boxes();
 
     EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
         << boxes.boxes();
@@ -203,10 +218,12 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         EXPECT_EQ(in.getValue("area").toInt(), p.area) << p.section;
         EXPECT_EQ(in.getValue("hide").toInt(), p.hide) << p.section;
         if (!p.hide && std::string(p.section) != "Window.preview") continue;
-        EXPECT_NEAR(in.getValue("left").toFloat(), p.left, 1e-4) << p.section;
-        EXPECT_NEAR(in.getValue("top").toFloat(), p.top, 1e-4) << p.section;
-        EXPECT_NEAR(in.getValue("right").toFloat(), p.right, 1e-4) << p.section;
-        EXPECT_NEAR(in.getValue("bottom").toFloat(), p.bottom, 1e-4) << p.section;
+        // The preview may give the settings column beside it the few pixels its values need.
+        const float slack = std::string(p.section) == "Window.preview" ? 0.01f : 1e-4f;
+        EXPECT_NEAR(in.getValue("left").toFloat(), p.left, slack) << p.section;
+        EXPECT_NEAR(in.getValue("top").toFloat(), p.top, slack) << p.section;
+        EXPECT_NEAR(in.getValue("right").toFloat(), p.right, slack) << p.section;
+        EXPECT_NEAR(in.getValue("bottom").toFloat(), p.bottom, slack) << p.section;
     }
 }
 
@@ -254,6 +271,8 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
         << firstBoxes.boxes();
 
     ModalRecord boxes(L"kill_restart_boxes.txt");
+    // OK to the start's device warning, OK to take the backup, no to saving it at the end.
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
     command = L"\"" + install + L"\\kelvra2.exe\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
     HWND window = findEditorWindow(pi.dwProcessId, 0);
@@ -267,6 +286,9 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     EXPECT_EQ(waitForExit(pi), 0u);
     _putenv_s("KELVRA2_UNATTENDED", "");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    // The recovered project is marked modified: its close asked before letting it go.
+    EXPECT_NE(boxes.boxes().find(kSaveQuestion), std::string::npos) << boxes.boxes();
 
     EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
         << boxes.boxes();
