@@ -126,7 +126,10 @@ std::shared_ptr<Object> LayerObjectManager::createEmptyObject(int32_t layer, int
     return object;
 }
 
-void LayerObjectManager::removeObjectNow(const std::shared_ptr<Object>& object) {
+void LayerObjectManager::removeObjectNow(const std::shared_ptr<Object>& entry) {
+    // Held apart from the argument: that may be the list's own entry, which the erase fills with
+    // the next object, and that one would lose its layer instead.
+    const std::shared_ptr<Object> object = entry;
     if (object->layer >= 0 && object->layer < layerCount()) {
         LayerObjectList& record = *layers[size_t(object->layer)];
         record.removeObject(object.get());

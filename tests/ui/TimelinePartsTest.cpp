@@ -7,11 +7,15 @@
 #include "core/Dialog.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectService.h"
 #include "project/Layer.h"
 #include "project/UpdateSection.h"
 #include "render/CacheInstance.h"
+#include "tests/core/ModalRecord.h"
 #include "ui/timeline/TimeGaugeControl.h"
 #include "ui/tools/LayerSettingComponent.h"
+#include "window/DialogDriver.h"
 #include "window/ScrollBarControl.h"
 #include "window/WindowMenu.h"
 #include "window/ZoomGaugeControl.h"
@@ -187,6 +191,196 @@ TEST_F(Parts, LayerMenuAddsTheChosenObjectWhereItWasOpened) {
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects.front()->start, timeline().frameAtX(500));
     EXPECT_EQ(std::wstring(objects.front()->effects.front()->name), L"図形");
+}
+
+// GetMenuState gives a submenu's item count in its high byte, which can look like the flag.
+bool isSeparator(HMENU menu, int position) {
+    MENUITEMINFOW info{sizeof info, MIIM_FTYPE};
+    return GetMenuItemInfoW(menu, UINT(position), TRUE, &info) && (info.fType & MFT_SEPARATOR);
+}
+
+// The label paths of every item under a menu, through its submenus.
+void collectItems(HMENU menu, std::vector<std::wstring> path, std::vector<std::vector<std::wstring>>& out) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (isSeparator(menu, i)) continue;
+        wchar_t label[256] = {};
+        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+        path.push_back(label);
+        if (HMENU sub = GetSubMenu(menu, i)) collectItems(sub, path, out);
+        else out.push_back(path);
+        path.pop_back();
+    }
+}
+
+// Chooses the item at the end of a label path in the next popup menu with real keys, as a user
+// does: the down arrow to each label, the right arrow into its submenu, Enter on the last. A thread
+// timer ends a menu that never took the keys, so a failing run cannot hang.
+class MenuPathAnswer {
+public:
+    MenuPathAnswer(HWND window, std::vector<std::wstring> path) : path_(std::move(path)) {
+        SetForegroundWindow(window);
+        guard_ = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            EndMenu();
+        });
+        driver_ = std::thread([this] { drive(); });
+    }
+    ~MenuPathAnswer() { join(); }
+    // Waits for the keys to be sent; true when every label of the path was found in its menu.
+    bool join() {
+        if (driver_.joinable()) driver_.join();
+        KillTimer(nullptr, guard_);
+        pump();
+        return chosen_;
+    }
+
+private:
+    void drive() {
+        HMENU expected = nullptr;  // the shown root is not known beforehand
+        for (size_t level = 0; level < path_.size(); ++level) {
+            const HMENU menu = shownMenu(expected);
+            if (!menu) return;
+            // A root opens with nothing selected, a submenu opened by the right arrow on its first item.
+            int position = -1, downs = level == 0 ? 1 : 0;
+            for (int i = 0, n = GetMenuItemCount(menu); i < n && position < 0; ++i) {
+                if (isSeparator(menu, i)) continue;
+                wchar_t label[256] = {};
+                GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+                if (path_[level] == label) position = i;
+                else ++downs;
+            }
+            if (position < 0) {
+                for (size_t i = 0; i <= level; ++i) TestSupport::key(VK_ESCAPE);
+                return;
+            }
+            for (int i = 0; i < downs; ++i) TestSupport::key(VK_DOWN);
+            if (level + 1 == path_.size()) {
+                TestSupport::key(VK_RETURN);
+                chosen_ = true;
+                return;
+            }
+            expected = GetSubMenu(menu, position);
+            TestSupport::key(VK_RIGHT);
+        }
+    }
+    // The menu of a shown popup window: the expected one, or any while none is expected.
+    static HMENU shownMenu(HMENU expected) {
+        for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end; Sleep(10))
+            for (HWND window : TestSupport::windowsOf(L"#32768", nullptr)) {
+                DWORD_PTR menu = 0;
+                if (IsWindowVisible(window) && SendMessageTimeoutW(window, MN_GETHMENU, 0, 0, SMTO_NORMAL, 5000, &menu) &&
+                    menu && (!expected || HMENU(menu) == expected))
+                    return HMENU(menu);
+            }
+        return nullptr;
+    }
+
+    std::vector<std::wstring> path_;
+    std::thread driver_;
+    UINT_PTR guard_ = 0;
+    std::atomic<bool> chosen_{false};
+};
+
+// Every item of the add-object submenus, chosen by keys in the menu a right click on the object
+// area opens, adds its object on an empty layer and in front of an object: the object starts
+// where the menu was opened and carries the chosen effect (a filter in a filter object, a scene
+// change as its own effect, an output behind its default input). Nothing fails, so the program
+// goes on; only an object alias whose effects cannot form a chain fails, says so, and leaves the
+// layer's list as it was.
+TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
+    edit->settings().layerObjectMoveSnap = 0;
+    struct KeepRecord {
+        std::wstring path = _wgetenv(L"KELVRA2_UNATTENDED") ? _wgetenv(L"KELVRA2_UNATTENDED") : L"";
+        ~KeepRecord() { _wputenv_s(L"KELVRA2_UNATTENDED", path.c_str()); }
+    } keep;
+    ModalRecord modal(L"timeline_add_menus.txt");
+    struct BrokenAlias {
+        const std::wstring name = L"壊れたエイリアス";
+        const std::wstring file = System::FileName::expanded(L"%Alias%\\" + name + L".object");
+        BrokenAlias() {
+            CreateDirectoryW(System::FileName::expanded(L"%Alias%").c_str(), nullptr);
+            // A figure with a scene change after it: the second effect is refused once the object exists.
+            std::ofstream(file.c_str(), std::ios::binary)
+                << System::toUtf8(L"[Object]\r\nframe=0,9\r\n[Object.0]\r\neffect.name=図形\r\n"
+                                  L"[Object.1]\r\neffect.name=シーンチェンジ\r\n");
+            Effect::EffectService::current().reloadAliases();
+        }
+        ~BrokenAlias() {
+            DeleteFileW(file.c_str());
+            Effect::EffectService::current().reloadAliases();
+        }
+    } broken;
+    const int x = 200;
+    const int32_t frame = timeline().frameAtX(x);
+    std::vector<std::vector<std::wstring>> items;
+    {
+        Window::PopupMenu menu;
+        area().buildMenu(menu, x, rowY(1));
+        for (int i = 0, n = GetMenuItemCount(menu.handle()); i < n; ++i) {
+            wchar_t label[256] = {};
+            GetMenuStringW(menu.handle(), UINT(i), label, 256, MF_BYPOSITION);
+            if (HMENU sub = GetSubMenu(menu.handle(), i); sub && std::wstring(label).ends_with(L"を追加"))
+                collectItems(sub, {label}, items);
+        }
+    }
+    area().restoreOverlay();
+    ASSERT_GT(items.size(), 40u);
+    // Empties layer 1 and the selection; a list that keeps an object it does not hold fails.
+    auto emptyLayer = [&] {
+        Edit::Scene& sc = scene();
+        for (int tries = 0; tries < 8 && !sc.getLayerObjectList(1).objects.empty(); ++tries)
+            sc.removeObjectNow(sc.getLayerObjectList(1).objects.front());
+        for (const auto& object : std::vector(sc.selection.objects)) sc.unselectObject(object);
+        sc.refreshObjectList();
+        return sc.getLayerObjectList(1).objects.empty();
+    };
+    bool sceneChanges = false, brokenAliasListed = false;
+    for (const auto& path : items) {
+        const std::wstring& name = path.back();
+        const std::string shown = System::toUtf8(path.front() + L" > " + name);
+        const bool fails = name == broken.name;
+        brokenAliasListed |= fails;
+        Effect::EffectDefine* define = fails ? nullptr : &Effect::EffectService::current().findEffect(name);
+        const bool wrapped = define && path.front() == L"フィルタオブジェクトを追加" && define->getKind() == Effect::kKindFilter;
+        const size_t at = wrapped || (define && define->getKind() == Effect::kKindOutput) ? 1 : 0;
+        sceneChanges |= define && define->getKind() == Effect::kKindControl && path.front() == L"フィルタオブジェクトを追加";
+        for (const bool beforeAnObject : {false, true}) {
+            ASSERT_TRUE(emptyLayer()) << shown << ": the layer's list keeps an object it does not hold";
+            std::shared_ptr<Edit::Object> existing;
+            if (beforeAnObject) existing = place(1, frame + 30, frame + 200);
+            const std::string boxes = modal.boxes();
+            {
+                MenuPathAnswer answer(hwnd(), path);
+                moveTo(x, rowY(1));
+                send(WM_RBUTTONDOWN, x, rowY(1), MK_RBUTTON);
+                send(WM_RBUTTONUP, x, rowY(1));
+                ASSERT_TRUE(answer.join()) << shown << ": not in the shown menu";
+            }
+            pump();
+            const auto& objects = scene().getLayerObjectList(1).objects;
+            for (const auto& object : objects) EXPECT_EQ(object->layer, 1) << shown << ": listed on a layer it left";
+            if (fails) {
+                EXPECT_EQ(objects.size(), beforeAnObject ? 1u : 0u) << shown;
+                if (beforeAnObject) EXPECT_EQ(existing->start, frame + 30) << shown;
+                const std::string added = modal.boxes().substr(boxes.size());
+                EXPECT_NE(added.find(System::toUtf8(L"エイリアスの読み込みに失敗しました")), std::string::npos) << shown;
+                continue;
+            }
+            EXPECT_EQ(modal.boxes(), boxes) << shown << ": no failure was shown";
+            ASSERT_EQ(objects.size(), beforeAnObject ? 2u : 1u) << shown;
+            const Edit::Object& added = *objects.front();
+            EXPECT_EQ(added.start, frame) << shown;
+            if (beforeAnObject) {
+                EXPECT_LT(added.end, existing->start) << shown;
+                EXPECT_EQ(existing->start, frame + 30) << shown;
+            }
+            ASSERT_GT(added.effects.size(), at) << shown;
+            EXPECT_EQ(std::wstring(added.effects[at]->name), name) << shown;
+            if (wrapped) EXPECT_EQ(std::wstring(added.effects.front()->name), L"フィルタオブジェクト") << shown;
+        }
+    }
+    EXPECT_TRUE(sceneChanges) << "the scene changes are among the filter objects";
+    EXPECT_TRUE(brokenAliasListed) << "the alias is among the media objects";
 }
 
 TEST_F(Parts, ObjectMenuFollowsTheSelectionAndItsEnableRules) {
