@@ -11,10 +11,13 @@
 #include "core/FileName.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/Dialog.h"
 #include "core/Singleton.h"
 #include "project/EditService.h"
 #include "project/EditServiceRecovery.h"
-#include "core/Dialog.h"
+#include "project/Scene.h"
+#include "project/UndoService.h"
+#include "project/UpdateSection.h"
 
 namespace Edit {
 namespace {
@@ -218,8 +221,28 @@ void EditService::applicationEnd() {
     if (!recovering) releaseRunningMark();
 }
 
+namespace {
+
+// A fault inside an edit leaves its section open with the edit half done (an object without its
+// effect, say): what the edit changed so far is put back, so the backup holds the project as it
+// was before the edit. An exception has already done this on its way out of the section.
+void putBackOpenEdit(EditService& service) {
+    auto* undo = System::Singleton<Undo::UndoService>::instance();
+    if (!undo || !undo->isStepOpen() || !service.currentScene) return;
+    try {
+        UpdateSection section(service, UpdateSection::Recovery{});
+        undo->rollback(section);
+        service.currentScene->refreshObjectList();
+    } catch (...) {
+        // the backup is still written with what the model holds
+    }
+}
+
+}  // namespace
+
 void EditService::applicationRecovery() {
     recovering = true;
+    putBackOpenEdit(*this);
     const std::wstring recover = System::FileName::expanded(kRecoverFile);
     bool written = false;
     try {

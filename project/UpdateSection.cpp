@@ -54,6 +54,8 @@ UpdateSection::UpdateSection(EditService& service) {
     lock = modelLock;
 }
 
+UpdateSection::UpdateSection(EditService& service, Recovery) : scene(service.currentScene), closed_(true) {}
+
 UpdateSection::~UpdateSection() {
     if (!closed_ && lock && undoBegun && std::uncaught_exceptions() > unwinding_) {
         undoBegun = 0;  // nothing of the failed edit is committed

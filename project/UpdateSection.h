@@ -53,6 +53,10 @@ public:
     static uint64_t editCounter();
 
     explicit UpdateSection(EditService& service);
+    // A section over the model of a thread that stopped or faulted inside its own section: it
+    // takes no lock (that thread holds it), stops nothing, and refreshes and raises nothing.
+    struct Recovery {};
+    UpdateSection(EditService& service, Recovery);
     // Left by an exception before its close, the section first puts back what its undo items
     // recorded, so a failed edit leaves the model as it was.
     ~UpdateSection();

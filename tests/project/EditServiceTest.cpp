@@ -12,6 +12,7 @@
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
+#include "project/EditCommand.h"
 #include "project/EditService.h"
 #include "project/EditServiceRecovery.h"
 #include "project/FileHistory.h"
@@ -418,6 +419,32 @@ TEST_F(EditServiceFixture, RecoveryRestartAndResumeFiles) {
     edit->clearProject();
     ASSERT_TRUE(edit->loadProject(restart, false, false, false));
     EXPECT_EQ(scene().getLayerObjectList(4).objects.size(), 1u);
+}
+
+// A fault in the middle of an edit reaches the recovery with the edit's section still open and
+// a new object on layer 2 not yet finished: the backup holds the project as it was before that
+// edit, without the half-made object, and the edit leaves no undo step.
+TEST_F(EditServiceFixture, RecoveryInsideAnEditWritesTheProjectAsItWasBeforeTheEdit) {
+    const std::wstring recover = dataPath(L"recover.kvp2");
+    cleanup = {recover};
+    DeleteFileW(recover.c_str());
+    place(4, 0, 9);
+    const size_t steps = undo->history()->steps.size();
+    EditCommand::createObject(kTestInput, 2, 0, [&](const std::shared_ptr<Object>& object, UpdateSection&) {
+        ASSERT_EQ(object->layer, 2);
+        edit->applicationRecovery();  // as the fault handler calls it on the faulting thread
+    });
+    recovering = false;
+    const std::string saved = read(recover);
+    EXPECT_NE(saved.find("layer=4"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("layer=2"), std::string::npos) << saved;
+    EXPECT_TRUE(scene().getLayerObjectList(2).objects.empty());
+    EXPECT_EQ(undo->history()->steps.size(), steps);
+    const std::wstring folder = System::FileName::expanded(edit->backupHistory.folder);
+    for (const auto& e : System::File::findFiles(folder + L"\\ExceptionBackup_*.kvp2", folder)) {
+        EXPECT_EQ(read(e.path), saved);
+        DeleteFileW(e.path.c_str());
+    }
 }
 
 TEST_F(EditServiceFixture, AutomaticBackupOfAnEditedProject) {
