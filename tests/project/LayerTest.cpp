@@ -51,6 +51,11 @@ TEST(LayerObjects, RefreshSortsPurgesAndMeasures) {
     EXPECT_EQ(startsOf(scene, 5), (std::vector<int32_t>{10, 50}));
     EXPECT_EQ(scene.lastLayer, 5);
 
+    // Removed through the list's own first entry: that object goes, the next keeps its layer.
+    scene.removeObjectNow(scene.getLayerObjectList(5).objects.front());
+    EXPECT_EQ(startsOf(scene, 5), (std::vector<int32_t>{50}));
+    EXPECT_EQ(late->layer, 5);
+
     // Lookups out of range give the shared empty record.
     EXPECT_TRUE(scene.getLayerObjectList(-1).objects.empty());
     EXPECT_TRUE(scene.getLayerObjectList(99).objects.empty());
