@@ -4,10 +4,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 struct ID3D11SamplerState;
+namespace Media {
+class VertexList;
+}
 namespace Render {
 class RenderObject;
 }
@@ -48,6 +52,17 @@ public:
     void draw(Render::RenderObject context) const;
 
     std::vector<Mesh> meshes;
+
+private:
+    // The vertex lists a mesh is drawn from, in its colour and with its texture, built on the
+    // first draw that needs them and kept with their GPU buffers for the model's life.
+    struct DrawLists {
+        std::shared_ptr<VertexList> colored, textured;
+    };
+    std::shared_ptr<VertexList> drawList(size_t mesh, bool textured) const;
+
+    mutable std::mutex drawMutex_;
+    mutable std::vector<DrawLists> drawLists_;
 };
 
 }  // namespace Media

@@ -22,36 +22,55 @@ namespace {
 constexpr const char* kPlace = "Media::ModelLoaderObj::loadFromFile";
 
 // Calls line(keyword, arguments) for every non-empty line of the file; false when it cannot be read.
-// The file is read whole: a line at a time through the stream costs more than the parsing.
+// The file is read in large blocks: a line at a time through the stream costs more than the
+// parsing, and a whole file of hundreds of megabytes would be held for nothing.
 template <class Line>
 bool readLines(const std::wstring& path, Line&& line, uint32_t* number = nullptr) {
-    std::ifstream in(path.c_str(), std::ios::binary | std::ios::ate);
+    std::ifstream in(path.c_str(), std::ios::binary);
     if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    std::string text(size_t(size), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), size)) return false;
-    std::string_view rest(text);
-    // Text in UTF-16 or UTF-32 would read as no lines at all: refuse it by name.
-    const bool wide = rest.size() >= 2 && ((uint8_t(rest[0]) == 0xff && uint8_t(rest[1]) == 0xfe) ||
-                                           (uint8_t(rest[0]) == 0xfe && uint8_t(rest[1]) == 0xff));
-    const bool zeros = rest.find('\0') != std::string_view::npos;
-    if (wide || zeros) throw System::makeException(kPlace, "unsupported text encoding", "the file is not UTF-8 or ANSI text");
-    if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
-    while (!rest.empty()) {
-        const size_t newline = rest.find('\n');
-        std::string_view row = rest.substr(0, newline);
-        if (number) ++*number;
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-        while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
-        if (row.empty()) continue;
-        size_t end = 0;
-        while (end < row.size() && uint8_t(row[end]) > 0x20) ++end;
-        std::string_view keyword = row.substr(0, end), arguments = row.substr(end);
-        if (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
-        line(keyword, arguments);
+    constexpr size_t kBlock = 1 << 20, kMaxLine = 16 << 20;
+    std::string text;
+    bool first = true, end = false;
+    while (!end) {
+        // Keep the unfinished last line of the previous block and append the next block.
+        const size_t kept = text.size();
+        text.resize(kept + kBlock);
+        in.read(text.data() + kept, std::streamsize(kBlock));
+        const size_t got = size_t(in.gcount());
+        text.resize(kept + got);
+        end = got < kBlock;
+        if (in.bad()) return false;
+        std::string_view rest(text);
+        if (first) {
+            // Text in UTF-16 or UTF-32 would read as no lines at all: refuse it by name.
+            const bool wide = rest.size() >= 2 && ((uint8_t(rest[0]) == 0xff && uint8_t(rest[1]) == 0xfe) ||
+                                                   (uint8_t(rest[0]) == 0xfe && uint8_t(rest[1]) == 0xff));
+            if (wide) throw System::makeException(kPlace, "unsupported text encoding", "the file is not UTF-8 or ANSI text");
+            if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
+            first = false;
+        }
+        if (text.find('\0', kept) != std::string::npos)
+            throw System::makeException(kPlace, "unsupported text encoding", "the file is not UTF-8 or ANSI text");
+        while (!rest.empty()) {
+            const size_t newline = rest.find('\n');
+            if (newline == std::string_view::npos && !end) break;  // completed by the next block
+            std::string_view row = rest.substr(0, newline);
+            if (number) ++*number;
+            rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+            if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+            while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
+            if (row.empty()) continue;
+            size_t length = 0;
+            while (length < row.size() && uint8_t(row[length]) > 0x20) ++length;
+            std::string_view keyword = row.substr(0, length), arguments = row.substr(length);
+            if (!arguments.empty() && arguments.front() == ' ') arguments.remove_prefix(1);
+            line(keyword, arguments);
+        }
+        // A line never ends within the file's first blocks: no OBJ or MTL text is like that.
+        if (rest.size() > kMaxLine)
+            throw System::makeFormatException(kPlace, "line too long", L"line %u (largest %u bytes)",
+                                              number ? *number + 1 : 0, unsigned(kMaxLine));
+        text.erase(0, text.size() - rest.size());
     }
     return true;
 }
@@ -129,25 +148,42 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
         }
     }, &line_);
     if (!read) throw System::makeException(kPlace, "obj file read failed");
+    if (shortFaces_)
+        System::Log::warnW(kPlace, L"faces of fewer than 3 vertices skipped : %s (%u faces, the first at line %u)",
+                           file.c_str(), shortFaces_, firstShortFace_);
     auto model = buildModel(textureCheck);
     if (model->meshes.empty()) throw System::makeException(kPlace, "no model object");
     return model;
 }
 
 void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view arguments) {
+    // Past a limit the load stops before the model grows further.
+    auto limit = [this](size_t count, const char* message, uint32_t largest) {
+        if (count >= largest) throw System::makeFormatException(kPlace, message, L"line %u (largest %u)", line_, largest);
+    };
     if (keyword == "v" || keyword == "vn") {
         const auto& t = splitTokens(arguments, tokens_);
         if (t.size() < 3) return;
-        (keyword == "v" ? positions_ : normals_).push_back({toFloat(t[0]), -toFloat(t[1]), toFloat(t[2])});
+        auto& list = keyword == "v" ? positions_ : normals_;
+        limit(list.size(), keyword == "v" ? "too many vertices" : "too many normals", kMaxElements);
+        list.push_back({toFloat(t[0]), -toFloat(t[1]), toFloat(t[2])});
     } else if (keyword == "vt") {
         const auto& t = splitTokens(arguments, tokens_);
+        if (t.empty()) return;
+        limit(textureCoordinates_.size(), "too many texture coordinates", kMaxElements);
         // v may be left out; it is 0 then.
-        if (!t.empty()) textureCoordinates_.push_back({toFloat(t[0]), t.size() >= 2 ? toFloat(t[1]) : 0.0f});
+        textureCoordinates_.push_back({toFloat(t[0]), t.size() >= 2 ? toFloat(t[1]) : 0.0f});
     } else if (keyword == "f") {
         if (!currentGroup_) currentGroup_ = &groups_.emplace_back();
         const auto& t = splitTokens(arguments, tokens_);
         face_.clear();
         for (auto token : t) face_.push_back(parseFaceVertex(token));
+        if (face_.size() < 3) {
+            if (!shortFaces_++) firstShortFace_ = line_;
+            return;
+        }
+        limit(size_t(triangles_) + face_.size() - 3, "too many triangles", kMaxTriangles);
+        triangles_ += uint32_t(face_.size() - 2);
         for (size_t k = 1; k + 1 < face_.size(); ++k) {
             currentGroup_->vertices.insert(currentGroup_->vertices.end(), {face_[0], face_[k], face_[k + 1]});
             currentGroup_->lines.push_back(line_);

@@ -3,7 +3,9 @@
 // Faces without normal indices get face normals; negative indices count back from the last
 // element defined before the face, as OBJ defines them. An index that names no element fails
 // the load with the index and its line. A material that no library defines draws in the default
-// grey; text in UTF-16 fails the load with a message naming the encoding.
+// grey; text in UTF-16 fails the load with a message naming the encoding. A face of fewer than
+// three vertices draws nothing and is skipped with one warning for the file. Models larger than
+// the limits below are refused, naming the limit.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,11 @@ public:
         std::string map;
         float red = 0.5f, green = 0.5f, blue = 0.5f, alpha = 1.0f;
     };
+
+    // A model's triangles, and its elements of each kind (v, vt, vn): the vertex buffers of
+    // 4,000,000 triangles take about 1 GB, CPU and GPU copies together.
+    static constexpr uint32_t kMaxTriangles = 4'000'000;
+    static constexpr uint32_t kMaxElements = 12'000'000;
 
     // The model, or throws with the reader's message.
     std::shared_ptr<ModelBuffer> loadFromFile(const std::wstring& path, bool adjustCoordinates,
@@ -62,6 +69,8 @@ private:
     Material* currentMaterial_ = nullptr;
     bool adjustCoordinates_ = false;
     uint32_t line_ = 0;                     // of the OBJ file, counted from 1
+    uint32_t triangles_ = 0;
+    uint32_t shortFaces_ = 0, firstShortFace_ = 0;  // faces of fewer than three vertices, skipped
     std::vector<std::string_view> tokens_;  // of the line being read
     std::vector<FaceVertex> face_;          // the corners of the face being read
 };

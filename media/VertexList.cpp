@@ -50,12 +50,17 @@ void normalizeOrZero(float* v) {
 
 Resource::ShaderSet& shaderSet() { return *Resource::ResourceService::Get().shaderSet; }
 
+// A triangle-list buffer of records already laid out; it holds no CPU copy of its own.
+std::unique_ptr<VertexBufferCommon> makeTriangleBuffer(const std::vector<uint8_t>& data, uint32_t stride) {
+    const uint32_t count = uint32_t(data.size() / stride);
+    auto buffer = std::make_unique<VertexBufferCommon>(0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, stride);
+    buffer->create(count ? data.data() : nullptr, count, stride);
+    return buffer;
+}
+
 // A one-shot triangle list of records already laid out.
 void drawTemporary(const std::vector<uint8_t>& data, uint32_t stride) {
-    uint32_t count = uint32_t(data.size() / stride);
-    VertexBufferCommon buffer(count, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, stride);
-    buffer.create(count ? data.data() : nullptr, count, stride);
-    Direct3DService::Get().drawVertexBuffer(buffer);
+    Direct3DService::Get().drawVertexBuffer(*makeTriangleBuffer(data, stride));
 }
 
 void drawShared(VertexBufferCommon& quad, const uint8_t* strip) {
@@ -90,6 +95,23 @@ void VertexBufferCommon::update() {
         create(vertices.get(), count, recordSize);
     else
         Direct3DService::Get().context->UpdateSubresource(buffer.Get(), 0, nullptr, vertices.get(), 0, 0);
+}
+
+template <class Make>
+void VertexList::drawRecords(uint32_t stride, Make&& make) {
+    if (!kept_) {
+        drawTemporary(make(), stride);
+        return;
+    }
+    auto& d3d = Direct3DService::Get();
+    std::lock_guard lock(kept_->mutex);
+    if (kept_->device != d3d.device.Get()) {
+        for (auto& buffer : kept_->buffers) buffer.reset();
+        kept_->device = d3d.device.Get();
+    }
+    auto& buffer = kept_->buffers[stride == 40];
+    if (!buffer) buffer = makeTriangleBuffer(make(), stride);
+    d3d.drawVertexBuffer(*buffer);
 }
 
 void quadNormal(const float* a, const float* b, const float* c, const float* d, float n[3], bool& folds) {
@@ -224,28 +246,32 @@ void VertexListQuadTemplate<T>::drawWithNormals() {
 
 template <class T>
 void VertexListTriangleTemplate<T>::draw() {
-    const auto& v = this->vertices;
-    size_t count = v.size() / 3 * 3;
-    std::vector<uint8_t> data(count * 28);
-    for (size_t i = 0; i < count; ++i) write28(v[i], &data[i * 28]);
-    drawTemporary(data, 28);
+    this->drawRecords(28, [this] {
+        const auto& v = this->vertices;
+        size_t count = v.size() / 3 * 3;
+        std::vector<uint8_t> data(count * 28);
+        for (size_t i = 0; i < count; ++i) write28(v[i], &data[i * 28]);
+        return data;
+    });
 }
 
 template <class T>
 void VertexListTriangleTemplate<T>::drawWithNormals() {
-    const auto& v = this->vertices;
-    size_t count = v.size() / 3 * 3;
-    std::vector<uint8_t> data(count * 40);
-    for (size_t t = 0; t < count; t += 3) {
-        float normal[3];
-        const float* n = nullptr;
-        if constexpr (!VertexListTemplate<T>::kNormals) {
-            triangleNormal(&v[t].x, &v[t + 1].x, &v[t + 2].x, normal);
-            n = normal;
+    this->drawRecords(40, [this] {
+        const auto& v = this->vertices;
+        size_t count = v.size() / 3 * 3;
+        std::vector<uint8_t> data(count * 40);
+        for (size_t t = 0; t < count; t += 3) {
+            float normal[3];
+            const float* n = nullptr;
+            if constexpr (!VertexListTemplate<T>::kNormals) {
+                triangleNormal(&v[t].x, &v[t + 1].x, &v[t + 2].x, normal);
+                n = normal;
+            }
+            for (int i = 0; i < 3; ++i) write40(v[t + i], n, &data[(t + i) * 40]);
         }
-        for (int i = 0; i < 3; ++i) write40(v[t + i], n, &data[(t + i) * 40]);
-    }
-    drawTemporary(data, 40);
+        return data;
+    });
 }
 
 template class VertexListTemplate<XYZ_UV>;

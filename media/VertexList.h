@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -55,6 +56,24 @@ public:
     // Appends the other list's vertices as (x, y, z, 1) . matrix / w, alpha times k; lists of
     // another record type are ignored.
     virtual void append(const VertexList& other, const float* matrix, float k) = 0;
+
+    // Makes a list that no longer changes keep the vertex buffers it draws from, so each later
+    // draw costs no copy and no upload (a model's meshes).
+    void keepGpuCopy() { kept_ = std::make_shared<KeptBuffers>(); }
+
+protected:
+    // Draws a triangle list of stride-byte records: the kept buffer when there is one, else the
+    // records that make() lays out (kept for the next draw when the list keeps its buffers).
+    template <class Make>
+    void drawRecords(uint32_t stride, Make&& make);
+
+private:
+    struct KeptBuffers {
+        std::mutex mutex;
+        std::unique_ptr<VertexBufferCommon> buffers[2];  // 28-byte and 40-byte records
+        void* device = nullptr;                          // the device they were made on
+    };
+    std::shared_ptr<KeptBuffers> kept_;
 };
 
 template <class T>

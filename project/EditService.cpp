@@ -356,7 +356,10 @@ void EditService::updateSceneSetting(const std::wstring& path) {
     Scene& scene = *currentScene;
     if (media.hasVideo && media.videoRate > 0 && media.videoScale > 0 && media.width > 0 && media.height > 0) {
         scene.videoRate = media.videoRate, scene.videoScale = media.videoScale;
-        scene.width = media.width, scene.height = media.height;
+        // A movie whose frame is larger than a scene may be leaves the scene's size as it was.
+        if (media.width <= Scene::kMaxSize && media.height <= Scene::kMaxSize &&
+            int64_t(media.width) * media.height <= Scene::kMaxPixels)
+            scene.width = media.width, scene.height = media.height;
     }
     if (media.hasAudio && media.audioRate > 0) scene.audioRate = media.audioRate;
     section.close();

@@ -89,6 +89,17 @@ void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, 
     problems.push_back(L"scene " + std::to_wstring(scene.id) + L": " + System::fromUtf8(key) + L"=" + std::to_wstring(v));
 }
 
+void checkScenePixels(const Scene& scene, const char* keys, int32_t& width, int32_t& height, int32_t fallbackWidth,
+                      int32_t fallbackHeight, Problems& problems, const char* place) {
+    if (int64_t(width) * height <= Scene::kMaxPixels) return;
+    System::Log::warn(place, "scene too large. scene=%d %s=%dx%d (largest %lld pixels)", scene.id, keys, width, height,
+                      static_cast<long long>(Scene::kMaxPixels));
+    problems.push_back(L"scene " + std::to_wstring(scene.id) + L": " + System::fromUtf8(keys) + L"=" +
+                       std::to_wstring(width) + L"x" + std::to_wstring(height) + L" (largest " +
+                       std::to_wstring(Scene::kMaxPixels) + L" pixels)");
+    width = fallbackWidth, height = fallbackHeight;
+}
+
 Held::Held() : previous_(held) { held = this; }
 
 Held::~Held() {

@@ -21,6 +21,10 @@ using Problems = std::vector<std::wstring>;
 // value (its default), is logged at `place` and named in `problems`.
 void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, const char* key, int32_t limit,
                      int32_t& target, Problems& problems, const char* place);
+// A frame size of a file (width x height) past the scene's pixel limit is logged at `place`,
+// named in `problems` with the limit, and both values take the given fallback.
+void checkScenePixels(const Scene& scene, const char* keys, int32_t& width, int32_t& height, int32_t fallbackWidth,
+                      int32_t fallbackHeight, Problems& problems, const char* place);
 // Opens a media file an object names as its reader would (header only); false with the reason
 // when it cannot. Registered by the start-up wiring, which owns the readers; without one only
 // missing files are found.

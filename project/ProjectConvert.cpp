@@ -99,8 +99,10 @@ void loadTboHeader(Scene& scene, const System::IniFile::SectionRef& section, con
                    std::vector<std::wstring>& problems) {
     constexpr const char* place = "Edit::ProjectConvert::loadSceneFromTbo";
     scene.name = name.empty() ? Scene::getDefaultName(scene.id) : name;
+    const int32_t width = scene.width, height = scene.height;
     LoadReport::readSceneNumber(section, scene, "width", Scene::kMaxSize, scene.width, problems, place);
     LoadReport::readSceneNumber(section, scene, "height", Scene::kMaxSize, scene.height, problems, place);
+    LoadReport::checkScenePixels(scene, "width/height", scene.width, scene.height, width, height, problems, place);
     LoadReport::readSceneNumber(section, scene, "rate", Scene::kMaxRate, scene.videoRate, problems, place);
     LoadReport::readSceneNumber(section, scene, "scale", Scene::kMaxRate, scene.videoScale, problems, place);
     const int32_t audioRate = section.findValue("audio_rate").toIntOr(48000);

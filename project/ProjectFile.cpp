@@ -139,8 +139,10 @@ void readSceneKeys(const System::IniFile::SectionRef& in, Scene& s, Problems& pr
     s.name = in.findValue("name").toStringOr(L"");
     if (s.name.empty()) s.name = Scene::getDefaultName(s.id);
     constexpr const char* place = "Edit::Project::loadProjectFile";
+    const int32_t width = s.width, height = s.height;
     LoadReport::readSceneNumber(in, s, "video.width", Scene::kMaxSize, s.width, problems, place);
     LoadReport::readSceneNumber(in, s, "video.height", Scene::kMaxSize, s.height, problems, place);
+    LoadReport::checkScenePixels(s, "video.width/video.height", s.width, s.height, width, height, problems, place);
     LoadReport::readSceneNumber(in, s, "video.rate", Scene::kMaxRate, s.videoRate, problems, place);
     LoadReport::readSceneNumber(in, s, "video.scale", Scene::kMaxRate, s.videoScale, problems, place);
     s.background = in.findValue("video.background").toRGBAOr({0, 0, 0, 0});
@@ -156,6 +158,7 @@ void readSceneKeys(const System::IniFile::SectionRef& in, Scene& s, Problems& pr
                            std::to_wstring(s.outputWidth) + L"x" + std::to_wstring(s.outputHeight));
         s.outputWidth = s.outputHeight = 0;
     }
+    LoadReport::checkScenePixels(s, "output.width/output.height", s.outputWidth, s.outputHeight, 0, 0, problems, place);
     s.outputAudio = in.findValue("output.audio").toIntOr(1) != 0;
     s.outputFile = System::FileName::expanded(in.findValue("output.file").toStringOr(L""));
     s.cursorFrame = in.findValue("cursor.frame").toIntOr(0);

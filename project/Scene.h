@@ -62,6 +62,9 @@ public:
     int32_t id;
     // Bounds of what a file may set: sizes up to the largest texture, rates and scales positive.
     static constexpr int32_t kMaxSize = 16384;
+    // and frames of at most 8192 x 8192 pixels: a frame takes several GPU buffers of 8 bytes a
+    // pixel, and one of 16384 x 16384 would take 2 GB each.
+    static constexpr int64_t kMaxPixels = 8192 * 8192;
     static constexpr int32_t kMaxRate = 1000000;
 
     int32_t videoRate = 30;

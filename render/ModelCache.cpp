@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Dialog.h"
+#include "core/File.h"
 #include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
@@ -38,13 +39,25 @@ ModelCacheKey ModelCache::makeKey(const std::wstring& path, bool adjustCoordinat
     return {adjustCoordinates ? L"*" + path : path, 0};
 }
 
+bool ModelCache::failedBefore(const std::wstring& key) {
+    std::lock_guard lock(failedMutex_);
+    auto found = failed_.find(key);
+    if (found == failed_.end()) return false;
+    const std::wstring path = !key.empty() && key.front() == L'*' ? key.substr(1) : key;
+    if (found->second == System::File::writeStamp(System::FileName::expanded(path))) return true;
+    failed_.erase(found);
+    return false;
+}
+
 std::shared_ptr<Media::ModelBuffer> ModelCache::get(const std::wstring& path, bool adjustCoordinates) {
     const auto key = makeKey(path, adjustCoordinates);
+    if (failedBefore(key.name)) return nullptr;
     return cache_.get(key, [this, key] { loadModel(key); });
 }
 
 void ModelCache::preLoad(const std::wstring& path, bool adjustCoordinates) {
     const auto key = makeKey(path, adjustCoordinates);
+    if (failedBefore(key.name)) return;
     cache_.preLoad(key, [this, key] { loadModel(key); });
 }
 
@@ -69,7 +82,7 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
         if (model)
             failed_.erase(key.name);
         else
-            logged = !failed_.insert(key.name).second;
+            logged = !failed_.insert_or_assign(key.name, System::File::writeStamp(System::FileName::expanded(path))).second;
     }
     if (model)
         cache_.put(key, model, model->getDataSize() / 32 * 32);
@@ -84,6 +97,28 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
 
 namespace Media {
 
+std::shared_ptr<VertexList> ModelBuffer::drawList(size_t index, bool textured) const {
+    std::lock_guard lock(drawMutex_);
+    if (drawLists_.size() != meshes.size()) drawLists_.resize(meshes.size());
+    auto& list = textured ? drawLists_[index].textured : drawLists_[index].colored;
+    if (list) return list;
+    const Mesh& mesh = meshes[index];
+    if (textured) {
+        auto made = std::make_shared<VertexListTrianglePosUvNorm>();
+        made->vertices.reserve(mesh.vertices.size());
+        for (const auto& v : mesh.vertices) made->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, 1, 0});
+        list = made;
+    } else {
+        auto made = std::make_shared<VertexListTrianglePosColorNorm>();
+        made->vertices.reserve(mesh.vertices.size());
+        const auto& c = mesh.color;
+        for (const auto& v : mesh.vertices) made->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], c[3]});
+        list = made;
+    }
+    list->keepGpuCopy();
+    return list;
+}
+
 void ModelBuffer::draw(Render::RenderObject context) const {
     auto& view = context.baseView;
     const float sx = view.sx, sy = view.sy, sz = view.sz, alpha = view.alpha;
@@ -93,19 +128,7 @@ void ModelBuffer::draw(Render::RenderObject context) const {
     for (const auto& mesh : meshes) {
         Render::Buffer texture;
         if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
-        context.vertexList.reset();
-        if (texture) {
-            auto list = std::make_shared<VertexListTrianglePosUvNorm>();
-            list->vertices.reserve(mesh.vertices.size());
-            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, 1, 0});
-            context.vertexList = list;
-        } else {
-            auto list = std::make_shared<VertexListTrianglePosColorNorm>();
-            list->vertices.reserve(mesh.vertices.size());
-            const auto& c = mesh.color;
-            for (const auto& v : mesh.vertices) list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], c[3]});
-            context.vertexList = list;
-        }
+        context.vertexList = drawList(size_t(&mesh - meshes.data()), texture != nullptr);
         if (context.vertexList->isEmpty()) continue;
         view.sampler = mesh.samplerState;
         view.sx = sx * mesh.scale[0], view.sy = sy * mesh.scale[1], view.sz = sz * mesh.scale[2];

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "core/Config.h"
@@ -43,10 +43,13 @@ private:
     void loadModel(const ModelCacheKey& key);
 
     Plugin::InputService* input_;
-    // Keys whose last load failed and was logged: a model asked for on every frame logs its
-    // failure once, and again only after it has loaded in between.
+    // Whether the key's last load failed and its file has not been written since: a model
+    // asked for on every frame is read, and its failure reported, once.
+    bool failedBefore(const std::wstring& key);
+
+    // Keys whose last load failed, with their file's write stamp then.
     std::mutex failedMutex_;
-    std::set<std::wstring> failed_;
+    std::map<std::wstring, uint64_t> failed_;
     int32_t cacheSize_ = 64;
     System::Config config_{"Cache"};  // after cacheSize_: stores it when the cache goes
     System::PreLoadCache<ModelCacheKey, Media::ModelBuffer, MediaCacheKeyHash> cache_;

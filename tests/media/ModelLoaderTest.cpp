@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/LogCapture.h"
 #include "core/Text.h"
 #include "media/ModelBuffer.h"
 #include "media/ModelLoaderObj.h"
@@ -266,4 +267,49 @@ TEST(ModelCache, OneEntryPerFileAndAdjustFlag) {
     EXPECT_EQ(adjusted->meshes[0].vertices[0].z, -0.0f);
     EXPECT_EQ(plain->getDataSize(), 6u * 32);
     EXPECT_FALSE(cache.get(files.folder + L"none.obj", false));
+}
+
+// Faces of one or two vertices draw nothing and are skipped; text read in blocks keeps lines
+// that straddle two blocks whole; models past the limits are refused, naming the limit.
+TEST(ModelLoader, ShortFacesLongFilesAndLimits) {
+    ModelFiles files;
+    LogCapture log;
+    auto skipped = ModelBuffer::loadFromFile(
+        files.write(L"short.obj", std::string(kQuad) + "f 1//1\nf 1//1 2//1\nf 1//1 2//1 3//1\nf 2//1\n"), false);
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(skipped->meshes[0].vertices.size(), 3u);
+    int warnings = 0;
+    for (const auto& line : log.lines()) warnings += line.find("faces of fewer than 3 vertices skipped") != std::string::npos;
+    EXPECT_EQ(warnings, 1) << "one warning for the file";
+    EXPECT_TRUE(log.containsAcrossLines("short.obj (3 faces, the first at line 6)"));
+
+    // About 3 MB of vertex lines of uneven length, then one face per vertex triple.
+    std::string big;
+    const int count = 120000;
+    for (int i = 0; i < count; ++i) big += "v " + std::to_string(i) + " 0." + std::string(size_t(i % 7), '5') + " 1\n";
+    for (int i = 1; i + 2 <= count; i += 3)
+        big += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    auto model = ModelBuffer::loadFromFile(files.write(L"big.obj", big), false);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->meshes[0].vertices.size(), size_t(count));
+    EXPECT_EQ(model->meshes[0].vertices[count - 1].x, float(count - 1));
+
+    auto messageOf = [&](const std::wstring& name, const std::string& text) {
+        try {
+            Media::ModelLoaderObj().loadFromFile(files.write(name, text), false, {});
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("loaded");
+    };
+    // One triangle past the limit, as fans of three lines.
+    const uint32_t perLine = Media::ModelLoaderObj::kMaxTriangles / 3 + 1;
+    std::string fan = "f";
+    for (uint32_t i = 0; i < perLine + 2; ++i) fan += i % 3 == 0 ? " 1" : i % 3 == 1 ? " 2" : " 3";
+    fan += "\n";
+    const std::string message = messageOf(L"huge.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + fan + fan + fan);
+    EXPECT_NE(message.find("too many triangles"), std::string::npos) << message;
+    EXPECT_NE(message.find("line 6 (largest 4000000)"), std::string::npos) << message;
+    const std::string line = messageOf(L"line.obj", "# " + std::string(17 << 20, 'x'));
+    EXPECT_NE(line.find("line too long"), std::string::npos) << line.substr(0, 200);
 }

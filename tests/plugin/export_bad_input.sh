@@ -14,12 +14,15 @@ build_dir=$2
 winpath() { echo "C:\\kelvra2-bad\\$1"; }
 unset KELVRA2_UNATTENDED  # each run records its boxes beside its output
 
-# start NAME PROJECT OUTPUT runs an export in the background; result NAME then sets rc, line
-# (standard output) and err (standard error, UTF-8). The runs are independent: they overlap.
+# start NAME PROJECT OUTPUT [PROGRAM] runs an export (of the build's program by default) in the background; result NAME then sets rc, line
+# (standard output) and err (standard error, UTF-8); NAME.seconds holds how long it ran. The runs
+# are independent: they overlap.
 start() {
   wait_for_slot
-  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$2" "$3" \
-    >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
+  (begun=$SECONDS
+    timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "${4:-$build_dir/bin/kelvra2-export.exe}" "$2" "$3" \
+      >"$out/$1.out" 2>"$out/$1.err"
+    echo $? >"$out/$1.rc"; echo $((SECONDS - begun)) >"$out/$1.seconds") &
 }
 result() {
   rc=$(cat "$out/$1.rc")
@@ -221,6 +224,57 @@ write_project "$out/long.kvp2" "video.rate=30 video.scale=1" \
   $(printf '%s\n' "[0]" "layer=0" "frame=0,99999999" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
     "[0.1]" "effect.name=標準描画")
 
+# Huge inputs, written here at little cost: a model of 1,000,000 triangles (drawn, each frame
+# from the vertex buffers kept on the GPU), one past the 4,000,000-triangle limit (refused, naming
+# the limit), one with faces of one and two vertices (skipped; the rest drawn), a red PNG larger
+# than the whole GPU image budget (16 MB in an installation of its own, so that it decodes in a
+# moment) as background and as a model texture, and a scene of 16384x16384 (past the 8192x8192
+# pixels a frame may have: refused by name).
+python3 - "$out" <<'PY'
+import struct, sys, zlib
+out = sys.argv[1]
+nx, ny = 1000, 500
+with open(f"{out}/faces.obj", "w") as f:
+    f.write("".join(f"v {-0.25 + 0.5 * i / nx:.5f} {-0.12 + 0.24 * j / ny:.5f} 0\n"
+                    for j in range(ny + 1) for i in range(nx + 1)))
+    for j in range(ny):
+        f.write("".join(f"f {a} {a + 1} {a + nx + 2}\nf {a} {a + nx + 2} {a + nx + 1}\n"
+                        for a in range(j * (nx + 1) + 1, j * (nx + 1) + nx + 1)))
+fan = "f" + " 1 2 3" * 444446 + "\n"  # 1,333,336 triangles a line
+with open(f"{out}/huge.obj", "w") as f:
+    f.write("v 0 0 0\nv 1 0 0\nv 0 1 0\n" + fan * 3)
+with open(f"{out}/short.obj", "w") as f:
+    f.write("v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\nf 1\nf 1 2 3\nf 1 2\nf 1 3 4\n")
+with open(f"{out}/red.mtl", "w") as f:
+    f.write("newmtl red\nKd 0 1 0\nmap_Kd big_red.png\n")
+with open(f"{out}/textured.obj", "w") as f:
+    f.write("mtllib red.mtl\nv -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n")
+side = 2048  # one bit a pixel, one palette entry
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+pixels = zlib.compress(bytes(1 + side // 8) * side, 9)
+with open(f"{out}/big_red.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 3, 0, 0, 0)) +
+            chunk(b"PLTE", bytes([200, 40, 10])) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+PY
+model_object() {  # index layer path
+  printf '%s\n' "[$1]" "layer=$2" "frame=0,9" "[$1.0]" "effect.name=モデルファイル" "ファイル=$3" "[$1.1]" "effect.name=標準描画"
+}
+write_project "$out/faces.kvp2" "video.rate=30 video.scale=1" $(model_object 0 0 "$(winpath faces.obj)" | sed 's/^frame=0,9$/frame=0,1/')
+write_project "$out/models.kvp2" "video.rate=30 video.scale=1" \
+  $(model_object 0 0 "$(winpath short.obj)"; model_object 1 1 "$(winpath huge.obj)")
+write_project "$out/texture.kvp2" "video.rate=30 video.scale=1" \
+  $(image_object 0 0 "$(winpath big_red.png)"; model_object 1 1 "$(winpath textured.obj)")
+small=$out/small_budget
+mkdir -p "$small/data"
+cp "$build_dir/bin/kelvra2-export.exe" "$build_dir"/bin/*.dll "$build_dir"/bin/*.conf "$small/"
+printf '%s\r\n' "[Cache]" "VramCacheSize=16" >"$small/data/kelvra2.ini"
+write_project "$out/scene_size.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
+sed -i 's/^video\.width=64/video.width=16384/; s/^video\.height=36/video.height=16384/' "$out/scene_size.kvp2"
+for name in faces models scene_size; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
+start texture "$out/texture.kvp2" "$out/texture.avi" "$small/kelvra2-export.exe"
+
 start values "$out/values.kvp2" "$out/values.avi"
 start media "$out/media.kvp2" "$out/media.avi"
 start loop "$out/loop.kvp2" "$out/loop.avi"
@@ -407,6 +461,45 @@ if [ "$disk_mounted" = 1 ]; then
 else
   echo "SKIP disk: no tmpfs could be mounted here"
 fi
+
+# 10. Huge inputs end in bounded time: the model of 1,000,000 triangles is drawn on each frame
+#     from its kept vertex buffers; the PNG over the budget shows as background and as texture
+#     (not the material's green); faces of one or two vertices are skipped and the rest
+#     drawn; the model past the limit and the huge scene are named.
+for name in faces models texture scene_size; do
+  result "$name"
+  expect "$name exit code" "$rc" 0
+  frames=10; [ "$name" = faces ] && frames=2
+  case "$line" in "frames=$frames "*) ;; *) fail "$name: export line '$line' ($err)" ;; esac
+done
+echo "huge inputs: faces $(cat "$out/faces.seconds") s, texture $(cat "$out/texture.seconds") s"
+# Drawn from copies made each frame, two frames of the model took more than 90 s.
+[ "$(cat "$out/faces.seconds")" -le 90 ] || fail "faces: 2 frames of 1,000,000 triangles took $(cat "$out/faces.seconds") s"
+pixel() {  # NAME FRAME X Y: the pixel's colour as r,g,b
+  ffmpeg -v error -y -i "$out/$1.avi" -vf "select=eq(n\,$2)" -vframes 1 "$out/$1_$2.png"
+  convert "$out/$1_$2.png" -format "%[fx:int(255*p{$3,$4}.r)],%[fx:int(255*p{$3,$4}.g)],%[fx:int(255*p{$3,$4}.b)]" info:
+}
+centre_lit() { convert "$out/$1_$2.png" -crop 8x8+28+14 -format '%[fx:minima.intensity>0.1]' info:; }
+pixel faces 1 32 18 >/dev/null
+expect "faces: the model shows at frame 1" "$(centre_lit faces 1)" 1
+expect "faces: the corner stays black" "$(pixel faces 1 1 1)" "0,0,0"
+pixel models 5 32 18 >/dev/null
+expect "models: the square of the skipped faces shows" "$(centre_lit models 5)" 1
+boxes=$(cat "$out/models.avi.messages.txt" 2>/dev/null)
+grep -qF "export_bad_input_out\huge.obj" <<<"$boxes" && grep -qF "too many triangles" <<<"$boxes" &&
+  grep -qF "(largest 4000000)" <<<"$boxes" || fail "models: the model past the limit is not named in: $boxes"
+for frame in 0 9; do
+  for at in "1 1" "32 18"; do
+    # Red from the PNG: the background at the corner, the model's texture at the centre.
+    rgb=$(pixel texture $frame $at)
+    IFS=, read -r r g b <<<"$rgb"
+    [ "$r" -ge 180 ] && [ "$g" -le 60 ] || fail "texture: frame $frame at $at is $rgb, not the PNG's red"
+  done
+done
+expect "scene_size stream" "$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
+  "$out/scene_size.avi")" "1920,1080"
+grep -qF "video.width/video.height=16384x16384 (largest 67108864 pixels)" "$out/scene_size.avi.messages.txt" ||
+  fail "scene_size: the size is not named in: $(cat "$out/scene_size.avi.messages.txt" 2>/dev/null)"
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

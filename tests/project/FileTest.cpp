@@ -257,6 +257,40 @@ TEST(ProjectFile, OutOfRangeSceneValuesAndLayersKeepDefaultsAndAreReported) {
     DeleteFileW(path.c_str());
 }
 
+// Each side within 16384, but more pixels than a frame may have: both sides take their defaults
+// and the load report names the size with the limit.
+TEST(ProjectFile, SceneSizesPastThePixelLimitKeepDefaultsAndAreReported) {
+    System::Singleton<Event::EventService>::Holder events;
+    System::Singleton<Window::WindowService>::Holder window;
+    ModalRecord boxes(L"pixel_boxes.txt");
+    const std::wstring path = dataPath(L"pixels.kvp2");
+    writeBytes(path,
+               "[project]\r\n"
+               "[scene.0]\r\nscene=0\r\nvideo.width=16384\r\nvideo.height=16384\r\nvideo.rate=30\r\nvideo.scale=1\r\n"
+               "output.width=16384\r\noutput.height=8192\r\n"
+               "[scene.1]\r\nscene=1\r\nvideo.width=16384\r\nvideo.height=4096\r\nvideo.rate=30\r\nvideo.scale=1\r\n");
+    Project project;
+    project.loadProjectFile(path);
+    const Scene& huge = *project.findScene(0);
+    const Scene defaults(5, 0);
+    EXPECT_EQ(huge.width, defaults.width);
+    EXPECT_EQ(huge.height, defaults.height);
+    EXPECT_EQ(huge.outputWidth, 0);
+    EXPECT_EQ(huge.outputHeight, 0);
+    const Scene& wide = *project.findScene(1);
+    EXPECT_EQ(wide.width, 16384);
+    EXPECT_EQ(wide.height, 4096);
+
+    PostQuitMessage(0);
+    window->processMessage();
+    const std::string shown = boxes.boxes();
+    for (const char* named : {"scene 0: video.width/video.height=16384x16384 (largest 67108864 pixels)",
+                              "scene 0: output.width/output.height=16384x8192 (largest 67108864 pixels)"})
+        EXPECT_NE(shown.find(named), std::string::npos) << named << "\n" << shown;
+    EXPECT_EQ(shown.find("scene 1"), std::string::npos) << shown;
+    DeleteFileW(path.c_str());
+}
+
 TEST(ProjectFile, TheLoadReportNamesWholeEntriesAndCountsTheRest) {
     // Entries of a deep folder: the box names the first ones whole within its 1023 characters and
     // says how many more there are; the log holds every one.

@@ -169,4 +169,22 @@ TEST(SceneDialog, TheFrameRateIsTakenWithinItsRange) {
     EXPECT_EQ(ntsc.scale, 1001);
 }
 
+// A frame may have at most 8192 x 8192 pixels, whatever its shape; each side stays within 16384.
+TEST(SceneDialog, AResolutionPastThePixelLimitIsRefused) {
+    ModalRecord modal(L"scene-dialog-pixels.txt");
+    struct Case {
+        const wchar_t* size;
+        bool accepted;
+    } cases[] = {{L"16384\t16384", false}, {L"8193\t8192", false}, {L"8192\t8192", true}, {L"16384\t4096", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.size));
+        Values v;
+        answerTexts(c.size);
+        EXPECT_EQ(v.exec(L"プロジェクトを新規作成", false, false), c.accepted);
+        EXPECT_EQ(v.width != 640, c.accepted);
+    }
+    EXPECT_NE(modal.boxes().find(System::toUtf8(L"refused\t値が不正です (width x height <= 67108864)")), std::string::npos)
+        << modal.boxes();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/Text.h"
 #include "project/FrameRate.h"
+#include "project/Scene.h"
 #include "media/RGB8.h"
 #include "ui/tools/dialogs/SettingItems.h"
 
@@ -65,6 +66,7 @@ bool SceneDialog::exec(std::wstring* name, int32_t* width, int32_t* height, int3
     SceneDialogWindow dialog(caption);
     DialogItemText* nameItem = name ? dialog.addNameText(*name, true) : nullptr;
     dialog.resolution = dialog.addImageSize(L"解像度", *width, *height);
+    dialog.resolution->maximumPixels = Edit::Scene::kMaxPixels;
     const double shownRate = Edit::getFrameRateValue(*videoRate, *videoScale);
     double rate = shownRate;
     DialogItemNumber* rateItem = dialog.addNumber(L"フレームレート", 0.001, 1000.0, &rate);
@@ -74,6 +76,7 @@ bool SceneDialog::exec(std::wstring* name, int32_t* width, int32_t* height, int3
     dialog.addSeparator();
     dialog.outputSize = dialog.addImageSize(L"出力リサイズ", *outputWidth, *outputHeight);
     dialog.outputSize->required = false;
+    dialog.outputSize->maximumPixels = Edit::Scene::kMaxPixels;
     dialog.outputSize->widthCue = std::to_wstring(*width);
     dialog.outputSize->heightCue = std::to_wstring(*height);
     DialogItemListBox* audioList = dialog.addListBox(L"音声出力", *audioOutput ? 1 : 0);

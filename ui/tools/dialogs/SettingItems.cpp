@@ -68,6 +68,10 @@ bool DialogItemImageSize::submit() {
     int32_t w = widthValue, h = heightValue;
     if (!submitSize(control, w, required, minimum, maximum)) return false;
     if (!submitSize(heightControl, h, required, minimum, maximum)) return false;
+    if (maximumPixels > 0 && int64_t(w) * h > maximumPixels) {
+        showInvalid(control, messageText(L"値が不正です") + L" (width x height <= " + std::to_wstring(maximumPixels) + L")");
+        return false;
+    }
     widthValue = w, heightValue = h;
     return true;
 }

@@ -31,6 +31,7 @@ public:
 
     int32_t widthValue, heightValue;
     int32_t minimum = 32, maximum = 16384;
+    int64_t maximumPixels = 0;  // of width x height; 0: no limit
     std::wstring widthCue, heightCue;
     bool required = true;
     HWND heightControl = nullptr;
