@@ -116,9 +116,15 @@ void TextDraw::flushGlyphs() {
     ID2D1Brush* decoration = decorationBrush_.Get();
     // Glyphs of a pixel or two overlap in their run: the platform's fill works out every crossing
     // of their edges, seconds for a few thousand, so theirs is laid from each pixel's coverage.
-    if (run.size <= kTinyGlyphSize && outlineWidth_ <= 0) {
-        if (shadowOffset_ > 0) fillTinyRun(run, decoration, run.originX + shadowOffset_, run.originY + shadowOffset_);
-        fillTinyRun(run, text, run.originX, run.originY);
+    // Their outlines cost no crossings and are drawn as ever.
+    const bool tiny = run.size <= kTinyGlyphSize;
+    auto draw = [&](ID2D1Geometry* geometry, ID2D1Brush* fill, float x, float y, ID2D1Brush* stroke) {
+        if (geometry) target_->drawGeometry(geometry, tiny ? nullptr : fill, x, y, stroke, outlineWidth_, strokeStyle_);
+        if (tiny) fillTinyRun(run, fill, x, y);
+    };
+    if (tiny && outlineWidth_ <= 0) {
+        if (shadowOffset_ > 0) draw(nullptr, decoration, run.originX + shadowOffset_, run.originY + shadowOffset_, nullptr);
+        draw(nullptr, text, run.originX, run.originY, nullptr);
         run.indices.clear(), run.offsets.clear(), run.face.Reset();
         std::swap(run, run_);
         return;
@@ -135,10 +141,8 @@ void TextDraw::flushGlyphs() {
     System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
 
     if (shadowOffset_ > 0)
-        target_->drawGeometry(geometry.Get(), decoration, run.originX + shadowOffset_, run.originY + shadowOffset_,
-                              decoration, outlineWidth_, strokeStyle_);
-    target_->drawGeometry(geometry.Get(), text, run.originX, run.originY, shadowOffset_ > 0 ? text : decoration,
-                          outlineWidth_, strokeStyle_);
+        draw(geometry.Get(), decoration, run.originX + shadowOffset_, run.originY + shadowOffset_, decoration);
+    draw(geometry.Get(), text, run.originX, run.originY, shadowOffset_ > 0 ? text : decoration);
     // Keeps the arrays' room for the next run.
     run.indices.clear(), run.offsets.clear(), run.face.Reset();
     std::swap(run, run_);
