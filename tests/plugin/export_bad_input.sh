@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
 # model, images, models and sounds that cannot load, files that are no project, output paths that
-# cannot be written, a filter script that fails, one that never ends and one that does not compile. Each ends with a clear message
+# cannot be written, a filter script that fails, one that never ends and one that does not compile,
+# SVG figures and texts of hostile size that draw in bounded time. Each ends with a clear message
 # and the right exit code, never a crash, a hang or a success line; the failing script alone
 # costs no frame, the endless one is stopped at the time limit and fails the export.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
@@ -442,7 +443,7 @@ done
 # 10. Hostile SVG figures end with their picture: the arcs as librsvg draws them; the crossing
 #     edges as the disc they fill; the commands' teeth half lit over a solid band; the huge
 #     circle over the whole frame; the doubly clipped square in the middle half alone. The tiny
-#     text writes its 30 frames.
+#     text writes its 30 frames, its line of glyphs showing.
 svg_share() { convert "$out/svg_$1.png" -colorspace gray -crop "$2" +repage -format '%[fx:mean]' info:; }
 near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 0.03 && d > -0.03) }'; }
 for name in $hostile_svgs; do
@@ -464,6 +465,8 @@ done
 result tiny_text
 expect "tiny_text exit code" "$rc" 0
 case "$line" in "frames=30 "*) ;; *) fail "tiny_text: export line '$line' ($err)" ;; esac
+ffmpeg -v error -y -i "$out/tiny_text.avi" -vframes 1 "$out/tiny_text.png"
+expect "tiny_text: the line of glyphs shows" "$(convert "$out/tiny_text.png" -format '%[fx:maxima.intensity>0.1]' info:)" 1
 
 # 8. The export that would fill the disk stops before, naming the disk, and leaves nothing.
 if [ "$disk_mounted" = 1 ]; then
