@@ -940,13 +940,9 @@ private:
         target->SetTransform(s.transform);
         D2D1::Matrix3x2F frame;
         if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, frame, &polygons.bounds)) {
-            // By the pixels' coverage, in time bounded by the points and pixels however often the
-            // edges cross; the brush, drawn there at the identity, is placed as the drawing places it.
-            D2D1::Matrix3x2F placed;
-            brush->GetTransform(&placed);
-            brush->SetTransform(placed * frame * s.transform);
+            // A colour by the pixels' coverage, in time bounded by the points and pixels however
+            // often the edges cross; gradients through triangles.
             if (SvgPathFill::fillCoverage(target, polygons, s.transform, s.evenOdd, brush.Get())) return;
-            brush->SetTransform(placed);
             target->SetTransform(s.transform);
             auto triangles = SvgPathFill::tessellate(polygons, s.evenOdd);
             // A brush that must not be turned: the triangles are moved into its frame instead.

@@ -311,16 +311,13 @@ bool fillCoverage(ID2D1RenderTarget* target, const Polygons& polygons, const D2D
     target->GetTransform(&saved);
     const D2D1_ANTIALIAS_MODE savedMode = target->GetAntialiasMode();
     target->SetTransform(D2D1::Matrix3x2F::Identity());
-    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);  // masks are drawn so
+    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);  // the picture's edges are smoothed already
 
-    // A plain colour is laid into the picture itself; other brushes are drawn through it as a mask
-    // (which not every Direct2D draws).
+    // The colour is laid into the picture itself: masks of other brushes are not drawn by every Direct2D.
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> solid;
-    D2D1_COLOR_F color{1, 1, 1, 1};
-    if (SUCCEEDED(brush->QueryInterface(IID_PPV_ARGS(&solid)))) {
-        color = solid->GetColor();
-        color.a *= solid->GetOpacity();
-    }
+    if (FAILED(brush->QueryInterface(IID_PPV_ARGS(&solid)))) return false;
+    D2D1_COLOR_F color = solid->GetColor();
+    color.a *= solid->GetOpacity();
     auto pixel = [&color](double a) {
         const double alpha = a * color.a;
         auto channel = [alpha](double v) { return uint32_t(std::lround(std::clamp(v * alpha, 0.0, 1.0) * 255)); };
@@ -352,10 +349,7 @@ bool fillCoverage(ID2D1RenderTarget* target, const Polygons& polygons, const D2D
             break;
         }
         const D2D1_RECT_F place{float(x0), float(y0 + first), float(x1), float(y0 + first + rows)};
-        if (solid)
-            target->DrawBitmap(bitmap.Get(), place, 1, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
-        else
-            target->FillOpacityMask(bitmap.Get(), brush, D2D1_OPACITY_MASK_CONTENT_GRAPHICS, &place, nullptr);
+        target->DrawBitmap(bitmap.Get(), place, 1, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
     }
     target->SetAntialiasMode(savedMode);
     target->SetTransform(saved);

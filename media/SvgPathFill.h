@@ -75,7 +75,8 @@ bool fillTriangles(ID2D1RenderTarget* target, ID2D1Factory* factory, const std::
 // of each pixel they cover under the fill rule (edges smoothed by their exact area). Worked out a
 // band of rows at a time from the edges alone: the time grows with the points and the pixels their
 // edges cross, never with how often edges cross each other, and the memory with the target's width.
-// The brush is drawn at the identity transform. False where no mask bitmap can be made.
+// Solid colour brushes only: false, with nothing drawn, for other brushes or where the picture of
+// the coverage cannot be made.
 bool fillCoverage(ID2D1RenderTarget* target, const Polygons& polygons, const D2D1_MATRIX_3X2_F& transform,
                   bool evenOdd, ID2D1Brush* brush);
 
