@@ -11,13 +11,22 @@ namespace {
 
 constexpr const char* kSetFont = "Resource::FontFace::setFont";
 
-uint16_t glyphIndex(const FontFace& face, uint32_t codePoint, const char* place) {
+}  // namespace
+
+uint16_t FontFace::glyphIndex(uint32_t codePoint, const char* place) const {
+    if (const auto it = indices_.find(codePoint); it != indices_.end()) return it->second;
     uint16_t index = 0;
-    System::checkHResult(face.get()->GetGlyphIndicesW(&codePoint, 1, &index), "fontFace->GetGlyphIndicesW", place);
-    return index;
+    System::checkHResult(get()->GetGlyphIndicesW(&codePoint, 1, &index), "fontFace->GetGlyphIndicesW", place);
+    return indices_[codePoint] = index;
 }
 
-}  // namespace
+const DWRITE_GLYPH_METRICS& FontFace::designMetrics(uint16_t index, const char* place) const {
+    if (const auto it = metrics_.find(index); it != metrics_.end()) return it->second;
+    DWRITE_GLYPH_METRICS metrics{};
+    System::checkHResult(get()->GetDesignGlyphMetrics(&index, 1, &metrics, FALSE), "fontFace->GetDesignGlyphMetrics",
+                         place);
+    return metrics_[index] = metrics;
+}
 
 void FontFace::setFont(const std::wstring& family, float fontSize, bool bold, bool italic, bool strikeThrough,
                        bool isVertical) {
@@ -35,6 +44,7 @@ void FontFace::setFont(IDWriteFont* font, float fontSize, bool strikeThrough, bo
                          "fontFace->QueryInterface", kSetFont);
     if (face.object) face.object->Release();
     face.object = next;
+    indices_.clear(), metrics_.clear();
     size = fontSize;
     vertical = isVertical;
 
@@ -53,8 +63,7 @@ void FontFace::setFont(IDWriteFont* font, float fontSize, bool strikeThrough, bo
 }
 
 void FontGlyph::readMetrics(const FontFace& face, const char* place) {
-    System::checkHResult(face.get()->GetDesignGlyphMetrics(&index, 1, &metrics, FALSE), "fontFace->GetDesignGlyphMetrics",
-                         place);
+    metrics = face.designMetrics(index, place);
     float s = face.scale;
     advanceX = metrics.advanceWidth * s;
     advanceY = metrics.advanceHeight * s;
@@ -72,7 +81,7 @@ void FontGlyph::readMetrics(const FontFace& face, const char* place) {
 void FontGlyph::setGlyph(const FontFace& face, uint32_t cp) {
     constexpr const char* place = "Resource::FontGlyph::setGlyph";
     codePoint = cp;
-    index = glyphIndex(face, cp, place);
+    index = face.glyphIndex(cp, place);
     readMetrics(face, place);
 }
 
@@ -80,7 +89,7 @@ void FontGlyph::setGlyphVertical(const FontFace& face, uint32_t cp, float lineBa
     constexpr const char* place = "Resource::FontGlyph::setGlyphVertical";
     codePoint = cp;
     // The font's own GSUB table: DirectWrite's vertical-variant call is not usable everywhere.
-    index = Media::VerticalGlyphTable::getVariant(face.get(), glyphIndex(face, cp, place));
+    index = Media::VerticalGlyphTable::getVariant(face.get(), face.glyphIndex(cp, place));
     readMetrics(face, place);
     originY = metrics.verticalOriginY * face.scale;
     originX = -(advanceX * 0.5f) - lineBaseline;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "media/ComResource.h"
 
@@ -17,6 +18,10 @@ public:
     // The same for a face already chosen (a fallback for characters the family lacks).
     void setFont(IDWriteFont* font, float size, bool strikeThrough, bool vertical);
     IDWriteFontFace1* get() const { return face.object; }
+    // A character's glyph and a glyph's design metrics, asked of the face once each: every call
+    // costs tens of microseconds on some platforms, seconds a frame for thousands of characters.
+    uint16_t glyphIndex(uint32_t codePoint, const char* place) const;
+    const DWRITE_GLYPH_METRICS& designMetrics(uint16_t index, const char* place) const;
 
     Media::ComResource<IDWriteFontFace1> face;
     float size = 0;
@@ -26,6 +31,10 @@ public:
     float strikeThroughThickness = 0;  // 0: strike-through off
     float strikeThroughPosition = 0;   // above the baseline
     float scale = 0;                   // pixels per design unit
+
+private:
+    mutable std::unordered_map<uint32_t, uint16_t> indices_;
+    mutable std::unordered_map<uint16_t, DWRITE_GLYPH_METRICS> metrics_;
 };
 
 struct FontGlyph {

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cwctype>
+#include <deque>
 
 #include "core/Log.h"
 #include "media/ArcPath.h"
@@ -303,7 +304,8 @@ private:
 
 class Drawer {
 public:
-    Drawer(const SvgRenderer& doc, float width, float height) : doc_(doc), width_(width), height_(height) {
+    Drawer(const SvgRenderer& doc, float width, float height, D2D1_SIZE_F viewport)
+        : doc_(doc), width_(width), height_(height), viewport_(viewport) {
         diagonal_ = std::sqrt((width * width + height * height) / 2);
     }
 
@@ -326,7 +328,7 @@ public:
         D2D1_RECT_F box{};
         // A clip of the platform's own, where fills drawn supersampled need none (they draw into
         // pictures of their own, which such a clip would cut at the wrong place).
-        if (clip && !group && SvgPathFill::fillsAntialias() && axisAlignedClip(clip[0], state, box)) {
+        if (clip && !group && !clipPathOf(*clip) && SvgPathFill::fillsAntialias() && axisAlignedClip(clip[0], state, box)) {
             target->SetTransform(D2D1::Matrix3x2F::Identity());
             target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
             drawContent(target, e, state, depth);
@@ -334,16 +336,27 @@ public:
             target->PopAxisAlignedClip();
             return;
         }
-        ComPtr<ID2D1Geometry> clipShape;
-        if (clip && !(clipShape = clipGeometry(*clip, e, state))) return;  // an empty clip path shows nothing
-        SvgPicture picture;
-        ID2D1RenderTarget* apart = picture.begin(target);
-        if (!apart) {  // no pictures of our own: better unclipped and opaque than missing
-            drawContent(target, e, state, depth);
-            return;
+        // The clip path, and the clip paths that clip it in turn: the content is seen where all
+        // of them let it through, each applied to a picture of its own.
+        std::vector<ComPtr<ID2D1Geometry>> clips;
+        for (const Element* c = clip; c && clips.size() < size_t(kMaxReferenceDepth); c = clipPathOf(*c)) {
+            clips.push_back(clipGeometry(*c, e, state));
+            if (!clips.back()) return;  // an empty clip path shows nothing
         }
-        drawContent(apart, e, state, depth);
-        picture.end(target, clipShape.Get(), group ? opacity : 1);
+        if (clips.empty()) clips.emplace_back();  // group opacity alone
+        std::deque<SvgPicture> pictures;
+        std::vector<ID2D1RenderTarget*> targets{target};
+        for (size_t i = 0; i < clips.size(); ++i) {
+            ID2D1RenderTarget* apart = pictures.emplace_back().begin(targets.back());
+            if (!apart) {  // no pictures of our own: better unclipped and opaque than missing
+                pictures.pop_back();
+                break;
+            }
+            targets.push_back(apart);
+        }
+        drawContent(targets.back(), e, state, depth);
+        for (size_t i = pictures.size(); i-- > 0;)
+            pictures[i].end(targets[i], clips[i].Get(), i == 0 && group ? opacity : 1);
     }
 
 private:
@@ -444,8 +457,22 @@ private:
         return it != doc_.ids.end() && it->second->name == L"clipPath" ? it->second : nullptr;
     }
 
-    // The shape's geometry in its own coordinates, or none for a shape that draws nothing.
-    ComPtr<ID2D1Geometry> createGeometry(const Element& e, bool evenOdd) const {
+    // What can be seen of the viewport in the units that `transform` maps to pixels, with room
+    // around it that a stroke of `strokeWidth` units (and its miters) cannot cross; false where
+    // the transform has no inverse.
+    bool viewInUnits(const D2D1::Matrix3x2F& transform, float strokeWidth, float miterLimit, D2D1_RECT_F& out) const {
+        D2D1::Matrix3x2F inverse = transform;
+        if (!inverse.Invert()) return false;
+        const float scale = std::sqrt(std::fabs(transform.Determinant()));
+        const float margin = std::fmax(viewport_.width, viewport_.height) + strokeWidth * scale * std::fmax(miterLimit, 1.5f);
+        out = transformedBounds({-margin, -margin, viewport_.width + margin, viewport_.height + margin}, inverse);
+        return std::isfinite(out.left + out.top + out.right + out.bottom);
+    }
+
+    // The shape's geometry in its own coordinates, or none for a shape that draws nothing. A
+    // rectangle, circle or ellipse reaching past the coordinates drawn is cut to `view` (the
+    // viewport and a margin in the shape's units) where one is given, else left out.
+    ComPtr<ID2D1Geometry> createGeometry(const Element& e, bool evenOdd, const D2D1_RECT_F* view = nullptr) const {
         ID2D1Factory1* factory = Direct2DService::Get().factory();
         bool outOfRange = false;
         auto value = [&](const wchar_t* name, float reference) {
@@ -458,8 +485,17 @@ private:
             const float w = value(L"width", width_), h = value(L"height", height_);
             const float x = value(L"x", width_), y = value(L"y", height_);
             const D2D1_RECT_F rect{x, y, x + w, y + h};
-            float rx = value(L"rx", width_), ry = value(L"ry", height_);
-            if (w <= 0 || h <= 0 || outOfRange) return nullptr;
+            if (w <= 0 || h <= 0 || (outOfRange && !view)) return nullptr;
+            if (outOfRange) {  // the part in view, its corners far outside it
+                const D2D1_RECT_F cut{std::fmax(x, view->left), std::fmax(y, view->top), std::fmin(x + w, view->right),
+                                      std::fmin(y + h, view->bottom)};
+                ComPtr<ID2D1RectangleGeometry> plain;
+                if (cut.left < cut.right && cut.top < cut.bottom && SUCCEEDED(factory->CreateRectangleGeometry(cut, &plain)))
+                    geometry = plain;
+                return geometry;
+            }
+            // Radii beyond the range are at most half the sides anyway.
+            float rx = length(attribute(e, L"rx"), width_), ry = length(attribute(e, L"ry"), height_);
             if (!hasAttribute(e, L"rx") || rx < 0) rx = hasAttribute(e, L"ry") ? ry : 0;
             if (!hasAttribute(e, L"ry") || ry < 0) ry = rx;
             if (rx > 0 && ry > 0) return roundedRectangle(rect, std::fmin(rx, w / 2), std::fmin(ry, h / 2));
@@ -471,7 +507,8 @@ private:
             const float rx = e.name == L"circle" ? value(L"r", diagonal_) : value(L"rx", width_);
             const float ry = e.name == L"circle" ? rx : value(L"ry", height_);
             const float cx = value(L"cx", width_), cy = value(L"cy", height_);
-            if (rx <= 0 || ry <= 0 || outOfRange) return nullptr;
+            if (!(rx > 0 && ry > 0) || (outOfRange && !view)) return nullptr;
+            if (outOfRange) return ellipseInView(cx, cy, rx, ry, *view);
             // As a path: arcs go through our own curves where the sink drops them.
             ComPtr<ID2D1PathGeometry> path;
             ComPtr<ID2D1GeometrySink> sink;
@@ -497,6 +534,62 @@ private:
         } else {
             writeFigures(sink.Get(), e);
         }
+        if (FAILED(sink->Close())) return nullptr;
+        return path;
+    }
+
+    // The part of an ellipse too large to draw whole that lies in `view`: a convex polygon of the
+    // view's corners inside it, its crossings with the view's sides and points along its arcs
+    // inside the view. A radius this large bends less than a pixel across the view.
+    static ComPtr<ID2D1Geometry> ellipseInView(double cx, double cy, double rx, double ry, const D2D1_RECT_F& view) {
+        constexpr double kTau = 6.283185307179586;
+        auto inView = [&](double x, double y) {
+            return x >= view.left && x <= view.right && y >= view.top && y <= view.bottom;
+        };
+        auto at = [&](double angle) { return std::pair{cx + rx * std::cos(angle), cy + ry * std::sin(angle)}; };
+        std::vector<std::pair<double, double>> points;
+        for (const double x : {double(view.left), double(view.right)})
+            for (const double y : {double(view.top), double(view.bottom)}) {
+                const double u = (x - cx) / rx, v = (y - cy) / ry;
+                if (u * u + v * v <= 1) points.push_back({x, y});
+            }
+        // Where the sides cross the ellipse, as angles along it.
+        std::vector<double> angles;
+        auto crossing = [&](double angle) {
+            const auto [x, y] = at(angle);
+            const double slack = 1e-6 * (double(view.right) - view.left + double(view.bottom) - view.top);
+            if (x >= view.left - slack && x <= view.right + slack && y >= view.top - slack && y <= view.bottom + slack) {
+                points.push_back({std::clamp(x, double(view.left), double(view.right)),
+                                  std::clamp(y, double(view.top), double(view.bottom))});
+                angles.push_back(std::fmod(angle + kTau, kTau));
+            }
+        };
+        for (const double x : {double(view.left), double(view.right)})
+            if (const double c = (x - cx) / rx; std::fabs(c) <= 1) crossing(std::acos(c)), crossing(-std::acos(c));
+        for (const double y : {double(view.top), double(view.bottom)})
+            if (const double c = (y - cy) / ry; std::fabs(c) <= 1) crossing(std::asin(c)), crossing(kTau / 2 - std::asin(c));
+        std::sort(angles.begin(), angles.end());
+        if (angles.empty()) angles.push_back(0);
+        constexpr int kArcPoints = 64;
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double from = angles[i], to = i + 1 < angles.size() ? angles[i + 1] : angles[0] + kTau;
+            if (!(to > from) || !inView(at((from + to) / 2).first, at((from + to) / 2).second)) continue;
+            for (int k = 1; k < kArcPoints; ++k) points.push_back(at(from + (to - from) * k / kArcPoints));
+        }
+        if (points.size() < 3) return nullptr;
+        // The region is convex: its outline is its points in the order of their angle about their mean.
+        double mx = 0, my = 0;
+        for (const auto& [x, y] : points) mx += x, my += y;
+        mx /= double(points.size()), my /= double(points.size());
+        std::sort(points.begin(), points.end(), [&](const auto& a, const auto& b) {
+            return std::atan2(a.second - my, a.first - mx) < std::atan2(b.second - my, b.first - mx);
+        });
+        ComPtr<ID2D1PathGeometry> path;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
+        sink->BeginFigure(D2D1::Point2F(float(points[0].first), float(points[0].second)), D2D1_FIGURE_BEGIN_FILLED);
+        for (size_t i = 1; i < points.size(); ++i) sink->AddLine(D2D1::Point2F(float(points[i].first), float(points[i].second)));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
         if (FAILED(sink->Close())) return nullptr;
         return path;
     }
@@ -847,6 +940,10 @@ private:
         target->SetTransform(s.transform);
         D2D1::Matrix3x2F frame;
         if (auto brush = brushFor(target, s.fill, s.fillOpacity * s.opacity, s, nullptr, frame, &polygons.bounds)) {
+            // A colour by the pixels' coverage, in time bounded by the points and pixels however
+            // often the edges cross; gradients through triangles.
+            if (SvgPathFill::fillCoverage(target, polygons, s.transform, s.evenOdd, brush.Get())) return;
+            target->SetTransform(s.transform);
             auto triangles = SvgPathFill::tessellate(polygons, s.evenOdd);
             // A brush that must not be turned: the triangles are moved into its frame instead.
             D2D1::Matrix3x2F inverse = frame;
@@ -924,7 +1021,9 @@ private:
         const LargeFigures large = drawLargeFigures(target, e, s);
         const bool filled = large.filled;
         if (filled && (large.stroked || !(s.strokeWidth > 0 && s.stroke.type != Paint::kNone))) return;
-        auto geometry = createGeometry(e, s.evenOdd);
+        D2D1_RECT_F view{};
+        const bool seen = viewInUnits(s.transform, s.strokeWidth, s.miterLimit, view);
+        auto geometry = createGeometry(e, s.evenOdd, seen ? &view : nullptr);
         if (!geometry) return;
         // Lines are left to their bounded end points: Wine's bounds of a hollow figure are not usable.
         if (e.name != L"line" && !withinDrawableRange(geometry.Get(), s.transform, s.strokeWidth)) return;
@@ -1090,6 +1189,7 @@ private:
 
     const SvgRenderer& doc_;
     float width_, height_, diagonal_;
+    D2D1_SIZE_F viewport_;  // in pixels
     mutable SvgGradient::RadialPictures radialPictures_;  // made once per gradient and size
 };
 
@@ -1109,7 +1209,7 @@ void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float v
     }
     State state;
     state.transform = view;
-    Drawer(*this, referenceWidth, referenceHeight).drawElement(context, root, state, 0);
+    Drawer(*this, referenceWidth, referenceHeight, {viewportWidth, viewportHeight}).drawElement(context, root, state, 0);
     context->SetTransform(D2D1::Matrix3x2F::Identity());
 }
 

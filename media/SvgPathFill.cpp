@@ -200,6 +200,162 @@ bool fillTriangles(ID2D1RenderTarget* target, ID2D1Factory* factory, const std::
     return true;
 }
 
+namespace {
+
+// Cells of one band of rows for the coverage fill, doubles: a row may be crossed by millions of
+// edges, each adding a little.
+constexpr size_t kCoverageBandCells = size_t(1) << 22;
+
+// Signed area that the edges cover in each cell of a band of rows, laid out so that a row's
+// running sum from the left is the winding of each pixel, in fractions where an edge crosses it.
+class CoverageBand {
+public:
+    CoverageBand(int width, int rows) : width_(width), cells_(size_t(width + 2) * size_t(rows)) {}
+
+    void start(int top, int rows) {
+        top_ = top, rows_ = rows;
+        std::fill(cells_.begin(), cells_.end(), 0.0);
+    }
+
+    // An edge in pixels of the fill's box; downward edges add, upward ones take away.
+    void addEdge(double x0, double y0, double x1, double y1) {
+        if (!(y0 != y1) || !std::isfinite(x0 + y0 + x1 + y1)) return;  // level or unusable
+        double direction = 1;
+        if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), direction = -1;
+        const double top = std::max(y0, double(top_)), bottom = std::min(y1, double(top_ + rows_));
+        if (top >= bottom) return;
+        const double slope = (x1 - x0) / (y1 - y0);
+        double x = x0 + (top - y0) * slope;
+        for (int row = int(std::floor(top)); row < bottom; ++row) {
+            const double height = std::min(double(row + 1), bottom) - std::max(double(row), top);
+            const double next = x + slope * height;
+            addSpan(cells_.data() + size_t(row - top_) * size_t(width_ + 2), x, next, height * direction);
+            x = next;
+        }
+    }
+
+    // The coverage of each pixel of a row under the fill rule, 0 to 1.
+    template <class Out>
+    void resolveRow(int row, bool evenOdd, Out&& out) const {
+        const double* cells = cells_.data() + size_t(row - top_) * size_t(width_ + 2);
+        double winding = 0;
+        for (int x = 0; x < width_; ++x) {
+            winding += cells[x];
+            double a = std::fabs(winding);
+            if (evenOdd) {
+                a = std::fmod(a, 2.0);
+                if (a > 1) a = 2 - a;
+            }
+            out(x, std::min(a, 1.0));
+        }
+    }
+
+private:
+    // The part of one row that an edge crosses from x to next: each cell gets the share of the
+    // row's area right of the edge that starts in it. Parts beyond the box are laid on its sides.
+    void addSpan(double* row, double x, double next, double d) const {
+        const double right = std::clamp(std::max(x, next), 0.0, double(width_));
+        const double left = std::clamp(std::min(x, next), 0.0, double(width_));
+        const int i0 = int(left), i1 = int(std::ceil(right));
+        if (i1 <= i0 + 1) {  // within one column
+            const double middle = 0.5 * (left + right) - i0;
+            row[i0] += d * (1 - middle);
+            row[i0 + 1] += d * middle;
+            return;
+        }
+        const double s = 1 / (right - left), f0 = left - i0, f1 = right - i1 + 1;
+        const double a0 = 0.5 * s * (1 - f0) * (1 - f0), am = 0.5 * s * f1 * f1;
+        row[i0] += d * a0;
+        if (i1 == i0 + 2) {
+            row[i0 + 1] += d * (1 - a0 - am);
+        } else {
+            const double a1 = s * (1.5 - f0);
+            row[i0 + 1] += d * (a1 - a0);
+            for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += d * s;
+            const double a2 = a1 + (i1 - i0 - 3) * s;
+            row[i1 - 1] += d * (1 - a2 - am);
+        }
+        row[i1] += d * am;
+    }
+
+    int width_, top_ = 0, rows_ = 0;
+    std::vector<double> cells_;
+};
+
+}  // namespace
+
+bool fillCoverage(ID2D1RenderTarget* target, const Polygons& polygons, const D2D1_MATRIX_3X2_F& transform,
+                  bool evenOdd, ID2D1Brush* brush) {
+    const D2D1::Matrix3x2F& m = D2D1::Matrix3x2F::ReinterpretBaseType(&transform)[0];
+    // The box of the points in pixels, within the target.
+    double left = DBL_MAX, top = DBL_MAX, right = -DBL_MAX, bottom = -DBL_MAX;
+    for (const auto& figure : polygons.figures)
+        for (const D2D1_POINT_2F& p : figure) {
+            const D2D1_POINT_2F q = m.TransformPoint(p);
+            left = std::min(left, double(q.x)), right = std::max(right, double(q.x));
+            top = std::min(top, double(q.y)), bottom = std::max(bottom, double(q.y));
+        }
+    const D2D1_SIZE_U size = target->GetPixelSize();
+    const int x0 = int(std::clamp(std::floor(left), 0.0, double(size.width)));
+    const int y0 = int(std::clamp(std::floor(top), 0.0, double(size.height)));
+    const int x1 = int(std::clamp(std::ceil(right), 0.0, double(size.width)));
+    const int y1 = int(std::clamp(std::ceil(bottom), 0.0, double(size.height)));
+    if (x1 <= x0 || y1 <= y0) return true;  // nothing of it on the target
+    const int width = x1 - x0, height = y1 - y0;
+    const int bandRows = int(std::clamp(kCoverageBandCells / size_t(width + 2), size_t(1), size_t(height)));
+
+    // One mask pixel a unit: the drawing's units are the target's pixels.
+    const auto properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+    D2D1_MATRIX_3X2_F saved;
+    target->GetTransform(&saved);
+    const D2D1_ANTIALIAS_MODE savedMode = target->GetAntialiasMode();
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);  // the picture's edges are smoothed already
+
+    // The colour is laid into the picture itself: masks of other brushes are not drawn by every Direct2D.
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> solid;
+    if (FAILED(brush->QueryInterface(IID_PPV_ARGS(&solid)))) return false;
+    D2D1_COLOR_F color = solid->GetColor();
+    color.a *= solid->GetOpacity();
+    auto pixel = [&color](double a) {
+        const double alpha = a * color.a;
+        auto channel = [alpha](double v) { return uint32_t(std::lround(std::clamp(v * alpha, 0.0, 1.0) * 255)); };
+        return channel(color.b) | channel(color.g) << 8 | channel(color.r) << 16 | channel(1) << 24;
+    };
+    CoverageBand band(width, bandRows);
+    std::vector<uint32_t> mask(size_t(width) * size_t(bandRows));
+    bool drawn = true;
+    for (int first = 0; first < height && drawn; first += bandRows) {
+        const int rows = std::min(bandRows, height - first);
+        band.start(first, rows);
+        for (const auto& figure : polygons.figures) {
+            if (figure.size() < 2) continue;
+            D2D1_POINT_2F from = m.TransformPoint(figure.back());  // every figure is closed for its fill
+            for (const D2D1_POINT_2F& p : figure) {
+                const D2D1_POINT_2F to = m.TransformPoint(p);
+                band.addEdge(double(from.x) - x0, double(from.y) - y0, double(to.x) - x0, double(to.y) - y0);
+                from = to;
+            }
+        }
+        for (int row = first; row < first + rows; ++row) {
+            uint32_t* out = mask.data() + size_t(row - first) * size_t(width);
+            band.resolveRow(row, evenOdd, [out, &pixel](int x, double a) { out[x] = pixel(a); });
+        }
+        Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+        if (FAILED(target->CreateBitmap(D2D1::SizeU(UINT32(width), UINT32(rows)), mask.data(), UINT32(width) * 4,
+                                        properties, &bitmap))) {
+            drawn = false;
+            break;
+        }
+        const D2D1_RECT_F place{float(x0), float(y0 + first), float(x1), float(y0 + first + rows)};
+        target->DrawBitmap(bitmap.Get(), place, 1, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+    }
+    target->SetAntialiasMode(savedMode);
+    target->SetTransform(saved);
+    return drawn;
+}
+
 bool fillsAntialias() {
     static const bool antialias = [] {
         using Microsoft::WRL::ComPtr;

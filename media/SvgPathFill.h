@@ -71,6 +71,15 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygonGeometry(ID2D1Factory* factory,
 bool fillTriangles(ID2D1RenderTarget* target, ID2D1Factory* factory, const std::vector<D2D1_POINT_2F>& corners,
                    ID2D1Brush* brush);
 
+// Fills the polygons, mapped by `transform` into the target's pixels, with the brush at the share
+// of each pixel they cover under the fill rule (edges smoothed by their exact area). Worked out a
+// band of rows at a time from the edges alone: the time grows with the points and the pixels their
+// edges cross, never with how often edges cross each other, and the memory with the target's width.
+// Solid colour brushes only: false, with nothing drawn, for other brushes or where the picture of
+// the coverage cannot be made.
+bool fillCoverage(ID2D1RenderTarget* target, const Polygons& polygons, const D2D1_MATRIX_3X2_F& transform,
+                  bool evenOdd, ID2D1Brush* brush);
+
 // Whether the platform's fills cover edge pixels in part: measured once per run by filling a strip
 // half a pixel wide into a small bitmap. Where they do not, every pixel is lit or not by its
 // centre alone, and detail finer than a pixel comes out as bands, all lit or none.

@@ -172,8 +172,12 @@ void TextDraw::placeGlyph(uint32_t codePoint) {
 
 const Resource::FontFace& TextDraw::glyphFaceFor(uint32_t codePoint) {
     glyphFace_ = &face_;
-    uint16_t index = 0;
-    if (codePoint <= L' ' || FAILED(face_.get()->GetGlyphIndicesW(&codePoint, 1, &index)) || index != 0) return face_;
+    if (codePoint <= L' ') return face_;
+    try {
+        if (face_.glyphIndex(codePoint, "Media::TextDraw::glyphFaceFor") != 0) return face_;
+    } catch (const std::exception&) {
+        return face_;
+    }
     IDWriteFont* font = FontManager::Get().getFallbackFont(codePoint, bold_, italic_);
     if (!font) return face_;  // no installed font has it: the font's own missing-glyph box
     if (font != fallbackFont_ || fallbackFace_.size != currentSize_ || fallbackFace_.vertical != params_.vertical) {

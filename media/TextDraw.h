@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/FontFace.h"
+#include "media/SvgPathFill.h"
 
 namespace Media {
 
@@ -139,8 +142,8 @@ private:
     RenderTargetDirect3D* target_ = nullptr;
 
     // Outline glyphs of one face and size waiting to be drawn as one geometry. Their painted
-    // spans along the line never overlap, so one stroke and one fill of the whole run paint what
-    // a stroke and a fill per glyph would.
+    // spans along the line never overlap (but for glyphs too small to see it), so one stroke and
+    // one fill of the whole run paint what a stroke and a fill per glyph would.
     struct GlyphRun {
         Microsoft::WRL::ComPtr<IDWriteFontFace> face;
         float size = 0, originX = 0, originY = 0;
@@ -150,6 +153,11 @@ private:
     } run_;
     // Bounds the geometry of one run: the platform's fill costs more than linearly in its size.
     static constexpr size_t kGlyphRunLength = 512;
+    static constexpr float kTinyGlyphSize = 2;  // pixels a line at most: glyphs joined however they overlap
+    // Outlines of tiny glyphs, flattened, by face, size and glyph: asked of the face once a pass,
+    // as each costs a fraction of a millisecond.
+    std::map<std::tuple<IDWriteFontFace*, float, uint16_t>, SvgPathFill::Polygons> tinyOutlines_;
+    void fillTinyRun(const GlyphRun& run, ID2D1Brush* brush, float x, float y);
 
     struct StrikeLine {
         float cross = 0, thickness = 0, start = 0, end = 0;

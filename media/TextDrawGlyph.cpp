@@ -9,6 +9,7 @@
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/ResourceService.h"
+#include "media/SvgPathFill.h"
 #include "media/TextDraw.h"
 
 namespace Media {
@@ -85,9 +86,13 @@ void TextDraw::batchGlyph(float ox, float oy, float inkStart, float inkEnd) {
     if (simulations & DWRITE_FONT_SIMULATIONS_BOLD) reach += currentSize_ * 0.05f;
     const float start = std::min(inkStart, inkEnd) - reach, end = std::max(inkStart, inkEnd) + reach;
     // Vertical forms are drawn one by one: their design metrics do not bound their ink closely
-    // enough to tell neighbours apart.
-    const bool joins = !params_.vertical && !run_.indices.empty() && run_.face.Get() == face && run_.size == currentSize_ &&
-                       run_.indices.size() < kGlyphRunLength && (end <= run_.reachStart || start >= run_.reachEnd);
+    // enough to tell neighbours apart. Glyphs of a pixel or two join their neighbours even where
+    // their paint overlaps: the order of outlines and fills within a pixel cannot be seen, and
+    // drawing thousands of them one by one took seconds.
+    const bool tiny = currentSize_ <= kTinyGlyphSize;
+    const bool joins = (!params_.vertical || tiny) && !run_.indices.empty() && run_.face.Get() == face &&
+                       run_.size == currentSize_ && run_.indices.size() < kGlyphRunLength &&
+                       (tiny || end <= run_.reachStart || start >= run_.reachEnd);
     if (joins) {
         run_.reachStart = std::min(run_.reachStart, start);
         run_.reachEnd = std::max(run_.reachEnd, end);
@@ -107,6 +112,23 @@ void TextDraw::flushGlyphs() {
     GlyphRun run;
     std::swap(run, run_);  // a failure below leaves no run behind
     if (!target_) return;
+    ID2D1Brush* text = textBrush_.Get();
+    ID2D1Brush* decoration = decorationBrush_.Get();
+    // Glyphs of a pixel or two overlap in their run: the platform's fill works out every crossing
+    // of their edges, seconds for a few thousand, so theirs is laid from each pixel's coverage.
+    // Their outlines cost no crossings and are drawn as ever.
+    const bool tiny = run.size <= kTinyGlyphSize;
+    auto draw = [&](ID2D1Geometry* geometry, ID2D1Brush* fill, float x, float y, ID2D1Brush* stroke) {
+        if (geometry) target_->drawGeometry(geometry, tiny ? nullptr : fill, x, y, stroke, outlineWidth_, strokeStyle_);
+        if (tiny) fillTinyRun(run, fill, x, y);
+    };
+    if (tiny && outlineWidth_ <= 0) {
+        if (shadowOffset_ > 0) draw(nullptr, decoration, run.originX + shadowOffset_, run.originY + shadowOffset_, nullptr);
+        draw(nullptr, text, run.originX, run.originY, nullptr);
+        run.indices.clear(), run.offsets.clear(), run.face.Reset();
+        std::swap(run, run_);
+        return;
+    }
     ComPtr<ID2D1PathGeometry> geometry;
     System::checkHResult(Direct2DService::Get().factory()->CreatePathGeometry(&geometry),
                          "Direct2DService::Get().factory->CreatePathGeometry", kDrawGlyph);
@@ -118,16 +140,34 @@ void TextDraw::flushGlyphs() {
                          "font.get()->GetGlyphRunOutline", kDrawGlyph);
     System::checkHResult(sink->Close(), "slink->Close", kDrawGlyph);
 
-    ID2D1Brush* text = textBrush_.Get();
-    ID2D1Brush* decoration = decorationBrush_.Get();
     if (shadowOffset_ > 0)
-        target_->drawGeometry(geometry.Get(), decoration, run.originX + shadowOffset_, run.originY + shadowOffset_,
-                              decoration, outlineWidth_, strokeStyle_);
-    target_->drawGeometry(geometry.Get(), text, run.originX, run.originY, shadowOffset_ > 0 ? text : decoration,
-                          outlineWidth_, strokeStyle_);
+        draw(geometry.Get(), decoration, run.originX + shadowOffset_, run.originY + shadowOffset_, decoration);
+    draw(geometry.Get(), text, run.originX, run.originY, shadowOffset_ > 0 ? text : decoration);
     // Keeps the arrays' room for the next run.
     run.indices.clear(), run.offsets.clear(), run.face.Reset();
     std::swap(run, run_);
+}
+
+void TextDraw::fillTinyRun(const GlyphRun& run, ID2D1Brush* brush, float x, float y) {
+    SvgPathFill::Polygons placed;
+    for (size_t i = 0; i < run.indices.size(); ++i) {
+        auto [it, added] = tinyOutlines_.try_emplace({run.face.Get(), run.size, run.indices[i]});
+        if (added) {
+            SvgPathFill::Polygons::Sink sink(it->second, 0.02f);
+            const float advance = 0;
+            const DWRITE_GLYPH_OFFSET origin{};
+            System::checkHResult(run.face->GetGlyphRunOutline(run.size, &run.indices[i], &advance, &origin, 1, FALSE, FALSE, &sink),
+                                 "font.get()->GetGlyphRunOutline", kDrawGlyph);
+        }
+        const DWRITE_GLYPH_OFFSET& at = run.offsets[i];
+        for (const auto& figure : it->second.figures) {
+            auto& moved = placed.figures.emplace_back(figure);
+            for (auto& p : moved) p.x += at.advanceOffset, p.y -= at.ascenderOffset;
+        }
+    }
+    D2D1::Matrix3x2F world;
+    target_->context->GetTransform(&world);
+    SvgPathFill::fillCoverage(target_->context, placed, D2D1::Matrix3x2F::Translation(x, y) * world, false, brush);
 }
 
 void TextDraw::addStrikeSegment(float cross, float start, float end) {

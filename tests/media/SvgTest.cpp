@@ -153,6 +153,11 @@ TEST(Svg, ClipPathsGroupOpacityAndDashes) {
          "<g clip-path=\"url(#box)\"><rect x=\"2\" y=\"2\" width=\"8\" height=\"16\" fill=\"red\"/>"
          "<rect width=\"8\" height=\"16\" fill=\"blue\" transform=\"translate(10 2)\"/></g>",
          {{{5, 10}, {1, 0, 0, 1}}, {{14, 10}, {0, 0, 1, 1}}, {{10, 3}, {0, 0, 1, 1}}, {{3, 3}, {}}, {{16, 16}, {}}, {{10, 0}, {}}}},
+        {"a clip path clipped by another clip path: their intersection (the one fill recoloured)",
+         "<defs><clipPath id=\"left\"><rect width=\"14\" height=\"20\"/></clipPath>"
+         "<clipPath id=\"right\" clip-path=\"url(#left)\"><rect x=\"6\" width=\"14\" height=\"20\"/></clipPath></defs>"
+         "<rect width=\"20\" height=\"20\" fill=\"blue\" clip-path=\"url(#right)\"/>",
+         {{{10, 10}, {0, 1, 0, 1}}, {{2, 10}, {}}, {{17, 10}, {}}}},
         {"a group at half opacity: the blue rectangle hides the red one inside the group",
          "<g opacity=\"0.5\">" + blueRed + "</g>", {{{10, 10}, {0, 0, 0.5f, 0.5f}}, {{2, 10}, {0.5f, 0, 0, 0.5f}}}},
         {"groups inside groups multiply their opacities",
@@ -321,15 +326,20 @@ TEST(Svg, MissingBrokenAndHostileFilesGiveNothing) {
     EXPECT_FALSE(Media::SvgDocument::isSvgFile(L"C:\\a\\shape.svgz"));
 }
 
-// Shapes of absurd size are left out; the rest of the drawing stays.
-TEST(Svg, HugeShapesAreLeftOut) {
+// Shapes of absurd size: a circle or ellipse whose numbers are past the range is cut to the view
+// (what it covers of the picture is drawn), a shape transformed past any picture is left out; the
+// rest of the drawing stays.
+TEST(Svg, HugeShapesAreCutToTheViewOrLeftOut) {
     const struct {
         const char* what;
         std::string content;
+        Float4 left;  // at (1,4)
     } cases[] = {
-        {"a circle of radius 1e38", "<circle cx=\"4\" cy=\"4\" r=\"1e38\" fill=\"blue\"/>"},
-        {"an ellipse far away", "<ellipse cx=\"1e30\" cy=\"-1e30\" rx=\"3\" ry=\"1e20\" fill=\"blue\"/>"},
-        {"a rectangle scaled past any picture", "<rect width=\"8\" height=\"8\" transform=\"scale(1e30)\" fill=\"blue\"/>"},
+        {"a circle of radius 1e38 covers the picture", "<circle cx=\"4\" cy=\"4\" r=\"1e38\" fill=\"blue\"/>", {0, 0, 1, 1}},
+        {"a rectangle from -1e30 covers the picture", "<rect x=\"-1e30\" y=\"-1e30\" width=\"2e30\" height=\"2e30\" fill=\"blue\"/>",
+         {0, 0, 1, 1}},
+        {"an ellipse far away", "<ellipse cx=\"1e30\" cy=\"-1e30\" rx=\"3\" ry=\"1e20\" fill=\"blue\"/>", {}},
+        {"a rectangle scaled past any picture", "<rect width=\"8\" height=\"8\" transform=\"scale(1e30)\" fill=\"blue\"/>", {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -340,7 +350,7 @@ TEST(Svg, HugeShapesAreLeftOut) {
         ASSERT_TRUE(buffer);
         auto pixels = readBack(buffer->texture.Get());
         EXPECT_PIXEL_NEAR(pixels[4 * 8 + 6], (Float4{1, 0, 0, 1}), 0.02f);  // the red half is drawn
-        EXPECT_PIXEL_NEAR(pixels[4 * 8 + 1], (Float4{}), 0.02f);            // the huge shape is not
+        EXPECT_PIXEL_NEAR(pixels[4 * 8 + 1], c.left, 0.02f);
         DeleteFileW(path.c_str());
     }
 }

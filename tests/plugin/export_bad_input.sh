@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
 # model, images, models and sounds that cannot load, files that are no project, output paths that
-# cannot be written, a filter script that fails, one that never ends and one that does not compile. Each ends with a clear message
+# cannot be written, a filter script that fails, one that never ends and one that does not compile,
+# SVG figures and texts of hostile size that draw in bounded time. Each ends with a clear message
 # and the right exit code, never a crash, a hang or a success line; the failing script alone
 # costs no frame, the endless one is stopped at the time limit and fails the export.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
@@ -194,6 +195,45 @@ write_project "$out/script_block.kvp2" "video.rate=30 video.scale=1" \
 # the nearest size it can mean, and the square, centred, shows.
 write_project "$out/size_-1.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "■" "サイズ=-1" "文字揃え=中央揃え[中]")
 write_project "$out/size_tag.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "<s100000>■" "文字揃え=中央揃え[中]")
+for size in 1e9 2147483647; do
+  write_project "$out/size_$size.kvp2" "video.rate=30 video.scale=1" $(text_object 0 0 0,9 "■" "サイズ=$size" "文字揃え=中央揃え[中]")
+done
+text_sizes="-1 tag 1e9 2147483647"
+
+# Hostile SVG figures and tiny text, drawn in bounded time: a path of 10,000 arcs, one of 200,000
+# points whose edges all cross, one of 2,000,000 commands, a circle of radius 1e38 (fills the
+# frame), a clip path clipped by another (their intersection), and 10,000 characters at size 1
+# on 30 frames (glyphs that small were drawn one by one, seconds a frame).
+python3 - "$out" <<'SVG'
+import math, sys
+out = sys.argv[1]
+def write(name, body):
+    with open(f"{out}/{name}.svg", "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">' + body + "</svg>\n")
+def ring(k, n):
+    return f"{100 + 80 * math.sin(2 * math.pi * k / n):.2f},{100 - 80 * math.cos(2 * math.pi * k / n):.2f}"
+write("arcs", '<path fill="white" d="M' + ring(0, 1) + "".join(
+    f" A{5 + k % 7},{3 + k % 5} {k % 90} {k % 2},{k // 2 % 2} {ring(k + 1, 10000)}" for k in range(10000)) + ' Z"/>')
+n = 200000  # each edge spans 0.3 of a turn and crosses most others; filled, a disc
+write("crossing", '<path fill="white" d="M' + " L".join(
+    f"{100 + 90 * math.cos(2 * math.pi * (k * 60001 % n) / n):.2f},{100 + 90 * math.sin(2 * math.pi * (k * 60001 % n) / n):.2f}"
+    for k in range(n)) + ' Z"/>')
+# Teeth finer than a pixel from y 100 to 150 (half lit), solid below.
+write("commands", '<path fill="white" d="M0,100 ' + "l0.0001,50 l0.0001,-50 " * 1000000 + 'V200 H0 Z"/>')
+write("circle", '<circle cx="100" cy="100" r="1e38" fill="white"/>')
+write("clip_clip", '<clipPath id="a"><rect width="150" height="200"/></clipPath>'
+      '<clipPath id="b" clip-path="url(#a)"><rect x="50" width="150" height="200"/></clipPath>'
+      '<rect width="200" height="200" fill="white" clip-path="url(#b)"/>')
+SVG
+hostile_svgs="arcs crossing commands circle clip_clip"
+for name in $hostile_svgs; do
+  printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "svg_$name.kvp2")" "display.scene=0" "[scene.0]" "scene=0" \
+    "video.width=64" "video.height=64" "video.rate=30" "video.scale=1" "audio.rate=44100" "output.audio=0" \
+    "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$name.svg")" "サイズ=64" "色=ffffff" \
+    "[0.1]" "effect.name=標準描画" >"$out/svg_$name.kvp2"
+done
+write_project "$out/tiny_text.kvp2" "video.rate=30 video.scale=1" \
+  $(text_object 0 0 0,29 "$(printf 'y%.0s' $(seq 10000))" "サイズ=1" "文字揃え=中央揃え[中]")
 # Scene objects naming scenes the project does not have.
 write_project "$out/scenes.kvp2" "video.rate=30 video.scale=1" \
   $(image_object 0 0 "$(winpath good.png)"
@@ -286,7 +326,9 @@ start folder "$out/ok.kvp2" "$out/a_folder.avi"
 start filter "$out/filter.kvp2" "$out/filter.avi"
 start bom "$out/bom.kvp2" "$out/bom.avi"
 start script_block "$out/script_block.kvp2" "$out/script_block.avi"
-for size in -1 tag; do start "size_$size" "$out/size_$size.kvp2" "$out/size_$size.avi"; done
+for size in $text_sizes; do start "size_$size" "$out/size_$size.kvp2" "$out/size_$size.avi"; done
+for name in $hostile_svgs; do start "svg_$name" "$out/svg_$name.kvp2" "$out/svg_$name.avi"; done
+start tiny_text "$out/tiny_text.kvp2" "$out/tiny_text.avi"
 start scenes "$out/scenes.kvp2" "$out/scenes.avi"
 wait_for_slot
 (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/loop.kvp2" "$out/limits.avi" \
@@ -436,13 +478,13 @@ expect "limits written back" "$(tr -d '\r' <"$inst/data/kelvra2.ini" | grep -E '
 
 # 7. A project behind a byte-order mark opens; text script blocks of any length end; text sizes
 #    past their range draw the square at the nearest size; objects naming missing scenes are named.
-for name in bom size_-1 size_tag scenes script_block; do
+for name in bom $(printf 'size_%s ' $text_sizes) scenes script_block; do
   result "$name"
   expect "$name exit code" "$rc" 0
   frames=10; [ "$name" = script_block ] && frames=1
   case "$line" in "frames=$frames "*) ;; *) fail "$name: export line '$line' ($err)" ;; esac
 done
-for name in size_-1 size_tag script_block; do
+for name in $(printf 'size_%s ' $text_sizes) script_block; do
   ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png"
   lit=$(convert "$out/$name.png" -format '%[fx:maxima.intensity>0.2]' info:)
   expect "$name: the square shows" "$lit" 1
@@ -451,6 +493,34 @@ boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
 for id in 99 -1 2147483647; do
   grep -qF "シーン=$id: no such scene." <<<"$boxes" || fail "scenes: scene $id not named in: $boxes"
 done
+
+# 10. Hostile SVG figures end with their picture: the arcs as librsvg draws them; the crossing
+#     edges as the disc they fill; the commands' teeth half lit over a solid band; the huge
+#     circle over the whole frame; the doubly clipped square in the middle half alone. The tiny
+#     text writes its 30 frames, its line of glyphs showing.
+svg_share() { convert "$out/svg_$1.png" -colorspace gray -crop "$2" +repage -format '%[fx:mean]' info:; }
+near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 0.03 && d > -0.03) }'; }
+for name in $hostile_svgs; do
+  result "svg_$name"
+  expect "svg_$name exit code" "$rc" 0
+  case "$line" in "frames=1 "*) ;; *) fail "svg_$name: export line '$line' ($err)" ;; esac
+  ffmpeg -v error -y -i "$out/svg_$name.avi" -vframes 1 "$out/svg_$name.png" || fail "svg_$name: no frame"
+done
+rsvg_reference "$out/arcs.svg" 64 "$out/arcs-reference.png"
+psnr_at_least svg_arcs "$out/svg_arcs.png" "$out/arcs-reference.png" 20
+# name, crop, lit share
+for entry in "crossing 64x64+0+0 0.636" "crossing 8x8+28+28 1" "crossing 6x6+0+0 0" \
+  "commands 64x30+0+0 0" "commands 64x14+0+33 0.5" "commands 64x14+0+50 1" "circle 64x64+0+0 1" \
+  "clip_clip 14x64+0+0 0" "clip_clip 28x64+18+0 1" "clip_clip 14x64+50+0 0"; do
+  read -r name crop lit <<<"$entry"
+  share=$(svg_share "$name" "$crop")
+  near "$share" "$lit" || fail "svg_$name: $crop lit $share, expected $lit"
+done
+result tiny_text
+expect "tiny_text exit code" "$rc" 0
+case "$line" in "frames=30 "*) ;; *) fail "tiny_text: export line '$line' ($err)" ;; esac
+ffmpeg -v error -y -i "$out/tiny_text.avi" -vframes 1 "$out/tiny_text.png"
+expect "tiny_text: the line of glyphs shows" "$(convert "$out/tiny_text.png" -format '%[fx:maxima.intensity>0.1]' info:)" 1
 
 # 8. The export that would fill the disk stops before, naming the disk, and leaves nothing.
 if [ "$disk_mounted" = 1 ]; then
