@@ -532,7 +532,7 @@ else
   echo "SKIP disk: no tmpfs could be mounted here"
 fi
 
-# 10. Huge inputs end in bounded time: the model of 1,000,000 triangles is drawn on each frame
+# 11. Huge inputs end in bounded time: the model of 1,000,000 triangles is drawn on each frame
 #     from its kept vertex buffers; the PNG over the budget shows as background and as texture
 #     (not the material's green); faces of one or two vertices are skipped and the rest
 #     drawn; the model past the limit and the huge scene are named.
