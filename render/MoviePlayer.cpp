@@ -268,6 +268,11 @@ void MoviePlayer::checkClockHold() {
 
 Media::FrameCapture* MoviePlayer::frontCapture() { return ring_.empty() ? nullptr : ring_.front().capture.get(); }
 
+void MoviePlayer::setShownSize(RenderTaskType mode, ShownSize size) {
+    std::lock_guard lock(shownMutex_);
+    (mode == RenderTaskType::PlayScene ? shownScene_ : shownEdit_) = std::move(size);
+}
+
 void MoviePlayer::onVideoFrame(int32_t frame, Media::RenderBuffer& buffer) {
     if (!playing_) return;
     std::unique_ptr<Media::FrameCapture> capture;
@@ -286,8 +291,14 @@ void MoviePlayer::onVideoFrame(int32_t frame, Media::RenderBuffer& buffer) {
     }
     // The GPU copy and read-back run outside the lock so the timer is not held up by them.
     if (!capture) capture = std::make_unique<Media::FrameCapture>(captureBuffers_);
+    std::pair<uint32_t, uint32_t> shown{0, 0};
+    {
+        std::lock_guard lock(shownMutex_);
+        const ShownSize& size = mode_ == RenderTaskType::PlayScene ? shownScene_ : shownEdit_;
+        if (size) shown = size(buffer.width, buffer.height);
+    }
     const int64_t started = counter();
-    capture->captureFrame(buffer);
+    capture->captureFrame(buffer, shown.first, shown.second);
     const int64_t us = (counter() - started) * 1000000 / clockFrequency_;
     ++captureCount_;
     captureTotalUs_ += us;

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/AlignedBuffer.h"
 #include "core/Config.h"
@@ -51,6 +53,13 @@ public:
 
     // The picture at the front of the ring: valid inside a frame-shown handler only.
     Media::FrameCapture* frontCapture();
+
+    // The size the preview of a mode shows a frame of the given size at (0, 0: the whole frame).
+    // A smaller one makes the ring hold the pictures shrunk on the GPU to it, which the window
+    // copies as they are instead of scaling a whole frame on every shown picture.
+    using ShownSize = std::function<std::pair<uint32_t, uint32_t>(uint32_t frameWidth, uint32_t frameHeight)>;
+    // Any thread; null for whole frames. The function runs on the render thread.
+    void setShownSize(RenderTaskType mode, ShownSize size);
 
     // Seconds on the playback clock; setClock makes it read t now.
     double clock() const;
@@ -110,7 +119,8 @@ private:
     Edit::EditService* edit_;
     Media::XAudio2Service* xaudio_ = nullptr;
     System::Config config_{"Player"};
-    std::mutex ringMutex_, audioMutex_;
+    std::mutex ringMutex_, audioMutex_, shownMutex_;
+    ShownSize shownEdit_, shownScene_;  // under shownMutex_
     std::shared_ptr<Edit::Scene> scene_;
     RenderTaskType mode_ = RenderTaskType::PlayEdit;
     int32_t nextVideoFrame_ = 0, nextAudioFrame_ = 0;

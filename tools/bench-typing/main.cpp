@@ -140,10 +140,12 @@ int run(const std::wstring& project) {
         int next = 0, done = 0;
         while (done < kKeys && nowMs() - start < kTimeoutMs * 2) {
             if (next < kKeys && nowMs() >= start + double(next) * pace) {
-                const wchar_t c = wchar_t(L'a' + next % 26);
-                PostMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
-                PostMessageW(main, WM_CHAR, WPARAM(c), 1);
-                PostMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
+                // As the keyboard posts them: the loop's TranslateMessage makes the character
+                // (posting a WM_CHAR as well typed some keys twice).
+                const UINT key = UINT(L'A' + next % 26);
+                const LPARAM scan = LPARAM(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+                PostMessageW(main, WM_KEYDOWN, WPARAM(key), scan | 1);
+                PostMessageW(main, WM_KEYUP, WPARAM(key), scan | LPARAM(0xC0000001));
                 posted[next++] = nowMs();
             }
             MSG msg;
@@ -162,6 +164,7 @@ int run(const std::wstring& project) {
                 }
         }
         if (done < kKeys) throw std::runtime_error("a typed-ahead key never reached the preview");
+        if (text.size() != base + kKeys) throw std::runtime_error("the typed-ahead keys did not type one character each");
         std::vector<double> lags;
         for (int k = 0; k < kKeys; ++k) lags.push_back(shown[k] - posted[k]);
         const double seconds = (shown.back() - posted.front()) / 1000.0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -24,7 +25,7 @@
 #include "window/WindowService.h"
 
 void benchTimeline();
-void benchPreview(const std::wstring& project);
+void benchPreview(const std::wstring& project, int pictures);
 
 namespace {
 
@@ -60,7 +61,7 @@ std::wstring sampleText() {
     return text;
 }
 
-int run(bool timelineOnly, const std::wstring& previewProject, bool previewOnly) {
+int run(bool timelineOnly, const std::wstring& previewProject, bool previewOnly, int pictures) {
     System::FileName::initializeVariableList();
     System::Singleton<Setting::SettingService>::Holder settings;
     System::Singleton<Media::ImageService>::Holder images;
@@ -76,7 +77,7 @@ int run(bool timelineOnly, const std::wstring& previewProject, bool previewOnly)
     SetWindowPos(main, nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
 
     if (previewOnly) {
-        benchPreview(previewProject);
+        benchPreview(previewProject, pictures);
         return 0;
     }
     if (!timelineOnly) {
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
         const std::string project = argc > 2 ? argv[2] : "";
-        result = run(mode == "timeline", std::wstring(project.begin(), project.end()), mode == "preview");
+        const int pictures = argc > 3 ? std::atoi(argv[3]) : 200;  // preview: the pictures added to the project
+        result = run(mode == "timeline", std::wstring(project.begin(), project.end()), mode == "preview", pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-ui: %s\n", e.what());
     }

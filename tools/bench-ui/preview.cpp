@@ -1,7 +1,8 @@
-// Times the edit preview on a 1920x1080 main window over the demo scene with 200 more objects
-// (200 published frame anchors): the render worker's own rate first, then the milliseconds of
+// Times the edit preview on a 1920x1080 main window over the demo scene with more objects (200
+// unless told, each publishing its frame anchor): the render worker's own rate first, then the milliseconds of
 // user-interface work per shown frame (bitmap, anchors, paint) while scrubbing frame by frame,
-// the frames shown per second of edit playback, and the longest frame message meanwhile.
+// the frames shown per second of edit playback, and the longest frame message meanwhile; a second
+// line says where playback's time goes.
 #include <windows.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ bool pumpUntil(F done, double timeoutMs) {
 
 }  // namespace
 
-void benchPreview(const std::wstring& project) {
+void benchPreview(const std::wstring& project, int pictures) {
     std::fprintf(stderr, "bench-ui: loading the demo scene\n");
     System::Singleton<Plugin::InputService>::Holder input;
     input->updateExtTypeList();
@@ -66,12 +67,12 @@ void benchPreview(const std::wstring& project) {
     if (!project.empty() && !edit->loadProject(project, false, true, false))
         std::fprintf(stderr, "bench-ui: the project did not open, timing an empty scene\n");
     Edit::Scene& scene = *edit->currentScene;
-    // 200 small pictures (the demo's first card beside the project), each publishing its frame.
+    // Small pictures (the demo's first card beside the project), each publishing its frame.
     const std::wstring card = project.substr(0, project.find_last_of(L"\\/") + 1) + L"card1.png";
     const int32_t first = scene.layerCount() + 1;
     {
         Edit::UpdateSection section(*edit);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < pictures; ++i) {
             auto o = scene.createObject(L"画像ファイル", first + i, 0, std::max(scene.lastFrame, 59));
             Effect::ItemEvent event;
             event.type = Effect::ItemEvent::kFileDropped;
@@ -98,8 +99,8 @@ void benchPreview(const std::wstring& project) {
 
     // The window: its handler's time is bracketed by one handler registered before it and one
     // after it on the frame list.
-    double handlerStart = 0, worstMessage = 0, uiTotal = 0;
-    int shown = 0, playShown = 0;
+    double handlerStart = 0, worstMessage = 0, uiTotal = 0, playUiTotal = 0;
+    int shown = 0, playShown = 0, lastPlayed = -1, distinct = 0;
     int32_t anchors = 0;
     events.frameUpdated.add(&handlerStart, [&](int, int) { handlerStart = clockMs(); });
     System::Singleton<Component::PreviewEditComponent>::Holder preview;
@@ -115,6 +116,8 @@ void benchPreview(const std::wstring& project) {
             anchors = int32_t(preview->picture().video().items.size());
         } else if (type == 3) {
             ++playShown;
+            playUiTotal += ms;
+            if (scene.playFrame != lastPlayed) ++distinct, lastPlayed = scene.playFrame;
         }
     });
     for (int32_t f = 0; f < frames; ++f) {
@@ -124,9 +127,9 @@ void benchPreview(const std::wstring& project) {
     }
     const double uiPerFrame = shown ? uiTotal / shown : 0;
 
-    // Edit playback from the start for the frames timed above.
-    edit->setCursorFrame(0);
-    pumpUntil([&] { return false; }, 200);
+    // Edit playback from the start for the frames timed above, as the preview plays it (the
+    // pictures read back at the size shown) and with whole frames read back and scaled by the
+    // window, as it played before.
     bool stopped = false;
     events.playStateChanged.add(&stopped, [&](int, bool playing) {
         stopped = !playing;
@@ -135,18 +138,37 @@ void benchPreview(const std::wstring& project) {
     events.frameUpdated.add(&stopped, [&](int type, int) {
         if (type == 3 && playShown >= frames) PostQuitMessage(0);
     });
-    playShown = 0;
-    worstMessage = 0;
-    start = clockMs();
-    // The player's clock runs on a timer of the program's message loop.
-    render->player.play(Render::RenderTaskType::PlayEdit, false);
-    System::Singleton<Window::WindowService>::instance()->processMessage();
-    const double playFps = playShown * 1000.0 / std::max(1.0, clockMs() - start);
-    render->player.stop(false);
+    Render::MoviePlayer& player = render->player;
+    double playFps = 0, playWorst = 0;
+    for (const bool whole : {false, true}) {
+        edit->setCursorFrame(0);  // its request hands the player the size shown
+        pumpUntil([&] { return false; }, 200);
+        if (whole) player.setShownSize(Render::RenderTaskType::PlayEdit, nullptr);
+        playShown = 0, distinct = 0, lastPlayed = -1;
+        playUiTotal = 0;
+        worstMessage = 0;
+        start = clockMs();
+        // The player's clock runs on a timer of the program's message loop.
+        player.play(Render::RenderTaskType::PlayEdit, false);
+        System::Singleton<Window::WindowService>::instance()->processMessage();
+        const double fps = distinct * 1000.0 / std::max(1.0, clockMs() - start);
+        const int captures = player.captureCount(), dropped = player.droppedFrames();
+        const double captureMs = captures ? double(player.captureTotalMicroseconds()) / captures / 1000.0 : 0.0;
+        player.stop(false);
+        if (!whole) playFps = fps, playWorst = worstMessage;
+        // Where playback's time goes: the pictures the clock passed against those shown, the
+        // ones rendered but dropped as late, each picture's GPU copy and read-back into the ring
+        // (render side) and each shown picture's message on the user-interface thread.
+        std::printf("bench-ui playback pictures=%s clock_fps=%.1f shown_fps=%.1f shown=%d dropped=%d "
+                    "ring_capture_mean_ms=%.2f ring_capture_max_ms=%.2f ui_ms_per_shown=%.2f\n",
+                    whole ? "whole" : "shown_size", double(scene.videoRate) / double(scene.videoScale), fps, distinct,
+                    dropped, captureMs, double(player.captureWorstMicroseconds()) / 1000.0,
+                    playShown ? playUiTotal / playShown : 0.0);
+    }
     events.removeHandlers(&handlerStart);
     events.removeHandlers(&done);
     events.removeHandlers(&stopped);
     std::printf("bench-ui preview frames=%d anchors=%d worker_fps=%.1f ui_ms_per_frame=%.2f play_fps=%.1f "
                 "play_ratio=%.2f longest_message_ms=%.2f\n",
-                shown, anchors, workerFps, uiPerFrame, playFps, workerFps > 0 ? playFps / workerFps : 0.0, worstMessage);
+                shown, anchors, workerFps, uiPerFrame, playFps, workerFps > 0 ? playFps / workerFps : 0.0, playWorst);
 }

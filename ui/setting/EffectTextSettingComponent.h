@@ -2,7 +2,10 @@
 // The text setting window ("テキスト編集"): a large editor on the text of the focused text object,
 // with aids for the text object's inline tags: a user word list ("default.word"), preset colours
 // and fonts chosen into the tag at the caret, keys that wrap the selection in relative position
-// and size tags, ".txt" drops, and its own undo of single-item steps. Every change is one commit.
+// and size tags, ".txt" drops, and its own undo of single-item steps. Every change is one commit;
+// keys typed while the edit preview's frame is on its way go into one commit when it is shown.
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,12 +43,25 @@ public:
     };
 
     explicit EffectTextSettingControl(Window::WindowControl& parent);
+    ~EffectTextSettingControl() override;
 
     bool setTarget(const TextTarget& next);
     bool clearTarget();
     const TextTarget& target() const { return target_; }
     // Writes the editor text into the item as one update section and undo step.
     void commitText();
+    // A typed change: committed at once while no frame reads the model and the preview shows its
+    // last frame, else kept in the editor and committed with the keys that follow it once the
+    // frame has let the model go and been shown.
+    void commitTyped();
+    // Typed text not yet in the item.
+    bool commitPending() const { return commitPending_; }
+    // Commits waiting typed text if the model is free by now (a frame arrived, or the retry timer).
+    void retryTyped();
+    // How long typed text waits for the model before the edit waits for it instead, so that
+    // readers coming one after the other cannot keep it out, and how long it waits for the
+    // preview's frame of the edit before (a frame that never comes holds nothing back).
+    static inline ULONGLONG typedWaitMs = 2000, frameWaitMs = 500;
     TagSpan findTagAround(int32_t position) const;
     void showColorMenuForTag(const TagSpan& tag);
     void showFontMenuForTag(const TagSpan& tag);
@@ -76,8 +92,17 @@ private:
     // Wraps the selection in tags of one letter ("p" or "s") and adds the deltas to their parameters.
     void wrapSelection(wchar_t type, const std::wstring& blank, const std::vector<int64_t>& deltas);
     void replaceSelection(const std::wstring& text);
+    // Commits typed text still waiting, whatever holds the model (before the target changes).
+    void flushTyped();
+    // Typed text still waits: a frame reads the model, or the preview's last frame is on its way.
+    bool mustWait() const;
+    void armRetry(bool on);
+    static void CALLBACK retryTimer(HWND, UINT, UINT_PTR, DWORD);
 
     TextTarget target_;
+    bool commitPending_ = false;
+    ULONGLONG pendingSince_ = 0;
+    UINT_PTR retryTimer_ = 0;
 };
 
 class EffectTextSettingComponent : public Event::EventInstance, public Window::WindowClientRenderTarget {

@@ -101,7 +101,10 @@ PreviewEditComponent::~PreviewEditComponent() {
     if (Event::EventService* e = eventService()) e->removeHandlers(eventOwner());
     // The callbacks of queued requests point at this window: drop them, and let a running one
     // finish, before it goes (a window that floats or docks is rebuilt while the workers run).
-    if (Render::RenderService* render = renderService()) render->cancelAndWait(Render::RenderTaskType::EditPreview);
+    if (Render::RenderService* render = renderService()) {
+        render->cancelAndWait(Render::RenderTaskType::EditPreview);
+        render->player.setShownSize(Render::RenderTaskType::PlayEdit, nullptr);
+    }
     player_.reset();
     levelMeter_.reset();
     picture_.reset();
@@ -168,11 +171,16 @@ void PreviewEditComponent::requestRender(int32_t frame) {
     Render::RenderService* render = renderService();
     if (isHidden() || !edit || !edit->currentScene || !render) return;
     const Edit::Scene& scene = *edit->currentScene;
+    // The frame is read back at the size the picture shows it, unless the histogram counts it;
+    // so are the frames of edit playback.
+    const PreviewControl::ShownArea area = histogramShown() ? PreviewControl::ShownArea{} : picture_->shownArea();
+    render->player.setShownSize(Render::RenderTaskType::PlayEdit, [area](uint32_t width, uint32_t height) {
+        const PreviewControl::PixelSize shown = PreviewControl::shownSize(width, height, area);
+        return std::pair{shown.width, shown.height};
+    });
     if (scene.playing && scene.playMode == int32_t(Render::RenderTaskType::PlayEdit)) return;
     ++videoRequests_;
     trace_.requested = FrameTrace::now();
-    // The frame is read back at the size the picture shows it, unless the histogram counts it.
-    const PreviewControl::ShownArea area = histogramShown() ? PreviewControl::ShownArea{} : picture_->shownArea();
     render->videoWorker.requestRenderingFrame(
         Render::RenderTaskType::EditPreview, scene.id, frame,
         [this, request = videoRequests_, area](int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {

@@ -618,6 +618,43 @@ TEST_F(PreviewWindow, CopiesTheCursorFrameToTheClipboardWithOrWithoutAlpha) {
 // A frame larger than the picture is shrunk on the GPU to the pixels the picture shows, each the
 // average of the frame's area it covers, and drawn pixel for pixel. What needs the whole frame
 // still gets it: a zoom of 100% or more, the shown histogram and the clipboard copy.
+// Edit playback, started from the Display menu's item, reads its pictures back at the size the
+// picture shows them, as the still frames are, so the window copies each one as it comes.
+TEST_F(PreviewWindow, PlaybackPicturesComeShrunkToTheShownPixels) {
+    scene().width = 1280, scene().height = 720;
+    place(0, 0, 300);
+    preview().displayZoom = 0;
+    edit().setCursorFrame(0);
+    ASSERT_TRUE(showCursorFrame());
+    const auto shown = Component::PreviewControl::shownSize(1280, 720, picture().shownArea());
+    ASSERT_GT(shown.width, 300u);
+    ASSERT_LT(shown.width, 1280u);
+    int played = 0;
+    Component::PreviewControl::PixelSize bitmap{};
+    uint32_t format = 0;
+    auto& events = *System::Singleton<Event::EventService>::instance();
+    events.frameUpdated.add(&played, [&](int type, int) {
+        if (type != int(Render::RenderTaskType::PlayEdit)) return;
+        if (Media::FrameCapture* front = render().player.frontCapture()) format = front->image.format;
+        bitmap = picture().bitmapSize();
+        if (++played == 3) PostQuitMessage(0);
+    });
+    const UINT_PTR limit = SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    Menu::DisplayMenu::togglePreviewPlayback(true, false);  // "プレビュー再生・停止"
+    ASSERT_TRUE(render().player.isPlaying());
+    System::Singleton<Window::WindowService>::instance()->processMessage();
+    KillTimer(nullptr, limit);
+    Menu::DisplayMenu::togglePreviewPlayback(true, false);
+    events.removeHandlers(&played);
+    settle();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ASSERT_GE(played, 3);
+    EXPECT_EQ(bitmap, shown);
+    EXPECT_EQ(format, uint32_t(DXGI_FORMAT_B8G8R8A8_UNORM));  // the shrink pass writes the window's order
+}
+
 TEST_F(PreviewWindow, AFrameLargerThanThePictureIsShrunkToTheShownPixelsBeforeItIsReadBack) {
     scene().width = 1280, scene().height = 720;
     place(0, 0, 30);

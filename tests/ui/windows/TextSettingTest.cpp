@@ -1,7 +1,11 @@
 // The text setting window driven by key messages: the word file's rules, words and tags around a
 // selection, relative position and size tags (reused, absolute values untouched, never wrapping),
-// ".TXT" drops, and Ctrl+Z undoing only the window's single-item steps.
+// ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and keys typed while a frame
+// reads the model kept in the editor and committed together when it ends.
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "WindowsFixture.h"
 #include "core/FileName.h"
@@ -42,6 +46,45 @@ void pressKey(UINT key, bool ctrl, bool shift = false) {
     state[VK_CONTROL] = state[VK_SHIFT] = 0;
     SetKeyboardState(state);
 }
+
+// A character typed on the keyboard.
+void typeChar(wchar_t c) {
+    SendMessageW(mainWindow(), WM_KEYDOWN, WPARAM(towupper(c)), 1);
+    SendMessageW(mainWindow(), WM_CHAR, WPARAM(c), 1);
+    SendMessageW(mainWindow(), WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
+}
+
+// Holds the model as a rendering frame does, on its own thread, until let go (at the latest after
+// a minute, so that an edit that waits for it fails the test instead of hanging it).
+class FrameReading {
+public:
+    FrameReading() {
+        thread_ = std::thread([this] {
+            Edit::ReadSection read(edit());
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~FrameReading() { end(); }
+    void end() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+    std::thread thread_;
+};
 
 TEST(TextWords, WordFileRules) {
     const std::wstring path = writeFile(L"rules.word",
@@ -203,6 +246,51 @@ TEST_F(TextWindowTest, CtrlZUndoesOnlySingleItemSteps) {
     }
     pressKey('Z', true);
     EXPECT_EQ(itemText(), L"both");
+}
+
+// Keys typed while a frame reads the model do not wait for it: they show in the editor, and once
+// the frame has let the model go they reach the object as one edit and one undo step.
+TEST_F(TextWindowTest, KeysTypedWhileAFrameReadsTheModelGoInTogetherWhenItEnds) {
+    const ULONGLONG bound = Editor::typedWaitMs;
+    Editor::typedWaitMs = 120000;  // the frame below takes as long as the test needs
+    setText(L"x", 1, 1);
+    typeChar(L'a');  // nothing reads the model: in at once
+    EXPECT_EQ(itemText(), L"xa");
+    const size_t steps = undoSteps();
+    const uint64_t edits = Edit::UpdateSection::editCounter();
+    {
+        FrameReading frame;
+        for (wchar_t c : {L'b', L'c', L'd'}) typeChar(c);
+        pump();
+        EXPECT_EQ(editor().text, L"xabcd");
+        EXPECT_EQ(itemText(), L"xa");
+        EXPECT_TRUE(editor().commitPending());
+        EXPECT_EQ(Edit::UpdateSection::editCounter(), edits);
+        frame.end();
+        const ULONGLONG until = GetTickCount64() + 10000;
+        while (editor().commitPending() && GetTickCount64() < until) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            pump();
+        }
+    }
+    Editor::typedWaitMs = bound;
+    EXPECT_FALSE(editor().commitPending());
+    EXPECT_EQ(itemText(), L"xabcd");
+    EXPECT_EQ(Edit::UpdateSection::editCounter(), edits + 1);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    // Ctrl+Z takes the three keys back together; typed text waiting for a frame is committed
+    // before an undo, so the step undone is the newest.
+    pressKey('Z', true);
+    EXPECT_EQ(itemText(), L"xa");
+    {
+        FrameReading frame;
+        typeChar(L'e');
+        EXPECT_EQ(itemText(), L"xa");
+        frame.end();
+        pressKey('Z', true);
+    }
+    EXPECT_EQ(itemText(), L"xa");
+    EXPECT_EQ(editor().text, L"xa");
 }
 
 // The wheel anywhere in the window scrolls the text, also over an editor that has no focus.
