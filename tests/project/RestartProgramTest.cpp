@@ -24,6 +24,18 @@ std::string logsOf(const std::wstring& install) {
 // The question a close asks about a project that differs from its file.
 const std::string kSaveQuestion = System::toUtf8(L"プロジェクトを保存しますか？");
 
+// The caption of another process's main window once it marks a modified project (the start-up
+// may still be loading it), or as it stands after 30 s.
+std::wstring shownTitle(HWND window) {
+    wchar_t text[256] = {};
+    for (int waited = 0; waited < 30000; waited += 50) {
+        InternalGetWindowText(window, text, 256);
+        if (std::wstring_view(text).ends_with(L'*')) break;
+        Sleep(50);
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
@@ -60,6 +72,8 @@ TEST(RestartProgram, RestartReopensTheProjectOfTheCommandLine) {
     GetWindowThreadProcessId(second, &secondId);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, secondId);
     ASSERT_NE(process, nullptr);
+    // The title marks the restarted project as differing from its file.
+    EXPECT_EQ(shownTitle(second), L"start.kvp2*");
     // A close while the restart file still loads is ignored like any input, so it is asked again,
     // as a user would click again.
     DWORD waited = WAIT_TIMEOUT;
