@@ -13,6 +13,7 @@
 namespace TestSupport {
 
 // A language file active for the life of the object; the language folder is left as found.
+// It holds the translation service, for programs that do not start one themselves.
 class LanguageFile {
 public:
     explicit LanguageFile(const std::wstring& content) {
@@ -31,9 +32,8 @@ public:
     }
 
 private:
-    static Translate::TranslateService& service() {
-        return *System::Singleton<Translate::TranslateService>::instance();
-    }
+    Translate::TranslateService& service() { return *service_; }
+    System::Singleton<Translate::TranslateService>::Holder service_;
     std::wstring path_ = System::FileName::expanded(L"%Language%\\zz.kvl2");
 };
 

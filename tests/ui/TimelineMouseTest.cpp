@@ -4,7 +4,7 @@
 #include "TimelineFixture.h"
 #include "common/LanguageFile.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectService.h"
+#include "project/EffectManager.h"
 #include "project/Layer.h"
 #include "window/ToolTips.h"
 
@@ -290,7 +290,7 @@ TEST_F(Fixture, FilterObjectsAndLayersAreNamedInTheChosenLanguage) {
     for (int i = 0; i < 2; ++i) {
         filters[i] = place(1 + 2 * i, 100, 199, L"フィルタオブジェクト");
         ASSERT_EQ(filters[i]->effects.size(), 1u);
-        filters[i]->effects.push_back(Effect::EffectService::current().createEffect(L"ぼかし"));
+        filters[i]->effects.push_back(Edit::createEffectInstance(Edit::findEffectDefine(L"ぼかし")));
     }
     filters[1]->name = L"Blur";
     timeline().refreshDisplay(-1);
