@@ -47,6 +47,9 @@ public:
 
     // Whether any position item holds more than one value.
     bool positionMoves() const;
+    // Whether the context's frame has a value of its own in the effect's number items, judged
+    // by the largest value count among them (none counts as 0).
+    bool isSectionAnchorAvailable(const Render::RenderObject& context) const;
     // Whether the position has a path worth drawing: it moves and every movement draws one.
     bool pathVisible() const;
     // The section's value index of every position item (value index rule); false when one

@@ -47,17 +47,18 @@ bool finite(const Vector4& v) {
     return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
 }
 
-AnchorItem makeItem(int32_t type, const ObjectRef& object, const EffectRef& effect, int32_t id, uint32_t flags) {
-    AnchorItem item;
-    item.type = type;
-    item.object = object;
-    item.effect = effect;
-    item.id = id;
-    item.flags = flags;
+// A display-only mark of the key's owner.
+AnchorItem makeMark(int32_t type, const KeyRef& key) {
+    AnchorItem item(type, 0, nullptr, nullptr, 0);
+    item.ownerKey = key.get();
     return item;
 }
 
 }  // namespace
+
+AnchorItem::AnchorItem(int32_t type, uint32_t flags, ObjectRef object, EffectRef effect, int32_t id)
+    : type(type), flags(flags), id(id), object(std::move(object)), effect(std::move(effect)),
+      ownerKey(this->effect.get()) {}
 
 AnchorEvent AnchorEvent::fromItem(const AnchorItem& item, int32_t kind) {
     AnchorEvent event;
@@ -86,7 +87,7 @@ AnchorItem* AnchorList::addPolygon(const ObjectRef& object, const EffectRef& eff
     std::vector<Vector4> kept = clipDepth(projected);
     if (kept.size() > 8) kept.resize(8);
     if (kept.size() < 3) return nullptr;
-    AnchorItem item = makeItem(kPolygon, object, effect, id, flags | kTip);
+    AnchorItem item(kPolygon, flags | kTip, object, effect, id);
     item.points = std::move(kept);
     recordSnapPoints(item, projected, matrix);
     items.push_back(std::move(item));
@@ -95,7 +96,7 @@ AnchorItem* AnchorList::addPolygon(const ObjectRef& object, const EffectRef& eff
 
 AnchorItem* AnchorList::addPointItem(int32_t type, float radius, const ObjectRef& object, const EffectRef& effect,
                                      int32_t id, const Vector4& position, const Matrix& matrix, uint32_t flags) {
-    AnchorItem item = makeItem(type, object, effect, id, flags | kTip);
+    AnchorItem item(type, flags | kTip, object, effect, id);
     item.hitRadius = radius;
     item.points = {Effect::transformPoint(position, matrix)};
     if (!inFront(item.points[0])) {
@@ -128,7 +129,7 @@ AnchorItem* AnchorList::addHandle(const Vector4& startClip, const Vector4& endCl
     if (!inFront(startClip) || !inFront(endClip)) return nullptr;
     if (startClip[0] == endClip[0] && startClip[1] == endClip[1]) return nullptr;
     const auto s = normalised(startClip), e = normalised(endClip);
-    AnchorItem item = makeItem(kHandle, object, effect, id, flags);
+    AnchorItem item(kHandle, flags, object, effect, id);
     item.points = {{s[0], s[1], 0, 1}, {e[0], e[1], 0, 1}, {s[0] + 1.0f / startClip[3], s[1], 0, 1}};
     item.matrix = matrix;
     item.start = item.current = startPosition;
@@ -155,7 +156,7 @@ void AnchorList::addCornerHandles(const ObjectRef& object, const EffectRef& effe
         if (!inFront(c) || !inFront(previous) || !inFront(next)) continue;
         auto same = [&](const Vector4& other) { return c[0] == other[0] && c[1] == other[1]; };
         if (same(previous) || same(next)) continue;  // a collapsed rectangle has nothing to grab
-        AnchorItem item = makeItem(kCorner, object, effect, id, flags | kSizeHandle | kTip | bits[i]);
+        AnchorItem item(kCorner, flags | kSizeHandle | kTip | bits[i], object, effect, id);
         item.points = {c, previous, next};
         item.matrix = unproject;
         item.start = item.current = placed[i];
@@ -166,11 +167,11 @@ void AnchorList::addCornerHandles(const ObjectRef& object, const EffectRef& effe
     }
 }
 
-void AnchorList::addPolyline(const EffectRef& effect, const std::vector<Vector4>& points, const uint32_t* color) {
+void AnchorList::addPolyline(const KeyRef& key, const std::vector<Vector4>& points, const uint32_t* color) {
     std::vector<Vector4> run;
     auto flush = [&] {
         if (run.size() >= 2) {
-            AnchorItem item = makeItem(color ? kColorPolyline : kPolyline, nullptr, effect, 0, 0);
+            AnchorItem item = makeMark(color ? kColorPolyline : kPolyline, key);
             item.points = std::move(run);
             item.hasColor = color != nullptr;
             item.color = color ? *color : 0;
@@ -189,32 +190,33 @@ void AnchorList::addProjectedCross(const ObjectRef& object, const EffectRef& eff
                                    const Matrix& matrix, uint32_t flags) {
     const Vector4 clip = Effect::transformPoint(position, matrix);
     if (!inFront(clip)) return;
-    AnchorItem item = makeItem(kCross, object, effect, 0, flags);
+    AnchorItem item(kCross, flags, object, effect, 0);
     item.points = {clip};
     recordSnapPoints(item, item.points, matrix);
     items.push_back(std::move(item));
 }
 
-void AnchorList::addCross(const EffectRef& effect, const Vector4& clip, const uint32_t* color) {
+void AnchorList::addCross(const KeyRef& key, const Vector4& clip, const uint32_t* color) {
     if (!inFront(clip)) return;
-    AnchorItem item = makeItem(color ? kColorCross : kCross, nullptr, effect, 0, 0);
+    AnchorItem item = makeMark(color ? kColorCross : kCross, key);
     item.points = {clip};
     item.hasColor = color != nullptr;
     item.color = color ? *color : 0;
     items.push_back(std::move(item));
 }
 
-void AnchorList::addDots(const EffectRef& effect, const Vector4& clip) {
+void AnchorList::addDots(const KeyRef& key, const Vector4& clip) {
     if (!inFront(clip)) return;
-    AnchorItem item = makeItem(kDots, nullptr, effect, 0, 0);
+    AnchorItem item = makeMark(kDots, key);
     item.points = {clip};
     items.push_back(std::move(item));
 }
 
 AnchorItem* AnchorList::addImage(const ObjectRef& object, const EffectRef& effect, int32_t id, int32_t kind) {
-    AnchorItem item = makeItem(kImage, object, effect, id, 0x68000);
+    AnchorItem item(kImage, 0x68000, object, effect, id);
     item.imageKind = kind;
     item.hitRadius = 16;
+    item.points = {{0, 0, 0, 1}, {32, 32, 0, 1}};  // the picture's size; its place is fixed at layout
     items.push_back(std::move(item));
     return &items.back();
 }

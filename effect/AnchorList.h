@@ -47,12 +47,23 @@ inline constexpr int32_t kCurrentValueId = 100000000;
 inline constexpr int32_t kClippingIconId = 200000000;
 inline constexpr int32_t kCameraIconId = 200000001;
 
+// Who published an item, compared only: items with an effect hold that effect; crosses, dots
+// and paths hold the pointer their builder was given, so they stay apart from the handles that
+// are hit and dragged while still grouping with their publisher's handles.
+using OwnerKey = const void*;
+using KeyRef = std::shared_ptr<const void>;
+
 struct AnchorItem {
+    AnchorItem() = default;
+    // The owner key is the effect.
+    AnchorItem(int32_t type, uint32_t flags, ObjectRef object, EffectRef effect, int32_t id);
+
     int32_t type = 0;
     uint32_t flags = 0;
     int32_t id = 0;
     ObjectRef object;
-    EffectRef effect;
+    EffectRef effect;  // only items with an effect are hit and dragged
+    OwnerKey ownerKey = nullptr;
     std::vector<Vector4> points;  // clip space; handles keep normalised (x, y) with w = 1
     float hitRadius = 0;          // pixels
     uint32_t color = 0;
@@ -144,11 +155,13 @@ public:
     void addCornerHandles(const ObjectRef& object, const EffectRef& effect, int32_t id, float width, float height,
                           const Vector4& offset, const Matrix& local, const Matrix& view, const Matrix& unproject,
                           const Vector4& base, uint32_t flags);
-    void addPolyline(const EffectRef& effect, const std::vector<Vector4>& points, const uint32_t* color);
+    // Display-only marks: no object, no effect; the key becomes their owner key.
+    void addPolyline(const KeyRef& key, const std::vector<Vector4>& points, const uint32_t* color);
     void addProjectedCross(const ObjectRef& object, const EffectRef& effect, const Vector4& position,
                            const Matrix& matrix, uint32_t flags);
-    void addCross(const EffectRef& effect, const Vector4& clip, const uint32_t* color);
-    void addDots(const EffectRef& effect, const Vector4& clip);
+    void addCross(const KeyRef& key, const Vector4& clip, const uint32_t* color);
+    void addDots(const KeyRef& key, const Vector4& clip);
+    // A screen-fixed picture button; its points (0, 0) and (32, 32) give the picture's size.
     AnchorItem* addImage(const ObjectRef& object, const EffectRef& effect, int32_t id, int32_t kind);
 
     // The start position moved on screen by the total drag offset and taken back through the

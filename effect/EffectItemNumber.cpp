@@ -323,9 +323,12 @@ const EffectItemNumber& EffectItemNumber::getLinkedItem(int32_t n) const {
 }
 
 bool EffectItemNumber::isSectionValueAvailable(const Render::RenderObject& context) const {
-    if (!context.object) return values.size() < 2;
+    return isSectionCountAvailable(context, int32_t(values.size()));
+}
+
+bool EffectItemNumber::isSectionCountAvailable(const Render::RenderObject& context, int32_t count) {
+    if (!context.object) return count < 2;
     const Edit::Object& object = *context.object;
-    const int32_t count = int32_t(values.size());
     const int32_t midpoints = int32_t(object.sections.size());
     int32_t k;
     if (context.frame == object.end) k = context.section.count;

@@ -63,7 +63,10 @@ public:
     std::vector<double>& getMovementParams();
     const std::vector<double>& movementParams() const { return params; }
     const EffectItemNumber& getLinkedItem(int32_t n) const;
+    // Whether the context's frame has a value of its own in the item.
     bool isSectionValueAvailable(const Render::RenderObject& context) const;
+    // The same test for an item holding `count` values.
+    static bool isSectionCountAvailable(const Render::RenderObject& context, int32_t count);
     int32_t getSeed() const;
     double applyEasingCurve(double t) const;
     // Text of the fixed-point value at an index.

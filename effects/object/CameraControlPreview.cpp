@@ -229,20 +229,14 @@ void CameraControl::drawCameraAnchors(Render::RenderObject& context, const std::
     if (context.scene->focus == context.object)
         list.addProjectedCross(context.object, self, target, viewProjection, 0);
 
-    bool sectionAnchors = true;
-    for (const EffectItemNumberGroup* group : {&position, &targetGroup})
-        for (const EffectItemNumber* item : group->items) sectionAnchors = sectionAnchors && item->isSectionValueAvailable(context);
+    const bool sectionAnchors = isSectionAnchorAvailable(context);
     list.addImage(context.object, self, Anchor::kCameraIconId, freeViewActive ? 0 : sectionAnchors ? 1 : 2);
 
     const bool followsCamera = targetLayer.movement == EffectService::noMove() && !targetLayer.values.empty() &&
                                targetLayer.valueAt(0) - 1 == context.object->layer;
     const Vector4 g = sub3(eye, target);
-    Anchor::AnchorItem item;
-    item.type = Anchor::kWholeView;
-    item.flags = Anchor::kRawOffset;
-    item.id = sectionPointAt(*context.object, context.frame);
-    item.object = context.object;
-    item.effect = self;
+    Anchor::AnchorItem item(Anchor::kWholeView, Anchor::kRawOffset, context.object, self,
+                            sectionPointAt(*context.object, context.frame));
     item.matrix = viewProjection;
     item.start = {float(targetX.getValue(context)), float(targetY.getValue(context)), float(targetZ.getValue(context)), 1};
     item.current = target;

@@ -200,6 +200,10 @@ TEST(AnchorListTest, PictureButtonsShowTheirKindsPictureAndRefuseAnyOther) {
     for (int32_t kind = 0; kind < 5; ++kind) {
         AnchorItem* button = list.addImage(nullptr, nullptr, kCameraIconId, kind);
         EXPECT_EQ(button->flags, 0x68000u);
+        // Its points carry the picture's size, which the preview's layout stacks by.
+        ASSERT_EQ(button->points.size(), 2u);
+        EXPECT_EQ(button->points[0], (Vector4{0, 0, 0, 1}));
+        EXPECT_EQ(button->points[1], (Vector4{32, 32, 0, 1}));
         button->getImageBitmap(bitmapOf);
         EXPECT_EQ(asked, expected[kind]) << kind;
     }

@@ -2,7 +2,9 @@
 // selection, object moves with their free-place search, edge trims, snapping, the rubber band
 // and the wheel; each drag is one undo step.
 #include "TimelineFixture.h"
+#include "common/LanguageFile.h"
 #include "effect/EffectBase.h"
+#include "project/EffectManager.h"
 #include "project/Layer.h"
 #include "window/ToolTips.h"
 
@@ -275,6 +277,54 @@ TEST_F(Fixture, RestingOnAnObjectShowsItsNameStartAndLength) {
     moveTo(p.x, rowY(3));  // off the object: the hover ends
     EXPECT_EQ(area().hover().object, nullptr);
     Window::ToolTips::hide();
+}
+
+// Under a language file a filter object is still known by its header effect: its label and its
+// tooltip name the filter behind the translated header, as a twin named after that filter shows;
+// a layer without a name is called by the translated word.
+TEST_F(Fixture, FilterObjectsAndLayersAreNamedInTheChosenLanguage) {
+    TestSupport::LanguageFile language(
+        L"[Effect]\r\nフィルタオブジェクト=Filter object\r\nぼかし=Blur\r\n[Name]\r\nLayer=Ebene\r\n");
+    scene().videoRate = 30, scene().videoScale = 1;
+    std::shared_ptr<Edit::Object> filters[2];
+    for (int i = 0; i < 2; ++i) {
+        filters[i] = place(1 + 2 * i, 100, 199, L"フィルタオブジェクト");
+        ASSERT_EQ(filters[i]->effects.size(), 1u);
+        filters[i]->effects.push_back(Edit::createEffectInstance(Edit::findEffectDefine(L"ぼかし")));
+    }
+    filters[1]->name = L"Blur";
+    timeline().refreshDisplay(-1);
+
+    const POINT p = bodyOf(*filters[0]);
+    moveTo(p.x - 1, p.y);
+    moveTo(p.x, p.y);
+    send(WM_MOUSEHOVER, p.x, p.y);
+    ASSERT_TRUE(Window::ToolTips::shown());
+    EXPECT_EQ(Window::ToolTips::text(), L"Filter object : Blur\n00:00:03.33 ( 00:03.33 )");
+    Window::ToolTips::hide();
+
+    // The two bars show the same label: their pixels match row for row.
+    moveTo(p.x, rowY(6));
+    const std::vector<uint32_t> shown = grabArea();
+    const int width = area().fullRect().w, h = area().layerHeight();
+    const int left = timeline().frameX(100) + 1, right = timeline().frameX(200) - 1;
+    const int top = (1 - timeline().firstLayer()) * h;
+    ASSERT_GT(right, left + 40);
+    size_t differing = 0;
+    for (int y = top; y < top + h; ++y)
+        for (int x = left; x < right; ++x)
+            differing += shown[size_t(y) * width + x] != shown[size_t(y + 2 * h) * width + x];
+    EXPECT_EQ(differing, 0u) << "the unnamed bar's label is not the filter's name";
+
+    const Window::Rect header = timeline().layerHeader().fullRect();
+    const POINT row{header.x + header.w / 2, header.y + (3 - timeline().firstLayer()) * h + h / 2};
+    SendMessageW(hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(row.x - 1, row.y));
+    SendMessageW(hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(row.x, row.y));
+    SendMessageW(hwnd(), WM_MOUSEHOVER, 0, MAKELPARAM(row.x, row.y));
+    ASSERT_TRUE(Window::ToolTips::shown());
+    EXPECT_EQ(Window::ToolTips::text().substr(0, 8), L"Ebene 4\n");
+    Window::ToolTips::hide();
+    moveTo(p.x, rowY(6));
 }
 
 TEST_F(Fixture, CtrlDragSelectsByRubberBandAndReleasingCtrlClearsTheSelection) {

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectBase.h"
 #include "media/ResourceService.h"
 #include "project/EditService.h"
+#include "project/EffectManager.h"
 #include "project/Layer.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "project/UpdateSection.h"
+#include "ui/timeline/EditLayerHeaderControl.h"
 #include "window/Shortcut.h"
 #include "window/StyleBitmapLookup.h"
 #include "window/ToolTips.h"
@@ -56,12 +59,15 @@ void AnchorControl::layoutAnchors() {
     float stack = 0;
     for (AnchorItem& item : items) {
         if (item.flags & kScreenFixed) {
+            // The second point holds the button's size in pixels.
+            const float width = item.points.size() >= 2 ? item.points[1][0] : 0;
+            const float height = item.points.size() >= 2 ? item.points[1][1] : 0;
             const float right = std::min(r, float(fullRect().w));
             const float top = std::max(t, 0.0f) + stack;
-            item.screen = {{right - 32, top}, {right, top + 32}};
-            item.screenCenter = {right - 16, top + 16};
+            item.screen = {{right - width, top}, {right, top + height}};
+            item.screenCenter = {right - width / 2, top + height / 2};
             item.screenRadius = 0;
-            stack += 32;
+            stack += height;
         } else {
             item.updateScreenPoints(cx, cy, sx, -sy);
         }
@@ -117,9 +123,7 @@ void AnchorControl::drawAnchors() {
             continue;
         }
         if (item->flags & kHoverOnly) continue;
-        if (hideOthers && !(item->flags & kScreenFixed) &&
-            (item->object != hovered_->object || item->effect != hovered_->effect))
-            continue;
+        if (hideOthers && !(item->flags & kScreenFixed) && item->ownerKey != hovered_->ownerKey) continue;
         drawAnchorItem(*item, getAnchorBrush(*item), 1.2f, whole ? nullptr : dash, false);
     }
     if (AnchorItem* h = hovered_) {
@@ -463,13 +467,13 @@ void AnchorControl::showAnchorToolTip() {
     } else if (!o.name.empty()) {
         name = o.name;
     } else if (!chain.empty()) {
-        const bool filterObject = chain.size() >= 2 && std::wstring(chain.front()->name) == L"フィルタオブジェクト";
+        const bool filterObject = chain.size() >= 2 && std::wcscmp(chain.front()->name, Edit::kFilterObjectName) == 0;
         name = chain[filterObject ? 1 : 0]->getDisplayName();
     }
-    std::wstring layer = L"Layer " + std::to_wstring(o.layer + 1);
+    std::wstring layer;
     if (edit() && edit()->currentScene) {
         const auto& record = edit()->currentScene->getLayerObjectList(o.layer);
-        if (record.layer && !record.layer->name.empty()) layer = record.layer->name;
+        if (record.layer) layer = Component::EditLayerHeaderControl::displayName(*record.layer, o.layer);
     }
     Window::ToolTips::showAtCursor(layer + L" : " + name, 0);
 }

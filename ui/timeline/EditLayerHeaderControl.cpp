@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/Singleton.h"
+#include "core/TranslateService.h"
 #include "media/ResourceService.h"
 #include "core/WindowMouseService.h"
 #include "project/EditCommand.h"
@@ -51,7 +52,11 @@ EditLayerHeaderControl::EditLayerHeaderControl(EditComponent& owner, Window::Win
 EditLayerHeaderControl::~EditLayerHeaderControl() { hoverChanged = nullptr; }
 
 std::wstring EditLayerHeaderControl::displayName(const Edit::Layer& layer, int32_t index) {
-    return layer.name.empty() ? L"Layer " + std::to_wstring(index + 1) : layer.name;
+    if (!layer.name.empty()) return layer.name;
+    static const std::wstring word = L"Layer";
+    const auto* translate = System::Singleton<Translate::TranslateService>::instance();
+    const std::wstring& shown = Translate::active && translate ? translate->name().translate(word) : word;
+    return shown + L" " + std::to_wstring(index + 1);
 }
 
 void EditLayerHeaderControl::setLayerHeight(int32_t height) {

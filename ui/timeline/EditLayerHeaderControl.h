@@ -27,7 +27,7 @@ public:
     EditLayerHeaderControl(EditComponent& owner, Window::WindowControl& parent, int32_t width);
     ~EditLayerHeaderControl() override;
 
-    // "Layer" and the 1-based number for a layer without a name.
+    // The layer's name, or "Layer" (in the chosen language) and the 1-based number.
     static std::wstring displayName(const Edit::Layer& layer, int32_t index);
 
     void setLayerHeight(int32_t height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -12,6 +13,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItem.h"
 #include "project/EditService.h"
+#include "project/EffectManager.h"
 #include "project/Layer.h"
 #include "project/Object.h"
 #include "project/Scene.h"
@@ -22,8 +24,6 @@
 namespace Component {
 
 namespace {
-
-constexpr const wchar_t* kFilterObjectHeader = L"フィルタオブジェクト";
 
 // Style keys of an object type: the unselected gradient and the selected colour.
 std::pair<const char*, const char*> typeColors(int32_t type) {
@@ -488,7 +488,9 @@ std::wstring EditLayerObjectControl::objectText(const Edit::Object& o) const {
     if (!o.name.empty()) return o.name;
     if (o.effects.empty()) return {};
     const Effect::EffectBase* first = o.effects.front().get();
-    if (o.effects.size() >= 2 && first->getDisplayName() == kFilterObjectHeader) return o.effects[1]->getDisplayName();
+    // The header is known by its effect, not by its shown (possibly translated) name.
+    if (o.effects.size() >= 2 && std::wcscmp(first->name, Edit::kFilterObjectName) == 0)
+        return o.effects[1]->getDisplayName();
     return first->getDisplayName();
 }
 

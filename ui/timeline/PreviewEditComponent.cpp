@@ -298,9 +298,7 @@ void PreviewEditComponent::addGridAnchors(const Edit::Scene& scene, uint32_t wid
     const float halfW = float(width) / 2, halfH = float(height) / 2;
     if (halfW <= 0 || halfH <= 0) return;
     auto line = [&](float x0, float y0, float x1, float y1) {
-        Anchor::AnchorItem item;
-        item.type = Anchor::kGridLine;
-        item.flags = Anchor::kSnapGuide;
+        Anchor::AnchorItem item(Anchor::kGridLine, Anchor::kSnapGuide, nullptr, nullptr, 0);
         item.points = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
         item.snapPoints = {{x0, y0}, {x1, y1}};
         anchors.items.push_back(std::move(item));

@@ -13,6 +13,7 @@
 #include "core/Text.h"
 #include "core/TranslateService.h"
 #include "core/Singleton.h"
+#include "common/LanguageFile.h"
 #include "tests/window/DialogDriver.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -120,29 +121,5 @@ inline std::wstring cellText(HWND list, int row, int column) {
 
 inline void answerTexts(const wchar_t* texts) { _wputenv_s(L"KELVRA2_MODAL_TEXTS", texts); }
 
-// A language file active for the life of the object; the language folder is left as found.
-class LanguageFile {
-public:
-    explicit LanguageFile(const std::wstring& content) {
-        CreateDirectoryW(System::FileName::expanded(L"%Language%").c_str(), nullptr);
-        std::ofstream out(path_.c_str(), std::ios::binary);
-        out << System::toUtf8(content);
-        out.close();
-        service().setLanguage(L"zz");
-        service().loadLanguageFile();
-    }
-    ~LanguageFile() {
-        DeleteFileW(path_.c_str());
-        service().setLanguage(L"");
-        service().loadLanguageFile();
-        Translate::active = false;
-    }
-
-private:
-    static Translate::TranslateService& service() {
-        return *System::Singleton<Translate::TranslateService>::instance();
-    }
-    std::wstring path_ = System::FileName::expanded(L"%Language%\\zz.kvl2");
-};
 
 }  // namespace TestSupport

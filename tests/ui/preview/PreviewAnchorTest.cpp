@@ -3,6 +3,7 @@
 // drags through the preview window that resize, snap and jump to section points.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PreviewFixture.h"
 #include "effect/EffectItemNumber.h"
@@ -233,12 +234,13 @@ struct FilterAnchors : PreviewAnchors {
         });
         return {object, anchored};
     }
-    // The anchors of a filter (the effect object, not its anchor base, is what they carry).
+    // The anchors a filter published: its handles carry the effect object (not its anchor
+    // base), its crosses and paths only its key.
     std::vector<const Anchor::AnchorItem*> fromEffect(const Effect::AnchorEffectBase* filter) {
+        const void* key = dynamic_cast<const Effect::EffectBase*>(filter);
         std::vector<const Anchor::AnchorItem*> found;
         for (const auto& a : video().items)
-            if (a.effect && dynamic_cast<const Effect::AnchorEffectBase*>(a.effect.get()) == filter)
-                found.push_back(&a);
+            if (a.ownerKey == key) found.push_back(&a);
         return found;
     }
     static void expectAt(const Anchor::AnchorItem& a, float x, float y, const std::string& what) {
@@ -328,6 +330,99 @@ TEST_F(FilterAnchors, DraggingACentreMovesItInOneUndoStep) {
     undo().undo();
     EXPECT_NEAR(x.valueAt(0), 20, 1e-6);
     EXPECT_NEAR(y.valueAt(0), 10, 1e-6);
+}
+
+// With "MouseHoverHideOtherAnchor" on, the pointer over a section point of the focus object's
+// movement keeps everything that movement published on screen (its path, dots and other section
+// point) and hides the centre of the object's filter; with the option off nothing is hidden. The
+// path and dots are marks: they carry their publisher as key only and are never hit.
+TEST_F(FilterAnchors, HoveringAHandleHidesOnlyTheAnchorsOfOtherPublishers) {
+    using namespace Anchor;
+    auto& settings = edit().settings();
+    const auto hideWas = settings.mouseHoverHideOtherAnchor, dotsWas = settings.displayObjectMovePoint;
+    settings.displayObjectMovePoint = 1;
+    auto object = place(0, 0, 30);
+    moveX(*object);  // the picture's X runs from -50 to 50
+    Effect::EffectBase* output = object->effects.back().get();
+    auto filter = Effect::EffectService::current().createEffect(L"マスク");
+    auto* centre = dynamic_cast<Effect::AnchorEffectBase*>(filter.get());
+    ASSERT_NE(centre, nullptr);
+    change([&] {
+        object->effects.push_back(filter);
+        centre->positionGroup->items[0]->setValue(100, 0);
+        centre->positionGroup->items[1]->setValue(-60, 0);
+    });
+    scene().focus = object;
+    edit().publishSettingView({object, 0});
+    ASSERT_TRUE(showCursorFrame());
+
+    const AnchorItem *path = nullptr, *dot = nullptr, *lastPoint = nullptr, *filterPoint = nullptr;
+    for (const AnchorItem& a : video().items) {
+        if (a.type == kPolyline || a.type == kDots) {
+            EXPECT_EQ(a.effect, nullptr) << a.type;
+            EXPECT_EQ(a.object, nullptr) << a.type;
+            EXPECT_EQ(a.ownerKey, output) << a.type;
+        }
+        if (a.type == kPolyline) path = &a;
+        if (a.type == kDots && std::fabs(a.points[0][0] / a.points[0][3]) < 1e-4f) dot = &a;  // on X = 0
+        if (a.type == kPolygon && a.id == 1) lastPoint = &a;
+        if (a.type == kPoint && a.effect == filter) filterPoint = &a;
+    }
+    ASSERT_TRUE(path && dot && lastPoint && filterPoint);
+    EXPECT_TRUE(video().filterAnchors([](const AnchorItem& a) { return a.type >= kColorPolyline; }).empty());
+
+    // The probes: a box around a point of each item, away from the hovered first section point.
+    struct Probe {
+        const char* what;
+        std::array<float, 2> at;
+        int half;
+        bool hiddenOnHover;
+    };
+    auto vertex = [](const AnchorItem& a) {  // the bottom-right corner of an area
+        std::array<float, 2> best = a.screen[0];
+        for (const auto& p : a.screen)
+            if (p[0] + p[1] > best[0] + best[1]) best = p;
+        return best;
+    };
+    const Probe probes[] = {
+        {"own path and dot", dot->screenCenter, 5, false},
+        {"own last section point", vertex(*lastPoint), 4, false},
+        {"filter centre", filterPoint->screenCenter, 24, true},
+    };
+    const POINT first = pixel(-50, 0);
+    const int w = video().fullRect().w, h = video().fullRect().h;
+    auto shot = [&] {
+        preview().procPaint();
+        preview().procPaint();
+        return grabScreen(w, h);
+    };
+    auto changed = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const Probe& p) {
+        int n = 0;
+        for (int y = int(p.at[1]) - p.half; y <= int(p.at[1]) + p.half; ++y)
+            for (int x = int(p.at[0]) - p.half; x <= int(p.at[0]) + p.half; ++x)
+                if (x >= 0 && y >= 0 && x < w && y < h)
+                    n += std::memcmp(&a[(size_t(y) * w + x) * 4], &b[(size_t(y) * w + x) * 4], 3) != 0;
+        return n;
+    };
+    for (const int hide : {1, 0}) {
+        settings.mouseHoverHideOtherAnchor = hide;
+        send(WM_MOUSEMOVE, 4, 4);
+        ASSERT_EQ(video().hovered(), nullptr);
+        const auto away = shot();
+        send(WM_MOUSEMOVE, first.x - 1, first.y);
+        send(WM_MOUSEMOVE, first.x, first.y);
+        ASSERT_NE(video().hovered(), nullptr);
+        EXPECT_EQ(video().hovered()->id, 0);
+        EXPECT_EQ(video().hovered()->effect.get(), output);
+        const auto over = shot();
+        for (const Probe& p : probes) {
+            if (p.hiddenOnHover && hide) EXPECT_GT(changed(away, over, p), 0) << p.what << " stayed";
+            else EXPECT_EQ(changed(away, over, p), 0) << p.what << " changed, option " << hide;
+        }
+    }
+    send(WM_MOUSEMOVE, 4, 4);
+    settings.mouseHoverHideOtherAnchor = hideWas;
+    settings.displayObjectMovePoint = dotsWas;
 }
 
 // ---- the 3-D amount of "座標"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/ClientSize.h"
 #include "common/MessagePump.h"
@@ -176,6 +178,25 @@ struct Fixture : ::testing::Test {
         const COLORREF c = GetPixel(dc, p.x, p.y);
         ReleaseDC(hwnd(), dc);
         return c;
+    }
+    // The window's pixels over the video control's top left w x h, as BGRA rows.
+    std::vector<uint8_t> grabScreen(int w, int h) {
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        HDC window = GetDC(hwnd());
+        HDC memory = CreateCompatibleDC(window);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, shot);
+        const POINT origin = client(0, 0);
+        BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
+        SelectObject(memory, old);
+        std::memcpy(pixels.data(), bits, pixels.size());
+        DeleteObject(shot);
+        DeleteDC(memory);
+        ReleaseDC(hwnd(), window);
+        return pixels;
     }
     size_t undoSteps() {
         const Undo::UndoHistory& h = *undo().history();

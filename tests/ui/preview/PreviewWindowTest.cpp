@@ -12,6 +12,7 @@
 #include "effect/AnchorList.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
 #include "effect/MoveEffect.h"
 #include "media/FrameCapture.h"
 #include "plugin/ModuleService.h"
@@ -34,25 +35,6 @@ struct PreviewWindow : Fixture {
     Effect::MoveEffect& placement(const Edit::Object& o) { return *dynamic_cast<Effect::MoveEffect*>(o.effects.back().get()); }
     double valueOf(const Edit::Object& o, size_t axis) {
         return placement(o).positionGroup->items[axis]->valueAt(0);
-    }
-    // The window's pixels over the video control's top left w x h, as BGRA rows.
-    std::vector<uint8_t> grabScreen(int w, int h) {
-        std::vector<uint8_t> pixels(size_t(w) * h * 4);
-        HDC window = GetDC(hwnd());
-        HDC memory = CreateCompatibleDC(window);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
-        void* bits = nullptr;
-        HBITMAP shot = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, shot);
-        const POINT origin = client(0, 0);
-        BitBlt(memory, 0, 0, w, h, window, origin.x, origin.y, SRCCOPY);
-        SelectObject(memory, old);
-        std::memcpy(pixels.data(), bits, pixels.size());
-        DeleteObject(shot);
-        DeleteDC(memory);
-        ReleaseDC(hwnd(), window);
-        return pixels;
     }
 };
 
@@ -858,6 +840,60 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     EXPECT_NEAR(axis(0), 0, 1e-6);  // the camera stays where it is
     Edit::EditCommand::setCameraFreeView(false);
     settle();
+}
+
+// At a section boundary the camera's button tells whether the camera can be edited there: the
+// number item holding the most values decides, so one item with a value at every section point
+// makes it editable (green) although another keeps only its start and end; with none it is not
+// (white).
+TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsTheItemWithTheMostValues) {
+    Edit::EditCommand::setCameraFreeView(false);
+    auto object = create(L"カメラ制御", 0, 0, 30);
+    ASSERT_TRUE(object);
+    auto* camera = dynamic_cast<Effect::MoveEffect*>(object->effects.front().get());
+    ASSERT_TRUE(camera && camera->positionGroup);
+    Effect::EffectItemNumber& x = *camera->positionGroup->items[0];
+    Effect::EffectItemNumber& y = *camera->positionGroup->items[1];
+    const auto* straight = Effect::EffectService::current().findMovement(L"直線移動").movement.get();
+    scene().refreshObjectList();
+    scene().focus = object;
+    scene().cursorFrame = 10;  // the boundary between the two sections
+    struct Case {
+        const char* what;
+        uint32_t yFlags;
+        int32_t kind;
+    } cases[] = {
+        {"X start and end, Y every point", 0, 1},
+        {"X and Y start and end", Effect::EffectItemNumber::kIgnoreMidpoints, 2},
+    };
+    for (const Case& c : cases) {
+        change([&] {
+            object->sections = {10};
+            x.flags = Effect::EffectItemNumber::kIgnoreMidpoints;
+            y.flags = c.yFlags;
+            for (Effect::EffectItemNumber* item : {&x, &y}) {
+                item->setMovement(straight);
+                item->resizeValues(3);
+            }
+        });
+        ASSERT_EQ(x.values.size(), 2u) << c.what;
+        ASSERT_EQ(y.values.size(), c.yFlags ? 2u : 3u) << c.what;
+        settle();
+        ASSERT_TRUE(showCursorFrame()) << c.what;
+        const auto button = std::find_if(video().items.begin(), video().items.end(),
+                                         [](const Anchor::AnchorItem& a) { return a.id == Anchor::kCameraIconId; });
+        ASSERT_NE(button, video().items.end()) << c.what;
+        EXPECT_EQ(button->imageKind, c.kind) << c.what;
+        const int left = int(button->screen[0][0]), top = int(button->screen[0][1]);
+        send(WM_MOUSEMOVE, 4, 4);  // not hovered: a hovered button is drawn as its outline
+        const COLORREF body = pixel(left + 12, top + 22);
+        if (c.kind == 1) {
+            EXPECT_GT(int(GetGValue(body)), int(GetRValue(body)) + 80) << c.what;
+            EXPECT_GT(int(GetGValue(body)), int(GetBValue(body)) + 80) << c.what;
+        } else {
+            EXPECT_GT(std::min({GetRValue(body), GetGValue(body), GetBValue(body)}), 200) << c.what;
+        }
+    }
 }
 
 // Runs the item with that text of a menu, searched through its submenus.
