@@ -132,6 +132,39 @@ bool messageLoopRuns(HWND window) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result) != 0;
 }
 
+// Starts the editor of `install` again, takes what it offers to recover (OK to the start's device
+// warning, OK to the recovery question), closes it without saving and returns the boxes it
+// showed. The recovered project is marked modified, so the close asked first.
+std::string restartRecoverAndClose(const std::wstring& install, const wchar_t* record) {
+    ModalRecord boxes(record);
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + install + L"\\kelvra2.exe\"";
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "the program could not be started again";
+        return {};
+    }
+    HWND window = findEditorWindow(pi.dwProcessId, 0);
+    EXPECT_NE(window, nullptr) << "the program did not start again";
+    DWORD waited = WAIT_TIMEOUT;
+    if (window) {
+        EXPECT_TRUE(messageLoopRuns(window));
+        for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            waited = WaitForSingleObject(pi.hProcess, 500);
+        }
+    }
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    EXPECT_EQ(waitForExit(pi), 0u);
+    _putenv_s("KELVRA2_UNATTENDED", "");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    const std::string shown = boxes.boxes();
+    EXPECT_NE(shown.find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos) << shown;
+    EXPECT_NE(shown.find(kSaveQuestion), std::string::npos) << shown;
+    return shown;
+}
+
 }  // namespace
 
 // The editor's user-interface thread dies by a fault: the open project is kept as an exception
@@ -178,28 +211,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
     DeleteFileW(project.c_str());  // only the recovery file can bring the scene back
 
     // The next start asks (OK is the default answer) and shows the recovered project.
-    ModalRecord boxes(L"fault_restart_boxes.txt");
-    // OK to the start's device warning, OK to take the recovered project, no to saving it at the end.
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
-    command = L"\"" + install + L"\\kelvra2.exe\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
-    window = findEditorWindow(pi.dwProcessId, 0);
-    ASSERT_NE(window, nullptr) << "the program did not start again";
-    EXPECT_TRUE(messageLoopRuns(window));
-    DWORD waited = WAIT_TIMEOUT;
-    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        waited = WaitForSingleObject(pi.hProcess, 500);
-    }
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    EXPECT_EQ(waitForExit(pi), 0u);
-    _putenv_s("KELVRA2_UNATTENDED", "");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
-    // The recovered project is marked modified: its close asked before letting it go.
-    EXPECT_NE(boxes.boxes().find(kSaveQuestion), std::string::npos) << boxes.boxes();
-
-    EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
-        << boxes.boxes();
+    restartRecoverAndClose(install, L"fault_restart_boxes.txt");
     const std::string log = logsOf(install);
     EXPECT_NE(log.find("load project file : " + System::toUtf8(recover)), std::string::npos) << log;
     EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"作業中") + "](0)"),
@@ -284,28 +296,7 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     EXPECT_EQ(firstBoxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
         << firstBoxes.boxes();
 
-    ModalRecord boxes(L"kill_restart_boxes.txt");
-    // OK to the start's device warning, OK to take the backup, no to saving it at the end.
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1,7");
-    command = L"\"" + install + L"\\kelvra2.exe\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi));
-    HWND window = findEditorWindow(pi.dwProcessId, 0);
-    ASSERT_NE(window, nullptr) << "the program did not start again";
-    EXPECT_TRUE(messageLoopRuns(window));
-    DWORD waited = WAIT_TIMEOUT;
-    for (int i = 0; i < 40 && waited != WAIT_OBJECT_0; ++i) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        waited = WaitForSingleObject(pi.hProcess, 500);
-    }
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    EXPECT_EQ(waitForExit(pi), 0u);
-    _putenv_s("KELVRA2_UNATTENDED", "");
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
-    // The recovered project is marked modified: its close asked before letting it go.
-    EXPECT_NE(boxes.boxes().find(kSaveQuestion), std::string::npos) << boxes.boxes();
-
-    EXPECT_NE(boxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
-        << boxes.boxes();
+    restartRecoverAndClose(install, L"kill_restart_boxes.txt");
     const std::string log = logsOf(install);
     EXPECT_NE(log.find("load project file : " + System::toUtf8(backups[0].path)), std::string::npos) << log;
     EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"強制終了") + "](0)"),
