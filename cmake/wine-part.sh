@@ -60,4 +60,16 @@ trap "exit 143" TERM INT
 # The server and a first process warm before the program, as the shared session does.
 wineserver -p >>"$build/wineserver.log" 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
-cd "$dir" && wine "./$1" "${@:2}"
+# Wine's own loader now and then aborts in the C library's exit code ("Inconsistency detected by
+# ld.so: dl-fini.c") after the program ended, which loses its exit code: the part runs again then.
+cd "$dir" || exit 1
+errf="$build/tests/parts/$name.stderr"
+for try in 1 2; do
+  wine "./$1" "${@:2}" 2>"$errf"
+  rc=$?
+  cat "$errf" >&2
+  [ "$rc" -ne 0 ] && grep -q "Inconsistency detected by ld.so" "$errf" || break
+  echo "wine-part: Wine's loader aborted at exit; running the part again" >&2
+done
+rm -f "$errf"
+exit $rc

@@ -17,8 +17,23 @@ if [ -z "$console" ] && [ -z "${DISPLAY:-}" ]; then
     xpid=$kv_xpid
   fi
 fi
-wine "$@"
-rc=$?
+if [ -n "$console" ]; then
+  # Wine's own loader now and then aborts in the C library's exit code ("Inconsistency detected by
+  # ld.so: dl-fini.c") after the program ended, which loses the program's exit code. A build tool
+  # is run again when that is how it ended; any other failure stands.
+  errf=$(mktemp)
+  for try in 1 2 3; do
+    wine "$@" 2>"$errf"
+    rc=$?
+    cat "$errf" >&2
+    [ "$rc" -ne 0 ] && grep -q "Inconsistency detected by ld.so" "$errf" || break
+    echo "wine-run: Wine's loader aborted at exit; running again: $*" >&2
+  done
+  rm -f "$errf"
+else
+  wine "$@"
+  rc=$?
+fi
 [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
 # Every run that ends non-zero leaves its exit code in the build folder, whatever its caller keeps:
 # a run that fails without a word still tells how it ended.
