@@ -204,6 +204,8 @@ EffectBase::Buffer TempDraw::filterVideo(Render::RenderObject& context, Buffer i
     if (context.composed || !input) return input;
     Media::RenderBuffer* frame = context.baseView.target;
     if (!frame || !context.targets || context.targets->empty()) return input;
+    // What is drawn is a frame-sized picture: the object's anchor is its point, not a frame.
+    context.fixedSizeAnchor = 1;
     context.drawOutputAnchor(int32_t(input->width), int32_t(input->height));
 
     auto image = std::make_shared<Media::ResourceBuffer>(frame->width, frame->height);

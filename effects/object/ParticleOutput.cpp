@@ -111,6 +111,8 @@ const EffectDefine* ParticleOutput::getDefaultInputEffect() const {
 }
 
 void ParticleOutput::drawAnchor(Render::RenderObject& context, int32_t width, int32_t height) {
+    // The particles spread over the frame, not over the picture: the anchor is the emitter's point.
+    context.fixedSizeAnchor = 1;
     publishAnchors(*this, context, width, height);
 }
 
