@@ -446,12 +446,13 @@ void ScenePreviewComponent::procLButtonUp(int32_t, int32_t) {
 }
 
 void ScenePreviewComponent::procRButtonDown(int32_t x, int32_t y) {
-    // A right drag pans the picture: the press is handed on to it as its middle-button press.
+    // A right drag pans the picture: the press is handed on to it as its middle-button press, so
+    // that the picture holds the capture, takes the drag and, once dragged, the release too (a
+    // release nobody holds would open the context menu after the pan).
     auto* mouse = System::Singleton<Window::WindowMouseService>::instance();
-    if (!mouse) return;
-    mouse->beginCapture(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    if (!mouse || mouse->captureReceiver() != this) return;
     mouse->setCaptureReceiver(picture_.get());
-    picture_->beginPan();
+    picture_->procMButtonDown(x + hitRect().x - picture_->hitRect().x, y + hitRect().y - picture_->hitRect().y);
 }
 
 bool ScenePreviewComponent::scenePreviewActive() {

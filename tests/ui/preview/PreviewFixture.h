@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "ui/timeline/PreviewControl.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewSmallControls.h"
+#include "window/WindowControl.h"
 #include "window/WindowService.h"
 
 namespace PreviewTest {
@@ -197,6 +199,50 @@ struct Fixture : ::testing::Test {
         DeleteDC(memory);
         ReleaseDC(hwnd(), window);
         return pixels;
+    }
+    // Mouse messages at a client point of a window, as the pointer sends them. The pointer
+    // arrives from the pixel beside it: the mouse service drops a move to where the last one ended.
+    static void mouseAt(HWND w, UINT message, POINT p, WPARAM keys = 0) {
+        SendMessageW(w, message, keys, MAKELPARAM(p.x, p.y));
+    }
+    static void arriveAt(HWND w, POINT p) {
+        mouseAt(w, WM_MOUSEMOVE, {p.x - 1, p.y});
+        mouseAt(w, WM_MOUSEMOVE, p);
+    }
+    static void clickAt(HWND w, POINT p) {
+        arriveAt(w, p);
+        mouseAt(w, WM_LBUTTONDOWN, p, MK_LBUTTON);
+        mouseAt(w, WM_LBUTTONUP, p);
+        pump();
+    }
+    static void rightClickAt(HWND w, POINT p) {
+        arriveAt(w, p);
+        mouseAt(w, WM_RBUTTONDOWN, p, MK_RBUTTON);
+        mouseAt(w, WM_RBUTTONUP, p);
+        pump();
+    }
+    static POINT centreOf(const Window::WindowControl& c) {
+        return {c.fullRect().x + c.fullRect().w / 2, c.fullRect().y + c.fullRect().h / 2};
+    }
+    // Runs the program's message loop (the player's timer included) until the condition holds
+    // after a shown playback frame of the task type, or the time-out.
+    static bool playUntil(int type, std::function<bool()> done, UINT timeoutMs = 30000) {
+        bool reached = false;
+        auto* events = System::Singleton<Event::EventService>::instance();
+        events->frameUpdated.add(&done, [&](int shown, int) {
+            if (shown == type && !reached && done()) {
+                reached = true;
+                PostQuitMessage(0);
+            }
+        });
+        const UINT_PTR limit = SetTimer(nullptr, 0, timeoutMs, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+        });
+        System::Singleton<Window::WindowService>::instance()->processMessage();
+        KillTimer(nullptr, limit);
+        events->removeHandlers(&done);
+        return reached;
     }
     size_t undoSteps() {
         const Undo::UndoHistory& h = *undo().history();

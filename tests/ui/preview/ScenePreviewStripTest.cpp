@@ -13,7 +13,9 @@
 #include "effects/object/InputEffects.h"
 #include "tests/window/DialogDriver.h"
 #include "ui/timeline/ScenePreviewComponent.h"
+#include "common/DoubleClickTime.h"
 #include "window/ButtonControl.h"
+#include "window/ScrollBarControl.h"
 #include "window/TrackBarControl.h"
 #include "window/WindowFloating.h"
 #include "window/WindowTitleControl.h"
@@ -57,23 +59,10 @@ struct ScenePreviewStrip : Fixture {
     HWND window() { return scenePreview().renderTarget().window(); }
 
     // Mouse messages at a client point of the scene preview's window, as the pointer sends them.
-    void mouse(UINT message, POINT p, WPARAM keys = 0) { SendMessageW(window(), message, keys, MAKELPARAM(p.x, p.y)); }
-    void arrive(POINT p) {
-        mouse(WM_MOUSEMOVE, {p.x - 1, p.y});
-        mouse(WM_MOUSEMOVE, p);
-    }
-    void click(POINT p) {
-        arrive(p);
-        mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
-        mouse(WM_LBUTTONUP, p);
-        pump();
-    }
-    void rightClick(POINT p) {
-        arrive(p);
-        mouse(WM_RBUTTONDOWN, p, MK_RBUTTON);
-        mouse(WM_RBUTTONUP, p);
-        pump();
-    }
+    void mouse(UINT message, POINT p, WPARAM keys = 0) { mouseAt(window(), message, p, keys); }
+    void arrive(POINT p) { arriveAt(window(), p); }
+    void click(POINT p) { clickAt(window(), p); }
+    void rightClick(POINT p) { rightClickAt(window(), p); }
     void drag(POINT from, POINT to, WPARAM button = MK_LBUTTON) {
         arrive(from);
         mouse(button == MK_LBUTTON ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, from, button);
@@ -81,9 +70,6 @@ struct ScenePreviewStrip : Fixture {
             mouse(WM_MOUSEMOVE, {from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4}, button);
         mouse(button == MK_LBUTTON ? WM_LBUTTONUP : WM_RBUTTONUP, to);
         pump();
-    }
-    static POINT centreOf(const Window::WindowControl& c) {
-        return {c.fullRect().x + c.fullRect().w / 2, c.fullRect().y + c.fullRect().h / 2};
     }
     // A point of the shown frame (frame pixels) in client coordinates.
     POINT framePoint(float fx, float fy) {
@@ -117,26 +103,10 @@ struct ScenePreviewStrip : Fixture {
         EXPECT_GT(GetGValue(c), 200);
         EXPECT_LT(GetBValue(c), 60);
     }
-    // Runs the program's message loop (the player's timer included) until the condition holds
-    // after a shown playback frame, or the time-out.
-    bool runPlaybackUntil(std::function<bool()> done, UINT timeoutMs = 30000) {
-        bool reached = false;
-        auto* events = System::Singleton<Event::EventService>::instance();
-        events->frameUpdated.add(&done, [&](int type, int) {
-            if (type == 4 && !reached && done()) {
-                reached = true;
-                PostQuitMessage(0);
-            }
-        });
-        const UINT_PTR limit = SetTimer(nullptr, 0, timeoutMs, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            PostQuitMessage(0);
-        });
-        System::Singleton<Window::WindowService>::instance()->processMessage();
-        KillTimer(nullptr, limit);
-        events->removeHandlers(&done);
-        return reached;
-    }
+    std::shared_ptr<Edit::Scene> editedScene();
+    std::shared_ptr<Edit::Object> sceneUse(int32_t layer, int32_t start, int32_t end, const Edit::Scene& shown);
+    // Runs the message loop until the condition holds after a shown scene playback frame.
+    static bool runPlaybackUntil(std::function<bool()> done) { return playUntil(4, std::move(done)); }
     std::shared_ptr<Edit::Scene> other;
     std::set<int> shownFrames;
 };
@@ -313,10 +283,9 @@ TEST_F(ScenePreviewStrip, TheVolumeButtonTakesAVerticalDragAndTheZoomButtonZooms
     EXPECT_EQ(preview().displayZoom, 0);
 }
 
-// With "参照シーンのフレーム移動に連動" (on by default) a move of the edit cursor takes the scene
-// preview to the frame where its "シーン" object shows the cursor's frame, and the screen shows the
-// edited scene's picture there.
-TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTheEditedScene) {
+// Scene 2, the test picture over its 300 frames, to be edited on the timeline while scene 1 is
+// previewed.
+std::shared_ptr<Edit::Scene> ScenePreviewStrip::editedScene() {
     auto edited = edit().project.getOrCreateScene(2);
     edited->name = L"三番目のシーン";
     edited->width = 320, edited->height = 180;
@@ -324,23 +293,37 @@ TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTh
     edited->audioRate = scene().audioRate;
     edited->lastFrame = 299;
     place(0, 0, 299, edited.get());
-    // Scene 1 shows scene 2 from frame 20 on, the scene chosen as in the object's setting window.
-    auto object = create(Effect::SceneLoad::kName, 1, 20, 89, other.get());
+    return edited;
+}
+
+// A "シーン" object of scene 1 showing `shown`, the scene chosen as in the object's setting window.
+std::shared_ptr<Edit::Object> ScenePreviewStrip::sceneUse(int32_t layer, int32_t start, int32_t end,
+                                                          const Edit::Scene& shown) {
+    auto object = create(Effect::SceneLoad::kName, layer, start, end, other.get());
     auto load = std::dynamic_pointer_cast<Effect::SceneLoad>(object->effects.front());
-    ASSERT_TRUE(load);
-    {
-        Edit::UpdateSection section(edit());
-        load->scene.value = edited->id;
-        Effect::ItemEvent event;
-        event.type = Effect::ItemEvent::kItemEdited;
-        event.item = &load->scene;
-        event.section = &section;
-        event.object = object;
-        event.effect = load;
-        load->onItemEvent(event);
-        section.close();
-    }
+    if (!load) return nullptr;
+    Edit::UpdateSection section(edit());
+    load->scene.value = shown.id;
+    Effect::ItemEvent event;
+    event.type = Effect::ItemEvent::kItemEdited;
+    event.item = &load->scene;
+    event.section = &section;
+    event.object = object;
+    event.effect = load;
+    load->onItemEvent(event);
+    section.close();
     other->refreshObjectList();
+    return object;
+}
+
+// With "参照シーンのフレーム移動に連動" (on by default) a move of the edit cursor takes the scene
+// preview to the frame where its "シーン" object shows the cursor's frame, and the screen shows the
+// edited scene's picture there.
+TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTheEditedScene) {
+    auto edited = editedScene();
+    // Scene 1 shows scene 2 from frame 20 on.
+    auto object = sceneUse(1, 20, 89, *edited);
+    ASSERT_TRUE(object);
     edit().updateScene(edited->id);  // the timeline now edits scene 2
     pump();
     ASSERT_EQ(scenePreview().scene(), other.get());
@@ -358,6 +341,126 @@ TEST_F(ScenePreviewStrip, TheEditCursorIsFollowedThroughTheSceneObjectsShowingTh
     const COLORREF shown = screenPixel(yellow);
     expectYellow(shown);
     edit().updateScene(0);
+}
+
+// Scene 2 used twice in scene 1: the preview goes to the use nearest its frame; a use on a hidden
+// layer or with its input switched off never links; the link switched off in the context menu
+// is not followed.
+TEST_F(ScenePreviewStrip, TheNearestUseLinksAndHiddenOrSwitchedOffUsesNever) {
+    auto edited = editedScene();
+    auto early = sceneUse(1, 20, 89, *edited);
+    auto late = sceneUse(2, 150, 219, *edited);
+    ASSERT_TRUE(early && late);
+    edit().updateScene(edited->id);
+    pump();
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int32_t from, cursor, expected;
+    } cases[] = {
+        {"nearer the first use", [] {}, 0, 30, 50},
+        {"nearer the second use", [] {}, 200, 31, 181},
+        {"the second use's layer hidden", [&] { other->layerAt(2).layer->hide = 1; }, 200, 32, 52},
+        {"the first use's input switched off too", [&] { early->effects.front()->disable = 1; }, 10, 33, 10},
+        {"the second use's layer shown again", [&] { other->layerAt(2).layer->hide = 0; }, 10, 34, 184},
+    };
+    for (const Case& c : cases) {
+        change(c.set);
+        scenePreview().setCurrentFrame(c.from);
+        edit().setCursorFrame(c.cursor);
+        EXPECT_EQ(other->previewFrame, c.expected) << c.what;
+    }
+    {
+        MenuAnswer answer(window(), 2);  // "参照シーンのフレーム移動に連動"
+        rightClick(centreOf(scenePreview().picture()));
+        ASSERT_TRUE(answer.join());
+    }
+    EXPECT_EQ(scenePreview().linkSceneFrame, 0);
+    scenePreview().setCurrentFrame(0);
+    edit().setCursorFrame(40);
+    EXPECT_EQ(other->previewFrame, 0);
+    settle();
+    edit().updateScene(0);
+}
+
+// The context menu's first item stops following the edit cursor of the same scene; its third
+// hides the level meter, whose width the picture takes, and shows it again.
+TEST_F(ScenePreviewStrip, TheContextMenuSwitchesFollowingTheSameSceneAndTheLevelMeter) {
+    place(0, 0, 99);
+    scenePreview().setScene(0);
+    scenePreview().refreshScene();
+    ASSERT_EQ(scenePreview().scene(), &scene());
+    edit().setCursorFrame(12);
+    EXPECT_EQ(scene().previewFrame, 12);
+    const POINT centre = centreOf(scenePreview().picture());
+    {
+        MenuAnswer answer(window(), 1);
+        rightClick(centre);
+        ASSERT_TRUE(answer.join());
+        EXPECT_EQ(answer.greyed(L"同じシーンのフレーム移動に連動"), 0);
+    }
+    EXPECT_EQ(scenePreview().linkCursorFrame, 0);
+    edit().setCursorFrame(20);
+    EXPECT_EQ(scene().previewFrame, 12);
+
+    render().player.visibleLevelMeterScene = 1;
+    scenePreview().relayout();
+    const int32_t width = scenePreview().picture().fullRect().w;
+    const int32_t meter = scenePreview().levelMeter().fullRect().w;
+    ASSERT_TRUE(scenePreview().levelMeter().visible);
+    ASSERT_GT(meter, 0);
+    for (int32_t shown : {0, 1}) {
+        MenuAnswer answer(window(), 3);  // "音量レベルメーターの表示(シーン再生)"
+        rightClick(centre);
+        ASSERT_TRUE(answer.join());
+        EXPECT_EQ(render().player.visibleLevelMeterScene, shown);
+        EXPECT_EQ(scenePreview().levelMeter().visible, shown != 0);
+        EXPECT_EQ(scenePreview().picture().fullRect().w, shown ? width : width + meter);
+    }
+    settle();
+}
+
+// The wheel steps the preview frame back (up) or on (down), with Ctrl it zooms the picture; a
+// right drag pans the zoomed picture without moving the frame, playing or opening the menu.
+TEST_F(ScenePreviewStrip, TheWheelStepsOrZoomsAndARightDragPans) {
+    scenePreview().setCurrentFrame(50);
+    const POINT centre = centreOf(scenePreview().picture());
+    auto wheel = [&](int delta, WPARAM keys) {
+        POINT screen = centre;
+        ClientToScreen(window(), &screen);
+        SendMessageW(window(), WM_MOUSEWHEEL, MAKEWPARAM(keys, delta), MAKELPARAM(screen.x, screen.y));
+        pump();
+    };
+    wheel(120, 0);
+    EXPECT_EQ(other->previewFrame, 49);
+    TestSupport::waitPastDoubleClickTime();  // a new wheel gesture
+    wheel(-120, 0);
+    EXPECT_EQ(other->previewFrame, 50);
+    TestSupport::waitPastDoubleClickTime();
+    Component::PreviewControl& picture = scenePreview().picture();
+    {
+        Keys ctrl{VK_CONTROL};
+        const int fit = picture.getWindowSizeZoom();
+        wheel(120, MK_CONTROL);
+        EXPECT_EQ(other->previewFrame, 50);
+        EXPECT_EQ(scenePreview().displayZoom, Component::PreviewControl::nextZoomStep(fit, 1));
+    }
+    scenePreview().displayZoom = 400;  // 1280 x 720 in a smaller picture
+    picture.getFrameRect();
+    ASSERT_TRUE(picture.scrollBarsShown());
+    Control::ScrollBarControl& bar = picture.horizontalBar();
+    const int start = bar.viewStart;
+    {
+        MenuAnswer none(window(), -1);
+        drag(centre, {centre.x - 40, centre.y}, MK_RBUTTON);
+        EXPECT_FALSE(none.join()) << "a right drag opened the context menu";
+    }
+    EXPECT_EQ(bar.viewStart, start + 40);
+    EXPECT_EQ(other->previewFrame, 50);
+    EXPECT_FALSE(render().player.isPlaying());
+    scenePreview().displayZoom = 0;
+    picture.getFrameRect();
+    settle();
 }
 
 }  // namespace
