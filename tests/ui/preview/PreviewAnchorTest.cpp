@@ -2,8 +2,10 @@
 // flat projection of the frame puts them (scene x / (width / 2), -y / (height / 2)), and the
 // drags through the preview window that resize, snap and jump to section points.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "PreviewFixture.h"
 #include "effect/EffectItemNumber.h"
@@ -15,6 +17,8 @@
 #include "effects/object/BasicEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "common/DoubleClickTime.h"
+#include "script/ScriptEffect.h"
+#include "ui/setting/SettingComponent.h"
 
 namespace PreviewTest {
 namespace {
@@ -627,6 +631,213 @@ TEST_F(PreviewAnchors, FocusObjectInAGroupShowsTheGroupCentre) {
     scene().focus = nullptr;
     ASSERT_TRUE(showCursorFrame());
     EXPECT_TRUE(anchors(Anchor::kColorCross, 0).empty());
+}
+
+}  // namespace
+}  // namespace PreviewTest
+
+namespace PreviewTest {
+namespace {
+
+const Effect::MovementBase* movementNamed(const wchar_t* name) {
+    return Effect::EffectService::current().findMovement(name).movement.get();
+}
+
+// Clip-space point of an anchor as normalised device coordinates.
+std::array<float, 2> ndcOf(const std::array<float, 4>& p) { return {p[0] / p[3], p[1] / p[3]}; }
+
+// What a middle section point of a moving focus object shows: a frame and size handles only where
+// the size can be dragged there. Time-controlled movements let it be dragged at the object's ends
+// only; "DisplayObjectCenterAnchor" shows points; a zoom needs a value of its own at the point.
+TEST_F(PreviewAnchors, AMiddlePointShowsAFrameAndSizeHandlesOnlyWhereTheSizeCanBeDragged) {
+    auto object = place(0, 0, 30);
+    Effect::EffectItemNumber& x = item(*object, 0);
+    Effect::EffectItemNumber& zoom = *placement(*object).zoomItem;
+    scene().focus = object;
+    struct Case {
+        const char* what;
+        const wchar_t* movement;
+        std::vector<int32_t> zoomValues;
+        int32_t centreAnchor, selected, middleType;
+        size_t corners;
+    } cases[] = {
+        {"linear, middle point selected", L"直線移動", {100}, 0, 1, Anchor::kPolygon, 4},
+        {"time-controlled, middle point selected", L"直線移動(時間制御)", {100}, 0, 1, Anchor::kLargePoint, 0},
+        {"time-controlled, first point selected", L"直線移動(時間制御)", {100}, 0, 0, Anchor::kLargePoint, 4},
+        {"centre anchors shown", L"直線移動", {100}, 1, 1, Anchor::kLargePoint, 0},
+        {"zoom moving over the ends only, middle selected", L"直線移動", {100, 150}, 0, 1, Anchor::kPolygon, 0},
+        {"zoom moving over the ends only, first selected", L"直線移動", {100, 150}, 0, 0, Anchor::kPolygon, 4},
+        {"zoom with a value at the middle point", L"直線移動", {100, 120, 150}, 0, 1, Anchor::kPolygon, 4},
+    };
+    for (const Case& c : cases) {
+        change([&] {
+            object->sections = {10};
+            x.setMovement(movementNamed(c.movement));
+            x.values = {-100 * x.scale, 0, 100 * x.scale};
+            zoom.setMovement(movementNamed(c.zoomValues.size() > 1 ? L"直線移動" : L"移動無し"));
+            zoom.values.clear();
+            for (int32_t v : c.zoomValues) zoom.values.push_back(v * zoom.scale);
+        });
+        edit().settings().displayObjectCenterAnchor = c.centreAnchor;
+        edit().publishSettingView({object, c.selected});
+        ASSERT_TRUE(showCursorFrame()) << c.what;
+        std::vector<const Anchor::AnchorItem*> middle;
+        size_t corners = 0;
+        for (const auto& a : video().items) {
+            if (a.id == 1 && (a.flags & Anchor::kSectionPoint)) middle.push_back(&a);
+            if (a.type == Anchor::kCorner) ++corners;
+        }
+        ASSERT_EQ(middle.size(), 1u) << c.what;
+        EXPECT_EQ(middle[0]->type, c.middleType) << c.what;
+        EXPECT_EQ(corners, c.corners) << c.what;
+    }
+    edit().settings().displayObjectCenterAnchor = 0;
+}
+
+// A focus marked fixed-size, by a particle output or by a script's "focus_mode", is a point at the
+// object's position with no size handles.
+TEST_F(PreviewAnchors, AFixedSizeFocusIsAPointWithoutSizeHandles) {
+    struct Case {
+        const char* what;
+        int32_t frame;
+        std::function<std::shared_ptr<Edit::Object>()> make;
+    } cases[] = {
+        {"particle output", 0, [&] { return create(L"パーティクル出力", 0, 0, 30); }},
+        {"script focus_mode", 40, [&] {
+             auto object = place(1, 40, 70);
+             change([&] {
+                 auto script = std::dynamic_pointer_cast<Effect::ScriptEdit>(object->addEffectByName(L"スクリプト制御"));
+                 if (script) script->script.text = L"obj.setoption('focus_mode', 'fixed_size')";
+             });
+             return object;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto object = c.make();
+        scene().refreshObjectList();
+        ASSERT_TRUE(object) << c.what;
+        edit().setCursorFrame(c.frame);
+        scene().focus = object;
+        edit().publishSettingView({object, 0});
+        ASSERT_TRUE(showCursorFrame()) << c.what;
+        const auto points = anchors(Anchor::kLargePoint, Anchor::kCurrentValueId);
+        ASSERT_EQ(points.size(), 1u) << c.what;
+        EXPECT_EQ(points[0]->object, object) << c.what;
+        EXPECT_EQ(points[0]->flags & Anchor::kHoverOnly, 0u) << c.what;  // the static focus object's
+        EXPECT_NEAR(ndcOf(points[0]->points[0])[0], 0, 1e-4) << c.what;
+        EXPECT_NEAR(ndcOf(points[0]->points[0])[1], 0, 1e-4) << c.what;
+        EXPECT_TRUE(anchors(Anchor::kPolygon, Anchor::kCurrentValueId).empty()) << c.what;
+        for (const auto& a : video().items) EXPECT_NE(a.type, Anchor::kCorner) << c.what;
+    }
+}
+
+// The path of a position moving by "補間移動" with X and Y linked runs where the object is drawn at
+// each frame; the link shapes it, so unlinked the same values run another way.
+TEST_F(PreviewAnchors, TheLinkedInterpolatedPathRunsWhereTheObjectIsDrawn) {
+    auto object = place(0, 0, 32);
+    Effect::EffectItemNumber& x = item(*object, 0);
+    Effect::EffectItemNumber& y = item(*object, 1);
+    change([&] {
+        object->sections = {16};
+        x.setMovement(movementNamed(L"補間移動"));
+        y.setMovement(movementNamed(L"補間移動"));
+        x.values = {-100 * x.scale, 60 * x.scale, 100 * x.scale};
+        y.values = {-40 * y.scale, -40 * y.scale, 40 * y.scale};
+    });
+    ASSERT_TRUE(placement(*object).positionGroup->linked);
+    scene().focus = object;
+    edit().publishSettingView({object, 0});
+    auto path = [&] {
+        std::vector<std::array<float, 2>> points;
+        for (const auto& a : video().items)
+            if (a.type == Anchor::kPolyline)
+                for (const auto& p : a.points) points.push_back(ndcOf(p));
+        return points;
+    };
+    ASSERT_TRUE(showCursorFrame());
+    const auto linked = path();
+    // 32 half-frame steps per section, the last point and the boundary's own point after step 31.
+    ASSERT_EQ(linked.size(), 64u + 1 + 1);
+    EXPECT_NEAR(linked[32][0], ndc(60, -40)[0], 1e-4);
+    EXPECT_NEAR(linked[32][1], ndc(60, -40)[1], 1e-4);
+    for (int32_t frame : {5, 23}) {
+        edit().setCursorFrame(frame);
+        ASSERT_TRUE(showCursorFrame()) << frame;
+        const auto main = anchors(Anchor::kPolygon, Anchor::kCurrentValueId);
+        ASSERT_EQ(main.size(), 1u) << frame;
+        std::array<float, 2> centre{0, 0};
+        for (const auto& p : main[0]->points)
+            centre[0] += ndcOf(p)[0] / 4, centre[1] += ndcOf(p)[1] / 4;
+        const int32_t step = 2 * frame;
+        const auto& on = linked[size_t(step + (step >= 32 ? 1 : 0))];
+        EXPECT_NEAR(centre[0], on[0], 1e-4) << frame;
+        EXPECT_NEAR(centre[1], on[1], 1e-4) << frame;
+    }
+    change([&] { placement(*object).positionGroup->linked = 0; });
+    edit().setCursorFrame(0);
+    ASSERT_TRUE(showCursorFrame());
+    const auto unlinked = path();
+    ASSERT_EQ(unlinked.size(), linked.size());
+    float apart = 0;
+    for (size_t j = 0; j < linked.size(); ++j)
+        apart = std::max({apart, std::abs(unlinked[j][0] - linked[j][0]), std::abs(unlinked[j][1] - linked[j][1])});
+    EXPECT_GT(apart, 0.01f);
+    EXPECT_NEAR(unlinked[32][0], linked[32][0], 1e-4);  // both through the middle point
+}
+
+// The object setting window beside the preview, following the focus object.
+struct SettingWindowAnchors : PreviewAnchors {
+    SettingWindowAnchors() {
+        System::Singleton<Component::SettingComponent>::acquire();
+        preview().layout = {0, 0, 0.6f, 1, 4};
+        setting().layout = {0.6f, 0, 1, 1, 4};
+        System::Singleton<Window::WindowService>::instance()->updateLayout();
+        setting().show();
+        preview().updateLayout(true);
+        pump();
+    }
+    ~SettingWindowAnchors() override {
+        edit().setFocusObject(nullptr);
+        System::Singleton<Component::SettingComponent>::release();
+        pump();
+    }
+    static Component::SettingComponent& setting() { return *System::Singleton<Component::SettingComponent>::instance(); }
+};
+
+// A click on a section anchor selects the section that holds its point in the object setting
+// window, which announces the change; the edit cursor does not move.
+TEST_F(SettingWindowAnchors, AClickOnASectionAnchorSelectsItsSectionThereAndLeavesTheCursor) {
+    auto object = place(0, 0, 30);
+    change([&] {
+        object->sections = {10};
+        Effect::EffectItemNumber& x = item(*object, 0);
+        x.setMovement(movementNamed(L"直線移動"));
+        x.values = {-100 * x.scale, 0, 100 * x.scale};
+    });
+    edit().setCursorFrame(20);  // the object at X = 50, in section 1
+    edit().setFocusObject(object);
+    pump();
+    ASSERT_EQ(setting().object, object);
+    ASSERT_EQ(setting().sectionIndex, 1);
+    ASSERT_TRUE(showCursorFrame());
+    std::vector<int> announced;
+    auto* events = System::Singleton<Event::EventService>::instance();
+    events->sectionChanged.add(&announced, [&](int s) { announced.push_back(s); });
+    struct Case {
+        float x;  // inside this section point's frame only
+        int32_t section;
+    } cases[] = {{-100, 0}, {-30, 1}};
+    for (const Case& c : cases) {
+        TestSupport::waitPastDoubleClickTime();
+        const POINT at = pixel(c.x, 0);
+        drag(at.x, at.y, at.x, at.y, 0, 0);
+        EXPECT_EQ(setting().sectionIndex, c.section) << c.x;
+        EXPECT_EQ(edit().settingView().section, c.section) << c.x;
+        EXPECT_EQ(scene().cursorFrame, 20) << c.x;
+    }
+    EXPECT_EQ(announced, (std::vector<int>{0, 1}));
+    events->removeHandlers(&announced);
+    settle();
 }
 
 }  // namespace
