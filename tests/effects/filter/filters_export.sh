@@ -152,5 +152,35 @@ for map in red:4:0.4 grey:0:2 none:0:0.4; do
     "$(compare -metric AE -fuzz "$fuzz%" "$out/displace-$name-got.png" "$out/displace-$name-want.png" null: 2>&1)" "0"
 done
 
+# "モーションブラー" on a filter object over a white square moving right, 32 pixels over nine
+# frames: each frame blends four sub-frames of the frame below into the trail, so at frame 6 the
+# pixels behind the square hold a part of its white where the sharp export has black; ahead of it
+# and off its path both stay black, and the frame keeps the scene's size.
+convert -size 8x8 xc:white PNG24:"$out/square.png"
+for kind in sharp blurred; do
+  {
+    header "motion-$kind" 48 32
+    printf '%s\r\n' "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" \
+      "ファイル=C:\\kelvra2-test\\square.png" "[0.1]" "effect.name=標準描画" "X=-16.0,16.0,直線移動,0"
+    [ "$kind" = blurred ] && printf '%s\r\n' "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=フィルタオブジェクト" \
+      "[1.1]" "effect.name=モーションブラー" "間隔=2.00" "分解能=4"
+  } >"$out/motion-$kind.kvp2"
+  export_project "motion-$kind" 10
+  ffmpeg -v error -y -i "$out/motion-$kind.avi" -vf "select=eq(n\\,6)" -vframes 1 "$out/motion-$kind.png"
+  expect "motion-$kind size" "$(identify -format '%wx%h' "$out/motion-$kind.png")" "48x32"
+done
+level() {  # red level 0..255 at x,y of a picture
+  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)]" info:
+}
+# Frame 6 puts the square's left edge at x = 25.3 (24 - 16 + 32 * 6 / 9 - 4).
+behind_sharp=$(level "$out/motion-sharp.png" 22 16)
+behind=$(level "$out/motion-blurred.png" 22 16)
+echo "motion blur: behind the square $behind (sharp $behind_sharp)"
+[ "$behind_sharp" -le 8 ] || fail "motion-sharp: behind the square is $behind_sharp, not black"
+[ "$behind" -ge 16 ] && [ "$behind" -le 240 ] || fail "motion-blurred: behind the square is $behind, not a blend"
+for at in "40 16" "24 2"; do
+  expect "motion-blurred level at $at" "$([ "$(level "$out/motion-blurred.png" $at)" -le 8 ] && echo black)" black
+done
+
 [ "$failures" -eq 0 ] && echo "filter export checks passed"
 exit $((failures > 0))
