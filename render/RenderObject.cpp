@@ -59,7 +59,10 @@ void RenderObject::renderVideo() {
     outputVideo(image);
     if (!drawn && image) {
         drawTargetAnchors(int32_t(image->width), int32_t(image->height), nullptr);
-        drawOutputAnchor(int32_t(image->width), int32_t(image->height));
+        // A picture composed in frame coordinates had its output's anchors published by the
+        // filter that composed it, at the object's own size; a second, frame-sized set would
+        // cover the whole preview.
+        if (!composed) drawOutputAnchor(int32_t(image->width), int32_t(image->height));
     }
     if (videoWorker) videoWorker->previousObjectBuffer = std::move(image);
 }

@@ -680,6 +680,7 @@ TEST_F(PreviewAnchors, AMiddlePointShowsAFrameAndSizeHandlesOnlyWhereTheSizeCanB
         });
         edit().settings().displayObjectCenterAnchor = c.centreAnchor;
         edit().publishSettingView({object, c.selected});
+        settle();
         ASSERT_TRUE(showCursorFrame()) << c.what;
         std::vector<const Anchor::AnchorItem*> middle;
         size_t corners = 0;
@@ -694,8 +695,8 @@ TEST_F(PreviewAnchors, AMiddlePointShowsAFrameAndSizeHandlesOnlyWhereTheSizeCanB
     edit().settings().displayObjectCenterAnchor = 0;
 }
 
-// A focus marked fixed-size, by a particle output or by a script's "focus_mode", is a point at the
-// object's position with no size handles.
+// A focus marked fixed-size, by a particle output, a script's "focus_mode" or an offscreen drawing,
+// is a point at the object's position with no size handles.
 TEST_F(PreviewAnchors, AFixedSizeFocusIsAPointWithoutSizeHandles) {
     struct Case {
         const char* what;
@@ -711,6 +712,11 @@ TEST_F(PreviewAnchors, AFixedSizeFocusIsAPointWithoutSizeHandles) {
              });
              return object;
          }},
+        {"offscreen drawing", 80, [&] {
+             auto object = place(2, 80, 110);
+             change([&] { object->addEffectByName(L"オフスクリーン描画"); });
+             return object;
+         }},
     };
     for (const Case& c : cases) {
         auto object = c.make();
@@ -719,6 +725,7 @@ TEST_F(PreviewAnchors, AFixedSizeFocusIsAPointWithoutSizeHandles) {
         edit().setCursorFrame(c.frame);
         scene().focus = object;
         edit().publishSettingView({object, 0});
+        settle();  // frames asked for before are in: the next one shows this case
         ASSERT_TRUE(showCursorFrame()) << c.what;
         const auto points = anchors(Anchor::kLargePoint, Anchor::kCurrentValueId);
         ASSERT_EQ(points.size(), 1u) << c.what;
