@@ -51,6 +51,30 @@ private:
     std::vector<int> keys_;
 };
 
+// Where an object lies: its layer and frames.
+struct Span {
+    int32_t layer, start, end;
+    bool operator==(const Span&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Span& s) {
+    return out << s.layer << ":" << s.start << "-" << s.end;
+}
+inline Span spanOf(const Edit::Object& o) { return {o.layer, o.start, o.end}; }
+
+// The menu and command id of the first item with that text, searched through the submenus.
+inline bool findItem(HMENU menu, const std::wstring& text, HMENU& owner, UINT& id) {
+    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
+        wchar_t label[256] = {};
+        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
+        if (text == label) {
+            owner = menu, id = GetMenuItemID(menu, i);
+            return true;
+        }
+        if (HMENU sub = GetSubMenu(menu, i); sub && findItem(sub, text, owner, id)) return true;
+    }
+    return false;
+}
+
 // One style colour key's 0xRRGGBB from the style file.
 inline COLORREF styleColor(const char* key) {
     auto* settings = System::Singleton<Setting::SettingService>::instance();

@@ -13,14 +13,8 @@ namespace {
 using TimelineTest::Fixture;
 using TimelineTest::Keys;
 
-struct Span {
-    int32_t layer, start, end;
-    bool operator==(const Span&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Span& s) {
-    return out << s.layer << ":" << s.start << "-" << s.end;
-}
-Span spanOf(const Edit::Object& o) { return {o.layer, o.start, o.end}; }
+using TimelineTest::Span;
+using TimelineTest::spanOf;
 
 TEST_F(Fixture, ClickFocusesWithoutKeepingASelectionAndCtrlClickWithoutMotionDeselects) {
     auto a = place(0, 100, 199), b = place(1, 100, 199);

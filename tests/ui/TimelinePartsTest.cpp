@@ -26,19 +26,7 @@ using TimelineTest::Fixture;
 using TimelineTest::Keys;
 using TimelineTest::pump;
 
-// The menu and command id of the first item with that text, searched through the submenus.
-bool findItem(HMENU menu, const std::wstring& text, HMENU& owner, UINT& id) {
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        wchar_t label[256] = {};
-        GetMenuStringW(menu, UINT(i), label, 256, MF_BYPOSITION);
-        if (text == label) {
-            owner = menu, id = GetMenuItemID(menu, i);
-            return true;
-        }
-        if (HMENU sub = GetSubMenu(menu, i); sub && findItem(sub, text, owner, id)) return true;
-    }
-    return false;
-}
+using TimelineTest::findItem;
 // "missing", "greyed", "checked" or "on" of the first item with that text (a submenu by position).
 std::string itemState(HMENU menu, const std::wstring& text) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {

@@ -557,22 +557,23 @@ void EditLayerObjectControl::prepareEdgeDrag(bool left) {
     auto touches = [&](const Edit::Object& other, const Edit::Object& grabbed) {
         return left ? other.end + 1 == grabbed.start : other.start == grabbed.end + 1;
     };
-    auto takeNeighbour = [&](const std::shared_ptr<Edit::Object>& member) {
-        const auto& list = sc.getLayerObjectList(member->layer);
-        if (list.layer->lock) return;
-        for (const auto& n : list.objects)
-            if (n != member && touches(*n, *member) && !n->selected) {
-                sc.selectObject(n);
-                if (n->selected) adjacent_.push_back(n.get());
-            }
+    // An object whose far edge touches the grabbed one follows it, as the grabbed object's
+    // other side (unless its layer is locked).
+    auto takeAdjacent = [&](const std::shared_ptr<Edit::Object>& other) {
+        if (other->selected || sc.getLayerObjectList(other->layer).layer->lock) return;
+        sc.selectObject(other);
+        if (other->selected) adjacent_.push_back(other.get());
     };
-    if (related) takeNeighbour(o);
+    if (related)
+        for (const auto& n : sc.getLayerObjectList(o->layer).objects)
+            if (n != o && touches(*n, *o)) takeAdjacent(n);
+    // Group members with the same edge trim with it; members touching the edge follow it.
     if (o->group) {
         for (int32_t layer = 0; layer <= sc.lastLayer; ++layer)
             for (const auto& member : sc.getLayerObjectList(layer).objects) {
-                if (member == o || member->group != o->group) continue;
-                if ((left ? member->start == o->start : member->end == o->end) && !member->selected) addToSelection(member);
-                if (related && member->selected) takeNeighbour(member);
+                if (member == o || member->group != o->group || member->selected) continue;
+                if (left ? member->start == o->start : member->end == o->end) addToSelection(member);
+                else if (related && touches(*member, *o)) takeAdjacent(member);
             }
     }
     if (!sc.selection.objects.empty())
@@ -699,7 +700,10 @@ void EditLayerObjectControl::notifyEdgeTrim() {
     Edit::Scene& sc = scene();
     const auto selected = sc.selection.objects;
     if (selected.size() != recordedFrames_.size() || selected.empty()) return;
+    // The inputs' changes join the drag's open undo step, which this section then commits: a
+    // step of their own would drop the objects' states from before the drag.
     Edit::UpdateSection section(edit());
+    if (Undo::UndoService* u = undo(); u && u->isStepOpen()) section.undoBegun = 1;
     for (size_t i = 0; i < selected.size(); ++i) {
         const auto& o = selected[i];
         if (o->effects.empty() || o->effects.front()->kind != Effect::kKindInput) continue;
