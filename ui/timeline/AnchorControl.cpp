@@ -7,7 +7,9 @@
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
 #include "effect/EffectBase.h"
+#include "media/Direct2DService.h"
 #include "media/ResourceService.h"
+#include "media/SvgDash.h"
 #include "project/EditService.h"
 #include "project/EffectManager.h"
 #include "project/Layer.h"
@@ -215,12 +217,25 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
     case kLargePoint: {
         const float radius = item.type == kPoint ? 20.0f : item.type == 7 ? 10.0f : 36.0f;
         circle(s[0], radius, edge, w + 0.6f, nullptr);
-        circle(s[0], radius, b, w, stroke);
+        if (!stroke) {
+            circle(s[0], radius, b, w, nullptr);
+            return;
+        }
+        std::vector<D2D1_POINT_2F> round(72);
+        const D2D1_POINT_2F c = at(s[0], ox, oy);
+        for (size_t i = 0; i < round.size(); ++i) {
+            const float a = float(i) * 6.2831853f / float(round.size());
+            round[i] = {c.x + radius * std::cos(a), c.y + radius * std::sin(a)};
+        }
+        strokeFigures({round}, true, b, w, stroke);
         return;
     }
     case kPolygon:
         for (size_t i = 0; i < s.size(); ++i) segment((i + s.size() - 1) % s.size(), i, edge, w + 0.6f, nullptr);
-        for (size_t i = 0; i < s.size(); ++i) segment((i + s.size() - 1) % s.size(), i, b, w, stroke);
+        // Each side its own figure: the dash pattern starts again at every corner.
+        figures_.clear();
+        for (size_t i = 0; i < s.size(); ++i) figures_.push_back({at(s[(i + s.size() - 1) % s.size()], ox, oy), at(s[i], ox, oy)});
+        strokeFigures(figures_, false, b, w, stroke);
         return;
     case kColorPolyline:
     case kPolyline: {
@@ -233,7 +248,9 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
         }
         const float ew = item.type == kPolyline ? 2.8f : w + 0.6f, lw = item.type == kPolyline ? 2.2f : w;
         for (size_t i = 1; i < s.size(); ++i) segment(i - 1, i, edge, ew, nullptr);
-        for (size_t i = 1; i < s.size(); ++i) segment(i - 1, i, line, lw, item.type == kPolyline ? nullptr : stroke);
+        figures_.clear();
+        for (size_t i = 1; i < s.size(); ++i) figures_.push_back({at(s[i - 1], ox, oy), at(s[i], ox, oy)});
+        strokeFigures(figures_, false, line, lw, item.type == kPolyline ? nullptr : stroke);
         if (own) own->Release();
         return;
     }
@@ -246,6 +263,32 @@ void AnchorControl::drawAnchorItem(const AnchorItem& item, ID2D1Brush* b, float 
         return;
     default: return;
     }
+}
+
+void AnchorControl::strokeFigures(const std::vector<std::vector<D2D1_POINT_2F>>& figures, bool closed, ID2D1Brush* b,
+                                  float width, ID2D1StrokeStyle* stroke) {
+    ID2D1RenderTarget* t = drawing().target();
+    if (!t || !b) return;
+    auto solid = [&](ID2D1StrokeStyle* style) {
+        for (const auto& points : figures) {
+            for (size_t i = 1; i < points.size(); ++i) t->DrawLine(points[i - 1], points[i], b, width, style);
+            if (closed && points.size() > 2) t->DrawLine(points.back(), points.front(), b, width, style);
+        }
+    };
+    const UINT32 count = stroke && stroke->GetDashStyle() == D2D1_DASH_STYLE_CUSTOM ? stroke->GetDashesCount() : 0;
+    if (count == 0 || Media::SvgDash::strokesDrawDashes()) return solid(stroke);
+    // The pattern is in stroke widths; the cut takes lengths.
+    std::vector<float> dashes(count);
+    stroke->GetDashes(dashes.data(), count);
+    for (float& d : dashes) d *= width;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(Media::Direct2DService::Get().factory()->CreatePathGeometry(&path)) || FAILED(path->Open(&sink)))
+        return solid(nullptr);
+    const bool cut = Media::SvgDash::cutDashes(sink.Get(), figures, std::vector<bool>(figures.size(), closed), dashes,
+                                               stroke->GetDashOffset() * width);
+    if (FAILED(sink->Close()) || !cut) return solid(nullptr);
+    t->DrawGeometry(path.Get(), b, width);
 }
 
 // ---- hit testing

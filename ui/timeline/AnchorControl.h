@@ -65,12 +65,17 @@ public:
     const std::vector<AnchorEvent>& dragEvents() const { return dragEvents_; }
 
 private:
+    // Strokes the figures (each closed or open) in the style; a dashed style whose dashes the
+    // platform draws solid gets its dashes cut as geometry (one for all figures) and stroked solid.
+    void strokeFigures(const std::vector<std::vector<D2D1_POINT_2F>>& figures, bool closed, ID2D1Brush* brush,
+                       float width, ID2D1StrokeStyle* stroke);
     Edit::EditService* edit() const;
     bool sendEvent(AnchorEvent& event);
     void openDragStep(const AnchorItem& item);
     AnchorEvent eventFor(const AnchorItem& item, int32_t kind) const;
 
     std::vector<AnchorItem*> interactive_;
+    std::vector<std::vector<D2D1_POINT_2F>> figures_;  // the sides or segments of a shape being drawn
     AnchorItem* hovered_ = nullptr;
     Effect::EffectBase* hoveredEffect_ = nullptr;
     int32_t hoveredId_ = 0;
