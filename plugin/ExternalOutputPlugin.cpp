@@ -182,12 +182,12 @@ void* ExternalOutputFile::getVideoRows(int frame, DWORD format) {
                          : nullptr;
         if (!image) {
             System::Log::error(place, "getVideo() failed.");
-        } else if (image->format == Media::kFormatBgr24Dib) {
+        } else if (packed && image->format == Media::kFormatBgr24Dib) {
             if (image->data.size >= dib.header.biSizeImage) {
                 std::memcpy(dib.buffer.pointer, image->data.pointer, dib.header.biSizeImage);
                 written = true;
             }
-        } else {
+        } else if (image->format == imageFormat) {
             image->convertTo(dib.header, dib.buffer.pointer);
             written = true;
         }

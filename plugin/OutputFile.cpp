@@ -209,9 +209,30 @@ void OutputCacheSource::setAudioCacheSize(int n) {
     audio_.setLimit(uint64_t(n));
 }
 
+void OutputCacheSource::useVideoForm(uint32_t format, int flag) {
+    const int64_t form = int64_t(format) << 1 | (flag != 0);
+    if (form == videoForm_) return;
+    if (videoForm_ >= 0) {
+        images_.waitLoads();
+        if (frameReadBack_) frameReadBack_->waitAll();  // frames handed to the read-back arrive first
+        images_.clear();
+    }
+    videoForm_ = form;
+}
+
+void OutputCacheSource::useAudioForm(int formatTag) {
+    if (formatTag == audioForm_) return;
+    if (audioForm_ >= 0) {
+        audio_.waitLoads();
+        audio_.clear();
+    }
+    audioForm_ = formatTag;
+}
+
 std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint32_t format, int flag) {
     int c = std::clamp(frame, 0, lastFrame_);
     if (cancelled_) return images_.get(c);  // only what is rendered or on its way
+    useVideoForm(format, flag);
     int e = std::min({lastFrame_, int(lastExportFrame_), c + videoCacheSize_ / 2});
     auto loader = [this, format, flag](int f) { return [this, f, format, flag] { loadVideo(f, format, flag); }; };
     return takeLoadingAhead(images_, c, e, loader);
@@ -219,6 +240,7 @@ std::shared_ptr<Media::ImageBuffer> OutputCacheSource::getVideo(int frame, uint3
 
 std::shared_ptr<OutputAudioBlock> OutputCacheSource::getAudio(int frame, int formatTag) {
     int c = std::clamp(frame, 0, lastFrame_);
+    useAudioForm(formatTag);
     int e = std::min({lastFrame_, int(lastExportFrame_), c + audioCacheSize_ / 2});
     auto loader = [this, formatTag](int f) { return [this, f, formatTag] { loadAudio(f, formatTag); }; };
     return takeLoadingAhead(audio_, c, e, loader);

@@ -114,6 +114,10 @@ public:
 private:
     void loadVideo(int frame, uint32_t format, int flag);
     void loadAudio(int frame, int formatTag);
+    // The caches keep frames by number only: a writer that asks in another form than the frames
+    // stored or on their way drops them, and they render again in the new form.
+    void useVideoForm(uint32_t format, int flag);
+    void useAudioForm(int formatTag);
 
     OutputImageCache& images_;
     OutputAudioCache& audio_;
@@ -124,6 +128,9 @@ private:
     std::atomic<int> lastStarted_{-1};  // video loads run in frame order
     int width_, height_;
     std::atomic<int> videoCacheSize_{1}, audioCacheSize_{1};
+    // The form of the frames and blocks the caches hold (the writer's thread only); -1 none yet.
+    int64_t videoForm_ = -1;
+    int audioForm_ = -1;
     Media::RenderBuffer& outputSized(Media::RenderBuffer& frame);
 
     std::unique_ptr<Media::RenderBuffer> scaled_;

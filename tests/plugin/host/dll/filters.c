@@ -1,8 +1,12 @@
-/* Three filter plug-ins in one source: INVERT builds "反転(テスト)", a filter that inverts the
-   colour of the picture by its strength and keeps what the host wrote into its items and the
-   textures it was handed; VOLUME builds "音量(テスト)", a sound filter that scales the first
-   channel by its volume and negates the second; GRADIENT builds "グラデーション(テスト)", an
-   object that draws an 8x4 gradient. */
+/* The filter plug-ins of the host tests, one per define. INVERT builds "反転(テスト)", a filter
+   that inverts the colour of the picture by its strength and keeps what the host wrote into its
+   items and the textures it was handed; VOLUME builds "音量(テスト)", a sound filter that scales
+   the first channel by its volume and negates the second; GRADIENT builds
+   "グラデーション(テスト)", an object that draws an 8x4 gradient; RESIZE builds
+   "作り直し(テスト)", a filter that gives a new 16x8 picture without pixels of its own, or with
+   "拒否" on answers false; SILENCE builds "無音(テスト)", a sound object that reads what it is given
+   and adds 0.25 to the first channel and -0.25 to the second; NO_MEDIA is an object of no medium
+   and BAD_ITEM a filter with an item type the host does not know, which both fail. */
 #include "plugin_abi.h"
 #include <stdlib.h>
 #include <string.h>
@@ -70,6 +74,41 @@ static bool proc_audio(FILTER_PROC_AUDIO* audio) {
 }
 
 static FILTER_PLUGIN_TABLE table = {2, L"音量(テスト)", NULL, L"音量のテストフィルタ", items, NULL, proc_audio};
+#elif defined(RESIZE)
+static ITEM_CHECK refuse = {L"check", L"拒否", false};
+static const void* items[] = {&refuse, NULL};
+
+static bool proc_video(FILTER_PROC_VIDEO* video) {
+    if (refuse.value) return false;
+    video->write_image(NULL, 16, 8);
+    return video->object->width == 16 && video->object->height == 8;
+}
+
+static FILTER_PLUGIN_TABLE table = {1, L"作り直し(テスト)", NULL, L"作り直しのテスト", items, proc_video, NULL};
+#elif defined(SILENCE)
+static const void* items[] = {NULL};
+
+static bool proc_audio(FILTER_PROC_AUDIO* audio) {
+    const int n = audio->object->sample_num;
+    float* samples = malloc(sizeof(float) * (size_t)n);
+    for (int channel = 0; channel < 2; ++channel) {
+        audio->read_samples(samples, channel);
+        for (int i = 0; i < n; ++i) samples[i] += channel ? -0.25f : 0.25f;
+        audio->write_samples(samples, channel);
+    }
+    free(samples);
+    return true;
+}
+
+static FILTER_PLUGIN_TABLE table = {2 | 4, L"無音(テスト)", NULL, L"無音のテスト", items, NULL, proc_audio};
+#elif defined(NO_MEDIA)
+static const void* items[] = {NULL};
+static FILTER_PLUGIN_TABLE table = {4, L"媒体なし(テスト)", NULL, L"媒体なしのテスト", items, NULL, NULL};
+#elif defined(BAD_ITEM)
+static ITEM_CHECK slider = {L"slider", L"つまみ", false};
+static const void* items[] = {&slider, NULL};
+static bool proc_video(FILTER_PROC_VIDEO* video) { (void)video; return true; }
+static FILTER_PLUGIN_TABLE table = {1, L"不明項目(テスト)", NULL, L"不明項目のテスト", items, proc_video, NULL};
 #else
 static const void* items[] = {NULL};
 
