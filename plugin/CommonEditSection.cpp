@@ -178,6 +178,8 @@ OBJECT_HANDLE createWith(const std::wstring& effect, int layer, int frame, int l
     done:
         state.undo->pushObjectCreate(object);
         changed(*state.section, object);
+        // Later calls in the same section (another creation, find_object) see it in its place.
+        scene.refreshObjectList();
         return object.get();
     } catch (const std::exception& e) {
         System::Log::warn(place, failure, e.what());
@@ -210,6 +212,7 @@ OBJECT_HANDLE create_object_from_alias(const char* alias, int layer, int frame, 
                 ObjectPtr object = scene.loadObjectAliasFile(file, layer, frame, Edit::EditCommand::checkedFrame(end, place), false);
                 state.undo->pushObjectCreate(object);
                 changed(*state.section, object);
+                scene.refreshObjectList();
                 return object.get();
             }
             std::unique_ptr<Edit::ObjectList> list = Edit::ObjectList::loadFromIni(file);

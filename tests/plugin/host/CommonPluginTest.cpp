@@ -18,6 +18,7 @@
 #include "core/EventService.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectItemData.h"
 #include "effect/EffectService.h"
@@ -357,6 +358,88 @@ TEST(CommonPlugin, ParamEditCallReachesTheSectionTools) {
     s.undo->undo();
     s.scene().refreshObjectList();
     EXPECT_TRUE(s.scene().getLayerObjectList(5).objects.empty());
+}
+
+// More of the section's tools in one call: which files the program takes as media (by opening
+// them, or by their extension only), where the project lives, objects of the default length
+// (80 pixels at the zoom: 81 frames at 10000, cut before the next object, moved behind the one
+// they would start in), the item of the second of two effects of one name, and a button item,
+// which is never set.
+TEST(CommonPlugin, SectionToolsTakeMediaFilesDefaultSpansAndCountedEffects) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    auto object = s.place(0, 0, 9);
+    object->effects.insert(object->effects.begin() + 1,
+                           {makeEffect(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo),
+                            makeEffect(kTestFilter, Effect::kKindFilter, Effect::kMediaVideo),
+                            s.registry->findEffect(L"ボタン(汎用テスト)").templateEffect->create()});
+    s.place(8, 130, 140);
+    s.scene().zoom.set(10000);
+    wchar_t sound[MAX_PATH];
+    GetFullPathNameW(L"data\\host\\tools.wav", MAX_PATH, sound, nullptr);
+    const std::wstring missing = System::FileName::expanded(L"%AppData%\\no such sound.wav");
+    const std::wstring unknown = System::FileName::expanded(L"%AppData%\\tools.xyz");
+    const wchar_t* files[] = {sound, missing.c_str(), unknown.c_str()};
+    const std::wstring saved = System::FileName::expanded(L"%AppData%\\section_tools.kvp2");
+    s.edit->project.path = saved;  // as "プロジェクトを別名で保存" leaves it
+    const size_t before = s.steps();
+    ASSERT_TRUE(s.proc<bool (*)(const wchar_t* const*)>("GeneralMoreToolsHere")(files));
+    const GENERAL_SEEN& seen = s.seen();
+    struct Support {
+        const wchar_t* file;
+        int byExtension, strict;
+    } support[] = {{sound, 1, 1}, {missing.c_str(), 1, 0}, {unknown.c_str(), 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen.support[i][0], support[i].byExtension) << System::toUtf8(support[i].file);
+        EXPECT_EQ(seen.support[i][1], support[i].strict) << System::toUtf8(support[i].file);
+    }
+    EXPECT_EQ(std::wstring(seen.project_path), saved);
+    const int spans[3][2] = {{100, 180}, {100, 129}, {141, 221}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen.spans[i][0], spans[i][0]) << i;
+        EXPECT_EQ(seen.spans[i][1], spans[i][1]) << i;
+    }
+    EXPECT_TRUE(seen.second_set);
+    EXPECT_FALSE(seen.third_set) << "no third effect of the name";
+    EXPECT_FALSE(seen.button_set);
+    EXPECT_STREQ(seen.first_value, "abc");
+    EXPECT_STREQ(seen.second_value, "二番目");
+    EXPECT_EQ(object->findItem(kTestFilter, L"テキスト", 1)->toString(), "二番目");
+    EXPECT_EQ(s.steps(), before + 1);
+    s.undo->undo();
+    EXPECT_EQ(object->findItem(kTestFilter, L"テキスト", 1)->toString(), "abc");
+    EXPECT_EQ(s.scene().getLayerObjectList(7).objects.size(), 0u);
+}
+
+// A new project has no path yet; a plug-in's restart request saves the project as the restart
+// file and ends the message loop, as the program does before it starts again.
+TEST(CommonPlugin, RestartRequestSavesTheRestartProject) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    const wchar_t* none[] = {L"", L"", L""};
+    ASSERT_TRUE(s.proc<bool (*)(const wchar_t* const*)>("GeneralMoreToolsHere")(none));
+    EXPECT_EQ(std::wstring(s.seen().project_path), L"") << "not saved yet";
+    s.place(0, 0, 9)->name = L"再起動前";
+    const std::wstring restart = System::FileName::expanded(Edit::EditService::kRestartFile);
+    DeleteFileW(restart.c_str());
+    s.proc<void (*)()>("GeneralRestart")();
+    MSG quit{};
+    bool quitPosted = false;
+    for (int i = 0; i < 200 && !quitPosted; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) quitPosted = true, quit = msg;
+            DispatchMessageW(&msg);
+        }
+        if (!quitPosted) Sleep(10);
+    }
+    EXPECT_TRUE(quitPosted);
+    EXPECT_EQ(quit.wParam, 0u);
+    EXPECT_TRUE(Edit::restarting);
+    Edit::restarting = false;
+    const std::string text = PluginHostTest::readBytes(restart);
+    DeleteFileW(restart.c_str());
+    EXPECT_NE(text.find("再起動前"), std::string::npos) << text;
 }
 
 TEST(CommonPlugin, EditsAreRefusedWhileAnExportRuns) {

@@ -205,4 +205,33 @@ EXPORT bool GeneralSelectRange(int start, int end, int range[2]) {
 }
 EXPORT void GeneralHoldExport(HANDLE started, HANDLE release) { export_started = started, export_release = release; }
 EXPORT bool GeneralToolsHere(const wchar_t* media) { return edit_handle->call_edit_section_param((void*)media, tools_edit); }
+/* param: three media files. Layer 7 is empty and layer 8 holds an object over frames 130 to 140;
+   the object at (0, 0) has two "テストフィルタ" effects and the button filter. */
+static void more_tools_edit(void* param, EDIT_SECTION* edit) {
+    const wchar_t* const* files = (const wchar_t* const*)param;
+    for (int i = 0; i < 3; ++i)
+        for (int strict = 0; strict < 2; ++strict) seen.support[i][strict] = edit->is_support_media_file(files[i], strict != 0);
+    PROJECT_FILE* project = edit->get_project_file(edit_handle);
+    const wchar_t* path = project->get_project_file_path();
+    lstrcpynW(seen.project_path, path ? path : L"(null)", 260);
+    /* the default length: free, cut before the next object, moved behind the object it starts in */
+    static const int at[3][2] = {{7, 100}, {8, 100}, {8, 135}};
+    for (int i = 0; i < 3; ++i) {
+        OBJECT_LAYER_FRAME made = edit->get_object_layer_frame(edit->create_object(L"図形", at[i][0], at[i][1], 0));
+        seen.spans[i][0] = made.start, seen.spans[i][1] = made.end;
+    }
+    OBJECT_HANDLE object = edit->find_object(0, 0);
+    seen.second_set = edit->set_object_item_value(object, L"テストフィルタ:1", L"テキスト", "二番目");
+    seen.third_set = edit->set_object_item_value(object, L"テストフィルタ:2", L"テキスト", "三番目");
+    seen.button_set = edit->set_object_item_value(object, L"ボタン(汎用テスト)", L"押す", "1");
+    const char* first = edit->get_object_item_value(object, L"テストフィルタ", L"テキスト");
+    lstrcpynA(seen.first_value, first ? first : "(null)", 32);
+    const char* second = edit->get_object_item_value(object, L"テストフィルタ:1", L"テキスト");
+    lstrcpynA(seen.second_value, second ? second : "(null)", 32);
+}
+EXPORT bool GeneralMoreToolsHere(const wchar_t* const* files) {
+    return edit_handle->call_edit_section_param((void*)files, more_tools_edit);
+}
+/* Asks the host to start again, as a plug-in does after changing its settings. */
+EXPORT void GeneralRestart(void) { edit_handle->restart_host_app(); }
 EXPORT bool GeneralEditHere(void) { return edit_handle->call_edit_section(thread_edit); }

@@ -26,4 +26,12 @@ typedef struct {
     /* rows of the enumerations in UTF-8: the type 3 effects as "flag name\n", the script files
        (module types 1 to 4) as "type name\n" */
     char scene_changes[512], scripts[1024];
+    /* the more tools call: media files taken (each strict and by extension), the project path,
+       objects of the default length ({start, end} each), the item set in the second of two
+       effects of one name and the item values read back, a button item set */
+    int support[3][2];
+    wchar_t project_path[260];
+    int spans[3][2];
+    int second_set, third_set, button_set;
+    char first_value[32], second_value[32];
 } GENERAL_SEEN;
