@@ -7,7 +7,8 @@ set(KELVRA2_PIXEL_SHADERS YuvToRgb RgbToYuv Copy FillColor FillWhite CopyOffset 
     ObjectTextureDepth ObjectColorDepth ObjectTextureNormal ObjectColorNormal ShadowTexture ShadowColor Lighting
     TransparentResolve FocusRadius FocusBlur
     ObjectTexturePlain
-    ObjectTextureDepthOrdered ObjectColorDepthOrdered ObjectTextureNormalOrdered ObjectColorNormalOrdered)
+    ObjectTextureDepthOrdered ObjectColorDepthOrdered ObjectTextureNormalOrdered ObjectColorNormalOrdered
+    ShadowTextureOrdered ShadowColorOrdered)
 foreach(name ${KELVRA2_PIXEL_SHADERS})
   kelvra2_add_shader(kelvra2lib media/shader/${name}.hlsl ps_5_0 main)
 endforeach()
@@ -30,7 +31,8 @@ foreach(pair "BlendComposite;BlendMode" "BlendCompositeOffset;BlendMode" "PutPix
              "ShadowTextureVertex;ShadowConstant" "ShadowColorVertex;ShadowConstant"
              "ObjectTexturePlain;ObjectSample" "ObjectTextureDepthOrdered;ObjectDepth" "ObjectColorDepthOrdered;ObjectDepth"
              "ObjectTextureNormalOrdered;ObjectNormal" "ObjectColorNormalOrdered;ObjectNormal"
-             "ObjectTextureNormalOrdered;ObjectDepth" "ObjectColorNormalOrdered;ObjectDepth")
+             "ObjectTextureNormalOrdered;ObjectDepth" "ObjectColorNormalOrdered;ObjectDepth"
+             "ShadowTextureOrdered;ShadowMap" "ShadowColorOrdered;ShadowMap" "ShadowTextureOrdered;ObjectSample")
   list(GET pair 0 name)
   list(GET pair 1 include)
   add_custom_command(OUTPUT "${KELVRA2_SHADER_DIR}/media/shader/${name}.h" APPEND

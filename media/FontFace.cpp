@@ -4,6 +4,7 @@
 
 #include "core/Exception.h"
 #include "media/FontManager.h"
+#include "media/TextGlyphImage.h"
 #include "media/VerticalGlyphTable.h"
 
 namespace Resource {
@@ -25,6 +26,11 @@ const DWRITE_GLYPH_METRICS& FontFace::designMetrics(uint16_t index, const char* 
     DWRITE_GLYPH_METRICS metrics{};
     System::checkHResult(get()->GetDesignGlyphMetrics(&index, 1, &metrics, FALSE), "fontFace->GetDesignGlyphMetrics",
                          place);
+    // DirectWrite versions that cannot read fonts of pictures give no advance: where the font's
+    // own metrics table has one, that table is read instead.
+    if (DWRITE_GLYPH_METRICS own{};
+        metrics.advanceWidth == 0 && Media::GlyphImageTable::readDesignMetrics(get(), index, own) && own.advanceWidth != 0)
+        metrics = own;
     return metrics_[index] = metrics;
 }
 

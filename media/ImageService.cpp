@@ -127,7 +127,6 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, uint
 
 ID2D1Bitmap* ImageService::loadFromResource(const wchar_t* name, ID2D1RenderTarget* target) {
     const char* place = "Media::ImageService::loadFromResource";
-    Checker check{place};
     HRSRC found = FindResourceW(nullptr, name, L"PNG");
     if (!found) throw System::makeLastErrorException("FindResource", place);
     HGLOBAL loaded = LoadResource(nullptr, found);
@@ -136,15 +135,26 @@ ID2D1Bitmap* ImageService::loadFromResource(const wchar_t* name, ID2D1RenderTarg
     if (!bytes) throw System::makeLastErrorException("LockResource", place);
     DWORD size = SizeofResource(nullptr, found);
     if (!size) throw System::makeLastErrorException("SizeofResource", place);
+    return loadFromMemory(bytes, size, target, place);
+}
 
+ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, uint32_t size, ID2D1RenderTarget* target, const char* place,
+                                          uint32_t maxEdge) {
+    Checker check{place};
     ComPtr<IWICStream> stream;
     check(factory_->CreateStream(&stream), "factory->CreateStream");
-    check(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size), "stream->InitializeFromMemory");
+    check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), size), "stream->InitializeFromMemory");
     ComPtr<IWICBitmapDecoder> decoder;
     check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder),
           "factory->CreateDecoderFromStream");
     ComPtr<IWICBitmapFrameDecode> frame;
     check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
+    if (maxEdge) {
+        UINT width = 0, height = 0;
+        check(frame->GetSize(&width, &height), "frame->GetSize");
+        if (width == 0 || height == 0 || width > maxEdge || height > maxEdge)
+            throw System::makeException(place, "image size out of range");
+    }
     ComPtr<IWICFormatConverter> converter;
     check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
     check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,

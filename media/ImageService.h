@@ -28,6 +28,10 @@ public:
                     VARIANT* optionValue = nullptr);
     // A "PNG" resource of the program as a premultiplied bitmap of the render target; the caller owns it.
     ID2D1Bitmap* loadFromResource(const wchar_t* name, ID2D1RenderTarget* target);
+    // An encoded image (PNG, JPEG, TIFF...) in memory, likewise; errors name place. A picture wider
+    // or taller than maxEdge (when not 0) is refused before it is decoded.
+    ID2D1Bitmap* loadFromMemory(const void* bytes, uint32_t size, ID2D1RenderTarget* target, const char* place,
+                                uint32_t maxEdge = 0);
 
 private:
     Microsoft::WRL::ComPtr<IWICImagingFactory2> factory_;

@@ -37,6 +37,8 @@
 #include "media/shader/ObjectColorNormalVertex.h"
 #include "media/shader/ShadowTexture.h"
 #include "media/shader/ShadowColor.h"
+#include "media/shader/ShadowTextureOrdered.h"
+#include "media/shader/ShadowColorOrdered.h"
 #include "media/shader/ShadowTextureVertex.h"
 #include "media/shader/ShadowColorVertex.h"
 #include "media/shader/Lighting.h"
@@ -140,9 +142,15 @@ ShaderSet::ShaderSet() {
     load(objects.objectColorDepthVertex, kShaderObjectColorVertex);
     load(objects.objectTextureNormalVertex, kShaderObjectTextureNormalVertex);
     load(objects.objectColorNormalVertex, kShaderObjectColorNormalVertex);
-    load(objects.shadowTexture, kShaderShadowTexture);
+    // The shadow maps likewise.
+    if (ordered) {
+        load(objects.shadowTexture, kShaderShadowTextureOrdered);
+        load(objects.shadowColor, kShaderShadowColorOrdered);
+    } else {
+        load(objects.shadowTexture, kShaderShadowTexture);
+        load(objects.shadowColor, kShaderShadowColor);
+    }
     load(objects.shadowTextureVertex, kShaderShadowTextureVertex);
-    load(objects.shadowColor, kShaderShadowColor);
     load(objects.shadowColorVertex, kShaderShadowColorVertex);
     load(objects.lighting, kShaderLighting);
     load(objects.lightingVertex, kShaderLightingVertex);

@@ -1195,7 +1195,8 @@ private:
 
 }  // namespace
 
-void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float viewportHeight) const {
+void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float viewportHeight,
+                       const D2D1_MATRIX_3X2_F& placement) const {
     // The viewBox fills the viewport, proportions kept and centred.
     D2D1::Matrix3x2F view = D2D1::Matrix3x2F::Identity();
     float referenceWidth = viewportWidth, referenceHeight = viewportHeight;
@@ -1208,7 +1209,8 @@ void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float v
         referenceWidth = boxWidth, referenceHeight = boxHeight;
     }
     State state;
-    state.transform = view;
+    D2D1_MATRIX_3X2_F moved = placement;
+    state.transform = view * D2D1::Matrix3x2F::ReinterpretBaseType(&moved)[0];
     Drawer(*this, referenceWidth, referenceHeight, {viewportWidth, viewportHeight}).drawElement(context, root, state, 0);
     context->SetTransform(D2D1::Matrix3x2F::Identity());
 }

@@ -171,12 +171,23 @@ SvgRenderer::SvgRenderer(const std::wstring& path) {
     ComPtr<IStream> stream;
     System::checkHResult(SHCreateStreamOnFileEx(path.c_str(), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream),
                          "SHCreateStreamOnFileEx", kPlace);
+    read(stream.Get());
+}
+
+SvgRenderer::SvgRenderer(const void* data, uint32_t size) {
+    ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(static_cast<const BYTE*>(data), size));
+    if (!stream) throw System::makeException(kPlace, "SHCreateMemStream failed");
+    read(stream.Get());
+}
+
+void SvgRenderer::read(IStream* stream) {
     ComPtr<IXmlReader> reader;
     System::checkHResult(createXmlReader(&reader), "CreateXmlReader", kPlace);
     System::checkHResult(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit),
                          "reader->SetProperty", kPlace);
     System::checkHResult(reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxDepth), "reader->SetProperty", kPlace);
-    System::checkHResult(reader->SetInput(stream.Get()), "reader->SetInput", kPlace);
+    System::checkHResult(reader->SetInput(stream), "reader->SetInput", kPlace);
 
     // Elements of other vocabularies (editor metadata) and their content are left out.
     static const std::unordered_set<std::wstring> skipped = {L"script", L"title", L"desc", L"metadata",

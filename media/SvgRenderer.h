@@ -6,6 +6,7 @@
 // with dashes, caps, joins and miter limits, opacity, transforms, viewBox, <use> of elements and
 // symbols, and clip paths, as Direct2D geometries.
 #include <d2d1_1.h>
+#include <objidl.h>
 
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
 
     // Reads the file; throws when it cannot be read or is not an SVG document.
     explicit SvgRenderer(const std::wstring& path);
+    // Reads a document held in memory (copied), likewise.
+    SvgRenderer(const void* data, uint32_t size);
 
     // All plain fill colours share one red, green and blue; the root gets an opaque white fill
     // when no colour but black was met.
@@ -48,14 +51,19 @@ public:
     // Gives every plain fill colour the colour's red, green and blue, keeping its own alpha.
     void setColor(const D2D1_COLOR_F& color);
     void setSize(float width, float height);
-    // Draws into the context's target at the viewport size.
-    void draw(ID2D1DeviceContext* context, float width, float height) const;
+    // Draws into the context's target at the viewport size, the drawing moved by placement; the
+    // context's transform is identity afterwards.
+    void draw(ID2D1DeviceContext* context, float width, float height,
+              const D2D1_MATRIX_3X2_F& placement = D2D1::Matrix3x2F::Identity()) const;
 
     Element root;
     float width = 0, height = 0;  // 0: not given
     bool hasViewBox = false;
     D2D1_RECT_F viewBox{};
     std::unordered_map<std::wstring, const Element*> ids;  // elements by their id, the first of each
+
+private:
+    void read(IStream* stream);
 };
 
 }  // namespace Media

@@ -8,6 +8,7 @@
 #include "media/FontManager.h"
 #include "media/RGB8.h"
 #include "media/ResourceBuffer.h"
+#include "media/TextGlyphImage.h"
 
 namespace Media {
 namespace {

@@ -21,6 +21,7 @@
 
 namespace Media {
 
+class GlyphImageTable;
 class RenderTargetDirect3D;
 class ResourceBuffer;
 
@@ -105,6 +106,8 @@ private:
     void advance();
     void drawGlyph(float x, float y);
     bool drawColorGlyph(float x, float y);
+    // The colour pictures the face keeps in its tables, read once per face.
+    const GlyphImageTable& glyphImagesOf(IDWriteFontFace* face);
     void addStrikeSegment(float cross, float start, float end);
     // Adds the current outline glyph at its origin to the pending run, drawing the run first
     // when the glyph cannot join it.
@@ -158,6 +161,8 @@ private:
     // as each costs a fraction of a millisecond.
     std::map<std::tuple<IDWriteFontFace*, float, uint16_t>, SvgPathFill::Polygons> tinyOutlines_;
     void fillTinyRun(const GlyphRun& run, ID2D1Brush* brush, float x, float y);
+    // Each holds its face: the keys stay valid while the text lives.
+    std::map<IDWriteFontFace*, std::unique_ptr<GlyphImageTable>> glyphImages_;
 
     struct StrikeLine {
         float cross = 0, thickness = 0, start = 0, end = 0;

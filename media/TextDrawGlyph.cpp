@@ -11,15 +11,16 @@
 #include "media/ResourceService.h"
 #include "media/SvgPathFill.h"
 #include "media/TextDraw.h"
+#include "media/TextGlyphImage.h"
 
 namespace Media {
 namespace {
 
 using Microsoft::WRL::ComPtr;
 constexpr const char* kDrawGlyph = "Media::TextDraw::drawGlyph";
-// Only colour layers: the image forms (SVG, PNG, JPEG, TIFF, bitmaps) need a device context this
-// program does not hold, and a glyph offered only in such a form takes the outline path instead
-// of vanishing.
+// Colour layers through the platform; the picture forms (SVG, PNG, JPEG, TIFF, bitmaps) need
+// Direct2D's colour-bitmap and SVG glyph-run drawing, which the platform's context may lack, and
+// are read from the font's tables and drawn here instead (GlyphImageTable).
 constexpr auto kColorFormats = DWRITE_GLYPH_IMAGE_FORMATS_COLR;
 
 DWRITE_GLYPH_RUN oneGlyphRun(IDWriteFontFace* face, float size, const uint16_t* index) {
@@ -202,11 +203,19 @@ void TextDraw::flushStrikeLine() {
     context->DrawLine(a, b, textBrush_.Get(), t, strokeStyle_);
 }
 
+const GlyphImageTable& TextDraw::glyphImagesOf(IDWriteFontFace* face) {
+    auto& images = glyphImages_[face];
+    if (!images) images = std::make_unique<GlyphImageTable>(face);
+    return *images;
+}
+
 bool TextDraw::drawColorGlyph(float x, float y) {
     // A face without colour tables has no colour form for any glyph: asking for one per glyph
     // costs more than drawing it.
+    const GlyphImageTable& images = glyphImagesOf(glyphFace_->get());
     ComPtr<IDWriteFontFace2> face2;
-    if (SUCCEEDED(glyphFace_->get()->QueryInterface(__uuidof(IDWriteFontFace2), reinterpret_cast<void**>(face2.GetAddressOf()))) &&
+    if (images.empty() &&
+        SUCCEEDED(glyphFace_->get()->QueryInterface(__uuidof(IDWriteFontFace2), reinterpret_cast<void**>(face2.GetAddressOf()))) &&
         !face2->IsColorFont())
         return false;
     DWRITE_GLYPH_RUN run = oneGlyphRun(glyphFace_->get(), currentSize_, &glyph_.index);
@@ -223,8 +232,13 @@ bool TextDraw::drawColorGlyph(float x, float y) {
     ComPtr<IDWriteFactory2> factory2;
     if (!found &&
         (FAILED(factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(factory2.GetAddressOf()))) ||
-         factory2->TranslateColorGlyphRun(x, y, &run, nullptr, DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &layers) != S_OK))
-        return false;
+         factory2->TranslateColorGlyphRun(x, y, &run, nullptr, DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &layers) != S_OK)) {
+        // No colour layers: a picture of the glyph, where the font has one.
+        const GlyphImageTable::Image image = images.empty() ? GlyphImageTable::Image{} : images.find(glyph_.index, currentSize_);
+        if (!image.data) return false;
+        flushGlyphs();  // the glyphs before it lie under it
+        return images.draw(target_->context, image, glyph_.index, currentSize_, x, y);
+    }
     flushGlyphs();  // the glyphs before it lie under it
     IDWriteColorGlyphRunEnumerator* enumerator = found ? layers1.Get() : layers.Get();
     BOOL more = FALSE;

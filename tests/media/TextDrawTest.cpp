@@ -356,6 +356,41 @@ TEST(TextDrawing, StrikeThroughAndColourGlyphs) {
     EXPECT_PIXEL_NEAR(glyph.at(55, 52), clear, kTolerance);
 }
 
+// Glyphs kept as pictures (sbix PNG, SVG documents plain and compressed, PNG bitmap strikes) are
+// drawn from their pictures at the glyph's place and size, without outline; a picture that does not
+// decode ("B") sends its glyph to the outline path and the pass goes on. (Wine's DirectWrite gives
+// fonts with picture tables neither design metrics nor outlines: the metrics are read from the
+// font's tables, the outline of "B" is not drawn there.)
+TEST(TextDrawing, PictureGlyphsAreDrawnFromTheFontTables) {
+    const Float4 green{0, 1, 0, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, yellow{1, 1, 0, 1}, clear{0, 0, 0, 0};
+    auto p = boxParams(L"PBSTY");
+    p.family = L"Kelvra Picture";
+    p.outlineRatio = 0.05f;  // outline glyphs would get a black band 2.5 pixels wide
+    const auto measured = measure(p);
+    const uint32_t left = uint32_t(std::lround(measured->marginLeft)), top = uint32_t(std::lround(measured->marginTop));
+    auto drawn = render(p);
+    const struct {
+        uint32_t x;
+        Float4 colour;  // at the ink's centre; 2 pixels above its top nothing is drawn
+    } cases[] = {{30, green}, {150, blue}, {210, red}, {270, yellow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_PIXEL_NEAR(drawn.at(left + c.x, top + 50), c.colour, kTolerance);
+        EXPECT_PIXEL_NEAR(drawn.at(left + c.x, top + 18), clear, kTolerance);
+    }
+
+    // Noto Color Emoji has no outlines at all: U+1F600 comes from a 109 pixel-per-em PNG strike,
+    // scaled down, its face yellow.
+    auto emoji = boxParams(L"\xD83D\xDE00");
+    emoji.family = L"Noto Color Emoji";
+    auto face = render(emoji);
+    ASSERT_GT(face.width, 100u);
+    const size_t yellowish = size_t(std::count_if(face.pixels.begin(), face.pixels.end(), [](const Float4& px) {
+        return px[3] > 0.9f && px[0] > 0.8f && px[1] > 0.6f && px[2] < 0.4f;
+    }));
+    EXPECT_GT(yellowish, face.pixels.size() / 4) << face.width << " x " << face.height;
+}
+
 TEST(TextDrawing, AFailedPassLeavesTheLockFree) {
     Media::TextDraw::setColorLookup([](const std::wstring&, D2D1_COLOR_F&) -> bool {
         throw std::runtime_error("lookup failed");

@@ -2,8 +2,14 @@
 """Builds the tiny test font "Kelvra Box" (1000 units per em, ascent 800, descent 200): every
 printable ASCII character is the box (100,0)-(500,600) with advance 600; U+E000 is a COLR glyph of
 a red left half and a blue right half; U+3008 has the vertical form "bracketvert" (a wide bar).
+Also builds "Kelvra Picture", the same boxes with colour pictures: "P" a green PNG of the sbix table
+(a 20 pixel-per-em strike, 8 x 12 pixels 2 pixels right of the origin: the box's ink), "S" and "T"
+a blue and a red rectangle over the box in one document of the SVG table, "Y" a yellow one in a
+gzip-compressed document; "A" has no picture and "B" a broken one.
 Also writes what fontTools reads from a system font's name and GSUB tables, for comparison."""
+import struct
 import sys
+import zlib
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.colorLib.builder import buildCOLR, buildCPAL
@@ -46,6 +52,55 @@ def build_box_font(path):
     fb.save(path)
 
 
+def png(width, height, rgba):
+    """A PNG of one straight-alpha colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def build_picture_font(path):
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables.sbixStrike import Strike
+    from fontTools.ttLib.tables.sbixGlyph import Glyph
+    names = [".notdef", "space", "box", "pic", "svgblue", "svgred", "svgyellow", "broken"]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({0x20: "space", 0x41: "box", 0x50: "pic", 0x53: "svgblue", 0x54: "svgred", 0x59: "svgyellow", 0x42: "broken"})
+    box = rect(100, 0, 500, 600)
+    fb.setupGlyf({".notdef": empty(), "space": empty(), "box": box, "pic": box, "svgblue": box, "svgred": box,
+                 "svgyellow": box, "broken": box})
+    metrics = {n: (600, 100) for n in names}
+    metrics[".notdef"] = metrics["space"] = (600, 0)
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200, lineGap=0)
+    fb.setupNameTable({"familyName": "Kelvra Picture", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, sTypoLineGap=0, usWinAscent=800, usWinDescent=200,
+                fsSelection=0x40)
+    fb.setupPost()
+    sbix = newTable("sbix")
+    sbix.version, sbix.flags = 1, 1
+    strike = Strike(ppem=20, resolution=72)
+    strike.glyphs["pic"] = Glyph(glyphName="pic", graphicType="png ", originOffsetX=2, originOffsetY=0,
+                                 imageData=png(8, 12, (0, 255, 0, 255)))
+    strike.glyphs["broken"] = Glyph(glyphName="broken", graphicType="png ", originOffsetX=2, originOffsetY=0,
+                                    imageData=b"not a picture")
+    sbix.strikes = {20: strike}
+    fb.font["sbix"] = sbix
+    from fontTools.ttLib.tables.S_V_G_ import SVGDocument
+    blue, red, yellow = names.index("svgblue"), names.index("svgred"), names.index("svgyellow")
+    shape = '<g id="glyph%d"><rect x="100" y="-600" width="400" height="600" fill="%s"/></g>'
+    svg = newTable("SVG ")
+    svg.docList = [
+        SVGDocument('<svg xmlns="http://www.w3.org/2000/svg">%s%s</svg>' % (shape % (blue, "#0000ff"), shape % (red, "#ff0000")),
+                    blue, red, False),
+        SVGDocument('<svg xmlns="http://www.w3.org/2000/svg">%s</svg>' % (shape % (yellow, "#ffff00")), yellow, yellow, True)]
+    fb.font["SVG "] = svg
+    fb.save(path)
+
+
 def describe_system_font(path, out):
     """Win32 family names (name IDs 1, or 16 when present) per language, and vert/vrt2 pairs."""
     from fontTools.ttLib import TTFont
@@ -74,5 +129,7 @@ def describe_system_font(path, out):
 
 if __name__ == "__main__":
     build_box_font(sys.argv[1])
+    if len(sys.argv) > 4:
+        build_picture_font(sys.argv[4])
     if len(sys.argv) > 3:
         describe_system_font(sys.argv[2], sys.argv[3])

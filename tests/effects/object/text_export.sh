@@ -64,5 +64,50 @@ check 4 second 2
 [ "$(compare -metric AE "$out/first-reference.png" "$out/second-reference.png" null: 2>&1)" != "0" ] ||
   fail "references equal"
 
+# Colour glyphs kept as pictures. Box corner (16, 12): U+1F600 of Noto Color Emoji (PNG bitmap
+# strikes, no outlines) at 40 px, a 50 x 47 box; box corner (16, 52): "P", a green PNG of the sbix
+# table, and "S", a blue rectangle of the SVG table, of the box font's test sibling "Kelvra Picture",
+# each over its box's ink.
+text_object_in() {  # font, then as text_object
+  text_object "${@:2}" | sed "s/^フォント=Kelvra Box/フォント=$1/"
+}
+{
+  printf '%s\r\n' "[project]" "version=2003200" "file=C:\\kelvra2-test\\emoji.kvp2" "display.scene=0" \
+    "[scene.0]" "scene=0" "name=Root" "video.width=128" "video.height=96" "video.rate=30" "video.scale=1" \
+    "audio.rate=44100" "output.audio=0"
+  text_object_in "Noto Color Emoji" 0 -48.00 -36.00 '😀' 標準文字 ffffff 000000
+  text_object_in "Kelvra Picture" 1 -48.00 4.00 'PS' 縁取り文字 ffffff ff00ff
+} >"$out/emoji.kvp2"
+line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/emoji.kvp2" \
+  "$out/emoji.avi" 2>"$out/emoji.log" | tr -d '\r')
+echo "emoji: $line"
+case "$line" in "frames=5 "*) ;; *) fail "export line '$line'"; cat "$out/emoji.log" ;; esac
+# Frame 4: both pictures are shown (10 characters a second).
+ffmpeg -v error -y -i "$out/emoji.avi" -vf "select=eq(n\\,4)" -vframes 1 "$out/emoji.png"
+# Saturated pixels (HSL saturation above a half, lightness between 0.2 and 0.9) of a picture.
+saturated() {  # ImageMagick options before the count
+  convert "$out/emoji.png" "$@" -colorspace HSL -fx "(g > 0.5 && b > 0.2 && b < 0.9) ? 1 : 0" \
+    -format "%[fx:round(mean.r * w * h)]" info:
+}
+inside=$(saturated -crop 50x47+16+12)
+rgb=$(convert "$out/emoji.png" -crop 50x47+16+12 -format "%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]" info:)
+echo "emoji: $inside saturated pixels in its box, box mean $rgb"
+[ "$inside" -ge 700 ] 2>/dev/null || fail "emoji: $inside saturated pixels in its box (at least 700 of 2350)"
+read -r r g b <<<"$rgb"
+[ "$r" -gt $((b + 40)) ] && [ "$g" -gt $((b + 20)) ] || fail "emoji: box mean $rgb is not yellow"
+# The two pictures match ImageMagick's rectangles without the magenta outline band. The glyph
+# metrics of a font with pictures are read from its own tables, where the ink is taken to reach
+# the ascent: the band's 4-pixel margin then lies above the line, and the pictures 4 pixels lower
+# than the box font's ink.
+# Rows 60 on, below the emoji.
+convert "$out/emoji.png" -crop 128x36+0+60 +repage "$out/pictures.png"
+convert -size 128x36 xc:black -fill lime -draw "rectangle 20,4 35,27" -fill blue -draw "rectangle 44,4 59,27" \
+  -depth 8 "PNG24:$out/pictures-reference.png"
+differing=$(compare -metric AE -fuzz 2% "$out/pictures.png" "$out/pictures-reference.png" null: 2>&1)
+echo "pictures: $differing pixels differ from ImageMagick's rectangles (at most 16)"
+[ "${differing%%.*}" -le 16 ] 2>/dev/null || fail "pictures: $differing pixels differ from ImageMagick's rectangles"
+expect "saturated pixels outside the emoji and the pictures" \
+  "$(saturated -fill black -draw "rectangle 16,12 65,58" -draw "rectangle 16,60 127,95")" 0
+
 [ "$failures" -eq 0 ] && echo "text export checks passed"
 exit $((failures > 0))

@@ -1,0 +1,3 @@
+// A coloured object into a light's shadow map, the map rasterizer-ordered.
+#define ORDERED_SIDE_BUFFERS
+#include "ShadowColor.hlsl"
