@@ -5,15 +5,6 @@
 
 namespace System::Table {
 
-const ChoiceList<7> kTextDecoration = {{0, L"標準文字"},       {1, L"影付き文字"},     {2, L"影付き文字(薄)"},
-                                       {3, L"縁取り文字"},     {4, L"縁取り文字(細)"}, {5, L"縁取り文字(太)"},
-                                       {6, L"縁取り文字(角)"}};
-const ChoiceList<18> kTextAlignment = {
-    {0, L"左寄せ[上]"},     {1, L"中央揃え[上]"},   {2, L"右寄せ[上]"},     {3, L"左寄せ[中]"},
-    {4, L"中央揃え[中]"},   {5, L"右寄せ[中]"},     {6, L"左寄せ[下]"},     {7, L"中央揃え[下]"},
-    {8, L"右寄せ[下]"},     {9, L"縦書 上寄[右]"},  {10, L"縦書 中央[右]"}, {11, L"縦書 下寄[右]"},
-    {12, L"縦書 上寄[中]"}, {13, L"縦書 中央[中]"}, {14, L"縦書 下寄[中]"}, {15, L"縦書 上寄[左]"},
-    {16, L"縦書 中央[左]"}, {17, L"縦書 下寄[左]"}};
 const ChoiceList<13> kBlendMode = {{0, L"通常"},     {1, L"加算"},     {2, L"減算"},     {3, L"乗算"},
                                    {4, L"スクリーン"}, {5, L"オーバーレイ"}, {6, L"比較(明)"}, {7, L"比較(暗)"},
                                    {8, L"輝度"},     {9, L"色差"},     {10, L"陰影"},    {11, L"明暗"},
@@ -23,18 +14,12 @@ const ChoiceList<5> kImageComposite = {{0, L"前方から合成"},
                                        {2, L"色情報を上書き"},
                                        {3, L"輝度をアルファ値として上書き"},
                                        {4, L"輝度をアルファ値として乗算"}};
-const ChoiceList<3> kFlashComposite = {{0, L"前方に合成"}, {1, L"後方に合成"}, {2, L"光成分のみ"}};
-const ChoiceList<7> kGlowShape = {{0, L"通常"},         {1, L"クロス(4本)"},  {2, L"クロス(6本)"}, {3, L"クロス(8本)"},
-                                  {4, L"クロス(10本)"}, {5, L"クロス(12本)"}, {6, L"ライン"}};
 const ChoiceList<6> kLuminanceKeyMode = {{0, L"暗い部分を透過"},           {1, L"明るい部分を透過"},
                                          {2, L"明暗部分を透過"},           {3, L"明暗部分を透過(補間無し)"},
                                          {4, L"基準部分を透過"},           {5, L"基準部分を透過(補間無し)"}};
-const ChoiceList<3> kDisplacementMode = {{0, L"移動変形"}, {1, L"拡大変形"}, {2, L"回転変形"}};
 const ChoiceList<2> kNoiseCombination = {{0, L"アルファ値と乗算"}, {1, L"明るさと乗算"}};
 const ChoiceList<6> kNoiseType = {{0, L"Type1"}, {1, L"Type2"}, {2, L"Type3"},
                                   {3, L"Type4"}, {4, L"Type5"}, {5, L"Type6"}};
-const ChoiceList<6> kColorShiftMode = {{0, L"赤緑A"}, {1, L"赤青A"}, {2, L"緑青A"},
-                                       {3, L"赤緑B"}, {4, L"赤青B"}, {5, L"緑青B"}};
 const ChoiceList<4> kGradationShape = {{0, L"線形"}, {1, L"円形"}, {2, L"矩形"}, {3, L"凸形"}};
 const ChoiceList<3> kDeinterlaceMode = {{0, L"奇数"}, {1, L"偶数"}, {2, L"二重化"}};
 const ChoiceList<2> kCameraOption = {{0, L"標準"}, {3, L"カメラの方を向く"}};
@@ -50,14 +35,6 @@ const wchar_t* moduleKindName(int32_t kind) {
     return kind >= 0 && kind < int32_t(std::size(names)) ? names[kind] : L"";
 }
 
-const SceneChangeEntry kSceneChanges[13] = {
-    {L"クロスフェード", 0}, {L"暗転", 0},    {L"ホワイトアウト", 0}, {L"スライス", 37}, {L"ランダムライン", 36},
-    {L"スライド", 3},       {L"押し出し", 33}, {L"スワップ", 33},     {L"縮小回転", 1},  {L"回転", 33},
-    {L"キューブ回転", 33},  {L"放射ブラー", 0}, {L"ぼかし", 0}};
-
-const wchar_t* const kAviVideoFormats[3] = {L"RGB24bit", L"RGBA32bit", L"YUY2"};
-const wchar_t* const kAviAudioFormats[2] = {L"PCM16bit", L"PCM(float)32bit"};
-
 int32_t blendKeyword(std::string_view name) {
     static const std::unordered_map<std::string, int32_t, Fnv1aHash, std::equal_to<>> keywords = {
         {"none", 0},        {"add", 1},         {"sub", 2},         {"mul", 3},          {"screen", 4},
@@ -68,54 +45,14 @@ int32_t blendKeyword(std::string_view name) {
     return found == keywords.end() ? -1 : found->second;
 }
 
-namespace {
-
-std::unordered_map<uint32_t, std::wstring> buildKeyNames() {
-    std::unordered_map<uint32_t, std::wstring> names = {
-        {0, L""},         {8, L"BackSpace"},    {9, L"Tab"},          {13, L"Enter"},       {32, L"Space"},
-        {45, L"Insert"},  {46, L"Delete"},      {36, L"Home"},        {35, L"End"},         {33, L"PageUp"},
-        {34, L"PageDown"}, {38, L"↑"},          {40, L"↓"},           {37, L"←"},           {39, L"→"},
-        {111, L"/ (NumPad)"}, {106, L"* (NumPad)"}, {109, L"- (NumPad)"}, {107, L"+ (NumPad)"}, {110, L". (NumPad)"}};
-    for (wchar_t c = L'A'; c <= L'Z'; ++c) names[c] = std::wstring(1, c);
-    for (wchar_t c = L'0'; c <= L'9'; ++c) {
-        names[c] = std::wstring(1, c);
-        names[96 + (c - L'0')] = std::wstring(1, c) + L" (NumPad)";
-    }
-    for (uint32_t f = 1; f <= 12; ++f) names[111 + f] = L"F" + std::to_wstring(f);
-    return names;
-}
-
-}  // namespace
-
-const wchar_t* keyName(uint32_t virtualKey) {
-    static const std::unordered_map<uint32_t, std::wstring> names = buildKeyNames();
-    auto found = names.find(virtualKey);
-    return found == names.end() ? nullptr : found->second.c_str();
-}
-
-const WaveformPreset kWaveformPresets[5] = {{L"Type1", {0, 0, 0, 0}, {false, false}},
-                                            {L"Type2", {200, 100, 50, 50}, {false, false}},
-                                            {L"Type3", {32, 40, 25, 25}, {true, false}},
-                                            {L"Type4", {0, 0, 0, 0}, {true, false}},
-                                            {L"Type5", {40, 40, 80, 0}, {true, true}}};
-
 #define KV_FILTER(literal) std::wstring(literal, std::size(literal) - 1)
 const std::wstring kProjectFilter = KV_FILTER(L"ProjectFile (*.kvp2)\0*.kvp2\0AllFile (*.*)\0*.*\0");
 const std::wstring kSceneFilter = KV_FILTER(L"SceneFile (*.scene)\0*.scene\0AllFile (*.*)\0*.*\0");
 const std::wstring kFigureFilter = KV_FILTER(L"SvgFile (*.svg)\0*.svg\0AllFile (*.*)\0*.*\0");
 const std::wstring kModelFilter = KV_FILTER(L"ObjFile (*.obj)\0*.obj\0");
-const std::wstring kPngFilter = KV_FILTER(L"PngFile (*.png)\0*.png\0AllFile (*.*)\0*.*\0");
 const std::wstring kAllFileFilter = KV_FILTER(L"AllFile (*.*)\0*.*\0");
 #undef KV_FILTER
 
-const std::wregex& scriptBlockPattern() {
-    static const std::wregex pattern(L"<\\?([^\\x00]*?)\\?>");
-    return pattern;
-}
-const std::wregex& extensionCharacterPattern() {
-    static const std::wregex pattern(L"[0-9a-zA-Z,_-]");
-    return pattern;
-}
 const std::wregex& numberedFilePattern() {
     static const std::wregex pattern(L"^(.*?)([0-9]+)(\\.[^.]+)$");
     return pattern;
@@ -124,8 +61,6 @@ const std::wregex& numberedFilePattern() {
 const int32_t kTimelineZoomLevels[27] = {20,   30,   40,   50,    75,    100,   150,   200,   300,
                                          400,  500,  750,  1000,  1500,  2000,  3000,  4000,  5000,
                                          7500, 10000, 15000, 20000, 30000, 40000, 50000, 75000, 100000};
-const int32_t kPreviewZoomLevels[18] = {10, 15, 20, 30, 50, 75, 100, 150, 200,
-                                        300, 400, 600, 800, 1200, 1600, 2400, 3200, 4000};
 
 int32_t stepTimelineZoom(int32_t current, int32_t steps) {
     const int32_t* first = std::begin(kTimelineZoomLevels);
@@ -134,16 +69,6 @@ int32_t stepTimelineZoom(int32_t current, int32_t steps) {
     if (position < int32_t(std::size(kTimelineZoomLevels)) && kTimelineZoomLevels[position] != current) --position;
     position = std::clamp(position + steps, 0, int32_t(std::size(kTimelineZoomLevels)) - 1);
     return kTimelineZoomLevels[position];
-}
-
-int32_t previewZoomIn(int32_t percent) {
-    const int32_t* found = std::upper_bound(std::begin(kPreviewZoomLevels), std::end(kPreviewZoomLevels), percent);
-    return std::clamp(found == std::end(kPreviewZoomLevels) ? percent : *found, 10, 4000);
-}
-
-int32_t previewZoomOut(int32_t percent) {
-    const int32_t* found = std::lower_bound(std::begin(kPreviewZoomLevels), std::end(kPreviewZoomLevels), percent);
-    return std::clamp(found == std::begin(kPreviewZoomLevels) ? percent : *(found - 1), 10, 4000);
 }
 
 const WindowPlacement& defaultPlacement(ToolWindow window) {

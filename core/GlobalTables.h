@@ -2,7 +2,9 @@
 // Program-wide constant tables built before the entry point: choice lists of effect
 // parameters, name tables, file-dialog filters, regular expressions, zoom steps and default
 // window placements. Each belongs to the code that uses it; they are gathered here so that
-// they are built the same way and before anything reads them.
+// they are built the same way and before anything reads them. A table that is part of one
+// effect's own data (text layouts, scene changes with their routines, waveform presets) or of
+// one window (preview zoom steps, shortcut key names) lives there alone.
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -23,17 +25,11 @@ template <size_t N>
 using ChoiceList = Choice[N];
 
 // Choice lists of effect parameters, (value, label) in menu order.
-extern const ChoiceList<7> kTextDecoration;
-extern const ChoiceList<18> kTextAlignment;
 extern const ChoiceList<13> kBlendMode;
 extern const ChoiceList<5> kImageComposite;
-extern const ChoiceList<3> kFlashComposite;
-extern const ChoiceList<7> kGlowShape;
 extern const ChoiceList<6> kLuminanceKeyMode;
-extern const ChoiceList<3> kDisplacementMode;
 extern const ChoiceList<2> kNoiseCombination;
 extern const ChoiceList<6> kNoiseType;
-extern const ChoiceList<6> kColorShiftMode;
 extern const ChoiceList<4> kGradationShape;
 extern const ChoiceList<3> kDeinterlaceMode;
 extern const ChoiceList<2> kCameraOption;
@@ -47,40 +43,18 @@ extern const NamedColor kColorNames[8];
 // Name of a module kind code (effects and plug-ins); empty outside the table.
 const wchar_t* moduleKindName(int32_t kind);
 
-struct SceneChangeEntry {
-    const wchar_t* name;
-    uint32_t flags;
-};
-extern const SceneChangeEntry kSceneChanges[13];
-
-extern const wchar_t* const kAviVideoFormats[3];
-extern const wchar_t* const kAviAudioFormats[2];
-
 // Blend value of a script blend keyword, or -1 when the keyword is unknown.
 int32_t blendKeyword(std::string_view name);
-// Name of a virtual-key code for shortcuts; null when the code has none.
-const wchar_t* keyName(uint32_t virtualKey);
-
-struct WaveformPreset {
-    const wchar_t* name;
-    int32_t values[4];
-    bool flags[2];
-};
-extern const WaveformPreset kWaveformPresets[5];
 
 // File-dialog filter lists: NUL-separated (description, patterns) pairs ended by an empty text.
-extern const std::wstring kProjectFilter, kSceneFilter, kFigureFilter, kModelFilter, kPngFilter, kAllFileFilter;
+extern const std::wstring kProjectFilter, kSceneFilter, kFigureFilter, kModelFilter, kAllFileFilter;
 
-const std::wregex& scriptBlockPattern();        // <?...?> blocks of a text object
-const std::wregex& extensionCharacterPattern();  // characters of an extension list
-const std::wregex& numberedFilePattern();        // prefix, number and extension of a sequence file
+// Prefix, number and extension of a sequence file.
+const std::wregex& numberedFilePattern();
 
-// Timeline zoom levels (display zoom unit, default 10000) and preview zoom levels in percent.
+// Timeline zoom levels (display zoom unit, default 10000).
 extern const int32_t kTimelineZoomLevels[27];
-extern const int32_t kPreviewZoomLevels[18];
 int32_t stepTimelineZoom(int32_t current, int32_t steps);
-int32_t previewZoomIn(int32_t percent);
-int32_t previewZoomOut(int32_t percent);
 
 // Default placement of a tool window: fractions of the main window's client area.
 struct WindowPlacement {

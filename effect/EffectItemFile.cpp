@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/FileName.h"
+#include "core/GlobalTables.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "media/FigureList.h"
@@ -104,6 +105,7 @@ EffectItemFigureSelect::EffectItemFigureSelect(ItemList& owner, std::wstring nam
                                                uint8_t type)
     : EffectItemComboFile(owner, std::move(name), Resource::FigureList::shared().choices(), 1, type) {
     if (figureName && list->contains(figureName)) key = list->getValue(figureName);
+    fileFilter = System::Table::kFigureFilter;
 }
 
 EffectItemMaskSelect::EffectItemMaskSelect(ItemList& owner, std::wstring name, EffectItemCheck* lengthLink)

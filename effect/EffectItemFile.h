@@ -82,12 +82,14 @@ public:
     std::shared_ptr<SharedList> list;
     int32_t key;  // -1: the path is used
     std::wstring path;
+    // The file dialog's filter list (NUL-separated pairs); empty: the image readers' files.
+    std::wstring fileFilter;
 
 protected:
     EffectItemComboFile(const EffectItemComboFile&) = default;
 };
 
-// A built-in figure or an image file, over the figure list.
+// A built-in figure or an SVG file, over the figure list.
 class EffectItemFigureSelect : public EffectItemComboFile {
 public:
     // The figure of that name, else figure 1.

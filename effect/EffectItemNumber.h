@@ -104,8 +104,9 @@ class EffectItemTimeRangeConverter {
 public:
     virtual ~EffectItemTimeRangeConverter() = default;
     // Media seconds to a 1-based media frame number, and back; unchanged when the source is unknown.
-    virtual double toFrameValue(double seconds) = 0;
-    virtual double toTimeValue(double frame) = 0;
+    // The end of a range is exclusive in seconds: as an end it reads as the last frame it shows.
+    virtual double toFrameValue(double seconds, bool end = false) = 0;
+    virtual double toTimeValue(double frame, bool end = false) = 0;
     // Refreshes the cached source information; false when the source cannot be used.
     virtual bool updateMediaInfo(const Edit::Scene* scene) = 0;
 };

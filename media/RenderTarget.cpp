@@ -111,6 +111,18 @@ void RenderTarget::fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape
     applyOrigin();
 }
 
+void RenderTarget::fillEllipse(ID2D1Brush* brush, float centreX, float centreY, float radiusX, float radiusY) {
+    target_->FillEllipse(D2D1::Ellipse(D2D1::Point2F(centreX, centreY), radiusX, radiusY), brush);
+}
+
+void RenderTarget::setGradientLine(ID2D1Brush* brush, float x0, float y0, float x1, float y1) {
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
+    if (brush && SUCCEEDED(brush->QueryInterface(IID_PPV_ARGS(&gradient)))) {
+        gradient->SetStartPoint({x0, y0});
+        gradient->SetEndPoint({x1, y1});
+    }
+}
+
 void RenderTarget::fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners) {
     if (corners.size() < 3) return;
     if (corners.size() < 6) {

@@ -70,6 +70,10 @@ public:
     // Copies the part of a 96-DPI bitmap from (sourceX, sourceY) pixel for pixel to (x, y, w, h).
     void drawBitmapPart(ID2D1Bitmap* bitmap, float x, float y, float w, float h, float sourceX, float sourceY);
     void fillTriangle(ID2D1Brush* brush, IconShape::Point a, IconShape::Point b, IconShape::Point c);
+    void fillEllipse(ID2D1Brush* brush, float centreX, float centreY, float radiusX, float radiusY);
+    // Lays a linear gradient brush from (x0, y0) to (x1, y1); any other brush stays as it is.
+    // Style gradients are made without points and fill nothing sensible until given them.
+    static void setGradientLine(ID2D1Brush* brush, float x0, float y0, float x1, float y1);
     // Triangles of three corners each filled as their union in one call (each call costs more
     // than its shape where Direct2D is slow, as under Wine).
     void fillTriangles(ID2D1Brush* brush, const std::vector<IconShape::Point>& corners);

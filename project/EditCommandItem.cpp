@@ -27,14 +27,6 @@ void setPreviewOption(const char* name, const char* text, const char* key, bool 
     section.close();
 }
 
-// The item of the top effect's chain that holds the text a text object shows.
-bool holdsEditableText(const Object& object) {
-    if (object.effects.empty() || object.effects[0]->kind != Effect::kKindInput) return false;
-    for (const auto& item : object.effects[0]->items)
-        if (item->type == Effect::kItemText) return true;
-    return false;
-}
-
 // Steps items of the focus object's placement effect as one undoable change; nothing without a
 // focus object or when its placement is not a move effect.
 template <class F>
@@ -116,9 +108,11 @@ void editObjectText() {
     const ObjectPtr target = targets.front();
     EditService& edit = editService();
     edit.clearSelection(true);
-    if (!holdsEditableText(*target)) return;
+    // Only the text object's own text is edited there: the text setting window tells.
+    const auto& hooks = UpdateSection::windowHooks();
+    if (!hooks.holdsText || !hooks.holdsText(target)) return;
     edit.setFocusObject(target);
-    if (const auto& edit = UpdateSection::windowHooks().editText) edit(target);
+    if (hooks.editText) hooks.editText(target);
 }
 
 void moveObjectMedia(int32_t dx, int32_t dy) {

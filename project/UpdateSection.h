@@ -28,6 +28,9 @@ public:
         std::function<void(const std::shared_ptr<Object>& target)> timeControlWindow;
         std::function<void()> colorWindow;
         std::function<void()> textWindow;
+        // Whether the object's chain holds the text input with the text item the text setting
+        // window edits.
+        std::function<bool(const std::shared_ptr<Object>& object)> holdsText;
         // Shows the text setting window for the object, drops the key messages still waiting
         // and puts its text box into editing.
         std::function<void(const std::shared_ptr<Object>& object)> editText;

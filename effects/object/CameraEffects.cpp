@@ -125,9 +125,8 @@ EffectBase::Buffer MaterialSetting::filterVideo(Render::RenderObject& context, B
 }
 
 const std::shared_ptr<EffectItemSelect::SharedList>& cameraFacingList() {
-    static const System::Table::Choice table[] = {{0, L"標準"}, {3, L"カメラの方を向く"}};
     static const std::shared_ptr<EffectItemSelect::SharedList> list =
-        std::make_shared<EffectItemSelect::SharedList>(table);
+        std::make_shared<EffectItemSelect::SharedList>(System::Table::kCameraOption);
     return list;
 }
 

@@ -215,14 +215,14 @@ double InputMovieEffect::getAudioElapsed(const TimeContext& context) const {
            seconds(context.frame - context.object.start, context.sceneRate, context.sceneScale);
 }
 
-double InputMovieEffect::toFrameValue(double secondsValue) {
+double InputMovieEffect::toFrameValue(double secondsValue, bool end) {
     if (!updateMediaInfo(nullptr) || frameRate == 0) return secondsValue;
-    return std::round(frameRate * secondsValue) + 1;  // std::round: halves away from zero
+    return std::round(frameRate * secondsValue) + (end ? 0 : 1);  // std::round: halves away from zero
 }
 
-double InputMovieEffect::toTimeValue(double frame) {
+double InputMovieEffect::toTimeValue(double frame, bool end) {
     if (!updateMediaInfo(nullptr) || frameRate == 0) return frame;
-    return (frame - 1) / frameRate;
+    return (frame - (end ? 0 : 1)) / frameRate;
 }
 
 bool InputMovieEffect::updateMediaInfo(const Edit::Scene*) {

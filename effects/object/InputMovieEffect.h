@@ -114,8 +114,8 @@ public:
     double getAudioElapsed(const TimeContext& context) const;
     // Media seconds to a 1-based media frame number and back; unchanged without usable media
     // information or a frame rate.
-    double toFrameValue(double seconds) override;
-    double toTimeValue(double frame) override;
+    double toFrameValue(double seconds, bool end = false) override;
+    double toTimeValue(double frame, bool end = false) override;
     // Reads the file item's source through the input service once per media generation.
     bool updateMediaInfo(const Edit::Scene* scene = nullptr) override;
 

@@ -443,6 +443,23 @@ TEST_F(EditCommandFixture, SetEffectAtAReferenceOverTwinsAndRemoveIt) {
     EXPECT_EQ(filters(*c), "--");
 }
 
+// A first entry goes only when it is a filter with a filter after it, which then leads the chain.
+TEST_F(EditCommandFixture, RemovingTheFirstEntryTakesOnlyALeadingFilterFollowedByAFilter) {
+    auto filters = scene().createObject(kTestFilter, 0, 0, 9);
+    filters->addEffectByName(kAllItems);
+    auto lone = scene().createObject(kTestFilter, 1, 0, 9);
+    auto video = place(2, 0, 9);
+    scene().refreshObjectList();
+    const auto second = filters->effects[1];
+    undoable([&] { Cmd::removeEffect(filters, filters->effects[0]); });
+    ASSERT_EQ(filters->effects.size(), 1u);
+    EXPECT_EQ(filters->effects[0], second);
+    Cmd::removeEffect(lone, lone->effects[0]);
+    EXPECT_EQ(lone->effects.size(), 1u) << "no filter after it";
+    Cmd::removeEffect(video, video->effects[0]);
+    EXPECT_EQ(video->effects.size(), 2u) << "an input stays";
+}
+
 TEST_F(EditCommandFixture, EnableLockAndLayerFlags) {
     auto video = place(0, 0, 9);
     auto filterOnly = scene().createObject(kTestFilter, 1, 0, 9);
@@ -593,6 +610,10 @@ TEST_F(EditCommandFixture, PreviewOptionsStayOutOfTheUndoHistory) {
 
 TEST_F(EditCommandFixture, TextEditingStartsForOneTextObjectOnly) {
     std::vector<Object*> edited;
+    // The text window's answer: here the test input is the text object.
+    UpdateSection::windowHooks().holdsText = [](const std::shared_ptr<Object>& o) {
+        return std::wstring_view(o->effects[0]->name) == kTestInput;
+    };
     UpdateSection::windowHooks().editText = [&](const std::shared_ptr<Object>& o) { edited.push_back(o.get()); };
     auto text = place(0, 0, 9), other = place(1, 0, 9);
     auto movie = scene().createEmptyObject(2, 0, 9);
@@ -616,6 +637,13 @@ TEST_F(EditCommandFixture, TextEditingStartsForOneTextObjectOnly) {
     EXPECT_EQ(edited, std::vector<Object*>{text.get()});
     EXPECT_EQ(scene().focus, text);
     EXPECT_TRUE(scene().selection.objects.empty());
+
+    // Without a text window nothing is edited.
+    UpdateSection::windowHooks().holdsText = nullptr;
+    edited.clear();
+    select({other});
+    Cmd::editObjectText();
+    EXPECT_TRUE(edited.empty());
     UpdateSection::windowHooks().editText = nullptr;
 }
 

@@ -502,6 +502,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
     }
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = [this] { editor_->refresh(); };
+    hooks.holdsText = [](const std::shared_ptr<Edit::Object>& object) { return bool(getTextItem(object)); };
     hooks.editText = [this](const std::shared_ptr<Edit::Object>& object) { editText(object); };
     procMove();
 }
@@ -517,6 +518,7 @@ EffectTextSettingComponent::~EffectTextSettingComponent() {
     }
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = nullptr;
+    hooks.holdsText = nullptr;
     hooks.editText = nullptr;
     scrollBar_.reset();
     editor_.reset();

@@ -282,6 +282,11 @@ void EffectColorPaletteControl::renamePalette() {
 
 void EffectColorPaletteControl::showPaletteMenu() {
     Window::PopupMenu menu;
+    buildPaletteMenu(menu);
+    menu.show();
+}
+
+void EffectColorPaletteControl::buildPaletteMenu(Window::PopupMenu& menu) {
     Menu::SubMenuMap submenus;
     for (const auto& entry : manager().getPaletteDefineList()) {
         Window::MenuBase& parent = Menu::insertMenuPath(entry.group, menu, submenus);
@@ -314,7 +319,6 @@ void EffectColorPaletteControl::showPaletteMenu() {
         renamePalette();
         repaint();
     });
-    menu.show();
 }
 
 void EffectColorPaletteControl::procPaint() {

@@ -30,6 +30,8 @@ public:
     void renamePalette();
     void setPresetName(int32_t index);
     void showPaletteMenu();
+    // The palettes by their label paths, the shown one checked, then creating and renaming.
+    void buildPaletteMenu(Window::PopupMenu& menu);
     // The cell under a point of the panel; edges belong to the last row and column.
     int32_t cellAt(int32_t x, int32_t y) const;
     // The tooltip text of a cell.

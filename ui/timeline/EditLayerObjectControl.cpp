@@ -153,11 +153,7 @@ void EditLayerObjectControl::fillGradient(const char* key, int variant, float x0
 }
 
 void EditLayerObjectControl::setGradient(ID2D1Brush* b, float x0, float y0, float x1, float y1) {
-    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient;
-    if (b && SUCCEEDED(b->QueryInterface(IID_PPV_ARGS(&gradient)))) {
-        gradient->SetStartPoint({x0, y0});
-        gradient->SetEndPoint({x1, y1});
-    }
+    Media::RenderTarget::setGradientLine(b, x0, y0, x1, y1);
 }
 
 void EditLayerObjectControl::paintRow(int32_t n) { paintRows(n, n + 1); }

@@ -26,14 +26,6 @@ struct InputRow : ::testing::Test {
         resetScene();
     }
 
-    // An object whose input is the named effect, shown in the window.
-    static std::shared_ptr<Edit::Object> showInput(const wchar_t* name) {
-        auto object = scene().createEmptyObject(0, 0, 99);
-        object->addEffectByName(name);
-        object->setNumberItemsSection(object->sectionCount());
-        focus(object);
-        return object;
-    }
     template <class T>
     static T& row(const wchar_t* itemName) {
         for (const auto& control : window().panels.at(0)->controls()) {

@@ -57,11 +57,7 @@ struct ItemRow : ::testing::Test {
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
     template <class T>
     static T& row(size_t panelIndex, const wchar_t* itemName) {
-        for (const auto& control : panel(panelIndex).controls()) {
-            Effect::EffectItem* item = control->getItem();
-            if (item && item->name == itemName) return dynamic_cast<T&>(*control);
-        }
-        throw std::runtime_error("no row");
+        return rowOf<T>(panelIndex, itemName);
     }
     static RowTestEffect& rows(const Edit::Object& object) { return static_cast<RowTestEffect&>(*object.effects[2]); }
     static void setKey(int key, bool down) {

@@ -45,30 +45,7 @@ struct NumberSlider : ::testing::Test {
         resetScene();
     }
     static Component::EffectItemNumberControl& numberRow(const wchar_t* name) {
-        for (const auto& control : window().panels.at(1)->controls()) {
-            Effect::EffectItem* item = control->getItem();
-            if (item && item->name == name) return dynamic_cast<Component::EffectItemNumberControl&>(*control);
-        }
-        throw std::runtime_error("no row");
-    }
-    static UINT findMenuItem(HMENU menu, const std::wstring& text) {
-        for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-            if (HMENU sub = GetSubMenu(menu, i)) {
-                if (UINT id = findMenuItem(sub, text)) return id;
-                continue;
-            }
-            wchar_t buffer[128] = {};
-            GetMenuStringW(menu, UINT(i), buffer, 128, MF_BYPOSITION);
-            if (text == buffer) return GetMenuItemID(menu, i);
-        }
-        return 0;
-    }
-    static void chooseFromWindowMenu(const std::wstring& text) {
-        Window::PopupMenu menu;
-        window().buildContextMenu(menu);
-        UINT id = findMenuItem(menu.handle(), text);
-        ASSERT_NE(id, 0u) << System::toUtf8(text);
-        menu.runCommand(id);
+        return rowOf<Component::EffectItemNumberControl>(1, name);
     }
 };
 

@@ -23,6 +23,9 @@ class ObjectSettingEnvironment : public Test::UiTestStack {
         registry.registerEffect<SettingTestEffect>(kSettingBothFilter, Effect::kKindFilter, Effect::kMediaBoth);
         registry.registerEffect<SettingTestEffect>(kSettingEscape, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<RowTestEffect>(kSettingRows, Effect::kKindFilter, Effect::kMediaVideo);
+        registry.registerEffect<GroupedTestEffect>(kSettingGrouped, Effect::kKindFilter, Effect::kMediaVideo);
+        registry.registerEffect<SettingTestEffect>(kSettingCamera, Effect::kKindControl, Effect::kMediaCamera);
+        registry.registerEffect<SettingTestEffect>(kSettingCameraFilter, Effect::kKindFilter, Effect::kMediaCamera);
         services.acquire<Undo::UndoService>("Undo::UndoService");
         services.acquire<Edit::EditService>("Edit::EditService");
         services.acquire<Component::SettingComponent>("Component::SettingComponent");

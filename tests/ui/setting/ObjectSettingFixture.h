@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/ClientSize.h"
 #include "common/MessagePump.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
@@ -28,6 +30,7 @@
 #include "project/UndoService.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/panel/EffectSetting.h"
+#include "window/WindowMenu.h"
 #include "window/WindowService.h"
 
 inline const wchar_t kSettingInput[] = L"設定テスト入力";
@@ -38,6 +41,9 @@ inline const wchar_t kSettingAudioFilter[] = L"設定テスト音声フィルタ
 inline const wchar_t kSettingBothFilter[] = L"設定テスト映像音声フィルタ";
 inline const wchar_t kSettingEscape[] = L"..\\設定テスト逃げ";  // a name a script could choose
 inline const wchar_t kSettingRows[] = L"設定テスト行";
+inline const wchar_t kSettingGrouped[] = L"設定テスト連動";
+inline const wchar_t kSettingCamera[] = L"設定テストカメラ";
+inline const wchar_t kSettingCameraFilter[] = L"設定テストカメラフィルタ";
 
 inline const Effect::MovementBase* movementNamed(const wchar_t* name) {
     return Effect::EffectService::current().findMovement(name).movement.get();
@@ -76,6 +82,21 @@ public:
     Effect::EffectItemGroupLabel detailEnd{items, L""};
     Effect::EffectItemInteger count{items, L"回数", 2, 0, 10};
     Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0};
+};
+
+// X and Y moving linearly in one linked group, as a placement's position.
+class GroupedTestEffect : public Effect::EffectBase {
+public:
+    GroupedTestEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media) {
+        x.setMovement(movementNamed(L"直線移動"));
+        y.setMovement(movementNamed(L"直線移動"));
+    }
+    std::shared_ptr<EffectBase> create() const override {
+        return std::make_shared<GroupedTestEffect>(name, kind, media);
+    }
+    Effect::EffectItemNumber x{items, L"X", 0.0, -100.0, 100.0, 0.1};
+    Effect::EffectItemNumber y{items, L"Y", 0.0, -100.0, 100.0, 0.1};
+    Effect::EffectItemNumberGroup position{items, L"Group", {&x, &y}};
 };
 
 // One item of each remaining row kind: colours (one optional), two toggle buttons sharing a
@@ -185,5 +206,59 @@ inline void drag(POINT from, const std::vector<POINT>& path) {
 }
 
 inline size_t undoSteps() { return scene().undoHistory.steps.size() - size_t(scene().undoHistory.position); }
+
+// The nth row of the item of that name in a panel of the window.
+template <class T>
+T& rowOf(size_t panelIndex, const wchar_t* itemName, size_t nth = 0) {
+    for (const auto& control : window().panels.at(panelIndex)->controls()) {
+        Effect::EffectItem* item = control->getItem();
+        if (item && item->name == itemName && nth-- == 0) return dynamic_cast<T&>(*control);
+    }
+    throw std::runtime_error("no row");
+}
+
+// A menu item's command by its label (a key name after a tab left out), looking into the
+// submenus; 0 when there is none.
+inline UINT findMenuItem(HMENU menu, const std::wstring& text) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (UINT id = findMenuItem(sub, text)) return id;
+            continue;
+        }
+        wchar_t buffer[128] = {};
+        GetMenuStringW(menu, UINT(i), buffer, 128, MF_BYPOSITION);
+        const std::wstring label = buffer;
+        if (label.substr(0, label.find(L'\t')) == text) return GetMenuItemID(menu, i);
+    }
+    return 0;
+}
+
+// Runs the window's context menu item of that label (in a submenu too) as a click on it does.
+inline void chooseFromWindowMenu(const std::wstring& text) {
+    Window::PopupMenu menu;
+    window().buildContextMenu(menu);
+    const UINT id = findMenuItem(menu.handle(), text);
+    ASSERT_NE(id, 0u) << System::toUtf8(text);
+    menu.runCommand(id);
+}
+
+// A right press at p, moves up by dy (down when negative) in four steps, the release.
+inline void rightDrag(POINT p, int dy) {
+    sendAt(WM_MOUSEMOVE, p.x - 1, p.y);
+    sendAt(WM_MOUSEMOVE, p.x, p.y);
+    sendAt(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+    for (int i = 1; i <= 4; ++i) sendAt(WM_MOUSEMOVE, p.x, p.y - dy * i / 4, MK_RBUTTON);
+    sendAt(WM_RBUTTONUP, p.x, p.y - dy);
+    pump();
+}
+
+// An object whose input is the named effect, shown in the window.
+inline std::shared_ptr<Edit::Object> showInput(const wchar_t* name) {
+    auto object = scene().createEmptyObject(0, 0, 99);
+    object->addEffectByName(name);
+    object->setNumberItemsSection(object->sectionCount());
+    focus(object);
+    return object;
+}
 
 }  // namespace SettingTest

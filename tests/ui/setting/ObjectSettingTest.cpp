@@ -34,11 +34,7 @@ struct ObjectSetting : ::testing::Test {
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
     template <class T>
     static T& row(size_t panelIndex, const wchar_t* itemName, size_t nth = 0) {
-        for (const auto& control : panel(panelIndex).controls()) {
-            Effect::EffectItem* item = control->getItem();
-            if (item && item->name == itemName && nth-- == 0) return dynamic_cast<T&>(*control);
-        }
-        throw std::runtime_error("no row");
+        return rowOf<T>(panelIndex, itemName, nth);
     }
     static void setKey(int key, bool down) {
         BYTE state[256];

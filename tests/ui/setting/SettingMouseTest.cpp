@@ -23,15 +23,6 @@ struct SettingMouse : ::testing::Test {
     void TearDown() override { resetScene(); }
 
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
-    // A right press at p, moves up by dy (down when negative) in four steps, the release.
-    static void rightDrag(POINT p, int dy) {
-        sendAt(WM_MOUSEMOVE, p.x - 1, p.y);
-        sendAt(WM_MOUSEMOVE, p.x, p.y);
-        sendAt(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
-        for (int i = 1; i <= 4; ++i) sendAt(WM_MOUSEMOVE, p.x, p.y - dy * i / 4, MK_RBUTTON);
-        sendAt(WM_RBUTTONUP, p.x, p.y - dy);
-        pump();
-    }
     static void rightClick(POINT p) { rightDrag(p, 0); }
     static void wheel(POINT p, int notches) {
         ClientToScreen(mainWindow(), &p);

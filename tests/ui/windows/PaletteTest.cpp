@@ -7,6 +7,7 @@
 
 #include "WindowsFixture.h"
 #include "core/FileName.h"
+#include "core/LogCapture.h"
 #include "core/Text.h"
 #include "effect/Palette.h"
 #include "media/RGB8.h"
@@ -144,6 +145,74 @@ bool runCellItem(Component::EffectColorPaletteControl& panel, int32_t cell, cons
     }
     ADD_FAILURE() << "no item";
     return false;
+}
+
+// The menu of "パレットを切替": each palette under its label's submenu as a radio item, the shown
+// one checked (its first-level submenu too); choosing one shows it and logs the change; creating
+// and renaming follow.
+TEST_F(PaletteTest, ThePaletteMenuSwitchesPalettesUnderTheirLabels) {
+    script(L"ptest\tgrp", "");
+    panel().createPalette();
+    script(L"ptest\t", "");
+    panel().createPalette();
+    script(L"", "");
+    ASSERT_EQ(colorWindow().selectPalette, L"ptest");
+    struct Item {
+        HMENU menu;
+        UINT id;
+    };
+    auto textAt = [](HMENU menu, int position) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, UINT(position), text, 128, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    auto find = [&](HMENU top, const std::wstring& submenu, const std::wstring& label) -> Item {
+        HMENU menu = top;
+        if (!submenu.empty()) {
+            menu = nullptr;
+            for (int i = 0, n = GetMenuItemCount(top); i < n; ++i)
+                if (HMENU sub = GetSubMenu(top, i); sub && textAt(top, i) == submenu)
+                    menu = sub;
+            if (!menu) return {nullptr, 0};
+        }
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
+            if (!GetSubMenu(menu, i) && Window::WindowMenu::itemText(menu, GetMenuItemID(menu, i)) == label)
+                return {menu, GetMenuItemID(menu, i)};
+        return {nullptr, 0};
+    };
+    auto checkedRadio = [](HMENU menu, UINT item, bool byPosition) {
+        MENUITEMINFOW info{sizeof info};
+        info.fMask = MIIM_FTYPE | MIIM_STATE;
+        GetMenuItemInfoW(menu, item, byPosition, &info);
+        return (info.fType & MFT_RADIOCHECK) && (info.fState & MFS_CHECKED);
+    };
+    auto submenuPosition = [&](HMENU top, const std::wstring& label) {
+        for (int i = 0, n = GetMenuItemCount(top); i < n; ++i)
+            if (GetSubMenu(top, i) && textAt(top, i) == label) return UINT(i);
+        return UINT(-1);
+    };
+    LogCapture log;
+    {
+        Window::PopupMenu menu;
+        panel().buildPaletteMenu(menu);
+        const Item top = find(menu.handle(), L"", L"ptest"), grouped = find(menu.handle(), L"grp", L"ptest");
+        ASSERT_TRUE(top.id && grouped.id);
+        EXPECT_TRUE(checkedRadio(top.menu, top.id, false));
+        EXPECT_FALSE(checkedRadio(grouped.menu, grouped.id, false));
+        EXPECT_FALSE(checkedRadio(menu.handle(), submenuPosition(menu.handle(), L"grp"), true));
+        EXPECT_TRUE(find(menu.handle(), L"", L"新しいパレットを作成").id);
+        EXPECT_TRUE(find(menu.handle(), L"", L"パレット名を変更").id);
+        menu.runCommand(grouped.id);
+    }
+    EXPECT_EQ(colorWindow().selectPalette, L"grp.ptest");
+    EXPECT_EQ(panel().palette()->name, L"grp.ptest");
+    EXPECT_TRUE(log.contains("change palette : grp.ptest"));
+    Window::PopupMenu menu;
+    panel().buildPaletteMenu(menu);
+    const Item grouped = find(menu.handle(), L"grp", L"ptest");
+    EXPECT_TRUE(checkedRadio(grouped.menu, grouped.id, false));
+    EXPECT_TRUE(checkedRadio(menu.handle(), submenuPosition(menu.handle(), L"grp"), true)) << "its submenu too";
+    EXPECT_FALSE(checkedRadio(find(menu.handle(), L"", L"ptest").menu, find(menu.handle(), L"", L"ptest").id, false));
 }
 
 TEST_F(PaletteTest, TheCellMenuRegistersCopiesPastesAndNamesIntoThePaletteFile) {

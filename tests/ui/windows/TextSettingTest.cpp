@@ -14,6 +14,7 @@
 #include "core/WindowMouseService.h"
 #include "window/Shortcut.h"
 #include "effects/object/TextInput.h"
+#include "project/EditCommand.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/EffectTextSettingComponent.h"
 
@@ -291,6 +292,40 @@ TEST_F(TextWindowTest, KeysTypedWhileAFrameReadsTheModelGoInTogetherWhenItEnds) 
     }
     EXPECT_EQ(itemText(), L"xa");
     EXPECT_EQ(editor().text, L"xa");
+}
+
+// "テキストを編集" (what Ctrl+E runs) on the one selected text object shows the hidden window, gives
+// its text the keyboard with the caret running and drops the keys still queued (the key that ran
+// it); on an input that carries a text item of its own only the selection goes.
+TEST_F(TextWindowTest, EditTextTakesTheKeyboardOnlyForTheTextObject) {
+    auto other = scene().createEmptyObject(1, 0, 50);
+    other->addEffectByName(kWindowsTextItemInput);
+    other->setNumberItemsSection(other->sectionCount());
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance();
+    textWindow().setVisible(false);
+    scene().focus.reset();
+    mouse->releaseFocus(nullptr);
+    scene().selectObject(other);
+    Edit::EditCommand::editObjectText();
+    EXPECT_TRUE(textWindow().isHidden());
+    EXPECT_TRUE(scene().selection.objects.empty());
+    EXPECT_EQ(scene().focus, nullptr);
+
+    itemText() = L"ab";
+    scene().selectObject(object);
+    PostMessageW(mainWindow(), WM_KEYDOWN, 'E', 1);
+    PostMessageW(mainWindow(), WM_CHAR, L'e', 1);
+    Edit::EditCommand::editObjectText();
+    EXPECT_FALSE(textWindow().isHidden());
+    EXPECT_EQ(scene().focus, object);
+    EXPECT_TRUE(scene().selection.objects.empty());
+    EXPECT_TRUE(editor().target());
+    EXPECT_EQ(mouse->focus(), &editor());
+    EXPECT_TRUE(editor().caretShown);
+    pump();
+    EXPECT_EQ(itemText(), L"ab") << "the queued key was dropped";
+    typeChar(L'x');
+    EXPECT_NE(itemText().find(L'x'), std::wstring::npos);
 }
 
 // The wheel anywhere in the window scrolls the text, also over an editor that has no focus.

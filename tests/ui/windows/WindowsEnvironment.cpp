@@ -17,6 +17,7 @@ class WindowsEnvironment : public Test::UiTestStack {
         auto& registry = Effect::EffectService::current();
         registry.registerEffect<WindowsTestEffect>(kWindowsInput, Effect::kKindInput, Effect::kMediaVideo);
         registry.registerEffect<WindowsTestEffect>(kWindowsOutput, Effect::kKindOutput, Effect::kMediaVideo);
+        registry.registerEffect<TextItemTestEffect>(kWindowsTextItemInput, Effect::kKindInput, Effect::kMediaVideo);
         services.acquire<Undo::UndoService>("Undo::UndoService");
         services.acquire<Edit::EditService>("Edit::EditService");
         services.acquire<Component::SettingComponent>("Component::SettingComponent");

@@ -14,6 +14,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemColor.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectItemText.h"
 #include "effect/EffectService.h"
 #include "project/EditService.h"
 #include "project/Object.h"
@@ -40,6 +41,17 @@ public:
     Effect::EffectItemNumber x{items, L"X", 0.0, -100.0, 100.0, 0.1};
     Effect::EffectItemNumber y{items, L"Y", 0.0, -100.0, 100.0, 0.1};
     Effect::EffectItemNumberGroup position{items, L"座標", {&x, &y}};
+};
+
+// An input of another kind that carries a text item of its own: not the text object.
+inline const wchar_t kWindowsTextItemInput[] = L"窓テスト文字項目入力";
+class TextItemTestEffect : public Effect::EffectBase {
+public:
+    using EffectBase::EffectBase;
+    std::shared_ptr<EffectBase> create() const override {
+        return std::make_shared<TextItemTestEffect>(name, kind, media);
+    }
+    Effect::EffectItemText text{items, L"テキスト", L"own"};
 };
 
 namespace WindowsTest {

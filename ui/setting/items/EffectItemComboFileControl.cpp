@@ -49,7 +49,7 @@ EffectItemComboFileControl::EffectItemComboFileControl(EffectSetting& panel, std
     label_->toolTip = L"ファイルから選択";
     label_->clickFunction = [this](Control::ButtonControl&) {
         std::wstring path = item_.path;
-        if (Dialog::selectOpenFile(path, imageFilter())) updateFile(path);
+        if (Dialog::selectOpenFile(path, item_.fileFilter.empty() ? imageFilter() : item_.fileFilter)) updateFile(path);
     };
     addPart(*label_);
     addPart(*value_);

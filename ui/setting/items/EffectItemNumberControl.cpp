@@ -124,16 +124,18 @@ void EffectItemNumberControl::setupSlider(Control::SliderInputControl& slider, i
     slider.positionCursor = settings.sliderCursorHidden == 0;
     slider.hiddenCursorDrag = settings.slideMouseHidden != 0;
     slider.noButtons = settings.sliderButtonHidden != 0;
-    const double scale = double(item_.scale);
-    slider.setRange(item_.defaultValue / scale, item_.minimum / scale, item_.maximum / scale, 1.0 / scale);
-    if (item_.zeroText) slider.zeroText = item_.zeroText;
+    // A position shown in frames: the transform comes first, as the range and the step are
+    // read through it (one frame a step).
     if (auto* range = dynamic_cast<Effect::EffectItemTimeRangeNumber*>(&item_);
         range && range->type == Effect::kItemTimeRangeNumber && settings.displayPositionByFrame && range->converter) {
         auto* converter = range->converter;
         slider.transform = true;
-        slider.forwardTransform = [converter](double seconds, bool) { return converter->toFrameValue(seconds); };
-        slider.backwardTransform = [converter](double frame, bool) { return converter->toTimeValue(frame); };
+        slider.forwardTransform = [converter](double seconds, bool end) { return converter->toFrameValue(seconds, end); };
+        slider.backwardTransform = [converter](double frame, bool end) { return converter->toTimeValue(frame, end); };
     }
+    const double scale = double(item_.scale);
+    slider.setRange(item_.defaultValue / scale, item_.minimum / scale, item_.maximum / scale, 1.0 / scale);
+    if (item_.zeroText) slider.zeroText = item_.zeroText;
     slider.edit().addEdit(EffectSetting::getFocusGroupList());
     slider.beginFunction = [this](Control::SliderInputControl&) {
         undoService().openStep();
@@ -157,14 +159,15 @@ void EffectItemNumberControl::reloadValue() {
     const int32_t n = int32_t(item_.values.size());
     const int32_t i = std::clamp(sectionIndex_, 0, std::max(n - 1, 0));
     const double scale = double(item_.scale);
-    slider1_->setValue(double(item_.values[size_t(item_.clampValueIndex(i))]) / scale);
+    // The markers first: a position shown in frames converts the last value as an end.
     slider1_->startMarker = i == 0;
     slider1_->endMarker = i + 1 == n;
+    slider1_->setValue(double(item_.values[size_t(item_.clampValueIndex(i))]) / scale);
     if (twoSliders()) {
         const int32_t j = std::min(i + 1, n - 1);
-        slider2_->setValue(double(item_.values[size_t(item_.clampValueIndex(j))]) / scale);
         slider2_->startMarker = false;
         slider2_->endMarker = i + 2 == n;
+        slider2_->setValue(double(item_.values[size_t(item_.clampValueIndex(j))]) / scale);
     }
 }
 

@@ -188,10 +188,14 @@ void SettingHeaderGaugeControl::procPaint() {
     const bool texts = textSpace >= m_ + 1;
     const float bottom = float(texts ? textSpace : std::max(r.h - t_ - 4, m_ + 1));
     d.fillRect(brush("Background"), gx, ty, float(w), m);
-    d.fillRect(brush("ObjectVideo"), gx, ty + m, float(w), bottom - m);
+    // The bar's gradient runs from its left end to its right end, as an object's on the timeline.
+    ID2D1Brush* bar = brush("ObjectVideo");
+    Media::RenderTarget::setGradientLine(bar, gx, ty + m, gx + float(w), ty + m);
+    d.fillRect(bar, gx, ty + m, float(w), bottom - m);
     Component::SettingComponent& window = settingWindow();
+    const int32_t n = object_ ? int32_t(object_->sections.size()) : 0;
+    auto pointBrush = [&](int32_t point) { return brush(object_ && point == hoverPoint_ ? "BorderSelect" : "Border"); };
     if (object_) {
-        const int32_t n = int32_t(object_->sections.size());
         int32_t section = hoverSection_;
         if (section < 0 && window.settings.sectionViewMode == 2 && window.sectionCount >= 2) section = window.sectionIndex;
         if (section >= 0 && section <= n) {
@@ -200,14 +204,20 @@ void SettingHeaderGaugeControl::procPaint() {
             if (a >= 0 && b >= 0)
                 d.fillRect(brush("ObjectVideoSelect"), gx + float(a), ty + m, float(b - a), bottom - m);
         }
+    }
+    // The start and the end are the bar's edge lines, lit while hovered.
+    d.drawLine(pointBrush(0), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
+    d.drawLine(pointBrush(n + 1), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
+    if (object_) {
+        // A midpoint is a line down the bar and a dot 4 pixels across in the band above it.
         int32_t previous = -1;
         for (int32_t k = 1; k <= n; ++k) {
             const int32_t x = frameToX(pointFrame(k));
-            if (x < 0 || x == previous) continue;
+            if (x < 0 || (x == previous && k != hoverPoint_)) continue;
             previous = x;
-            ID2D1Brush* line = brush(k == hoverPoint_ ? "BorderSelect" : "Border");
+            ID2D1Brush* line = pointBrush(k);
             d.drawLine(line, gx + x + 0.5f, ty + m, gx + x + 0.5f, ty + bottom);
-            d.fillRect(line, gx + x - 1.5f, ty + m / 2 - 2.5f, 4.0f, 4.0f);
+            d.fillEllipse(line, gx + x + 0.5f, ty + m / 2 - 1 + 0.5f, 2.0f, 2.0f);
         }
         auto mark = [&](int32_t point) {
             int32_t x = point > n ? w - 1 : frameToX(pointFrame(point));
@@ -218,8 +228,6 @@ void SettingHeaderGaugeControl::procPaint() {
         mark(window.sectionIndex);
         if (window.settings.sectionViewMode == 2) mark(window.sectionIndex + 1);
     }
-    d.drawLine(brush("Border"), gx + 0.5f, ty, gx + 0.5f, ty + bottom);
-    d.drawLine(brush("Border"), gx + w - 0.5f, ty, gx + w - 0.5f, ty + bottom);
     // The times under the bar, right-aligned at its right end: the current time, then the length.
     const float textTop = ty + bottom - 1, right = gx + float(w - 1) - length.width;
     const bool inside = object_ && frame_ >= first_ && frame_ - first_ < length_;

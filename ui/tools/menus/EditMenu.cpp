@@ -6,7 +6,6 @@
 #include "core/EventService.h"
 #include "core/Singleton.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItem.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "plugin/CommonPluginService.h"
@@ -18,6 +17,7 @@
 #include "project/Scene.h"
 #include "project/UndoService.h"
 #include "render/RenderService.h"
+#include "ui/setting/EffectTextSettingComponent.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/EditLayerObjectControl.h"
 #include "window/Shortcut.h"
@@ -62,13 +62,6 @@ std::function<void()> guarded(std::function<void()> action) {
 // Runs a custom move by the text of one of the four "CustomMoveFrame" settings.
 std::function<void()> customMove(std::wstring Edit::EditService::Settings::*text, int32_t direction) {
     return guarded([text, direction] { edit()->parseFrameText(edit()->settings().*text, direction); });
-}
-
-bool isTextObject(const Edit::Object& object) {
-    if (object.effects.empty() || std::wstring_view(object.effects[0]->name) != L"テキスト") return false;
-    for (const auto& item : object.effects[0]->items)
-        if (item->type == Effect::kItemText) return true;
-    return false;
 }
 
 bool canUngroup() {
@@ -349,7 +342,7 @@ void EditMenu::createMenu() {
         {L"テキストを編集", 0x4045, guarded([] { editObjectText(); }),
          [] {
              auto list = targets();
-             return list.size() == 1 && isTextObject(*list.front());
+             return list.size() == 1 && Component::EffectTextSettingComponent::getTextItem(list.front());
          }},
     });
     addPluginMenu();
