@@ -62,15 +62,31 @@ void orderedFiles(const ZipArchive& archive, const std::wstring& prefix, std::ve
 
 }  // namespace
 
+bool Zip::shellHasZipFolders() {
+    // The shell's compressed-folder class: where it is registered the shell opens zip files itself.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{E88DCCE0-B7B3-11d1-A9F0-00AA0060FA31}", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 void Zip::openFile(const std::wstring& path) {
+    const char* place = "System::Zip::openFile";
     zipFile_.Reset();
     rootFolder_.Reset();
     archive_.reset();
+    const bool shellZip = shellHasZipFolders();
     const HRESULT created = SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&zipFile_));
+    if (shellZip) checkHResult(created, "SHCreateItemFromParsingName", place);
     HRESULT bound = E_FAIL;
     if (SUCCEEDED(created)) bound = zipFile_->BindToHandler(nullptr, BHID_SFObject, IID_PPV_ARGS(&rootFolder_));
     if (SUCCEEDED(bound)) return;
     rootFolder_.Reset();
+    if (shellZip) {
+        zipFile_.Reset();
+        throw makeHResultException("zipFile->BindToHandler", place, bound);
+    }
     // No zip folder in this shell: the program reads the zip itself.
     archive_ = std::make_unique<ZipArchive>(path);
 }
@@ -97,8 +113,7 @@ void Zip::getShellFileList(IShellFolder* folder, const std::wstring& prefix, std
     });
 }
 
-ComPtr<IShellItem> Zip::shellItem(const std::wstring& relative) {
-    const char* place = "System::Zip::getFileText";
+ComPtr<IShellItem> Zip::shellItem(const std::wstring& relative, const char* place) {
     PIDLIST_RELATIVE id = nullptr;
     checkHResult(rootFolder_->ParseDisplayName(nullptr, nullptr, const_cast<wchar_t*>(relative.c_str()), nullptr, &id, nullptr),
                  "rootFolder->ParseDisplayName", place);
@@ -118,7 +133,7 @@ std::string Zip::getFileText() {
     }
     if (!rootFolder_) return {};
     ComPtr<IStream> stream;
-    checkHResult(shellItem(L"package.txt")->BindToHandler(nullptr, BHID_Stream, IID_PPV_ARGS(&stream)),
+    checkHResult(shellItem(L"package.txt", place)->BindToHandler(nullptr, BHID_Stream, IID_PPV_ARGS(&stream)),
                  "src->BindToHandler", place);
     STATSTG stat{};
     checkHResult(stream->Stat(&stat, STATFLAG_NONAME), "stream->Stat", place);
@@ -164,7 +179,7 @@ void Zip::copyFile(const std::vector<std::wstring>& list, const std::wstring& de
                  "fileOperation->SetOperationFlags", place);
     for (const auto& path : list) {
         Log::infoW(place, L"copy : %s -> %s", path.c_str(), destination.c_str());
-        ComPtr<IShellItem> source = shellItem(path);
+        ComPtr<IShellItem> source = shellItem(path, place);
         const std::wstring folder = folderOf(path);
         File::createDirectory(folder);
         ComPtr<IShellItem> target;

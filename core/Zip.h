@@ -18,9 +18,12 @@ namespace System {
 
 class Zip {
 public:
-    // Throws "SHCreateItemFromParsingName" / "zipFile->BindToHandler" when neither the shell nor
-    // the program's reader can open the file (the reader's own exception then).
+    // Where the shell has zip folders, a failing shell call throws "SHCreateItemFromParsingName" /
+    // "zipFile->BindToHandler"; elsewhere the program's reader opens the file (or throws its own
+    // exception).
     void openFile(const std::wstring& path);
+    // Whether the shell's compressed-folder class is registered.
+    static bool shellHasZipFolders();
     // Relative paths of every file, backslashes between folders.
     std::vector<std::wstring> getFileList();
     // The bytes of the root's "package.txt", unconverted; throws when it is missing.
@@ -33,7 +36,8 @@ public:
 
 private:
     void getShellFileList(IShellFolder* folder, const std::wstring& prefix, std::vector<std::wstring>& list);
-    Microsoft::WRL::ComPtr<IShellItem> shellItem(const std::wstring& relative);
+    // The shell item of a file inside the zip; failures name the calling operation's place.
+    Microsoft::WRL::ComPtr<IShellItem> shellItem(const std::wstring& relative, const char* place);
 
     Microsoft::WRL::ComPtr<IShellItem> zipFile_;
     Microsoft::WRL::ComPtr<IShellFolder> rootFolder_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -11,7 +12,8 @@
 namespace Media {
 namespace {
 
-using DriverTable = std::unordered_map<uint32_t, std::vector<HACMDRIVERID>>;
+// Per format tag, the drivers that convert it by their priority (1 first).
+using DriverTable = std::unordered_map<uint32_t, std::map<uint32_t, HACMDRIVERID>>;
 
 // Every call that reaches a codec's code runs under the fault guard: a faulting codec fails
 // its file with the program's exception instead of ending the program.
@@ -21,12 +23,17 @@ auto codecCall(const char* call, const char* place, F&& f) {
 }
 
 BOOL CALLBACK collectFormatTag(HACMDRIVERID id, LPACMFORMATTAGDETAILSW details, DWORD_PTR table, DWORD) {
-    auto& list = (*reinterpret_cast<DriverTable*>(table))[details->dwFormatTag];
-    if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+    // PCM and float are read without a codec: a driver offering them is never asked for them.
+    if (details->dwFormatTag == WAVE_FORMAT_PCM || details->dwFormatTag == WAVE_FORMAT_IEEE_FLOAT) return TRUE;
+    DWORD priority = 0;
+    if (acmMetrics(reinterpret_cast<HACMOBJ>(id), ACM_METRIC_DRIVER_PRIORITY, &priority) != 0) return TRUE;
+    (*reinterpret_cast<DriverTable*>(table))[details->dwFormatTag][priority] = id;
     return TRUE;
 }
 
-BOOL CALLBACK collectDriver(HACMDRIVERID id, DWORD_PTR table, DWORD) {
+BOOL CALLBACK collectDriver(HACMDRIVERID id, DWORD_PTR table, DWORD support) {
+    // Only codecs turn a compressed format into PCM; converters and filters stay out.
+    if (!(support & ACMDRIVERDETAILS_SUPPORTF_CODEC)) return TRUE;
     // A driver that faults while it is asked is left out of the table; the others still count.
     try {
         codecCall("acmDriverOpen", "Media::AudioDecompressor::enumDriverCallback", [&] {
@@ -42,7 +49,7 @@ BOOL CALLBACK collectDriver(HACMDRIVERID id, DWORD_PTR table, DWORD) {
     return TRUE;
 }
 
-// The drivers of each format tag in enumeration order; filled once, whichever thread comes first.
+// Filled once, whichever thread comes first; a codec installed later is seen after a restart.
 const DriverTable& driverTable() {
     static DriverTable table(8);
     static std::once_flag once;
@@ -82,22 +89,25 @@ bool AudioDecompressor::initialize() {
     const auto& table = driverTable();
     constexpr const char* place = "Media::AudioDecompressor::openStream";
     if (auto it = table.find(src.wFormatTag); it != table.end())
-        for (HACMDRIVERID id : it->second) {
-            if (codecCall("acmDriverOpen", place, [&] { return acmDriverOpen(&driver_, id, 0); }) != 0) continue;
-            if (codecCall("acmStreamOpen", place, [&] {
-                    return acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
-                }) == 0)
-                break;
-            codecCall("acmDriverClose", place, [&] { acmDriverClose(driver_, 0); });
-            driver_ = nullptr;
-            stream_ = nullptr;
+        for (const auto& [priority, id] : it->second) {
+            // A driver that refuses or faults (the fault is logged) gives way to the next one.
+            try {
+                if (codecCall("acmDriverOpen", place, [&] { return acmDriverOpen(&driver_, id, 0); }) != 0) {
+                    driver_ = nullptr;
+                    continue;
+                }
+                if (codecCall("acmStreamOpen", place, [&] {
+                        return acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+                    }) == 0)
+                    break;
+                stream_ = nullptr;
+            } catch (const std::exception&) {
+                stream_ = nullptr;
+            }
+            close();
         }
-    if (!stream_ && codecCall("acmStreamOpen", place, [&] {
-            return acmStreamOpen(&stream_, nullptr, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
-        }) != 0) {
-        stream_ = nullptr;
-        return false;
-    }
+    // No driver of the table converts it: no other driver is tried.
+    if (!stream_) return false;
     output = pcm;
     // Room for two seconds of source, whole blocks, and what they decode to.
     sourceCapacity_ = (src.nAvgBytesPerSec * 2 / src.nBlockAlign + 1) * src.nBlockAlign;
@@ -175,7 +185,7 @@ void AudioDecompressor::decode() {
         throw;
     }
     codecCall("acmStreamUnprepareHeader", place, [&] { return acmStreamUnprepareHeader(stream_, &header, 0); });
-    if (result != 0) throw System::makeException("Media::AudioDecompressor::decode", "failed to decode audio.");
+    if (result != 0) throw System::makeFormatException(place, "acmStreamConvert failed.", L"MMRESULT = %d", int(result));
     start_ = false;
     const uint32_t used = std::min<uint32_t>(header.cbSrcLengthUsed, sourceFill_);
     std::memmove(sourceBuffer_.pointer, sourceBuffer_.pointer + used, sourceFill_ - used);

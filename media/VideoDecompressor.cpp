@@ -117,8 +117,16 @@ LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* d
             return sendDecompressEx(codec_, ICM_DECOMPRESSEX, flags, in, const_cast<void*>(data), &output, buffer.pointer);
         });
     } else {
+        // The frame goes with the chunk id codecs expect: "00dc" for a delta frame, "00db" for a key frame.
+        ICDECOMPRESS frame{};
+        frame.dwFlags = flags;
+        frame.lpbiInput = in;
+        frame.lpInput = const_cast<void*>(data);
+        frame.lpbiOutput = &output;
+        frame.lpOutput = buffer.pointer;
+        frame.ckid = (flags & ICDECOMPRESS_NOTKEYFRAME) ? mmioFOURCC('0', '0', 'd', 'c') : mmioFOURCC('0', '0', 'd', 'b');
         result = codecCall("ICSendMessage", "Media::VideoDecompressor::decode", [&] {
-            return LRESULT(ICDecompress(codec_, flags, in, const_cast<void*>(data), &output, buffer.pointer));
+            return ICSendMessage(codec_, ICM_DECOMPRESS, DWORD_PTR(&frame), sizeof frame);
         });
     }
     return result;

@@ -9,6 +9,7 @@
 #include "core/Exception.h"
 #include "core/FileName.h"
 #include "core/Log.h"
+#include "core/Text.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "plugin/InputAudioBlock.h"
@@ -19,12 +20,14 @@ namespace {
 
 constexpr const char* kOpenPlace = "Plugin::AviFileInput::FileParse::open";
 
-// A picture size past the largest image, refused from the header before anything is allocated;
-// unlike other header faults it fails the open with its own message.
-class SizeRefused : public System::Exception {
-public:
-    using System::Exception::Exception;
-};
+// The message and note of an exception text ("message\n\n[Note]\nnote..."), on one line.
+std::wstring shortText(const std::string& text) {
+    constexpr std::string_view marker = "\n\n[Note]\n";
+    const size_t end = text.find(marker);
+    if (end == std::string::npos) return System::fromAnsi(text.substr(0, text.find('\n')));
+    const size_t note = end + marker.size();
+    return System::fromAnsi(text.substr(0, end) + " " + text.substr(note, text.find('\n', note) - note));
+}
 constexpr uint32_t kNotKeyBit = 0x80000000u;
 
 uint32_t upper(uint32_t code) {
@@ -61,7 +64,9 @@ AviFileReader::AviFileReader()
 
 std::shared_ptr<InputFile> AviFileReader::createFile(const std::wstring& path, int) {
     auto file = std::make_shared<AviFileInput>();
-    return file->open(path) ? file : nullptr;
+    const bool opened = file->open(path);
+    refusal = file->refusal;
+    return opened ? file : nullptr;
 }
 
 bool AviFileInput::isSameFourCC(uint32_t a, uint32_t b) { return upper(a) == upper(b); }
@@ -135,7 +140,11 @@ private:
         try {
             Media::checkImageSize(uint32_t(bih.biWidth), uint64_t(std::abs(int64_t(bih.biHeight))), kOpenPlace);
         } catch (const System::Exception& e) {
-            throw SizeRefused(e.what());
+            // A picture past the largest image is refused from the header before anything is
+            // allocated: the stream is ignored like a bad format block, the sound stays, and the
+            // reason goes with the refusal so the user learns the size.
+            in.refusal = shortText(e.what());
+            return;
         }
         videoId = id;
         in.video_.format = std::move(format);
@@ -319,8 +328,6 @@ bool AviFileInput::open(const std::wstring& path) {
             audioHandle_->open(expanded);
         }
         return (flag & (kInputVideo | kInputAudio)) != 0;
-    } catch (const SizeRefused&) {
-        throw;
     } catch (const std::exception&) {
         return false;
     }

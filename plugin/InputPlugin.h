@@ -52,6 +52,8 @@ public:
     int channels = 0;
     int sampleRate = 0;
     int audioTrackCount = 0;
+    // Why a stream of the file was refused (message and note on one line), empty when none was.
+    std::wstring refusal;
 };
 
 class InputPlugin {
@@ -82,6 +84,9 @@ public:
     int flag() const { return flag_; }
     const std::string& section() const { return section_; }
     Config config;
+    // Why the last createFile refused the file or one of its streams, for the open's message;
+    // set and read under the input service's open lock.
+    std::wstring refusal;
 
 private:
     std::wstring name_;

@@ -138,17 +138,22 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int 
     auto entry = map.find(System::FileName::getExtension(file));
     if (entry == map.end()) throw System::makeFormatException(place, "not supported file.", L"%s", file.c_str());
     std::shared_ptr<InputFile> opened;
+    std::wstring refusal;  // the first reason a reader gave, named with the file
     for (const auto& reader : entry->second) {
-        if ((opened = reader->createFile(file, track))) {
+        reader->refusal.clear();
+        opened = reader->createFile(file, track);
+        if (refusal.empty()) refusal = reader->refusal;
+        if (opened) {
             opened->reader = reader.get();
             break;
         }
     }
-    if (!opened) throw System::makeFormatException(place, "can not open file.", L"%s", file.c_str());
+    const wchar_t* note = refusal.empty() ? L"%s%s" : L"%s\n%s";
+    if (!opened) throw System::makeFormatException(place, "can not open file.", note, file.c_str(), refusal.c_str());
     if (kind == kInputVideo && !(opened->flag & kInputVideo))
-        throw System::makeFormatException(place, "file is no video.", L"%s", file.c_str());
+        throw System::makeFormatException(place, "file is no video.", note, file.c_str(), refusal.c_str());
     if (kind == kInputAudio && !(opened->flag & kInputAudio))
-        throw System::makeFormatException(place, "file is no audio.", L"%s", file.c_str());
+        throw System::makeFormatException(place, "file is no audio.", note, file.c_str(), refusal.c_str());
     return opened;
 }
 
@@ -179,7 +184,7 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
         return {};  // the exception has logged itself
     }
     if (!(file->flag & kind)) {
-        if (failure) *failure = L"the file holds no such media.";
+        if (failure) *failure = L"the file holds no such media." + (file->refusal.empty() ? std::wstring() : L"\n" + file->refusal);
         return nullptr;
     }
     return file;

@@ -156,13 +156,18 @@ void ModuleService::loadTrustList() {
     std::sort(sections.begin(), sections.end());
     for (const auto& name : sections) {
         const auto& values = file.sections().at(name);
-        auto trust = values.find("trust");
-        // A section without "trust" is not a module of this list.
-        if (trust == values.end()) continue;
+        const System::IniFile::VALUE* trust = nullptr;
+        try {
+            trust = &file.getSection(name).getValue("trust");
+        } catch (const std::exception&) {
+            // A section without "trust" means the file was not written by this list: what was read
+            // before it stays, nothing after it is believed. The exception has logged the section.
+            return;
+        }
         const std::wstring key = System::fromUtf8(name);
         if (trust_.contains(key)) continue;
         TrustEntry& e = entry(key);
-        e.trust = trust->second.text.empty() ? 0 : trust->second.toIntOr(0);
+        e.trust = trust->text.empty() ? 0 : trust->toIntOr(0);
         if (auto fp = values.find("fingerprint"); fp != values.end()) e.fingerprint = System::fromUtf8(fp->second.text);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/Dialog.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
 #include "project/EditService.h"
@@ -101,20 +102,30 @@ int AudioCache::getSampleRate(const std::wstring& keyName) {
 std::shared_ptr<Plugin::InputFile> AudioCache::openSound(const std::wstring& name) {
     std::wstring reason;
     if (auto file = input_.getInputFile(name, 2, &reason)) return file;
+    reportFailure(name, reason);
+    return nullptr;
+}
+
+void AudioCache::reportFailure(const std::wstring& name, const std::wstring& reason) {
     {
         std::lock_guard lock(failedMutex_);
-        if (!failed_.insert(name).second) return nullptr;
+        if (!failed_.insert(name).second) return;
     }
     System::Log::errorW("Cache::AudioCache::openSound", L"audio file load failed : %s\n%s", name.c_str(), reason.c_str());
     Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", name.c_str(), reason.c_str());
-    return nullptr;
 }
 
 std::function<void()> AudioCache::makeLoader(const AudioCacheKey& key) {
     return [this, key] {
         auto file = openSound(key.name);
         if (!file) return;
-        if (auto block = file->readAudio(key.number)) cache_.put(key, block, blockSize(*block));
+        try {
+            if (auto block = file->readAudio(key.number)) cache_.put(key, block, blockSize(*block));
+        } catch (const std::exception& e) {
+            // A reader or codec that fails mid-file (a faulting decoder) leaves that second
+            // silent; the user is told once which file failed and why.
+            reportFailure(key.name, System::fromAnsi(e.what()));
+        }
     };
 }
 

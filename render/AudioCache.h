@@ -82,6 +82,8 @@ private:
     std::function<void()> makeLoader(const AudioCacheKey& key);
     // The file's sound; a file that cannot give one is reported once, naming it and why.
     std::shared_ptr<Plugin::InputFile> openSound(const std::wstring& name);
+    // Logs and shows a file's failure, once per file.
+    void reportFailure(const std::wstring& name, const std::wstring& reason);
 
     Plugin::InputService& input_;
     std::mutex failedMutex_;

@@ -61,6 +61,16 @@ audio_object() {
 { header mono; audio_object 0 0 0 19 a48.wav -- "effect.name=モノラル化|比率=-100"
   audio_object 1 0 20 39 a48.wav -- "effect.name=モノラル化|比率=100"
   audio_object 2 0 40 59 a48.wav -- "effect.name=モノラル化|比率=0"; } >"$out/mono.kvp2"
+# Volume and balance, a third of the time each: balance 50 (left at half), -50 (right at half),
+# then volume 0.
+{ header volume; audio_object 0 0 0 19 a48.wav -- "effect.name=音量調整|左右=50"
+  audio_object 1 0 20 39 a48.wav -- "effect.name=音量調整|左右=-50"
+  audio_object 2 0 40 59 a48.wav -- "effect.name=音量調整|音量=0"; } >"$out/volume.kvp2"
+# Mixing a one-channel sound to one channel: its single channel stands for left and right, so
+# ratio 0 doubles it and ratio 100 keeps it.
+sox -n -r 48000 -b 16 -c 1 "$out/m48.wav" synth 2 sine 440 gain -12
+{ header mono1; audio_object 0 0 0 29 m48.wav -- "effect.name=モノラル化|比率=0"
+  audio_object 1 0 30 59 m48.wav -- "effect.name=モノラル化|比率=100"; } >"$out/mono1.kvp2"
 { header movie; printf '%s\r\n' "[0]" "layer=0" "frame=0,59" "[0.0]" "effect.name=動画ファイル" \
     "ファイル=C:\\kelvra2-test\\clip.avi" "[0.1]" "effect.name=映像再生"; } >"$out/movie.kvp2"
 # A scene object plays the sound of scene 1, which also shows itself (a recursion the walk stops).
@@ -88,7 +98,7 @@ audio_object() {
   printf '%s\r\n' "[1]" "layer=1" "frame=0,59" "[1.0]" "effect.name=オーディオバッファ" "[1.1]" \
     "effect.name=音声再生" "音量=50"; } >"$out/audiobuffer.kvp2"
 
-for name in plain mix speed fade fadeout mono movie scene groupaudio filteraudio timeaudio audiobuffer; do
+for name in plain mix speed fade fadeout mono volume mono1 movie scene groupaudio filteraudio timeaudio audiobuffer; do
   line=$("$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$name.kvp2" \
     "$out/$name.avi" 2>"$out/$name.log" | tr -d '\r')
   echo "$name: $line"
@@ -125,6 +135,24 @@ for ch in 1 2; do
   expect_near "mono right ch$ch frequency" "$(stat "$out/mono.wav" 0.72 0.5 $ch 'Rough   frequency')" 660 20
   expect_near "mono sum ch$ch RMS" "$(stat "$out/mono.wav" 1.4 0.5 $ch 'RMS     amplitude')" 0.5 0.015
 done
+# Balance 50 halves the left, -50 the right; volume 0 is silence. The one-channel tone (RMS
+# 0.177) doubled on both channels, then as it is. Rows: file, start, seconds, channel, field, value.
+while read -r name start length ch field value; do
+  label="RMS     amplitude"
+  [ "$field" = Maximum ] && label="Maximum amplitude"
+  expect_near "$name ${start}s ch$ch $field" "$(stat "$out/$name.wav" "$start" "$length" "$ch" "$label")" "$value" 0.01
+done <<'ROWS'
+volume 0.05 0.5 1 RMS 0.177
+volume 0.05 0.5 2 RMS 0.354
+volume 0.72 0.5 1 RMS 0.354
+volume 0.72 0.5 2 RMS 0.177
+volume 1.4 0.5 1 Maximum 0
+volume 1.4 0.5 2 Maximum 0
+mono1 0.05 0.9 1 RMS 0.354
+mono1 0.05 0.9 2 RMS 0.354
+mono1 1.05 0.9 1 RMS 0.177
+mono1 1.05 0.9 2 RMS 0.177
+ROWS
 # A video object plays its sound and shows its frames.
 expect_near "movie frequency" "$(stat "$out/movie.wav" 0 1 1 'Rough   frequency')" 1000 20
 for frame in 0 45; do

@@ -72,8 +72,9 @@ printf 'RIFF\x24\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00
 head -c 256 /dev/zero >>"$out/bad.wav"
 printf 'RIFF\x00\x10\x00\x00AVI LIST\x00\x00\x01\x00hdrlavih' >"$out/bad.avi"
 printf '<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"' >"$out/bad.svg"
-# A movie whose video format claims 100000x100000.
-ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -c:v rawvideo -pix_fmt bgr24 "$out/huge.avi"
+# A movie whose video format claims 100000x100000, with a 440 Hz sound.
+ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -f lavfi -i "sine=frequency=440:duration=1" \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -ar 44100 "$out/huge.avi"
 strf=$(LC_ALL=C grep -obUaP 'strf' "$out/huge.avi" | head -1 | cut -d: -f1)
 printf '\xa0\x86\x01\x00\xa0\x86\x01\x00' | dd of="$out/huge.avi" bs=1 seek=$((strf + 12)) conv=notrunc status=none
 
@@ -145,7 +146,9 @@ audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
       "[4]" "layer=4" "frame=0,9" "[4.0]" "effect.name=動画ファイル" "ファイル=$(winpath huge.avi)" \
       "[4.1]" "effect.name=映像再生" \
       "[5]" "layer=5" "frame=0,9" "[5.0]" "effect.name=音声ファイル" "ファイル=$(winpath missing.wav)" \
-      "[5.1]" "effect.name=音声再生")
+      "[5.1]" "effect.name=音声再生" \
+      "[6]" "layer=6" "frame=0,9" "[6.0]" "effect.name=音声ファイル" "ファイル=$(winpath huge.avi)" \
+      "[6.1]" "effect.name=音声再生")
 
 # Every broken sound in an object of its own, with sound written.
 audio=1 write_project "$out/wavs.kvp2" "video.rate=30 video.scale=1" \
@@ -396,6 +399,10 @@ expect_reported media export_bad_input_out bad.wav bad.avi huge.avi missing.wav
 [ "$(listed missing.wav)" = 0 ] || grep -qF "missing.wav: file not found." <<<"$boxes" ||
   fail "media: the missing sound is not named as missing in: $boxes"
 grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
+# The movie's picture is refused, its sound is not: the only sound of the export is its tone.
+ffmpeg -v error -y -i "$out/media.avi" -vn -c:a pcm_s16le "$out/media-sound.wav"
+peak=$(sox "$out/media-sound.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.05) }' || fail "media: the movie's sound is not in the export (peak '$peak')"
 
 # 1c. Broken sounds: each refused one is named by the load report and once by the reader, the
 #     readable ones are not named and their sound is written.

@@ -11,6 +11,7 @@
 #include "core/EventService.h"
 #include "core/LogCapture.h"
 #include "core/ModalRecord.h"
+#include "core/SettingService.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
@@ -398,6 +399,50 @@ TEST_F(RenderFrameTest, OnlyTheNewestQueuedRequestOfATypeRenders) {
     hold.set();
     worker->frameWorker.waitAll();
     EXPECT_EQ(rendered, (std::vector<int32_t>{2, 3, 4, 12}));
+}
+
+TEST_F(RenderFrameTest, OnlyEditPreviewFramesCarryAnchors) {
+    addSolid(0, {1, 0, 0, 1}, std::make_shared<Effect::VideoOutput>());
+    std::vector<size_t> counts;
+    auto record = [&](int32_t, Media::RenderBuffer&, Anchor::AnchorList& anchors) { counts.push_back(anchors.size()); };
+    // Each request after an edit-preview frame finds the list that frame filled cleared.
+    for (RenderTaskType type : {RenderTaskType::EditPreview, RenderTaskType::ScenePreview, RenderTaskType::EditPreview,
+                                RenderTaskType::OneShot, RenderTaskType::EditPreview}) {
+        worker->requestRenderingFrame(type, scene->id, 0, record);
+        worker->frameWorker.waitAll();
+    }
+    ASSERT_EQ(counts.size(), 5u);
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_EQ(counts[1], 0u);
+    EXPECT_EQ(counts[2], counts[0]) << "an edit-preview frame holds its own anchors, not the last frame's too";
+    EXPECT_EQ(counts[3], 0u);
+    EXPECT_EQ(counts[4], counts[0]);
+}
+
+TEST_F(RenderFrameTest, PreviewOptionsAreWrittenBackWhenTheWorkerGoes) {
+    auto& user = System::Singleton<Setting::SettingService>::instance()->userSetting();
+    const struct {
+        const char* key;
+        int32_t Render::RenderVideoWorker::*field;
+        int32_t byDefault;
+    } options[] = {{"GridXY", &Render::RenderVideoWorker::gridXY, 0},
+                   {"CameraGrid", &Render::RenderVideoWorker::cameraGrid, 1},
+                   {"VisibleClippingObject", &Render::RenderVideoWorker::visibleClippingObject, 1},
+                   {"CameraFreeView", &Render::RenderVideoWorker::cameraFreeView, 0}};
+    user.removeSection("Render.video");
+    worker = std::make_unique<Render::RenderVideoWorker>();
+    for (const auto& o : options) {
+        EXPECT_EQ((*worker).*o.field, o.byDefault) << o.key;
+        EXPECT_TRUE(worker->setPreviewOption(o.key, !o.byDefault)) << o.key;  // what the preview menus call
+    }
+    worker.reset();
+    for (const auto& o : options)
+        EXPECT_EQ(user.getSection("Render.video").findValue(o.key).text, std::to_string(!o.byDefault)) << o.key;
+    worker = std::make_unique<Render::RenderVideoWorker>();  // the next start reads them back
+    for (const auto& o : options) EXPECT_EQ((*worker).*o.field, !o.byDefault) << o.key;
+    worker.reset();
+    user.removeSection("Render.video");
+    worker = std::make_unique<Render::RenderVideoWorker>();
 }
 
 TEST_F(RenderFrameTest, UnknownSceneLogsOnceAndTheWorkerKeepsServing) {

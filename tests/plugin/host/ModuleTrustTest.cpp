@@ -111,17 +111,21 @@ TEST(ModuleTrust, ReplacedFileIsAskedAgainAndDeletedOneForgotten) {
 TEST(ModuleTrust, TrustFileWithoutFingerprintsOrWithStrayEntries) {
     PluginFolder plugins;
     plugins.add(L"probe.kvf2", L"a.kvf2");
+    plugins.add(L"probe.kvf2", L"c.kvf2");
     {
+        // Sections are read by name: a.kvf2, then "b-other" without "trust", which ends the
+        // reading, so c.kvf2 after it is not taken as trusted.
         System::File file;
         file.open(kTrustFile, System::File::Write);
-        const std::string text = "[other]\r\nvalue=1\r\n[a.kvf2]\r\ntrust=1\r\n[never]\r\ntrust=0\r\n";
+        const std::string text = "[b-other]\r\nvalue=1\r\n[a.kvf2]\r\ntrust=1\r\n[c.kvf2]\r\ntrust=1\r\n";
         file.write(text.data(), text.size());
     }
     ModalRecord modal(L"trust-modal.txt");
-    answers("");
+    answers("7");  // decline c.kvf2 when it is asked about
     Plugin::ModuleService service;
     EXPECT_EQ(trustedNames(service), (std::vector<std::wstring>{L"a.kvf2"}));  // adopted without a question
-    EXPECT_EQ(modal.boxes(), "");
+    EXPECT_EQ(count(modal.boxes(), "c.kvf2"), 1) << modal.boxes();
+    EXPECT_EQ(modal.boxes().find("a.kvf2"), std::string::npos) << modal.boxes();
     EXPECT_THROW(service.checkTrust(L"x.zip", nullptr, 3), std::exception);
     DeleteFileW(kTrustFile.c_str());
 }

@@ -89,6 +89,25 @@ TEST(Zip, HostileArchivesAreRefusedWhole) {
     EXPECT_FALSE(exists(target));
 }
 
+TEST(Zip, ShellWithZipFoldersReportsItsOwnFailures) {
+    // Registering the compressed-folder class tells the program the shell opens zip files; this
+    // shell still cannot, so its failures are raised instead of reading the zip another way.
+    const wchar_t* key = L"Software\\Classes\\CLSID\\{E88DCCE0-B7B3-11d1-A9F0-00AA0060FA31}";
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr), ERROR_SUCCESS);
+    RegCloseKey(created);
+    const bool shellZip = System::Zip::shellHasZipFolders();
+    const std::string bind = openError(L"order.zip"), missing = openError(L"missing.kv2pkg.zip");
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+    ASSERT_TRUE(shellZip);
+    EXPECT_NE(bind.find("zipFile->BindToHandler"), std::string::npos) << bind;
+    EXPECT_NE(bind.find("System::Zip::openFile"), std::string::npos) << bind;
+    EXPECT_NE(missing.find("SHCreateItemFromParsingName"), std::string::npos) << missing;
+    // Without it the program's reader opens the same file.
+    EXPECT_FALSE(System::Zip::shellHasZipFolders());
+    EXPECT_EQ(openError(L"order.zip"), "");
+}
+
 TEST(Package, InstallsReplacesAndUninstallsAcrossShutDown) {
     const std::wstring record = System::FileName::expanded(L"%Package%\\pkg.kv2pkg.ini");
     const std::wstring trustFile = kAppData + L"module.ini";

@@ -1,6 +1,8 @@
 /* A video codec driver (DriverProc, as installable compressors are), chosen at build time:
    CODEC 1 faults when asked whether it decodes a format, 2 faults when it decodes a frame,
-   3 decodes only through the extended messages and paints every frame green (0, 200, 0). */
+   3 decodes only through the extended messages and paints every frame green (0, 200, 0), 4 decodes
+   through the plain message and paints by the frame's chunk id: "00db" (key frame) green, "00dc"
+   (delta frame) red (200, 0, 0), anything else black. */
 #include <windows.h>
 #include <vfw.h>
 
@@ -10,12 +12,12 @@ static LRESULT fault(void) {
     return ICERR_ERROR;
 }
 
-static void paint(const BITMAPINFOHEADER* out, BYTE* pixels) {
+static void paint(const BITMAPINFOHEADER* out, BYTE* pixels, BYTE red, BYTE green) {
     const int bytes = out->biBitCount / 8, stride = (out->biWidth * bytes + 3) & ~3;
     for (int y = 0; y < out->biHeight; ++y)
         for (int x = 0; x < out->biWidth; ++x) {
             BYTE* p = pixels + y * stride + x * bytes;
-            p[0] = 0, p[1] = 200, p[2] = 0;
+            p[0] = 0, p[1] = green, p[2] = red;
             if (bytes == 4) p[3] = 255;
         }
 }
@@ -34,15 +36,20 @@ __declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR driver, UINT
         return ICERR_OK;
     case ICM_DECOMPRESS_BEGIN:
         return CODEC == 3 ? ICERR_UNSUPPORTED : ICERR_OK;
-    case ICM_DECOMPRESS:
+    case ICM_DECOMPRESS: {
+        const ICDECOMPRESS* frame = (const ICDECOMPRESS*)a;
         if (CODEC == 2) return fault();
-        return ICERR_UNSUPPORTED;
+        if (CODEC != 4) return ICERR_UNSUPPORTED;
+        paint(frame->lpbiOutput, (BYTE*)frame->lpOutput, frame->ckid == mmioFOURCC('0', '0', 'd', 'c') ? 200 : 0,
+              frame->ckid == mmioFOURCC('0', '0', 'd', 'b') ? 200 : 0);
+        return ICERR_OK;
+    }
     case ICM_DECOMPRESSEX_QUERY: case ICM_DECOMPRESSEX_BEGIN: case ICM_DECOMPRESSEX_END: case ICM_DECOMPRESS_END:
         return ICERR_OK;
     case ICM_DECOMPRESSEX: {
         const ICDECOMPRESSEX* ex = (const ICDECOMPRESSEX*)a;
         if (CODEC != 3) return ICERR_UNSUPPORTED;
-        paint(ex->lpbiDst, (BYTE*)ex->lpDst);
+        paint(ex->lpbiDst, (BYTE*)ex->lpDst, 0, 200);
         return ICERR_OK;
     }
     default:
