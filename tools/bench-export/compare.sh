@@ -8,9 +8,8 @@
 # by GNU time (wall seconds, peak resident set "%M" of the process tree: for the export, Wine's
 # process of the program, which is the largest of its tree), melt with one thread per pinned core.
 # The export's line adds its own peak working set (peak_working_set_mb).
-# The two run ROUNDS (default 5) times in turn and the medians
-# are compared: on a virtual machine that hands
-# freed memory back to its host, writing a 1.9 GB file into the page cache can take from 1 to 30
+# The two run ROUNDS (default 5) times in turn and the medians are compared: on a virtual machine
+# that hands freed memory back to its host, writing a 1.9 GB file into the page cache can take from 1 to 30
 # seconds depending on what ran just before, for either program. An export never follows an
 # export: Wine's desktop process answers a new program only about two seconds after the last
 # one ended. Wine's server, display and desktop are started once before the first round, as
