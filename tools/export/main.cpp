@@ -4,7 +4,9 @@
 // peak memory. Message boxes are recorded beside the output instead of being shown. The output's
 // extension picks the writer: a trusted output plug-in whose filter names it, else the AVI writer.
 // With KELVRA2_EXPORT_STAGES set, a second line on standard error gives the seconds each service
-// took to start and to end.
+// took to start and to end; with KELVRA2_EXPORT_MEMORY set, standard error gets one line for each
+// service as it has started, and for the project, the export and the end, with the process's
+// private bytes and working set then and what the step added.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -83,12 +85,54 @@ double cpuSeconds() {
 
 double processStart = 0.0;
 
+// The process's private bytes and working set, in MB.
+struct MemoryNow {
+    double privateMb = 0.0, workingSetMb = 0.0;
+    static MemoryNow read() {
+        PROCESS_MEMORY_COUNTERS_EX memory{};
+        memory.cb = sizeof memory;
+        GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+        return {memory.PagefileUsage / 1048576.0, memory.WorkingSetSize / 1048576.0};
+    }
+};
+
+// With KELVRA2_EXPORT_MEMORY set: a line on standard error after each step of the run.
+class MemorySteps {
+public:
+    MemorySteps() {
+        const char* wanted = getenv("KELVRA2_EXPORT_MEMORY");
+        on_ = wanted && *wanted;
+        if (on_) last_ = MemoryNow::read();
+        if (on_) print("process", last_);
+    }
+    bool on() const { return on_; }
+    void step(const char* name) {
+        if (!on_) return;
+        const MemoryNow memory = MemoryNow::read();
+        print(name, memory);
+        last_ = memory;
+    }
+
+private:
+    void print(const char* name, const MemoryNow& memory) const {
+        fprintf(stderr, "memory: %-32s private_mb=%7.1f (%+6.1f) working_set_mb=%7.1f (%+6.1f)\n", name,
+                memory.privateMb, memory.privateMb - last_.privateMb, memory.workingSetMb,
+                memory.workingSetMb - last_.workingSetMb);
+        fflush(stderr);
+    }
+
+    bool on_ = false;
+    MemoryNow last_;
+};
+
 // The seconds each service of the run took to start and to end, from the service stack's watch:
 // an acquire lasts until the next one begins, a release from the last release's end to its own.
 class StageTimes {
 public:
-    StageTimes() {
-        if (const char* wanted = getenv("KELVRA2_EXPORT_STAGES"); !wanted || !*wanted) return;
+    explicit StageTimes(MemorySteps& memory) : memory_(memory) {
+        const char* wanted = getenv("KELVRA2_EXPORT_STAGES");
+        timed_ = wanted && *wanted;
+        if (!timed_ && !memory.on()) return;
         System::ServiceStack::observer = [this](const char* name, bool acquiring) {
             const double at = now();
             if (acquiring) {
@@ -105,7 +149,7 @@ public:
     void servicesReady() { closeStart(now()); }
     void releasing() { last_ = now(); }
     void print() const {
-        if (!System::ServiceStack::observer) return;
+        if (!timed_) return;
         fprintf(stderr, "start:%s\nend:%s\n", starts_.c_str(), ends_.c_str());
         fflush(stderr);
     }
@@ -117,10 +161,15 @@ private:
         return text;
     }
     void closeStart(double at) {
-        if (starting_) starts_ += ' ' + std::string(starting_) + '=' + seconds(at - last_);
+        if (starting_) {
+            starts_ += ' ' + std::string(starting_) + '=' + seconds(at - last_);
+            memory_.step(starting_);
+        }
         starting_ = nullptr;
     }
 
+    MemorySteps& memory_;
+    bool timed_ = false;
     const char* starting_ = nullptr;
     double last_ = 0.0;
     std::string starts_, ends_;
@@ -138,7 +187,8 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 }
 
 int exportProject(const std::wstring& project, const std::wstring& output) {
-    StageTimes stages;
+    MemorySteps memorySteps;
+    StageTimes stages(memorySteps);
     System::ServiceStack stack;
     System::acquireExportServices(stack);
     stages.servicesReady();
@@ -153,6 +203,7 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
     const auto recentProjects = edit.projectHistory.files;
     const bool loaded = edit.loadProject(project, false, true, false);
     edit.projectHistory.files = recentProjects;
+    memorySteps.step("project loaded");
     if (!loaded) {
         printError(L"cannot open the project " + project);
         result = 2;
@@ -168,6 +219,7 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
             int frames = std::max(0, file->frameCount);
             runExport();
             double seconds = now() - start;
+            memorySteps.step("exported");
             PROCESS_MEMORY_COUNTERS_EX memory{};
             memory.cb = sizeof memory;
             GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
