@@ -58,7 +58,8 @@ TEST_F(Explorer, OnlyTheFirstExplorerReadsAndWritesTheBookmarks) {
         ExplorerComponent first(0);
         EXPECT_EQ(names(), std::vector<std::wstring>{L"data"});
     }
-    EXPECT_EQ(readFile(), halfRead);  // unchanged bookmarks leave the file as it was
+    // The first explorer's exit rewrites the file with the bookmark it could read.
+    EXPECT_EQ(readFile(), "[bookmark.0]\r\nname=data\r\npath=%AppData%\\\r\n");
     {
         ExplorerComponent first(0);
         ExplorerComponent second(1);
