@@ -288,6 +288,28 @@ TEST_F(Fixture, ToolWindowsShownAndClosedLeaveTheSettingColumnUsable) {
     resizeMainWindow(1280, 720);
 }
 
+// How each tool window may float: the explorers not at all (their placement menu has no
+// "ウィンドウを分離"), the colour, time, text and layer setting windows without caption, the
+// others in a framed window.
+TEST_F(Fixture, EachToolWindowFloatsAsItsKindAllows) {
+    const struct {
+        const char* key;
+        int32_t mode;
+    } windows[] = {{"Window.explorer:1", 0},   {"Window.setting.color", 2}, {"Window.setting.time", 2},
+                   {"Window.setting.text", 2}, {"Window.layer.setting", 2}, {"Window.edit", 1},
+                   {"Window.preview", 1},      {"Window.setting", 1},       {"Window.scene.preview", 1},
+                   {"Window.scene.list", 1},   {"Window.object.list", 1},   {"Window.log", 1}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.key);
+        Window::WindowClient& client = toolWindow(w.key);
+        EXPECT_EQ(client.detachMode(), w.mode);
+        if (client.floatingWindow()) continue;
+        Window::PopupMenu menu;
+        client.buildContextMenu(menu);
+        EXPECT_EQ(find(menu.handle(), L"ウィンドウを分離") != 0, w.mode != 0);
+    }
+}
+
 // A tooltip goes when its cause goes: a menu opened over it, playback started under it.
 TEST_F(Fixture, ATooltipGoesWhenAMenuOpensOrPlaybackStarts) {
     place(0, 0, 60);
