@@ -5,13 +5,13 @@
 
 #include "WindowsFixture.h"
 #include "media/RGB8.h"
+#include "tests/window/WindowTestSupport.h"
 #include "ui/setting/ColorCircleControl.h"
 #include "ui/setting/ColorInputControl.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
 #include "window/ToolTips.h"
 #include "window/WindowFloating.h"
-#include "window/WindowMenu.h"
 #include "window/WindowTitleControl.h"
 
 using namespace WindowsTest;
@@ -38,30 +38,10 @@ protected:
     }
 };
 
-// The command of a menu item by its label, submenus searched too; 0 when there is none.
-UINT menuItem(HMENU menu, const std::wstring& label) {
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) {
-            if (UINT id = menuItem(sub, label)) return id;
-            continue;
-        }
-        wchar_t text[256] = {};
-        GetMenuStringW(menu, UINT(i), text, 255, MF_BYPOSITION);
-        if (std::wstring(text).substr(0, std::wstring(text).find(L'\t')) == label) return GetMenuItemID(menu, i);
-    }
-    return 0;
-}
-
 // Floated from its placement menu, the colour window has no caption and keeps its own title bar,
 // by which it is moved; the system menu's "ウィンドウを統合" docks it back.
 TEST_F(ColorWindowTest, FloatsWithoutCaptionAndKeepsItsTitleBar) {
-    {
-        Window::PopupMenu menu;
-        colorWindow().buildContextMenu(menu);
-        const UINT detach = menuItem(menu.handle(), L"ウィンドウを分離");
-        ASSERT_NE(detach, 0u);
-        menu.runCommand(detach);
-    }
+    ASSERT_TRUE(TestSupport::chooseFromContextMenu(colorWindow(), L"ウィンドウを分離"));
     pump();
     Window::WindowFloating* floating = colorWindow().floatingWindow();
     ASSERT_NE(floating, nullptr);
