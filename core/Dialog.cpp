@@ -186,7 +186,6 @@ bool runFileDialog(std::wstring& path, const FileRequest& request) {
 bool selectOpenFile(std::wstring& path, const std::wstring& filter) {
     FileRequest request;
     request.filter = &filter;
-    request.flags = OFN_FILEMUSTEXIST;
     return runFileDialog(path, request);
 }
 
@@ -252,15 +251,21 @@ void showFailure(const std::exception& e) { showExceptionText(e, L""); }
 
 // The whole text goes to the log; the box holds the first lines that fit its bound and says how
 // many more there are.
-void showErrorText(const std::wstring& text) {
+namespace {
+
+void showErrorLines(const std::wstring& text, bool translated) {
     System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
-    const wchar_t* translated = text.c_str();
+    const wchar_t* shownText = text.c_str();
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
-    if (Translate::active && translate) translated = translate->message().translate(translated);
-    const std::wstring shown = System::fitText(translated, System::kTextLimit);
+    if (translated && Translate::active && translate) shownText = translate->message().translate(shownText);
+    const std::wstring shown = System::fitText(shownText, System::kTextLimit);
     HWND owner = System::UserInterface::mainWindow();
     messageBox(owner, shown.c_str(), L"Kelvra Tobrin2", MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL));
 }
+
+}  // namespace
+
+void showErrorText(const std::wstring& text) { showErrorLines(text, true); }
 
 void showError(const wchar_t* format, ...) {
     va_list args;
@@ -275,15 +280,18 @@ void showError(const char* format, ...) {
     va_start(args, format);
     std::string text = System::formatStringV(format, args);
     va_end(args);
-    showErrorText(System::fromAnsi(text));
+    // Narrow texts are the program's own English lines: shown as they are.
+    showErrorLines(System::fromAnsi(text), false);
 }
 
-void postError(const wchar_t* format, ...) {
+bool postError(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
     auto text = std::make_unique<std::wstring>(System::formatWideV(format, args));
     va_end(args);
-    if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowError, text.get())) text.release();
+    if (!Event::EventService::postCommandPointer(Event::EventService::kCommandShowError, text.get())) return false;
+    text.release();
+    return true;
 }
 
 void postException(std::exception_ptr error) {

@@ -55,16 +55,17 @@ void showException(const std::exception& e);
 // The same exception box without that notice, for failures the program survives.
 void showFailure(const std::exception& e);
 
-// A user-level error box captioned "Kelvra Tobrin2": printf-style, logged whole, translated
-// through the Message table while a language file is active; the box shows at most 1023
+// A user-level error box captioned "Kelvra Tobrin2": printf-style, logged whole, the wide form
+// translated through the Message table while a language file is active; the box shows at most 1023
 // characters, whole lines and the count of those left out (System::fitText); waits for the
 // user and never throws.
 void showError(const wchar_t* format, ...);
 void showError(const char* format, ...);
 // The same box for a finished text, never used as a format.
 void showErrorText(const std::wstring& text);
-// From any thread: formats the text and lets the user-interface thread show it later.
-void postError(const wchar_t* format, ...);
+// From any thread: formats the text and lets the user-interface thread show it later; false
+// when it could not be posted (no main window).
+bool postError(const wchar_t* format, ...);
 // From any thread: the user-interface thread shows the exception in the exception box.
 void postException(std::exception_ptr error);
 void postException(const std::exception& e);

@@ -204,10 +204,7 @@ bool WindowMouseService::releaseFocus(WindowMouse* next) {
     WindowMouse* lost = focus_;
     lost->focused = false;
     lost->procFocusLost(next);
-    if (ime_.associated) {
-        ImmAssociateContextEx(ime_.window, nullptr, 0);
-        ime_.associated = false;
-    }
+    dissociateIme();
     focus_ = nullptr;
     if (keyWatch_ && keyWatchKey_ == kFocusKey) {
         WindowMouse* watcher = std::exchange(keyWatch_, nullptr);
@@ -223,10 +220,19 @@ void WindowMouseService::takeFocus(WindowMouse* receiver) {
     focus_ = receiver;
     receiver->focused = true;
     SetFocus(receiver->window());
-    if (!ime_.associated) {
-        ImmAssociateContextEx(receiver->window(), nullptr, IACE_DEFAULT);
-        ime_ = {true, receiver->window()};
-    }
+    associateIme(receiver->window());
+}
+
+void WindowMouseService::associateIme(HWND window) {
+    if (ime_.associated) return;
+    ImmAssociateContextEx(window, nullptr, IACE_DEFAULT);
+    ime_ = {true, window};
+}
+
+void WindowMouseService::dissociateIme() {
+    if (!ime_.associated) return;
+    ImmAssociateContextEx(ime_.window, nullptr, 0);
+    ime_.associated = false;
 }
 
 void WindowMouseService::watchKeyRelease(WindowMouse* receiver, UINT key) {
@@ -543,10 +549,7 @@ bool WindowMouseService::dispatchMessage(HWND window, UINT message, WPARAM w, LP
     case WM_SYSCHAR:
         return sysKeyResult_;
     case WM_IME_STARTCOMPOSITION:
-        if ((!focus_ || !focus_->procFocusIme(ime_)) && ime_.associated) {
-            ImmAssociateContextEx(ime_.window, nullptr, 0);
-            ime_.associated = false;
-        }
+        if (!focus_ || !focus_->procFocusIme(ime_)) dissociateIme();
         return false;
     case WM_IME_COMPOSITION:
         if ((l & GCS_RESULTSTR) && focus_ && ime_.associated) {

@@ -59,6 +59,11 @@ public:
     void moveDragOrigin(int32_t x, int32_t y) { dragOrigin_ = {x, y}; }
     bool releaseFocus(WindowMouse* next);
     void takeFocus(WindowMouse* receiver);
+    // The input method of the focus window: associated with its default context unless it is,
+    // or detached (a field that takes no input-method text); the service keeps the state.
+    void associateIme(HWND window);
+    void dissociateIme();
+    bool imeAssociated() const { return ime_.associated; }
     void watchKeyRelease(WindowMouse* receiver, UINT key);
     void startColorPick(WindowMouse* receiver);
     bool endColorPick();

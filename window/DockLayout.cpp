@@ -358,7 +358,7 @@ DockLayout::DragResult DockLayout::drag(int32_t dx, int32_t dy) {
         bool allowed = c < 0 ? d >= f + e : d <= f - e;
         if (!allowed) {
             bool passed = c < 0 ? d < f : d > f;
-            if (passed) return swapClients(c < 0) ? DragResult::Swapped : DragResult::Cancelled;
+            if (passed) return swapClients(c < 0);
             return DragResult::Blocked;
         }
     }
@@ -373,11 +373,11 @@ DockLayout::DragResult DockLayout::drag(int32_t dx, int32_t dy) {
     return DragResult::Moved;
 }
 
-bool DockLayout::swapClients(bool towardSmaller) {
+DockLayout::DragResult DockLayout::swapClients(bool towardSmaller) {
     WindowClient* second = dragList[1];
     auto sorted = sortedAreaClients(second->layout.area);
     size_t i = size_t(std::find(sorted.begin(), sorted.end(), second) - sorted.begin());
-    if (!towardSmaller && i + 1 >= sorted.size()) return false;
+    if (!towardSmaller && i + 1 >= sorted.size()) return DragResult::Blocked;
     for (size_t k = 0; k < dragList.size(); ++k) dragList[k]->layout.edge(dragEdges[k]) = pressPosition;
     WindowClient* other = towardSmaller ? dragList[0] : sorted[i + 1];
     std::swap(second->layout.left, other->layout.left);
@@ -391,10 +391,10 @@ bool DockLayout::swapClients(bool towardSmaller) {
     if (pressSeparator(x, y) && dragList.size() == 2 && dragList[0]->layout.area == dragList[1]->layout.area) {
         continueX = x;
         continueY = y;
-        return true;
+        return DragResult::Swapped;
     }
     endDrag();
-    return false;
+    return DragResult::Cancelled;
 }
 
 }  // namespace Window

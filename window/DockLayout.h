@@ -63,7 +63,9 @@ private:
     bool extendSeparator();
     bool extendSeparatorEnd(bool backward);
     WindowClient* findAdjacentClient(WindowClient* client, int sepEdge, bool backward) const;
-    bool swapClients(bool towardSmaller);
+    // Swapped, Cancelled (the swap left no separator to go on with), or Blocked when no client
+    // follows the dragged one: the drag stays where it is.
+    DragResult swapClients(bool towardSmaller);
     bool visibleDocked(const WindowClient* c) const { return !c->isHidden(); }
 };
 

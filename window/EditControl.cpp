@@ -413,6 +413,8 @@ void EditControl::procImeText(const std::wstring& result) {
 
 void EditControl::procLButtonDown(int32_t x, int32_t y) {
     focusWithCaret();
+    // A click into an edit that already had the focus with its IME switched off turns it on.
+    mouse().associateIme(window());
     mouse().beginCapture(x, y, WindowMouseService::Cursor::IBeam);
     pressPoint_ = {x + fullRect().x, y + fullRect().y};
     caret = outOfPair(int32_t(getTextPosition(float(x + scrollX - 4), float(y + scrollY - 4))));

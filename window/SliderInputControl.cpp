@@ -208,8 +208,8 @@ void SliderInputControl::setEditing(bool on) {
         edit_->selectAll();
         edit_->focusWithCaret();
         edit_->updateScroll();
-        // The number field takes no input-method text.
-        ImmAssociateContextEx(window(), nullptr, 0);
+        // The number field takes no input-method text (a click into it brings the IME back).
+        mouse().dissociateIme();
     } else if (edit_->focused) {
         mouse().releaseFocus(nullptr);
     }

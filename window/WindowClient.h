@@ -1,7 +1,7 @@
 #pragma once
 // A tool window: a receiver docked in one of the main window's five areas, floating in a window
 // of its own, or hidden; placed by fractions of the dock area that its layout group
-// "Window.<name>" keeps in the user settings file. Its title is also its key in the window
+// "Window.<name>" keeps in the user settings file. That name is also its key in the window
 // service's registry. A grouped client shares its place with the other members of its area's
 // group under a tab strip.
 #include <cstdint>

@@ -323,20 +323,20 @@ LRESULT WindowService::procMessage(HWND window, UINT message, WPARAM w, LPARAM l
 // ---- the dock
 
 void WindowService::registerClient(WindowClient* client) {
-    auto [it, added] = registry_.try_emplace(client->title(), ClientReference{registry_.size(), client});
+    auto [it, added] = registry_.try_emplace(client->section(), ClientReference{registry_.size(), client});
     if (!added) it->second.client = client;
     if (!client->layout.floating) dock_.docked.push_back(client);
 }
 
 void WindowService::unregisterClient(WindowClient* client) {
-    if (auto it = registry_.find(client->title()); it != registry_.end() && it->second.client == client)
+    if (auto it = registry_.find(client->section()); it != registry_.end() && it->second.client == client)
         it->second.client = nullptr;
     std::erase(dock_.docked, client);
     std::erase(dock_.dragList, client);
 }
 
-WindowClient* WindowService::findClient(const std::wstring& title) const {
-    auto it = registry_.find(title);
+WindowClient* WindowService::findClient(const std::string& key) const {
+    auto it = registry_.find(key);
     return it == registry_.end() ? nullptr : it->second.client;
 }
 
@@ -347,13 +347,13 @@ std::vector<WindowClient*> WindowService::registeredClients() const {
     return clients;
 }
 
-std::vector<std::wstring> WindowService::registeredKeys() const {
-    std::vector<std::pair<size_t, std::wstring>> alive;
-    for (const auto& [title, reference] : registry_)
-        if (reference.client) alive.emplace_back(reference.ordinal, title);
+std::vector<std::string> WindowService::registeredKeys() const {
+    std::vector<std::pair<size_t, std::string>> alive;
+    for (const auto& [key, reference] : registry_)
+        if (reference.client) alive.emplace_back(reference.ordinal, key);
     std::sort(alive.begin(), alive.end());
-    std::vector<std::wstring> keys;
-    for (auto& [ordinal, title] : alive) keys.push_back(std::move(title));
+    std::vector<std::string> keys;
+    for (auto& [ordinal, key] : alive) keys.push_back(std::move(key));
     return keys;
 }
 

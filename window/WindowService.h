@@ -71,12 +71,13 @@ public:
     // The dock.
     void registerClient(WindowClient* client);
     void unregisterClient(WindowClient* client);
-    WindowClient* findClient(const std::wstring& title) const;
+    // The client of a settings key ("Window.preview"), or none.
+    WindowClient* findClient(const std::string& key) const;
     // The clients alive now, docked or floating.
     std::vector<WindowClient*> registeredClients() const;
     // The registry keys of the clients alive now, in the order of their first registration (a
     // rebuilt client keeps its place); findClient gives the client of a key.
-    std::vector<std::wstring> registeredKeys() const;
+    std::vector<std::string> registeredKeys() const;
     void resizeLayout(int32_t width, int32_t height);
     void updateLayout();
     void relayoutClients();
@@ -140,7 +141,8 @@ private:
         size_t ordinal;
         WindowClient* client;
     };
-    std::unordered_map<std::wstring, ClientReference> registry_;
+    // Keyed by the clients' settings keys, which a translated title would not keep.
+    std::unordered_map<std::string, ClientReference> registry_;
     DockLayout dock_;
     bool inputEnabled_ = true;
     InputHook inputHook_;

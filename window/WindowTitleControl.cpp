@@ -23,7 +23,9 @@ WindowTitleControl::WindowTitleControl(Window::WindowControl& parent, int32_t, i
     titleText_ = std::make_unique<Control::TextControl>(*this, h + 2, 0, 0, 0, L"", 2);
     area_ = std::make_unique<Control::LayoutControl>(*this, -1, 2, 0, -2);
     if (mouse()) mouse()->removeWindowMouse(area_.get());
-    if (floating() && !keepWhenFloating) visible = iconButton_->visible = titleText_->visible = area_->visible = false;
+    // A window floating without caption (detach mode 2) is moved and closed by this bar alone.
+    if (floating() && !keepWhenFloating && client_->detachMode() != 2)
+        visible = iconButton_->visible = titleText_->visible = area_->visible = false;
     updateTitle();
 }
 

@@ -83,9 +83,21 @@ TEST(DockLayout, DraggingPastAWindowSwapsItWithItsNeighbour) {
     TestClient side("t.swap.side", D{0, 0, 0.5f, 1, 0, true}), upper("t.swap.upper", D{0.5f, 0, 1, 0.5f, 1, true}),
         lower("t.swap.lower", D{0.5f, 0.5f, 1, 1, 1, true});
     w->updateLayout();
-    // Downward past the lower window's bottom: nothing follows it, nothing changes.
-    dragBy(w, upper.rect().x + 50, upper.rect().y + upper.rect().h + 2, 0, 2000);
+    // Downward past the lower window's bottom: nothing follows it, nothing changes, and the drag
+    // goes on: brought back between the windows, the separator follows again.
+    const int x = upper.rect().x + 50, y = upper.rect().y + upper.rect().h + 2;
+    const float middle = lower.layout.top;
+    w.sendAt(WM_MOUSEMOVE, x, y);
+    w.sendAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    w.sendAt(WM_MOUSEMOVE, x, y + 2000, MK_LBUTTON);
     EXPECT_LT(upper.layout.top, lower.layout.top);
+    EXPECT_FLOAT_EQ(lower.layout.top, middle);
+    EXPECT_EQ(w->dock().dragList.size(), 2u) << "the drag was not cancelled";
+    w.sendAt(WM_MOUSEMOVE, x, y - 60, MK_LBUTTON);
+    w.sendAt(WM_LBUTTONUP, x, y - 60);
+    EXPECT_NEAR((middle - lower.layout.top) * float(w->dock().H), 60.0f, 0.5f);
+    EXPECT_FLOAT_EQ(upper.layout.bottom, lower.layout.top);
+    w->updateLayout();
     // Upward past the upper window's top: the lower window goes on top.
     dragBy(w, upper.rect().x + 50, upper.rect().y + upper.rect().h + 2, 0, -2000);
     EXPECT_LT(lower.layout.top, upper.layout.top);
@@ -109,6 +121,27 @@ TEST(DockLayout, ThreeWindowsSwapAndTheDragGoesOnAtTheNewSeparator) {
     EXPECT_EQ(w->dock().dragList[1], &b);
     w.sendAt(WM_LBUTTONUP, x, c.rect().y + c.rect().h - 2);
     EXPECT_TRUE(w->dock().dragList.empty());
+}
+
+// A separator whose windows on one side do not go on where those of the other side do cannot be
+// dragged: the press takes no capture and the windows keep their places.
+TEST(DockLayout, ASeparatorThatDoesNotExtendCannotBeDragged) {
+    MainWindow w(800, 600);
+    TestClient a("t.fixed.a", D{0, 0, 0.5f, 0.6f, 0, true}), b("t.fixed.b", D{0, 0.6f, 0.5f, 1, 0, true}),
+        c("t.fixed.c", D{0.5f, 0, 1, 0.3f, 1, true}), d("t.fixed.d", D{0.5f, 0.3f, 1, 1, 1, true});
+    w->updateLayout();
+    // The lower left window starts below the upper one's end (stored so; the next layout fits it).
+    b.layout.top = 0.65f;
+    const float edge = a.layout.right;
+    const int x = a.rect().x + a.rect().w + 2, y = a.rect().y + 20;
+    w.sendAt(WM_MOUSEMOVE, x, y);
+    w.sendAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    EXPECT_TRUE(w->dock().dragList.empty());
+    w.sendAt(WM_MOUSEMOVE, x + 100, y, MK_LBUTTON);
+    w.sendAt(WM_LBUTTONUP, x + 100, y);
+    EXPECT_FLOAT_EQ(a.layout.right, edge);
+    EXPECT_FLOAT_EQ(c.layout.left, edge);
+    EXPECT_FLOAT_EQ(d.layout.left, edge);
 }
 
 TEST(DockLayout, ShowingIntoAnEmptyLeftAreaShrinksTheOthersTowardTheRight) {

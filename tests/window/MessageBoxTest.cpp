@@ -10,7 +10,9 @@
 
 #include "DialogDriver.h"
 #include "WindowTestSupport.h"
+#include "common/LanguageFile.h"
 #include "core/Dialog.h"
+#include "core/EventService.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
 #include "core/TranslateService.h"
@@ -61,6 +63,32 @@ TEST(MessageBoxes, ALongErrorTextIsLoggedWholeAndTheBoxSaysWhatItLeftOut) {
             for (const auto& line : System::splitWideString(c.text, L'\n'))
                 EXPECT_TRUE(log.contains(System::toAnsi(line))) << System::toUtf8(line) << " is not in the log";
     }
+}
+
+// Under a language file the wide error box shows the Message table's text, the narrow one (the
+// program's English lines) its own; a posted error reaches the box once the main window's queue
+// runs, and a post without a main window answers false.
+TEST(MessageBoxes, OnlyTheWideBoxIsTranslatedAndPostErrorAnswersWhetherItPosted) {
+    MainWindow main;
+    LanguageFile language(L"[Message]\r\nfailed=失敗\r\n");
+    ModalRecord modal(L"boxes-translated.txt");
+    Dialog::showError(L"%s", L"failed");
+    Dialog::showError("%s", "failed");
+    EXPECT_TRUE(Dialog::postError(L"%s", L"failed"));
+    auto lines = [&modal] {
+        std::vector<std::string> shown = System::splitString(modal.boxes(), '\n');
+        std::erase(shown, std::string());
+        return shown;
+    };
+    EXPECT_EQ(lines().size(), 2u) << "shown only when the queue runs";
+    main.pump();
+    const std::vector<std::string> shown = lines();
+    ASSERT_GE(shown.size(), 3u) << modal.boxes();
+    const char* expected[] = {"Kelvra Tobrin2\t失敗", "Kelvra Tobrin2\tfailed", "Kelvra Tobrin2\t失敗"};
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(shown[i].starts_with(expected[i])) << shown[i];
+    Event::EventService::setCommandWindow(nullptr);
+    EXPECT_FALSE(Dialog::postError(L"%s", L"failed"));
+    Event::EventService::setCommandWindow(main.hwnd());
 }
 
 TEST(LanguageDialog, AVanishedLanguageFileOpensWithDefaultAndStoresTheEmptyLanguage) {

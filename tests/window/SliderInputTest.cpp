@@ -129,6 +129,29 @@ TEST(SliderInputControl, TypedTextAndEditMode) {
     EXPECT_FALSE(slider.edit().visible);
 }
 
+// The number field switches the input method off when it opens, and the dispatcher knows it: a
+// click back into the open field turns it on again, leaving the field closes it with the focus.
+TEST(SliderInputControl, EditModeSwitchesTheImeOffAndAClickIntoItBringsItBack) {
+    ControlPanel panel;
+    HostControl host(panel.container, 0, 0, 400, 24);
+    SliderInputControl slider(host, 0, 0, 24);
+    slider.setRange(5, -100, 100, 0.1);
+    panel.click(100, 10);
+    ASSERT_TRUE(slider.edit().focused);
+    EXPECT_FALSE(TestSupport::mouse().imeAssociated());
+    EXPECT_EQ(ImmGetContext(panel.window.hwnd()), nullptr) << "the window's context is detached";
+    panel.click(120, 10);
+    ASSERT_TRUE(slider.edit().visible);
+    ASSERT_TRUE(slider.edit().focused);
+    EXPECT_TRUE(TestSupport::mouse().imeAssociated());
+    HIMC context = ImmGetContext(panel.window.hwnd());
+    EXPECT_NE(context, nullptr);
+    if (context) ImmReleaseContext(panel.window.hwnd(), context);
+    panel.window.send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_FALSE(slider.edit().visible);
+    EXPECT_FALSE(TestSupport::mouse().imeAssociated());
+}
+
 TEST(SliderInputControl, PlusButtonRepeatsInsideOneBracket) {
     ControlPanel panel;
     HostControl host(panel.container, 0, 0, 400, 24);

@@ -70,7 +70,8 @@ std::shared_ptr<Effect::EffectBase> effectHolding(const Edit::Object& object, co
 }  // namespace
 
 EffectColorSettingComponent::EffectColorSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.color", Window::defaultLayout(System::Table::ToolWindow::ColorSetting), 1),
+    : WindowClientRenderTarget(kTitle, "setting.color", Window::defaultLayout(System::Table::ToolWindow::ColorSetting),
+                               Window::defaultDetachMode(System::Table::ToolWindow::ColorSetting)),
       margin_(styleLayout("SettingItemMarginWidth", 4)), itemHeight_(Setting::settingItemHeight),
       container_(this, priority() + 1, area_, area_) {
     config_.add("ColorCircleAngle", &colorCircleAngle, 60).add("SelectPalette", &selectPalette, L"");

@@ -483,7 +483,8 @@ void EffectTextSettingControl::procFileDragLeave() { Window::ToolTips::hide(); }
 // ---- window
 
 EffectTextSettingComponent::EffectTextSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.text", Window::defaultLayout(System::Table::ToolWindow::TextSetting), 1),
+    : WindowClientRenderTarget(kTitle, "setting.text", Window::defaultLayout(System::Table::ToolWindow::TextSetting),
+                               Window::defaultDetachMode(System::Table::ToolWindow::TextSetting)),
       itemHeight_(Setting::settingItemHeight), container_(this, priority() + 1, area_, area_) {
     config_.add("ShowWindowFocusTextObject", &showWindowFocusTextObject, 0);
     config_.loadUser();

@@ -89,7 +89,8 @@ std::wstring EffectTimeSettingComponent::getTargetLabel(const TimeTarget& target
 }
 
 EffectTimeSettingComponent::EffectTimeSettingComponent()
-    : WindowClientRenderTarget(kTitle, "setting.time", Window::defaultLayout(System::Table::ToolWindow::TimeSetting), 1),
+    : WindowClientRenderTarget(kTitle, "setting.time", Window::defaultLayout(System::Table::ToolWindow::TimeSetting),
+                               Window::defaultDetachMode(System::Table::ToolWindow::TimeSetting)),
       itemHeight_(Setting::settingItemHeight), container_(this, priority() + 1, area_, area_) {
     config_.add("DisplaySectionPosition", &settings.displaySectionPosition, 1)
         .add("DisplaySectionTime", &settings.displaySectionTime, 1)

@@ -23,8 +23,6 @@ namespace Component {
 
 namespace {
 
-bool bookmarksChanged = false;  // added, removed or reordered since the file was read
-
 int32_t headerSize() {
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     return settings ? settings->layout().getOrCreateValue("ExplorerHeaderHeight").toIntOr(24) : 24;
@@ -81,7 +79,6 @@ std::vector<ExplorerComponent::Bookmark>& ExplorerComponent::bookmarks() {
 void ExplorerComponent::loadBookmarks() {
     auto& list = bookmarks();
     list.clear();
-    bookmarksChanged = false;
     try {
         System::IniFile file;
         if (!file.loadFile(System::FileName::expanded(kBookmarkFile))) return;
@@ -99,7 +96,6 @@ void ExplorerComponent::loadBookmarks() {
 }
 
 void ExplorerComponent::saveBookmarks() {
-    if (!bookmarksChanged) return;
     try {
         System::IniFile::Save save(kBookmarkFile);
         const auto& list = bookmarks();
@@ -109,7 +105,6 @@ void ExplorerComponent::saveBookmarks() {
             save.writeValue("path", std::wstring_view(list[i].path));
         }
         save.commit();
-        bookmarksChanged = false;
     } catch (const std::exception&) {
     }
 }
@@ -118,26 +113,19 @@ void ExplorerComponent::addBookmark(const std::wstring& name, const std::wstring
     auto& list = bookmarks();
     std::erase_if(list, [&](const Bookmark& b) { return b.name == name; });
     list.push_back({name, path});
-    bookmarksChanged = true;
     notifyBookmarks();
 }
 
 void ExplorerComponent::removeBookmarksOf(const std::wstring& path) {
     auto& list = bookmarks();
-    const size_t before = list.size();
     std::erase_if(list, [&](const Bookmark& b) { return b.path == path; });
-    if (list.size() != before) bookmarksChanged = true;
     notifyBookmarks();
 }
 
 void ExplorerComponent::sortBookmarks() {
     auto& list = bookmarks();
-    auto sorted = list;
-    std::stable_sort(sorted.begin(), sorted.end(),
+    std::stable_sort(list.begin(), list.end(),
                      [](const Bookmark& a, const Bookmark& b) { return System::compareNatural(a.name, b.name) < 0; });
-    for (size_t i = 0; i < list.size(); ++i)
-        if (sorted[i].name != list[i].name || sorted[i].path != list[i].path) bookmarksChanged = true;
-    list = std::move(sorted);
 }
 
 const ExplorerComponent::Bookmark* ExplorerComponent::findBookmarkByPath(const std::wstring& path) {
@@ -161,8 +149,8 @@ Window::WindowClient::DefaultLayout firstStartLayout(int index) {
 
 ExplorerComponent::ExplorerComponent(int index)
     : ToolWindow(L"メディアエクスプローラー:" + std::to_wstring(index + 1), "explorer:" + std::to_string(index + 1),
-                 firstStartLayout(index)),
-      index_(index), baseTitle_(L"メディアエクスプローラー:" + std::to_wstring(index + 1)) {
+                 firstStartLayout(index), true, Window::defaultDetachMode(System::Table::ToolWindow::Explorer)),
+      index_(index) {
     const int32_t e = headerSize(), top = headerHeight();
     back_ = std::make_unique<Control::IconButtonControl>(body(), 0, top, e, e);
     forward_ = std::make_unique<Control::IconButtonControl>(body(), e, top, e, e);
@@ -227,18 +215,23 @@ void ExplorerComponent::layoutContent() {
     explorer_->procMove();
 }
 
+std::wstring ExplorerComponent::ownTitle() const {
+    // The name is translated, the number after the colon is not.
+    return Window::dialogText(L"メディアエクスプローラー") + L":" + std::to_wstring(index_ + 1);
+}
+
 std::wstring ExplorerComponent::getTitle() {
     const std::wstring& folder = explorer_ ? explorer_->folderPath : std::wstring();
     if (const Bookmark* b = findBookmarkByPath(folder); b && !folder.empty()) return b->name;
     if (!folder.empty()) return folder;
-    return Window::dialogText(baseTitle_);
+    return ownTitle();
 }
 
 std::wstring ExplorerComponent::getShortTitle() {
     const std::wstring& folder = explorer_ ? explorer_->folderPath : std::wstring();
     if (const Bookmark* b = findBookmarkByPath(folder); b && !folder.empty()) return b->name;
     if (!folder.empty()) return lastComponent(folder);
-    return Window::dialogText(baseTitle_);
+    return ownTitle();
 }
 
 void ExplorerComponent::refreshPathBox() {

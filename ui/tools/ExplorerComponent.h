@@ -43,8 +43,8 @@ public:
     static std::vector<Bookmark>& bookmarks();
     // Reads the bookmark file; a missing file or entry ends the list where it stands.
     static void loadBookmarks();
-    // Writes the bookmark file when the list changed since it was read (a half-read file is
-    // never cut down to its first entries); the old file stays until the new one is complete.
+    // Writes the whole list anew (a half-read file keeps the entries read before its broken
+    // one); the old file stays until the new one is complete.
     static void saveBookmarks();
     // Appends a bookmark, replacing those of the same name; raises the bookmark notification.
     static void addBookmark(const std::wstring& name, const std::wstring& path);
@@ -68,11 +68,12 @@ protected:
     void layoutContent() override;
 
 private:
+    // "メディアエクスプローラー:<number from 1>", the title while no folder is shown.
+    std::wstring ownTitle() const;
     void navigated();
     void refreshPathBox();
 
     int index_;
-    std::wstring baseTitle_;
     std::unique_ptr<Control::IconButtonControl> back_, forward_, parent_, bookmarkButton_;
     std::unique_ptr<Control::LayoutControl> pathArea_;
     std::unique_ptr<Control::EditControl> pathBox_;

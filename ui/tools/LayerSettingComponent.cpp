@@ -41,7 +41,8 @@ constexpr RowSpec kRows[] = {
 }  // namespace
 
 LayerSettingComponent::LayerSettingComponent()
-    : ToolWindow(L"レイヤー設定", "layer.setting", Window::defaultLayout(System::Table::ToolWindow::LayerSetting), false) {
+    : ToolWindow(L"レイヤー設定", "layer.setting", Window::defaultLayout(System::Table::ToolWindow::LayerSetting), false,
+                 Window::defaultDetachMode(System::Table::ToolWindow::LayerSetting)) {
     config_.add("ClickLayerChangeTarget", &clickLayerChangeTarget, 0);
     config_.loadUser();
     const int32_t m = layoutValue("SettingItemMarginWidth"), h = Setting::settingItemHeight.get(),

@@ -3,8 +3,8 @@
 namespace Component {
 
 ToolWindow::ToolWindow(const std::wstring& title, const std::string& name, const DefaultLayout& defaults,
-                       bool withHeader)
-    : WindowClientRenderTarget(title, name, defaults, 1), container_(this, 100, rect(), rect()) {
+                       bool withHeader, int32_t detachMode)
+    : WindowClientRenderTarget(title, name, defaults, detachMode), container_(this, 100, rect(), rect()) {
     body_ = std::make_unique<Control::LayoutControl>(container_, 0, 0, 0, 0);
     if (withHeader) header_ = std::make_unique<Control::TitleHeaderControl>(*body_, title);
 }

@@ -14,9 +14,10 @@ namespace Component {
 
 class ToolWindow : public Window::WindowClientRenderTarget, public Event::EventInstance {
 public:
-    // withHeader false: the window draws its own title bar in the body.
+    // withHeader false: the window draws its own title bar in the body. detachMode as the
+    // window client takes it (1: floats in a framed window).
     ToolWindow(const std::wstring& title, const std::string& name, const DefaultLayout& defaults,
-               bool withHeader = true);
+               bool withHeader = true, int32_t detachMode = 1);
     ~ToolWindow() override;
 
     void procPaint() override;

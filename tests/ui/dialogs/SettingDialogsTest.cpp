@@ -5,6 +5,7 @@
 
 #include "DialogsTestSupport.h"
 #include "core/Log.h"
+#include "core/WindowMouseService.h"
 #include "core/SettingService.h"
 #include "media/Direct3DService.h"
 #include "media/YUVformat.h"
@@ -32,6 +33,8 @@ struct SettingDialogs : ::testing::Test {
         editSettings = savedEdit;
         defaults = savedDefaults;
         direct3d = savedDirect3d;
+        System::Singleton<Window::WindowMouseService>::instance()->altLeftClickToRightClick =
+            savedEdit.altLeftClickToRightClick != 0;
     }
 };
 
@@ -45,6 +48,9 @@ TEST_F(SettingDialogs, GeneralSettingsAreWrittenOnlyWhenEveryRowIsTaken) {
     EXPECT_EQ(editSettings.moveFrameSelectRangeMode, 1);
     EXPECT_EQ(defaults.enableEnterSubmit, 1);
     EXPECT_EQ(editSettings.altLeftClickToRightClick, 1);
+    // The mouse dispatch takes the new choice at once: an Alt + left press is a right press now.
+    auto& mouse = *System::Singleton<Window::WindowMouseService>::instance();
+    EXPECT_TRUE(mouse.altLeftClickToRightClick);
     EXPECT_EQ(defaults.dragAutoScrollRatio, 100);
     EXPECT_EQ(editSettings.mediaMoveDelta, 2);
     EXPECT_EQ(editSettings.mediaZoomDelta, 3);

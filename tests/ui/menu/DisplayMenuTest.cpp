@@ -78,6 +78,85 @@ TEST_F(Fixture, TimelineZoomStopsAtTheEndsOfTheTable) {
     EXPECT_EQ(scene().zoom.get(), levels[25]);
 }
 
+// The six switches stored without the level meter: each item flips its setting where the program
+// reads it, and its check mark follows; a second choice puts it back.
+TEST_F(Fixture, TheDisplaySwitchesFlipTheirSettingsAndTheirMarks) {
+    auto& timeline = *System::Singleton<Component::EditComponent>::instance();
+    auto& video = System::Singleton<Render::RenderService>::instance()->videoWorker;
+    const struct {
+        const wchar_t* label;
+        int32_t* value;
+    } switches[] = {{L"グリッド(BPM)の表示", &timeline.options.tempoGrid},
+                    {L"グリッド(XY軸)の表示", &video.gridXY},
+                    {L"グリッド(カメラ制御)の表示", &video.cameraGrid},
+                    {L"音声波形の表示", &timeline.options.displayWaveform},
+                    {L"編集視点(カメラ制御)表示", &video.cameraFreeView},
+                    {L"クリッピングオブジェクトの視覚化", &video.visibleClippingObject}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(System::toUtf8(s.label));
+        const int32_t before = *s.value;
+        EXPECT_EQ(checked(2, s.label), before != 0);
+        choose(2, s.label);
+        EXPECT_EQ(*s.value, before != 0 ? 0 : 1);
+        EXPECT_EQ(checked(2, s.label), before == 0);
+        choose(2, s.label);
+        EXPECT_EQ(*s.value != 0, before != 0);
+        EXPECT_EQ(checked(2, s.label), before != 0);
+    }
+}
+
+// The scene preview's own items play it whenever it is shown, whatever the priority of the
+// playback keys; Space plays it only while it has that priority, else the edit preview, and
+// nothing while both previews are hidden.
+TEST_F(Fixture, PlaybackGoesToTheShownScenePreviewByItsItemsAndBySpaceUnderThePriority) {
+    auto& player = System::Singleton<Render::RenderService>::instance()->player;
+    auto& edit = *Component::PreviewEditComponent::instance();
+    auto& scenes = *Component::ScenePreviewComponent::instance();
+    const bool editHidden = edit.isHidden(), sceneHidden = scenes.isHidden();
+    const int32_t priority = edit.shortcutScenePlaybackPriority;
+    place(0, 0, 300);
+    using Mode = Render::RenderTaskType;
+    const struct {
+        const char* name;
+        bool editShown, sceneShown;
+        int32_t priority;
+        bool space;  // else the item "シーン再生・停止"
+        bool plays;
+        Mode mode;
+    } cases[] = {{"scene item, no priority", true, true, 0, false, true, Mode::PlayScene},
+                 {"scene item, scene preview hidden", true, false, 1, false, false, Mode::PlayScene},
+                 {"Space, priority", true, true, 1, true, true, Mode::PlayScene},
+                 {"Space, no priority", true, true, 0, true, true, Mode::PlayEdit},
+                 {"Space, scene preview hidden", true, false, 1, true, true, Mode::PlayEdit},
+                 {"Space, both hidden", false, false, 1, true, false, Mode::PlayEdit}};
+    auto trigger = [](bool space) {
+        if (space)
+            press(VK_SPACE);
+        else
+            choose(2, L"シーン再生・停止");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.setVisible(c.editShown);
+        scenes.setVisible(c.sceneShown);
+        edit.shortcutScenePlaybackPriority = c.priority;
+        System::Singleton<Window::WindowService>::instance()->updateLayout();
+        pump();
+        trigger(c.space);
+        EXPECT_EQ(player.isPlaying(), c.plays);
+        if (!player.isPlaying()) continue;
+        EXPECT_EQ(player.mode(), c.mode);
+        trigger(c.space);
+        EXPECT_FALSE(player.isPlaying());
+    }
+    if (player.isPlaying()) player.stop(true);
+    edit.shortcutScenePlaybackPriority = priority;
+    edit.setVisible(!editHidden);
+    scenes.setVisible(!sceneHidden);
+    System::Singleton<Window::WindowService>::instance()->updateLayout();
+    pump();
+}
+
 // The screen pixel of a main-window client point, after the window drew twice (a paint shows once
 // the next one is presented).
 COLORREF shownPixel(Window::WindowClient& client, POINT p) {
@@ -163,8 +242,8 @@ using namespace MenuTest;
 
 void resizeMainWindow(int width, int height) { TestSupport::setClientSize(Fixture::hwnd(), width, height); }
 
-Window::WindowClient& toolWindow(const std::wstring& title) {
-    Window::WindowClient* client = System::Singleton<Window::WindowService>::instance()->findClient(title);
+Window::WindowClient& toolWindow(const std::string& key) {
+    Window::WindowClient* client = System::Singleton<Window::WindowService>::instance()->findClient(key);
     EXPECT_NE(client, nullptr);
     return *client;
 }
@@ -175,15 +254,16 @@ Window::WindowClient& toolWindow(const std::wstring& title) {
 TEST_F(Fixture, ToolWindowsShownAndClosedLeaveTheSettingColumnUsable) {
     resizeMainWindow(1280, 720);
     auto& setting = *System::Singleton<Component::SettingComponent>::instance();
-    Window::WindowClient& time = toolWindow(L"時間制御編集");
+    Window::WindowClient& time = toolWindow("Window.setting.time");
     ASSERT_FALSE(setting.isHidden());
     if (time.isHidden()) choose(2, time.getTitle());
     ASSERT_FALSE(time.isHidden());
     const Window::Rect settingBefore = setting.rect(), timeBefore = time.rect();
     EXPECT_GE(settingBefore.w, setting.leastWidth());
-    for (const wchar_t* title : {L"ログ表示", L"ヒストグラム", L"システム情報"}) {
-        SCOPED_TRACE(System::toUtf8(title));
-        Window::WindowClient& tool = toolWindow(title);
+    for (const char* key : {"Window.log", "Window.graph.histogram", "Window.system.info"}) {
+        SCOPED_TRACE(key);
+        Window::WindowClient& tool = toolWindow(key);
+        const std::wstring title = tool.getTitle();
         ASSERT_TRUE(tool.isHidden());
         for (int round = 0; round < 2; ++round) {
             choose(2, title);
@@ -206,6 +286,28 @@ TEST_F(Fixture, ToolWindowsShownAndClosedLeaveTheSettingColumnUsable) {
     }
     choose(2, time.getTitle());
     resizeMainWindow(1280, 720);
+}
+
+// How each tool window may float: the explorers not at all (their placement menu has no
+// "ウィンドウを分離"), the colour, time, text and layer setting windows without caption, the
+// others in a framed window.
+TEST_F(Fixture, EachToolWindowFloatsAsItsKindAllows) {
+    const struct {
+        const char* key;
+        int32_t mode;
+    } windows[] = {{"Window.explorer:1", 0},   {"Window.setting.color", 2}, {"Window.setting.time", 2},
+                   {"Window.setting.text", 2}, {"Window.layer.setting", 2}, {"Window.edit", 1},
+                   {"Window.preview", 1},      {"Window.setting", 1},       {"Window.scene.preview", 1},
+                   {"Window.scene.list", 1},   {"Window.object.list", 1},   {"Window.log", 1}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.key);
+        Window::WindowClient& client = toolWindow(w.key);
+        EXPECT_EQ(client.detachMode(), w.mode);
+        if (client.floatingWindow()) continue;
+        Window::PopupMenu menu;
+        client.buildContextMenu(menu);
+        EXPECT_EQ(find(menu.handle(), L"ウィンドウを分離") != 0, w.mode != 0);
+    }
 }
 
 // A tooltip goes when its cause goes: a menu opened over it, playback started under it.

@@ -60,7 +60,7 @@ void saveFailure(const std::string& after, const Screenshot& now, const Screensh
                 std::to_string(o.y) + " " + std::to_string(c.right) + "x" + std::to_string(c.bottom) + " menu bar " +
                 std::to_string(bar.rcBar.top) + ".." + std::to_string(bar.rcBar.bottom) + "\n";
     }
-    for (const std::wstring& key : windows().registeredKeys()) {
+    for (const std::string& key : windows().registeredKeys()) {
         Window::WindowClient* client = windows().findClient(key);
         if (!client) continue;
         const Window::Rect& r = client->rect();
@@ -104,7 +104,7 @@ void expectAsFullRepaint(const std::string& after) {
 // refreshes its figures by itself and is left out.
 std::vector<std::wstring> dockedTitles() {
     std::vector<std::wstring> titles;
-    for (const std::wstring& key : windows().registeredKeys()) {
+    for (const std::string& key : windows().registeredKeys()) {
         Window::WindowClient* client = windows().findClient(key);
         if (client && !client->floatingWindow() && client->section() != "Window.system.info")
             titles.push_back(client->getTitle());
@@ -133,7 +133,7 @@ TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
 // keeps answering, the shell view shows a folder inside the explorer's rectangle, and hiding the
 // explorer again takes the view away.
 TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
-    auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient(L"メディアエクスプローラー:1"));
+    auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
     ASSERT_NE(explorer, nullptr);
     ASSERT_TRUE(explorer->isHidden());
     const std::wstring title = explorer->getTitle();

@@ -8,6 +8,7 @@
 
 #include "../../core/ModalRecord.h"
 #include "ToolsFixture.h"
+#include "common/LanguageFile.h"
 #include "core/FileName.h"
 #include "core/Text.h"
 #include "tests/window/DialogDriver.h"
@@ -52,13 +53,20 @@ TEST_F(Explorer, OnlyTheFirstExplorerReadsAndWritesTheBookmarks) {
         ExplorerComponent second(1);
         EXPECT_TRUE(ExplorerComponent::bookmarks().empty());
         EXPECT_EQ(second.title(), L"メディアエクスプローラー:2");
+        // Without a folder the window is named by its own title, whose name a language file
+        // translates and whose number it keeps.
+        EXPECT_EQ(second.getTitle(), L"メディアエクスプローラー:2");
+        TestSupport::LanguageFile language(L"[Dialog]\r\nメディアエクスプローラー=Media explorer\r\n");
+        EXPECT_EQ(second.getTitle(), L"Media explorer:2");
+        EXPECT_EQ(second.getShortTitle(), L"Media explorer:2");
     }
     EXPECT_EQ(readFile(), halfRead);
     {
         ExplorerComponent first(0);
         EXPECT_EQ(names(), std::vector<std::wstring>{L"data"});
     }
-    EXPECT_EQ(readFile(), halfRead);  // unchanged bookmarks leave the file as it was
+    // The first explorer's exit rewrites the file with the bookmark it could read.
+    EXPECT_EQ(readFile(), "[bookmark.0]\r\nname=data\r\npath=%AppData%\\\r\n");
     {
         ExplorerComponent first(0);
         ExplorerComponent second(1);

@@ -79,9 +79,9 @@ TEST_F(PluginWindow, DocksShowsHidesAndFloatsWithItsConfigCommand) {
     ASSERT_EQ(clients->clients().size(), 1u);
     HWND window = pluginWindow();
     ASSERT_TRUE(IsWindow(window));
-    // Listed by title among the windows the View menu offers; hidden until the user shows it.
+    // Listed by its settings key among the windows the View menu offers; hidden until the user shows it.
     const auto keys = windows().registeredKeys();
-    EXPECT_NE(std::find(keys.begin(), keys.end(), L"テスト窓"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Window.テスト窓"), keys.end());
     EXPECT_TRUE(client().isHidden());
     EXPECT_EQ(GetParent(window), hwnd());
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD);

@@ -5,11 +5,14 @@
 
 #include "WindowsFixture.h"
 #include "media/RGB8.h"
+#include "tests/window/WindowTestSupport.h"
 #include "ui/setting/ColorCircleControl.h"
 #include "ui/setting/ColorInputControl.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
 #include "window/ToolTips.h"
+#include "window/WindowFloating.h"
+#include "window/WindowTitleControl.h"
 
 using namespace WindowsTest;
 
@@ -34,6 +37,21 @@ protected:
         resetScene();
     }
 };
+
+// Floated from its placement menu, the colour window has no caption and keeps its own title bar,
+// by which it is moved; the system menu's "ウィンドウを統合" docks it back.
+TEST_F(ColorWindowTest, FloatsWithoutCaptionAndKeepsItsTitleBar) {
+    ASSERT_TRUE(TestSupport::chooseFromContextMenu(colorWindow(), L"ウィンドウを分離"));
+    pump();
+    Window::WindowFloating* floating = colorWindow().floatingWindow();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(floating->window(), GWL_STYLE) & WS_CAPTION);
+    EXPECT_TRUE(colorWindow().titleBar().visible);
+    SendMessageW(floating->window(), WM_SYSCOMMAND, Window::WindowFloating::kFirstSystemCommand, 0);
+    pump();
+    EXPECT_EQ(colorWindow().floatingWindow(), nullptr);
+    EXPECT_TRUE(colorWindow().titleBar().visible);
+}
 
 uint32_t rgbOf(const Effect::EffectItemColor& item) {
     return (uint32_t(item.red) << 16) | (uint32_t(item.green) << 8) | item.blue;

@@ -44,10 +44,10 @@ int32_t previewSetting(const char* key, int32_t fallback) {
     return value ? value->toIntOr(fallback) : fallback;
 }
 
-// A window of the registry by its key, hidden or not; none when it is not registered.
-Window::WindowClient* client(const std::wstring& key) { return windows() ? windows()->findClient(key) : nullptr; }
+// A window of the registry by its settings key, hidden or not; none when it is not registered.
+Window::WindowClient* client(const std::string& key) { return windows() ? windows()->findClient(key) : nullptr; }
 
-bool previewHidden(const wchar_t* key) {
+bool previewHidden(const char* key) {
     Window::WindowClient* window = client(key);
     return window && window->isHidden();
 }
@@ -94,7 +94,8 @@ int32_t DisplayMenu::steppedZoom(int32_t zoom, int32_t fitting, int32_t step) {
 
 void DisplayMenu::toggleScenePlayback(bool returnToStart, bool fillBuffer) {
     Render::PreviewPlaybackTarget* target = Render::previewPlaybackTarget();
-    if (!target || !target->scenePreviewActive()) return;  // the scene preview is hidden
+    // Whatever the priority of the playback keys, these items play the scene preview while shown.
+    if (!target || !target->scenePreviewShown()) return;
     togglePlayer(Render::RenderTaskType::PlayScene, returnToStart, fillBuffer);
 }
 
@@ -102,27 +103,27 @@ void DisplayMenu::togglePreviewPlayback(bool returnToStart, bool fillBuffer) {
     // The scene preview, when it takes the playback keys, answers for itself; otherwise the
     // hidden edit preview plays nothing.
     Render::PreviewPlaybackTarget* target = Render::previewPlaybackTarget();
-    if (!(target && target->scenePreviewActive()) && previewHidden(L"プレビュー編集")) return;
+    if (!(target && target->scenePreviewActive()) && previewHidden("Window.preview")) return;
     Render::togglePreviewPlayback(returnToStart ? 1 : 0, fillBuffer ? 1 : 0);
 }
 
 void DisplayMenu::addToolWindowItems() {
     Window::WindowService* service = windows();
-    std::vector<std::wstring> explorers;
-    auto shown = [](std::wstring key) {
+    std::vector<std::string> explorers;
+    auto shown = [](std::string key) {
         return [key] {
             Window::WindowClient* window = client(key);
             return window && !window->isHidden();
         };
     };
-    auto toggle = [](std::wstring key) {
+    auto toggle = [](std::string key) {
         return [key] {
             if (Window::WindowClient* window = client(key)) windows()->showClient(*window);
         };
     };
-    for (const std::wstring& key : service ? service->registeredKeys() : std::vector<std::wstring>{}) {
+    for (const std::string& key : service ? service->registeredKeys() : std::vector<std::string>{}) {
         Window::WindowClient* window = service->findClient(key);
-        if (window->section().rfind("Window.explorer", 0) == 0) {
+        if (key.rfind("Window.explorer", 0) == 0) {
             explorers.push_back(key);
             continue;
         }
@@ -131,13 +132,13 @@ void DisplayMenu::addToolWindowItems() {
         menu_.setShortcutText(item, 0);
     }
     Window::WindowMenu& explorerMenu = addSubMenu(menu_, L"メディアエクスプローラー");
-    for (const std::wstring& key : explorers) {
+    for (const std::string& key : explorers) {
         Window::MenuItem item = explorerMenu.insertItem(service->findClient(key)->getTitle(), toggle(key));
         explorerMenu.setCheckedCondition(item, shown(key));
         explorerMenu.setShortcutText(item, 0);
         menu_.manager().setLabelProvider(item, [key] {
             Window::WindowClient* window = client(key);
-            return window ? window->getTitle() : key;
+            return window ? window->getTitle() : System::fromUtf8(key);
         });
     }
 }
