@@ -3,6 +3,7 @@
 // shows the scene's details; the wheel over the zoom gauge steps the zoom table.
 #include "TimelineFixture.h"
 #include "common/DoubleClickTime.h"
+#include "core/Text.h"
 #include "common/PopupCount.h"
 #include "window/DialogDriver.h"
 #include "window/ToolTips.h"
@@ -70,6 +71,37 @@ TEST_F(HeaderColumn, TheWheelOverTheZoomGaugeStepsTheZoom) {
     wheel(-1);
     wheel(-1);
     EXPECT_EQ(timeline().zoom(), 7500);
+}
+
+// Saving a scene whose name is no valid file name ("a|b.scene") still opens the save dialog: with an
+// empty name when the system refuses that one, else with it; the file named there is written.
+TEST_F(HeaderColumn, ASceneNamedNoFileNameIsSavedThroughTheDialogOpenedAgainEmpty) {
+    scene().name = L"a|b";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring target = std::wstring(temp) + L"kelvra2-scene-save.scene";
+    DeleteFileW(target.c_str());
+    std::wstring proposed = L"(no dialog)";
+    TestSupport::Attended attended;
+    TestSupport::runDriven(
+        L"#32770", nullptr,
+        [&] {
+            TestSupport::MenuAnswer answer(hwnd(), 7);  // "シーンをファイルに保存"
+            rightClick(centre());
+            return answer.join();
+        },
+        [&](HWND dialog) {
+            HWND box = TestSupport::firstShownEdit(dialog);
+            ASSERT_NE(box, nullptr);
+            wchar_t text[MAX_PATH] = {};
+            GetWindowTextW(box, text, MAX_PATH);
+            proposed = text;
+            SendMessageW(box, WM_SETTEXT, 0, LPARAM(target.c_str()));
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_TRUE(proposed.empty() || proposed == L"a|b.scene") << System::toUtf8(proposed);
+    EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(target.c_str());
 }
 
 }  // namespace

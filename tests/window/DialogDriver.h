@@ -224,6 +224,22 @@ inline void click(POINT screen, bool right = false) {
 }
 
 // The screen centre of a child window.
+// The first shown edit among a dialog's children: the name box of a file dialog or folder picker.
+inline HWND firstShownEdit(HWND dialog) {
+    HWND found = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, 32);
+            if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+            *reinterpret_cast<HWND*>(param) = child;
+            return FALSE;
+        },
+        LPARAM(&found));
+    return found;
+}
+
 inline POINT centreOf(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);

@@ -24,6 +24,7 @@ class ObjectSettingEnvironment : public Test::UiTestStack {
         registry.registerEffect<SettingTestEffect>(kSettingEscape, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<RowTestEffect>(kSettingRows, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<GroupedTestEffect>(kSettingGrouped, Effect::kKindFilter, Effect::kMediaVideo);
+        registry.registerEffect<FolderTestEffect>(kSettingFolder, Effect::kKindFilter, Effect::kMediaVideo);
         registry.registerEffect<SettingTestEffect>(kSettingCamera, Effect::kKindControl, Effect::kMediaCamera);
         registry.registerEffect<SettingTestEffect>(kSettingCameraFilter, Effect::kKindFilter, Effect::kMediaCamera);
         services.acquire<Undo::UndoService>("Undo::UndoService");

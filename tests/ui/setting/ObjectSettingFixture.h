@@ -44,6 +44,7 @@ inline const wchar_t kSettingRows[] = L"設定テスト行";
 inline const wchar_t kSettingGrouped[] = L"設定テスト連動";
 inline const wchar_t kSettingCamera[] = L"設定テストカメラ";
 inline const wchar_t kSettingCameraFilter[] = L"設定テストカメラフィルタ";
+inline const wchar_t kSettingFolder[] = L"設定テストフォルダ";
 
 inline const Effect::MovementBase* movementNamed(const wchar_t* name) {
     return Effect::EffectService::current().findMovement(name).movement.get();
@@ -125,6 +126,15 @@ public:
     Effect::EffectItemMaskSelect mask{items, L"マスク", &sceneLength};
     Effect::EffectItemCheck sceneLength{items, L"シーンの長さを合わせる", false};
     int pressed = 0;
+};
+
+// A filter with one folder row, as a plug-in that asks for a folder gives it.
+class FolderTestEffect : public Effect::EffectBase {
+public:
+    using EffectBase::EffectBase;
+    std::shared_ptr<EffectBase> create() const override { return std::make_shared<FolderTestEffect>(name, kind, media); }
+
+    Effect::EffectItemFolder folder{items, L"フォルダ"};
 };
 
 namespace SettingTest {

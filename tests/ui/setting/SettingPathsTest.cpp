@@ -442,4 +442,48 @@ TEST_F(SettingPaths, TheFigureRowChoosesAmongSvgFiles) {
     EXPECT_EQ(static_cast<RowTestEffect&>(*object->effects[2]).figure.path, L"") << "cancelled";
 }
 
+// The folder row's name opens the folder picker: the folder typed there and chosen becomes the
+// row's path; a cancelled picker, opened again at that folder, leaves it.
+TEST_F(SettingPaths, TheFolderRowTakesTheFolderChosenInThePicker) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring chosen = std::wstring(temp) + L"kelvra2-folder-pick";
+    CreateDirectoryW(chosen.c_str(), nullptr);
+    auto object = addObject(0, 0, 99, {kSettingFolder});
+    focus(object);
+    pump();
+    auto& row = [&]() -> Component::EffectItemFolderControl& {
+        for (const auto& control : panel(1).controls())
+            if (control->getItem() && control->getItem()->name == L"フォルダ")
+                return static_cast<Component::EffectItemFolderControl&>(*control);
+        throw std::runtime_error("no folder row");
+    }();
+    const Window::Rect r = row.visibleRect();
+    const POINT name{r.x + 8, r.y + r.h / 2};
+    auto clickName = [&] {
+        sendAt(WM_MOUSEMOVE, name.x, name.y);
+        sendAt(WM_LBUTTONDOWN, name.x, name.y, MK_LBUTTON);
+        sendAt(WM_LBUTTONUP, name.x, name.y);
+        return 0;
+    };
+    auto& folder = static_cast<FolderTestEffect&>(*object->effects[2]).folder;
+    TestSupport::Attended attended;
+    TestSupport::runDriven(L"#32770", nullptr, clickName, [&](HWND dialog) {
+        HWND box = TestSupport::firstShownEdit(dialog);
+        ASSERT_NE(box, nullptr);
+        SendMessageW(box, WM_SETTEXT, 0, LPARAM(chosen.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        // A picker that went into the typed folder instead is answered again with that folder.
+        Sleep(1000);
+        if (IsWindow(dialog)) {
+            SendMessageW(box, WM_SETTEXT, 0, LPARAM(L""));
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+    });
+    EXPECT_EQ(folder.path, chosen);
+    TestSupport::runDriven(L"#32770", nullptr, clickName,
+                           [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(folder.path, chosen) << "cancelled";
+}
+
 }  // namespace
