@@ -2,8 +2,12 @@
 // a window over it goes: the same picture as a full repaint of every window draws.
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "MenuFixture.h"
 #include "core/EventService.h"
+#include "core/FileName.h"
+#include "core/WindowMouseService.h"
 #include "core/Text.h"
 #include "render/RenderService.h"
 #include "ui/tools/ExplorerComponent.h"
@@ -168,6 +172,48 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
         EXPECT_EQ(shown.right - shown.left, view.visibleRect().w) << w;
         EXPECT_EQ(shown.bottom - shown.top, view.visibleRect().h) << w;
     }
+    // A folder typed into the path box renames the explorer's item the next time the menu opens,
+    // and a bookmark of that folder renames it again.
+    const std::wstring folder = System::FileName::expanded(L"%AppData%\\menu-explorer");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring start = view.folderPath;
+    auto typePath = [&](const std::wstring& path) {
+        const Window::Rect& box = explorer->pathBox().visibleRect();
+        const LPARAM at = MAKELPARAM(box.x + box.w / 2, box.y + box.h / 2);
+        SendMessageW(mainWindow(), WM_MOUSEMOVE, 0, at);
+        SendMessageW(mainWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(mainWindow(), WM_LBUTTONUP, 0, at);
+        SendMessageW(mainWindow(), WM_CHAR, 1, 0);  // Ctrl+A
+        for (wchar_t c : path) SendMessageW(mainWindow(), WM_CHAR, c, 0);
+        SendMessageW(mainWindow(), WM_KEYDOWN, VK_RETURN, 0);
+        for (int round = 0; round < 1000 && view.folderPath != path; ++round) {
+            settle();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    };
+    typePath(folder);
+    ASSERT_EQ(view.folderPath, folder);
+    auto explorerItems = [] {
+        SendMessageW(mainWindow(), WM_INITMENUPOPUP, WPARAM(top(2)), 0);
+        for (int i = 0, n = GetMenuItemCount(top(2)); i < n; ++i)
+            if (itemText(top(2), i) == L"メディアエクスプローラー") return labels(GetSubMenu(top(2), i));
+        return std::vector<std::wstring>{};
+    };
+    std::vector<std::wstring> items = explorerItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], folder);
+    EXPECT_EQ(std::count(items.begin(), items.end(), title), 0);
+    EXPECT_TRUE(checked(2, folder));
+    Component::ExplorerComponent::addBookmark(L"素材", folder);
+    pump();
+    EXPECT_EQ(explorerItems()[0], L"素材");
+    Component::ExplorerComponent::removeBookmarksOf(folder);
+    EXPECT_EQ(explorerItems()[0], folder);
+    typePath(start);
+    ASSERT_EQ(view.folderPath, start);
+    // The path box gives up its focus, whose caret a full repaint would not draw.
+    System::Singleton<Window::WindowMouseService>::instance()->releaseFocus(nullptr);
+    settle();
     // The menu names the explorer by its folder now.
     EXPECT_TRUE(checked(2, explorer->getTitle()));
     choose(2, explorer->getTitle());
