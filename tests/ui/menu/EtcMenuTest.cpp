@@ -1,5 +1,6 @@
 // The Etc menu's information lists as the list-view dialog receives them, and the web address.
 #include "MenuFixture.h"
+#include "core/FileName.h"
 #include "core/Text.h"
 #include "plugin/OutputService.h"
 #include "ui/tools/menus/EtcMenu.h"
@@ -36,6 +37,38 @@ TEST_F(Fixture, InformationListsGoToTheListViewWithTheirColumnsAndKinds) {
     EXPECT_EQ(EtcMenu::kindName(0), L"");
     EXPECT_EQ(EtcMenu::kindName(9), L"汎用プラグイン");
     EXPECT_EQ(EtcMenu::webSiteAddress().rfind(L"https://", 0), 0u);
+}
+
+// A folder shortcut starts the file browser on its folder: a window of another process comes up
+// named by that folder.
+TEST_F(Fixture, AFolderShortcutOpensTheBrowserOnItsFolder) {
+    const std::wstring folder = System::FileName::expanded(L"%Language%");
+    const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
+    choose(4, L"言語ファイルフォルダ");
+    struct Search {
+        std::wstring name;
+        HWND found = nullptr;
+        std::wstring title;
+    } search{name};
+    for (ULONGLONG end = GetTickCount64() + 30000; !search.found && GetTickCount64() < end; Sleep(200)) {
+        pump();
+        EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(param);
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                wchar_t title[512] = {};
+                GetWindowTextW(window, title, 512);
+                if (process == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+                if (std::wstring(title).find(s.name) == std::wstring::npos) return TRUE;
+                s.found = window;
+                s.title = title;
+                return FALSE;
+            },
+            LPARAM(&search));
+    }
+    ASSERT_NE(search.found, nullptr) << "no browser window named " << System::toUtf8(name);
+    PostMessageW(search.found, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
