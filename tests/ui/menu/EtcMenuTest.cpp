@@ -68,7 +68,10 @@ TEST_F(Fixture, AFolderShortcutOpensTheBrowserOnItsFolder) {
             LPARAM(&search));
     }
     ASSERT_NE(search.found, nullptr) << "no browser window named " << System::toUtf8(name);
+    // Closed again before the next test reads the screen back.
     PostMessageW(search.found, WM_CLOSE, 0, 0);
+    for (ULONGLONG end = GetTickCount64() + 10000; IsWindow(search.found) && GetTickCount64() < end; Sleep(50)) pump();
+    EXPECT_FALSE(IsWindow(search.found)) << System::toUtf8(search.title);
 }
 
 }  // namespace
