@@ -185,27 +185,27 @@ bool ExplorerControl::browseTo(const std::wstring& path) {
     return SUCCEEDED(hr);
 }
 
-bool ExplorerControl::currentView(ComPtr<IFolderView2>& view, ComPtr<IColumnManager>& columns) {
+bool ExplorerControl::currentView(FolderViewSettings& view) {
     ComPtr<IShellView> shellView;
     if (!browser_ || FAILED(browser_->GetCurrentView(IID_PPV_ARGS(&shellView)))) return false;
-    return SUCCEEDED(shellView.As(&view)) && SUCCEEDED(shellView.As(&columns));
+    return view.open(shellView.Get()) && view.columns();
 }
 
 void ExplorerControl::saveSetting() {
-    ComPtr<IFolderView2> view;
-    ComPtr<IColumnManager> columns;
-    if (!currentView(view, columns)) return;
+    FolderViewSettings view;
+    if (!currentView(view)) return;
+    IColumnManager* columns = view.columns();
     constexpr const char* place = "Control::ExplorerControl::saveSetting";
     FOLDERVIEWMODE mode{};
     int size = 0;
-    check(view->GetViewModeAndIconSize(&mode, &size), "folderView2->GetViewModeAndIconSize", place);
+    check(view.getViewModeAndIconSize(mode, size), "folderView2->GetViewModeAndIconSize", place);
     viewMode = int32_t(mode);
     iconSize = size;
     int sorts = 0;
-    check(view->GetSortColumnCount(&sorts), "folderView2->GetSortColumnCount", place);
+    check(view.getSortColumnCount(sorts), "folderView2->GetSortColumnCount", place);
     if (sorts > 0) {
         SORTCOLUMN sort{};
-        check(view->GetSortColumns(&sort, 1), "folderView2->GetSortColumns", place);
+        check(view.getSortColumns(&sort, 1), "folderView2->GetSortColumns", place);
         sortColumn = keyText(sort.propkey, place);
         sortDirection = int32_t(sort.direction);
     } else {
@@ -268,21 +268,30 @@ void ExplorerControl::applyColumns(IColumnManager* columns) {
 }
 
 void ExplorerControl::loadSetting() {
-    ComPtr<IFolderView2> view;
-    ComPtr<IColumnManager> columns;
-    if (!currentView(view, columns)) return;
+    FolderViewSettings view;
+    if (!currentView(view)) return;
+    // Applied out of sight: a list that changes its columns on screen copies its old picture
+    // across, a copy that never returns on some window systems.
+    const bool shown = pane_ && IsWindowVisible(pane_);
+    if (shown) ShowWindow(pane_, SW_HIDE);
+    struct ShowAgain {
+        HWND pane;
+        ~ShowAgain() {
+            if (pane) ShowWindow(pane, SW_SHOWNA);
+        }
+    } showAgain{shown ? pane_ : nullptr};
     try {
-        check(view->SetViewModeAndIconSize(FOLDERVIEWMODE(viewMode), iconSize), "folderView2->SetViewModeAndIconSize",
+        check(view.setViewModeAndIconSize(FOLDERVIEWMODE(viewMode), iconSize), "folderView2->SetViewModeAndIconSize",
               kPlace);
         if (!sortColumn.empty()) {
             SORTCOLUMN sort{};
             check(PSPropertyKeyFromString(sortColumn.c_str(), &sort.propkey), "PSPropertyKeyFromString", kPlace);
             sort.direction = SORTDIRECTION(sortDirection);
-            check(view->SetSortColumns(&sort, 1), "folderView2->SetSortColumns", kPlace);
+            check(view.setSortColumns(&sort, 1), "folderView2->SetSortColumns", kPlace);
         } else {
-            check(view->SetSortColumns(nullptr, 0), "folderView2->SetSortColumns", kPlace);
+            check(view.setSortColumns(nullptr, 0), "folderView2->SetSortColumns", kPlace);
         }
-        applyColumns(columns.Get());
+        applyColumns(view.columns());
     } catch (const std::exception&) {
         // the view keeps what it had
     }

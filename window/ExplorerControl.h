@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "window/FolderViewSettings.h"
 #include "window/WindowControl.h"
 
 namespace Control {
@@ -44,7 +45,7 @@ public:
     class Listener;
 
 private:
-    bool currentView(Microsoft::WRL::ComPtr<IFolderView2>& view, Microsoft::WRL::ComPtr<IColumnManager>& columns);
+    bool currentView(FolderViewSettings& view);
     void applyColumns(IColumnManager* columns);
 
     std::string section_;

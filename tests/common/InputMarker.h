@@ -39,7 +39,7 @@ inline void sendMarker() {
 
 // Sends the marker to this thread's foreground window and answers messages until this thread has
 // taken it (the foreground window must be one of this thread's).
-inline void waitForInputHandled() {
+inline void waitForMarkerTaken() {
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD, markerHook, nullptr, GetCurrentThreadId());
     sendMarker();
     for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
@@ -49,6 +49,21 @@ inline void waitForInputHandled() {
     }
     UnhookWindowsHookEx(hook);
     pump();
+}
+
+inline void waitForInputHandled() { waitForMarkerTaken(); }
+
+// A real click of the left button at a point of the screen, through the system's input queue,
+// handled before it returns (the window under it must be one of this thread's).
+inline void realClickAt(HWND foreground, POINT screen) {
+    SetForegroundWindow(foreground);
+    SetCursorPos(screen.x, screen.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    waitForMarkerTaken();
 }
 
 }  // namespace TestSupport

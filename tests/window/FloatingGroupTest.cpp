@@ -204,14 +204,7 @@ TEST_F(GroupFixture, ClickingAHiddenTabShowsItInPlaceAndDraggingTheShownTabReord
 void realClick(const MainWindow& w, int x, int y) {
     POINT p{x, y};
     ClientToScreen(w.hwnd(), &p);
-    SetForegroundWindow(w.hwnd());
-    SetCursorPos(p.x, p.y);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-    TestSupport::waitForInputHandled();
+    TestSupport::realClickAt(w.hwnd(), p);
 }
 
 TEST_F(GroupFixture, RealClickOnTheHiddenTabSwitchesTheShownMember) {
