@@ -211,7 +211,9 @@ TEST(PackageUninstall, RowMenuUninstallsThePackageAcrossTheRestart) {
     EXPECT_NE(log.find("[Plugin::ModuleService::executeUninstallPackage] uninstall : pkgtest.kv2pkg.zip"), std::string::npos)
         << log;
     EXPECT_NE(log.find("remove : " + System::toUtf8(plugin)), std::string::npos) << log;
-    // The second run reopened the project the first left in its restart file.
+    // The second run was started with "-restart" and reopened the project the first left in its
+    // restart file.
+    EXPECT_NE(log.find("[Edit::EditService::parseCommandLine] option : restart"), std::string::npos) << log;
     EXPECT_NE(log.find("load project file : " + System::toUtf8(data + L"\\restart.kvp2")), std::string::npos) << log;
 
     dialog = openPackageList(main, secondId);
