@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/File.h"
 #include "core/FileName.h"
@@ -124,27 +125,40 @@ inline HWND findEditorWindow(DWORD only, DWORD except) {
     return nullptr;
 }
 
+// The ids of the running programs whose executable lies in `folder` or below it.
+inline std::vector<DWORD> programsIn(const std::wstring& folder) {
+    const std::wstring prefix = folder + L"\\";
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    PROCESSENTRY32W entry{sizeof entry};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process) continue;
+        if (_wcsnicmp(imagePath(process).c_str(), prefix.c_str(), prefix.size()) == 0) found.push_back(entry.th32ProcessID);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 // Ends, when it goes, every program still running from a private installation: a test stopped
 // half-way by a failed assertion leaves no editor behind (a restarted one included) to hold the
 // test run's output open until the run's time limit.
 class InstallPrograms {
 public:
-    explicit InstallPrograms(const std::wstring& install) : prefix_(install + L"\\") {}
+    explicit InstallPrograms(const std::wstring& install) : install_(install) {}
     InstallPrograms(const InstallPrograms&) = delete;
     InstallPrograms& operator=(const InstallPrograms&) = delete;
     ~InstallPrograms() {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE) return;
-        PROCESSENTRY32W entry{sizeof entry};
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        for (DWORD id : programsIn(install_)) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
             if (!process) continue;
-            if (_wcsnicmp(imagePath(process).c_str(), prefix_.c_str(), prefix_.size()) == 0) TerminateProcess(process, 1);
+            TerminateProcess(process, 1);
             CloseHandle(process);
         }
-        CloseHandle(snapshot);
     }
 
 private:
-    std::wstring prefix_;
+    std::wstring install_;
 };
