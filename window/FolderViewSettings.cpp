@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ComInterface.h"
@@ -84,6 +85,7 @@ struct SortOrder {
     int column;
     PROPERTYKEY key;
     int sign;
+    std::unordered_map<LPARAM, RowKey> rows;  // each row's key read once per sort
 };
 
 RowKey rowKey(const SortOrder& order, PCUITEMID_CHILD item) {
@@ -114,10 +116,17 @@ int compareKeys(const SortOrder& order, const RowKey& a, const RowKey& b) {
 }
 
 // The rows carry their items' relative ID lists.
+const RowKey& cachedKey(SortOrder& order, LPARAM row) {
+    auto found = order.rows.find(row);
+    if (found == order.rows.end())
+        found = order.rows.emplace(row, rowKey(order, reinterpret_cast<PCUITEMID_CHILD>(row))).first;
+    return found->second;
+}
+
 int CALLBACK compareRows(LPARAM a, LPARAM b, LPARAM data) {
-    const auto& order = *reinterpret_cast<const SortOrder*>(data);
-    return order.sign * compareKeys(order, rowKey(order, reinterpret_cast<PCUITEMID_CHILD>(a)),
-                                    rowKey(order, reinterpret_cast<PCUITEMID_CHILD>(b)));
+    auto& order = *reinterpret_cast<SortOrder*>(data);
+    const RowKey& first = cachedKey(order, a);
+    return order.sign * compareKeys(order, first, cachedKey(order, b));
 }
 
 void sortRows(HWND list, IShellFolder2* folder, int column, bool ascending) {
