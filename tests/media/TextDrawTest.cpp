@@ -356,14 +356,16 @@ TEST(TextDrawing, StrikeThroughAndColourGlyphs) {
     EXPECT_PIXEL_NEAR(glyph.at(55, 52), clear, kTolerance);
 }
 
-// Glyphs kept as pictures (sbix PNG, SVG documents plain and compressed, PNG bitmap strikes) are
-// drawn from their pictures at the glyph's place and size, without outline; a picture that does not
-// decode ("B") sends its glyph to the outline path and the pass goes on. (Wine's DirectWrite gives
-// fonts with picture tables neither design metrics nor outlines: the metrics are read from the
-// font's tables, the outline of "B" is not drawn there.)
+// Glyphs kept as pictures (sbix PNG, JPEG and TIFF, SVG documents plain and compressed, PNG and
+// premultiplied BGRA bitmap strikes) are drawn from their pictures at the glyph's place and size,
+// without outline; a picture that does not decode ("B") sends its glyph to the outline path and the
+// pass goes on. (Wine's DirectWrite gives fonts with picture tables neither design metrics nor
+// outlines: the metrics are read from the font's tables, the outline of "B" is not drawn there.)
 TEST(TextDrawing, PictureGlyphsAreDrawnFromTheFontTables) {
-    const Float4 green{0, 1, 0, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, yellow{1, 1, 0, 1}, clear{0, 0, 0, 0};
-    auto p = boxParams(L"PBSTY");
+    const Float4 green{0, 1, 0, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, yellow{1, 1, 0, 1}, magenta{1, 0, 1, 1},
+        cyan{0, 1, 1, 1}, orange{1, 128 / 255.f, 0, 1}, violet{128 / 255.f, 0, 1, 1}, clear{0, 0, 0, 0};
+    // PNG, broken, SVG blue and red, compressed SVG, JPEG, TIFF, BGRA with its own and shared metrics.
+    auto p = boxParams(L"PBSTYJFGH");
     p.family = L"Kelvra Picture";
     p.outlineRatio = 0.05f;  // outline glyphs would get a black band 2.5 pixels wide
     const auto measured = measure(p);
@@ -372,7 +374,8 @@ TEST(TextDrawing, PictureGlyphsAreDrawnFromTheFontTables) {
     const struct {
         uint32_t x;
         Float4 colour;  // at the ink's centre; 2 pixels above its top nothing is drawn
-    } cases[] = {{30, green}, {150, blue}, {210, red}, {270, yellow}};
+    } cases[] = {{30, green},    {150, blue}, {210, red},    {270, yellow},
+                 {330, magenta}, {390, cyan}, {450, orange}, {510, violet}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_PIXEL_NEAR(drawn.at(left + c.x, top + 50), c.colour, kTolerance);

@@ -8,6 +8,7 @@ a blue and a red rectangle over the box in one document of the SVG table, "Y" a 
 gzip-compressed document; "A" has no picture and "B" a broken one.
 Also writes what fontTools reads from a system font's name and GSUB tables, for comparison."""
 import struct
+import subprocess
 import sys
 import zlib
 from fontTools.fontBuilder import FontBuilder
@@ -61,17 +62,55 @@ def png(width, height, rgba):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def magick(colour, form, *options):
+    """An 8 x 12 picture of one colour in an ImageMagick output form."""
+    return subprocess.run(["convert", "-size", "8x12", "xc:" + colour, *options, form + ":-"], check=True,
+                          stdout=subprocess.PIPE).stdout
+
+
+def raw_table(tag, data):
+    from fontTools.ttLib.tables.DefaultTable import DefaultTable
+    table = DefaultTable(tag)
+    table.data = data
+    return table
+
+
+def bgra_strike(first, small, shared):
+    """CBLC and CBDT of one 32-bit strike at 20 pixels per em holding glyphs first and first + 1, two
+    8 x 12 BGRA pictures (opaque: premultiplied as they are) 2 pixels right of the origin with their
+    top 12 pixels above the baseline: the first in image format 1 (small metrics before the pixels,
+    index format 1), the second in image format 5 (big metrics shared in index format 2)."""
+    small_metrics = struct.pack(">BBbbB", 12, 8, 2, 12, 12)
+    big_metrics = struct.pack(">BBbbBbbB", 12, 8, 2, 12, 12, 0, 0, 12)
+    cbdt = struct.pack(">HH", 3, 0) + small_metrics + small + shared
+    shared_at = 4 + len(small_metrics) + len(small)
+    subtables = [struct.pack(">HHIII", 1, 1, 4, 0, len(small_metrics) + len(small)),
+                 struct.pack(">HHII", 2, 5, shared_at, len(shared)) + big_metrics]
+    array_size = 8 * len(subtables)
+    array, offset = b"", array_size
+    for k, sub in enumerate(subtables):
+        array += struct.pack(">HHI", first + k, first + k, offset)
+        offset += len(sub)
+    index = array + b"".join(subtables)
+    line = struct.pack(">bbBbbbbbbbbb", 16, -4, 8, 1, 0, 0, 0, 0, 0, 0, 0, 0)
+    size = struct.pack(">IIII", 8 + 48, len(index), len(subtables), 0) + line + line + struct.pack(
+        ">HHBBBb", first, first + 1, 20, 20, 32, 1)
+    cblc = struct.pack(">HHI", 3, 0, 1) + size + index
+    return raw_table("CBLC", cblc), raw_table("CBDT", cbdt)
+
+
 def build_picture_font(path):
     from fontTools.ttLib import newTable
     from fontTools.ttLib.tables.sbixStrike import Strike
     from fontTools.ttLib.tables.sbixGlyph import Glyph
-    names = [".notdef", "space", "box", "pic", "svgblue", "svgred", "svgyellow", "broken"]
+    names = [".notdef", "space", "box", "pic", "svgblue", "svgred", "svgyellow", "broken", "jpeg", "tiff", "bgra",
+             "bgrashared"]
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(names)
-    fb.setupCharacterMap({0x20: "space", 0x41: "box", 0x50: "pic", 0x53: "svgblue", 0x54: "svgred", 0x59: "svgyellow", 0x42: "broken"})
+    fb.setupCharacterMap({0x20: "space", 0x41: "box", 0x50: "pic", 0x53: "svgblue", 0x54: "svgred", 0x59: "svgyellow",
+                          0x42: "broken", 0x4A: "jpeg", 0x46: "tiff", 0x47: "bgra", 0x48: "bgrashared"})
     box = rect(100, 0, 500, 600)
-    fb.setupGlyf({".notdef": empty(), "space": empty(), "box": box, "pic": box, "svgblue": box, "svgred": box,
-                 "svgyellow": box, "broken": box})
+    fb.setupGlyf({n: empty() if n in (".notdef", "space") else box for n in names})
     metrics = {n: (600, 100) for n in names}
     metrics[".notdef"] = metrics["space"] = (600, 0)
     fb.setupHorizontalMetrics(metrics)
@@ -87,8 +126,14 @@ def build_picture_font(path):
                                  imageData=png(8, 12, (0, 255, 0, 255)))
     strike.glyphs["broken"] = Glyph(glyphName="broken", graphicType="png ", originOffsetX=2, originOffsetY=0,
                                     imageData=b"not a picture")
+    strike.glyphs["jpeg"] = Glyph(glyphName="jpeg", graphicType="jpg ", originOffsetX=2, originOffsetY=0,
+                                  imageData=magick("#ff00ff", "jpg", "-quality", "100"))
+    strike.glyphs["tiff"] = Glyph(glyphName="tiff", graphicType="tiff", originOffsetX=2, originOffsetY=0,
+                                  imageData=magick("#00ffff", "tiff"))
     sbix.strikes = {20: strike}
     fb.font["sbix"] = sbix
+    fb.font["CBLC"], fb.font["CBDT"] = bgra_strike(names.index("bgra"), magick("#ff8000", "BGRA", "-depth", "8"),
+                                                   magick("#8000ff", "BGRA", "-depth", "8"))
     from fontTools.ttLib.tables.S_V_G_ import SVGDocument
     blue, red, yellow = names.index("svgblue"), names.index("svgred"), names.index("svgyellow")
     shape = '<g id="glyph%d"><rect x="100" y="-600" width="400" height="600" fill="%s"/></g>'
