@@ -168,6 +168,11 @@ struct Fixture : ::testing::Test {
     // (Wine's window target shows a paint once the next one is presented).
     std::vector<uint32_t> grabArea() {
         for (int i = 0; i < 2; ++i) Media::RenderTarget::Scope present(area().drawing());
+        return shownArea();
+    }
+    // The object area's pixels as the screen shows them now, without presenting anything: also
+    // read from another thread while the window's thread runs a menu.
+    std::vector<uint32_t> shownArea() {
         const Window::Rect r = area().fullRect();
         HDC dc = GetDC(hwnd());
         HDC memory = CreateCompatibleDC(dc);

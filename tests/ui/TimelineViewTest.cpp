@@ -1,5 +1,6 @@
 // What the timeline shows and how its view follows: the display options of object names and
-// waveforms, the drop marker of a file dragged over the area, the time gauge's cursor forms,
+// waveforms, the waveform held in place during a left edge drag, the drop marker of a file
+// dragged over the area and of the context menu, the time gauge's cursor forms,
 // labels and wheel, the view scrolled by a cursor drag past the area's ends, the scene switch
 // from the scene button, and a cursor moved out of view against a playback frame out of view.
 #include <functional>
@@ -145,6 +146,90 @@ TEST_F(View, ADraggedFileShowsTheDropMarkerUntilItLeaves) {
     message(Window::WindowMouseService::kFilesDragLeave, 203, rowY(2));
     EXPECT_EQ(grabArea(), before);
     Window::ToolTips::hide();
+}
+
+// A right click on the area shows the same marker at the frame under the pointer for as long as
+// its menu is open, also when the click selects the object under the pointer (its row painted
+// anew); closing the menu takes the marker away.
+TEST_F(View, TheContextMenuShowsTheDropMarkerWhileItIsOpen) {
+    place(0, 0, 99);
+    timeline().setZoom(100000, 0, true);
+    // Rows of the grab where column 205 (frame 20's middle) shows the marker's cyan over its left
+    // neighbour.
+    auto markedRows = [&](const std::vector<uint32_t>& shown) {
+        const int width = area().fullRect().w;
+        size_t rows = 0;
+        for (size_t y = 0; y < shown.size() / size_t(width); ++y) {
+            const uint32_t m = shown[y * width + 205], n = shown[y * width + 204];
+            rows += int((m >> 8) & 255) + int(m & 255) - int((n >> 8) & 255) - int(n & 255) > 60;
+        }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        int layer;
+        const wchar_t* menuItem;  // an item only that menu has
+    } cases[] = {{"an empty row", 2, L"空のフレームを挿入"}, {"an object", 0, L"切り取り"}};
+    for (const Case& c : cases) {
+        edit->setCurrentLayer(2);  // a click on the empty row keeps its colour
+        const std::vector<uint32_t> before = grabArea();
+        ASSERT_EQ(markedRows(before), 0u) << c.name;
+        // The menu opens at the real pointer: away from the columns read.
+        POINT pointer = client(700, rowY(1));
+        ClientToScreen(hwnd(), &pointer);
+        SetCursorPos(pointer.x, pointer.y);
+        std::vector<uint32_t> open;
+        TestSupport::waitPastDoubleClickTime();
+        TestSupport::MenuAnswer answer(hwnd(), -1, [&] { open = shownArea(); });
+        moveTo(202, rowY(c.layer));
+        moveTo(203, rowY(c.layer));  // frame 20: columns 200 to 209
+        send(WM_RBUTTONDOWN, 203, rowY(c.layer), MK_RBUTTON);
+        send(WM_RBUTTONUP, 203, rowY(c.layer));
+        ASSERT_TRUE(answer.join()) << c.name << ": no menu";
+        EXPECT_EQ(answer.greyed(c.menuItem), 0) << c.name;
+        EXPECT_GE(markedRows(open), size_t(area().fullRect().h - 2)) << c.name;
+        const std::vector<uint32_t> after = grabArea();
+        EXPECT_EQ(markedRows(after), 0u) << c.name << ": the menu closed";
+        if (c.layer == 2) EXPECT_EQ(after, before) << c.name << ": the pixels under the marker are back";
+        for (const auto& o : std::vector(scene().selection.objects)) scene().unselectObject(o);
+    }
+}
+
+// A sound that starts half a second into its file, dropped at frame 0, ten pixels a frame: while
+// its left edge is dragged 9 frames in, the waveform stays where the sound lies in the file
+// instead of moving with the edge, and the release, which starts the sound later in the file,
+// keeps it there.
+TEST_F(View, TheWaveformStaysWithTheSoundWhileTheLeftEdgeIsDragged) {
+    System::Singleton<Cache::CacheSet>::Holder caches;
+    edit->settings().adjustSceneByDropFile = 0;
+    scene().videoRate = 30, scene().videoScale = 1;
+    timeline().setZoom(100000, 0, true);
+    auto o = dropSound(L"data\\ui\\late.wav", 0);
+    ASSERT_TRUE(o);
+    ASSERT_TRUE(waitWaveform(*o));
+    ASSERT_EQ(o->end, 44);
+    const int y = area().sectionSize() + 4;  // near the bar's top: only a loud column reaches it
+    auto firstLoud = [&] {
+        const std::vector<uint32_t> shown = grabArea();
+        const int width = area().fullRect().w;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = shown[size_t(y) * width + x];
+            if (((p >> 16) & 255) > 0xC8 && ((p >> 8) & 255) > 0x90) return x;  // the white waveform over the red bar
+        }
+        return -1;
+    };
+    EXPECT_NEAR(firstLoud(), 150, 2) << "before the drag";
+    moveTo(1, rowY(0));
+    moveTo(2, rowY(0));
+    send(WM_LBUTTONDOWN, 2, rowY(0), MK_LBUTTON);
+    for (int x : {32, 62, 92}) send(WM_MOUSEMOVE, x, rowY(0), MK_LBUTTON);
+    pump();
+    EXPECT_EQ(o->start, 9) << "the edge follows the pointer";
+    EXPECT_NEAR(firstLoud(), 150, 2) << "during the drag";
+    send(WM_LBUTTONUP, 92, rowY(0));
+    pump();
+    ASSERT_EQ(o->start, 9);
+    EXPECT_NEAR(firstLoud(), 150, 2) << "after the release";
 }
 
 // The gauge's cursor: a line one frame wide; a band of the frame's width with

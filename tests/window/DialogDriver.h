@@ -367,20 +367,22 @@ auto runDriven(const wchar_t* className, const wchar_t* caption, Run run, std::f
 }
 
 // Answers the next popup menu with real keys: `downs` times the down arrow, then Enter (or
-// Escape when downs is negative), after noting its items and which are greyed. A thread timer
-// ends a menu that never took the keys, so a failing run cannot hang.
+// Escape when downs is negative), after noting its items and which are greyed and running
+// `whileShown` (on the driving thread, while the menu is open). A thread timer ends a menu that
+// never took the keys, so a failing run cannot hang.
 class MenuAnswer {
 public:
-    MenuAnswer(HWND window, int downs) {
+    MenuAnswer(HWND window, int downs, std::function<void()> whileShown = {}) {
         SetForegroundWindow(window);
         guard_ = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
             EndMenu();
         });
-        driver_ = std::thread([this, downs] {
+        driver_ = std::thread([this, downs, whileShown = std::move(whileShown)] {
             HWND shown = waitForWindow(L"#32768", nullptr);
             if (!shown) return;
             readItems(shown);
+            if (whileShown) whileShown();
             shown_ = true;
             if (downs < 0) return key(VK_ESCAPE);
             for (int i = 0; i < downs; ++i) key(VK_DOWN);
