@@ -1,6 +1,7 @@
 // The edit preview's right-click menu through a real right click, its level-meter and anchor
 // option toggles, and the brushes the anchors of a frame are drawn with: the hovered handle,
-// the selected object's whole-movement handle and the dashed section handles.
+// the selected object's whole-movement handle, the dashed section handles and the axis handles
+// under a camera with and without the pointer over them.
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +10,8 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
 #include "effect/MoveEffect.h"
+#include "effects/object/CameraControl.h"
+#include "project/EditCommand.h"
 #include "window/DialogDriver.h"
 #include "window/WindowMenu.h"
 #include "common/DoubleClickTime.h"
@@ -212,6 +215,51 @@ TEST_F(PreviewMenuWalk, AnchorsShowHoverSelectionAndDashedSections) {
     const std::string dashed = columnsOf(plain, a.x, b.x, a.y);
     EXPECT_GE(gaps(dashed), 3) << dashed;
     EXPECT_NE(dashed.find('#'), std::string::npos) << dashed;
+}
+
+// Under a camera the focus object's axis handles end in discs of "HandleX", "HandleY" and
+// "HandleZ"; the one under the pointer takes its hover brush, and its own again once the pointer
+// has left. The camera looks from the side, so the Z axis is not seen end-on.
+TEST_F(PreviewMenuWalk, AxisHandlesTakeTheirHoverBrushUnderThePointer) {
+    Edit::EditCommand::setCameraFreeView(false);
+    auto camera = create(L"カメラ制御", 0, 0, 30);
+    ASSERT_TRUE(camera);
+    auto* control = dynamic_cast<Effect::CameraControl*>(camera->effects.front().get());
+    ASSERT_NE(control, nullptr);
+    control->x.values = {400 * control->x.scale};
+    auto object = place(1, 0, 30);
+    auto& position = dynamic_cast<Effect::MoveEffect*>(object->effects.back().get())->positionGroup->items;
+    position[0]->values = {60 * position[0]->scale};
+    position[1]->values = {30 * position[1]->scale};
+    scene().refreshObjectList();
+    scene().focus = object;
+    edit().publishSettingView({object, 0});
+    settle();  // a frame asked for before the camera was placed would come first
+    ASSERT_TRUE(showCursorFrame());
+    struct Case {
+        uint32_t axis;
+        const char *plain, *hover;
+    } cases[] = {{Anchor::kAxisX, "HandleX", "HandleXHover"},
+                 {Anchor::kAxisY, "HandleY", "HandleYHover"},
+                 {Anchor::kAxisZ, "HandleZ", "HandleZHover"}};
+    for (const Case& c : cases) {
+        const Anchor::AnchorItem* handle = nullptr;
+        for (const auto& a : video().items)
+            if (a.type == Anchor::kHandle && (a.flags & c.axis)) handle = &a;
+        ASSERT_NE(handle, nullptr) << c.plain;
+        ASSERT_GE(handle->screen.size(), 2u) << c.plain;
+        const int x = int(std::lround(handle->screen[1][0])), y = int(std::lround(handle->screen[1][1]));
+        send(WM_MOUSEMOVE, 2, 2);
+        const COLORREF away = Fixture::pixel(x, y);
+        EXPECT_TRUE(alike(away, styleColor(c.plain))) << c.plain << " " << std::hex << away;
+        send(WM_MOUSEMOVE, x - 1, y);
+        send(WM_MOUSEMOVE, x, y);
+        pump();
+        const COLORREF over = Fixture::pixel(x, y);
+        EXPECT_TRUE(alike(over, styleColor(c.hover))) << c.hover << " " << std::hex << over;
+        send(WM_MOUSEMOVE, 2, 2);
+        EXPECT_EQ(Fixture::pixel(x, y), away) << c.plain << " after the pointer left";
+    }
 }
 
 }  // namespace
