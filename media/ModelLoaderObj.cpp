@@ -201,6 +201,50 @@ void ModelLoaderObj::parseLine(std::string_view keyword, std::string_view argume
     }
 }
 
+std::vector<std::wstring> ModelLoaderObj::listReadFiles(const std::wstring& path) {
+    const std::wstring file = System::FileName::expanded(path);
+    std::wstring folder = System::FileName::getDirectoryName(file);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    std::vector<std::wstring> files;
+    // A name as the loader takes it from the model's folder, and as written when it is absolute.
+    auto add = [&](std::string_view name) {
+        if (name.empty()) return;
+        const std::wstring text = fileNameText(std::string(name));
+        files.push_back(System::FileName::expanded(folder + text));
+        const bool absolute = text.size() > 2 && ((text[1] == L':' && (text[2] == L'\\' || text[2] == L'/')) ||
+                                                  (text[0] == L'\\' && text[1] == L'\\'));
+        if (absolute) files.push_back(text);
+    };
+    std::vector<std::string_view> tokens;
+    auto readLibrary = [&](const std::wstring library) {
+        try {
+            readLines(library, [&](std::string_view keyword, std::string_view arguments) {
+                if (keyword != "map_Kd") return;
+                while (!arguments.empty() && arguments.front() == '-') arguments = parseMaterialMapOption(arguments);
+                add(arguments);
+            });
+        } catch (const std::exception&) {
+            // The loader refuses the library there and reads no texture after it.
+        }
+    };
+    try {
+        readLines(file, [&](std::string_view keyword, std::string_view arguments) {
+            if (keyword != "mtllib") return;
+            // The whole text, or each of the names it lists.
+            std::vector<std::string_view> names{arguments};
+            for (auto name : splitTokens(arguments, tokens)) names.push_back(name);
+            for (auto name : names) {
+                const size_t first = files.size();
+                add(name);
+                for (size_t i = first, end = files.size(); i < end; ++i) readLibrary(files[i]);
+            }
+        });
+    } catch (const std::exception&) {
+        // Text the loader refuses: it reads no further file either.
+    }
+    return files;
+}
+
 ModelLoaderObj::FaceVertex ModelLoaderObj::parseFaceVertex(std::string_view token) const {
     std::string_view parts[3];
     for (auto& part : parts) {

@@ -42,6 +42,10 @@ public:
     std::shared_ptr<ModelBuffer> loadFromFile(const std::wstring& path, bool adjustCoordinates,
                                               const ModelBuffer::TextureCheck& textureCheck);
 
+    // The files a load of the model reads besides it: its material libraries and their texture
+    // images, as far as they can be named without loading it (absolute names included).
+    static std::vector<std::wstring> listReadFiles(const std::wstring& path);
+
     // Tokens of an argument text: runs of bytes above 0x20 split at spaces, ending at the first
     // empty token (so a tab ends the list). Fills the caller's list, reused from line to line.
     static const std::vector<std::string_view>& splitTokens(std::string_view arguments,

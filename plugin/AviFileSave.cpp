@@ -1,6 +1,7 @@
 #include "plugin/AviFileSave.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Exception.h"
@@ -69,6 +70,20 @@ AviFileSaveFile::AviFileSaveFile(const std::wstring& path_, const OutputSceneInf
     pixelFormat = AviFileSave::pixelFormatOf(System::toUtf8(settings.videoType));
     audioTag = AviFileSave::audioTagOf(System::toUtf8(settings.audioType));
     audioBits = audioTag == 3 ? 32 : 16;
+    // A smaller part size lets a test reach the most parts a file can have with little data.
+    if (const char* limit = getenv("KELVRA2_AVI_PART_LIMIT"); limit && *limit)
+        if (const uint64_t bytes = strtoull(limit, nullptr, 10); bytes > 0) partSizeLimit_ = std::min(partSizeLimit_, bytes);
+}
+
+// At least the chunks and index entries of every frame and of the audio: the frame size is fixed.
+uint64_t AviFileSaveFile::expectedBytes() const {
+    BITMAPINFOHEADER bitmap{};
+    Media::ImageBuffer::getBitmapInfoHeader(bitmap, pixelFormat, uint32_t(width), uint32_t(height));
+    const uint64_t frames = uint64_t(std::max(0, frameCount));
+    const uint64_t entry = 8 + sizeof(Avi::StandardIndexEntry);  // chunk header, index entry
+    uint64_t bytes = frames * ((uint64_t(bitmap.biSizeImage) + 1) / 2 * 2 + entry);
+    if (hasAudio()) bytes += uint64_t(audioCount) * blockAlign() + frames * entry;
+    return bytes;
 }
 
 AviFileSaveFile::~AviFileSaveFile() { file_.close(); }
@@ -214,8 +229,10 @@ void AviFileSaveFile::changeRiffChunk() {
     framesBeforePart_ = framesWritten_;
     samplesBeforePart_ = samplesWritten_;
     chunks_.clear();
-    if (partIndex_ >= int(Avi::kSuperIndexEntries))
+    if (partIndex_ >= int(Avi::kSuperIndexEntries)) {
+        keepWrittenFile();  // the parts written so far are whole
         throw System::makeException("Plugin::AviFileSaveFile::changeRiffChunk", "exceeded super index entry max.");
+    }
     riffPosition_ = beginList(fourcc("RIFF"), fourcc("AVIX"));
     writeAlignmentJunk();
     moviPosition_ = beginList(fourcc("LIST"), fourcc("movi"));

@@ -41,7 +41,8 @@ private:
 
 class AviFileSaveFile : public OutputFile {
 public:
-    // Bytes a RIFF part may reach before the next part begins (tests lower it).
+    // Bytes a RIFF part may reach before the next part begins (tests lower it, also through the
+    // environment variable KELVRA2_AVI_PART_LIMIT).
     static constexpr uint64_t kPartSizeLimit = 0x7DFFFFFF;
     // Frames rendered ahead of the one being written: two keep the device and the read-back
     // thread busy; each more holds another frame in memory without a faster export.
@@ -52,6 +53,7 @@ public:
     ~AviFileSaveFile() override;
 
     bool save() override;
+    uint64_t expectedBytes() const override;
 
 protected:
     bool writesOneFile() const override { return true; }

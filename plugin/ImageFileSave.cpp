@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/FileName.h"
@@ -203,6 +204,15 @@ bool SequentialFileSaveFile::prepare() {
                                   kCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
     }
     return true;
+}
+
+OutputFile::Targets SequentialFileSaveFile::targets() const {
+    Targets targets;
+    targets.prefix = prefix;
+    targets.extension = extension;
+    targets.digits = digitsOf(frameCount);
+    targets.count = std::max(0, frameCount);
+    return targets;
 }
 
 std::wstring SequentialFileSaveFile::getImageName(int index) const {

@@ -114,6 +114,7 @@ public:
     // Checks the extension, forms the names and asks before overwriting; false refuses the path.
     bool prepare();
     bool save() override;
+    Targets targets() const override;
     std::wstring getImageName(int index) const;
 
     std::wstring fileName;    // the image being written

@@ -105,20 +105,31 @@ void OutputFile::run() {
         std::lock_guard lock(failureMutex_);
         failure = diskFailure_;
     }
-    if (partial) {
-        if (failure.empty() && GetFileAttributesW(writePath.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !MoveFileExW(writePath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
-            failure = System::fromAnsi(System::makeLastErrorException("MoveFileExW", "Plugin::OutputFile::run").what()) +
-                      L"\n" + destination;
-        if (!failure.empty()) {
-            DeleteFileW(writePath.c_str());
-            System::replaceAll(failure, writePath, destination);  // the user chose the destination
+    if (partial && GetFileAttributesW(writePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        bool moved = false;
+        if (failure.empty() || keepWritten_) {
+            moved = MoveFileExW(writePath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING);
+            if (!moved)
+                failure += (failure.empty() ? L"" : L"\n") +
+                           System::fromAnsi(System::makeLastErrorException("MoveFileExW", "Plugin::OutputFile::run").what()) +
+                           L"\n" + destination;
         }
+        if (moved && keepWritten_) failure += L"\nthe file written so far is kept: " + destination;
+        if (!moved && !keepWritten_) DeleteFileW(writePath.c_str());
+        // The user chose the destination; a whole file that could not be moved keeps its own name.
+        if (moved || !keepWritten_) System::replaceAll(failure, writePath, destination);
     }
     if (failure.empty()) return;
     System::Log::errorW("Plugin::OutputFile::save", L"export file failed : %s\n%s", path.c_str(), failure.c_str());
     std::lock_guard lock(failureMutex_);
     failure_ = std::move(failure);
+}
+
+OutputFile::Targets OutputFile::targets() const {
+    Targets targets;
+    targets.file = System::FileName::expanded(path);
+    if (writesOneFile()) targets.partial = targets.file + kPartialSuffix;
+    return targets;
 }
 
 std::wstring OutputFile::failureText() const {

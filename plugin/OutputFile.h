@@ -181,7 +181,7 @@ public:
     // Runs save and keeps what went wrong for the user-interface thread (export worker). A
     // writer of one file writes it beside the path under another name, which replaces the file
     // at the path only once the writer has finished; a failed export removes it and leaves a
-    // file already at the path as it was.
+    // file already at the path as it was, unless the writer made what it wrote whole first.
     void run();
     // Why the export failed (set by run); empty when it did not.
     std::wstring failureText() const;
@@ -218,6 +218,17 @@ public:
     // Whether the export stopped because the disk was nearly full.
     bool stoppedForDiskSpace() const { return diskStopped_; }
 
+    // The files an export writes: one file (and the file it writes first beside it), or a
+    // numbered series prefix + a number of `digits` digits below `count` + "." + extension.
+    struct Targets {
+        std::wstring file, partial;  // expanded; empty for a series
+        std::wstring prefix, extension;
+        int digits = 0, count = 0;
+    };
+    virtual Targets targets() const;
+    // The bytes the whole export writes, where the writer knows it before it starts; 0 when not.
+    virtual uint64_t expectedBytes() const { return 0; }
+
     std::wstring path;
     // Where the writer writes: the path, or the file beside it while run() writes one file.
     std::wstring writePath;
@@ -242,11 +253,15 @@ public:
 protected:
     // Whether the writer writes the whole export into the one file at writePath.
     virtual bool writesOneFile() const { return false; }
+    // The writer failed after the file written so far was made whole: run() keeps it at the path
+    // and still reports the failure.
+    void keepWrittenFile() { keepWritten_ = true; }
 
 private:
     int clampFrame(int frame) const;
     void checkDiskSpace();
     std::atomic<bool> diskStopped_{false};
+    bool keepWritten_ = false;  // the export worker's own
     std::wstring diskFailure_;  // under failureMutex_
     std::shared_ptr<OutputFrameSource> source_;
     mutable std::mutex failureMutex_;

@@ -15,6 +15,7 @@
 #include "core/TranslateService.h"
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
+#include "plugin/OutputTarget.h"
 #include "project/BackupHold.h"
 #include "project/EditService.h"
 #include "project/Scene.h"
@@ -222,11 +223,11 @@ void OutputService::outputFile(int index, HWND parent) {
         showExportFailure(getSceneInfo().outputFile, System::fromAnsi(e.what()));
         return;
     }
-    if (!file) return;
+    if (!file || !refuses(*file).empty()) return;
     startExport(file);
 }
 
-bool OutputService::outputFileTo(int index, const std::wstring& path) {
+bool OutputService::outputFileTo(int index, const std::wstring& path, std::wstring* refusal) {
     const auto& writer = writerAt(index);
     if (running_) return false;
     OutputSceneInfo scene = getSceneInfo();
@@ -235,11 +236,35 @@ bool OutputService::outputFileTo(int index, const std::wstring& path) {
         file = writer->createOutputFile(path, scene, makeSource(scene));
     } catch (const std::exception& e) {
         showExportFailure(path, System::fromAnsi(e.what()));
+        if (refusal) *refusal = System::fromAnsi(e.what());
         return false;
     }
     if (!file) return false;
+    if (std::wstring reason = refuses(*file); !reason.empty()) {
+        if (refusal) *refusal = reason;
+        return false;
+    }
     startExport(file);
     return true;
+}
+
+std::vector<OutputTarget::ReadFile> OutputService::getProjectFiles() const {
+    if (projectFiles) return projectFiles();
+    auto* edit = System::Singleton<Edit::EditService>::instance();
+    if (!edit) return {};
+    Edit::ReadSection read(*edit);
+    return OutputTarget::listProjectFiles(edit->project);
+}
+
+// An export that would destroy what the project reads or what the user protected, or that cannot
+// fit on its disk, is refused before anything is written.
+std::wstring OutputService::refuses(const OutputFile& file) const {
+    std::wstring reason = OutputTarget::refusal(file, getProjectFiles());
+    if (reason.empty()) return reason;
+    System::Log::warnW("Plugin::OutputService::outputFile", L"export file refused : %s\n%s", file.path.c_str(),
+                       reason.c_str());
+    showExportFailure(file.path, reason);
+    return reason;
 }
 
 void OutputService::startExport(const std::shared_ptr<OutputFile>& file) {

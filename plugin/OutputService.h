@@ -15,6 +15,7 @@
 #include "core/WorkerThread.h"
 #include "plugin/OutputFile.h"
 #include "plugin/OutputPlugin.h"
+#include "plugin/OutputTarget.h"
 
 namespace Plugin {
 
@@ -39,8 +40,8 @@ public:
     // Starts an export with the writer's save dialog; nothing happens while an export runs.
     void outputFile(int index, HWND parent);
     // Starts an export of the writer to a path chosen elsewhere (the headless export program);
-    // false when an export runs or the writer refuses the path.
-    bool outputFileTo(int index, const std::wstring& path);
+    // false when an export runs or the writer or the driver refuses the path (why in refusal).
+    bool outputFileTo(int index, const std::wstring& path, std::wstring* refusal = nullptr);
     // Ends the running export on the user-interface thread (event command 12).
     void outputFileEnd();
     // Asks the user, then marks the running export as cancelled.
@@ -70,6 +71,9 @@ public:
     std::function<OutputSceneInfo()> sceneInfo;
     std::function<void(const std::wstring&)> storeOutputFile;
     std::function<void(const OutputSceneInfo&)> storeOutputSettings;
+    // The project file and the files the project reads, which no export writes over.
+    std::vector<OutputTarget::ReadFile> getProjectFiles() const;
+    std::function<std::vector<OutputTarget::ReadFile>()> projectFiles;  // replaces it (tests)
 
 private:
     // The current scene as the save dialogs see and change it.
@@ -88,6 +92,8 @@ private:
 
     const std::shared_ptr<OutputPlugin>& writerAt(int index) const;
     std::shared_ptr<OutputCacheSource> makeSource(const OutputSceneInfo& scene);
+    // Why the export must not start, shown to the user; empty when it may.
+    std::wstring refuses(const OutputFile& file) const;
     void startExport(const std::shared_ptr<OutputFile>& file);
     void finishCompleted(const OutputFile& file);
 

@@ -211,8 +211,9 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
         auto& service = the<Plugin::OutputService>();
         double start = now();
         const int writer = writerFor(service, output);
-        if (!service.outputFileTo(writer, output)) {
-            printError(L"the " + service.writers()[size_t(writer)]->name + L" writer refused " + output);
+        if (std::wstring refusal; !service.outputFileTo(writer, output, &refusal)) {
+            printError(L"the " + service.writers()[size_t(writer)]->name + L" writer refused " + output +
+                       (refusal.empty() ? L"" : L"\n" + refusal));
             result = 3;
         } else {
             std::shared_ptr<Plugin::OutputFile> file = service.runningFile();

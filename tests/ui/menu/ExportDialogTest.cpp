@@ -5,15 +5,22 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "MenuFixture.h"
+#include "core/FileName.h"
 #include "core/Text.h"
 #include "plugin/AviFileSave.h"
 #include "plugin/ImageFileSave.h"
 #include "plugin/OutputService.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItem.h"
+#include "project/EditCommand.h"
+#include "project/UpdateSection.h"
 #include "window/NotifyIcon.h"
 #include "window/WindowService.h"
 #include "tests/ui/dialogs/DialogsTestSupport.h"
@@ -267,6 +274,47 @@ TEST_F(Fixture, TheNumberedWriterStartsEmptyAndRefusesAnUnknownExtension) {
     EXPECT_EQ(box, L"対応していないファイル拡張子です");
     EXPECT_TRUE(again);
     EXPECT_FALSE(output().isExporting());
+}
+
+std::string fileBytes(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Saving the PNG over the picture the scene draws: the save dialog's own question is answered
+// yes, then the export refuses with a box naming the picture and why; the picture keeps its bytes
+// and no export starts.
+TEST_F(Fixture, TheExportRefusesToWriteOverAPictureTheProjectDraws) {
+    const std::wstring picture = fullPath(L"menu-guard.png");
+    ASSERT_TRUE(CopyFileW(System::FileName::expanded(L"%AppData%\\menu\\red.png").c_str(), picture.c_str(), FALSE));
+    const std::string before = fileBytes(picture);
+    Edit::EditCommand::createObject(L"画像ファイル", 0, 0, [&picture](const auto& object, Edit::UpdateSection&) {
+        for (const auto& item : object->effects.front()->items)
+            if (item->getFilePath()) {
+                item->setFilePath(picture);
+                break;
+            }
+    });
+    std::wstring box;
+    bool asked = false;
+    exportWith(L"PNGファイル出力", [&](HWND dialog, HWND) {
+        saveAs(dialog, picture);
+        // The save dialog asks before it names a file that exists.
+        if (HWND question = waitForOther(dialog, L"PNGファイル出力")) {
+            asked = true;
+            click(centreOf(GetDlgItem(question, IDYES)));
+        }
+        if (HWND message = waitForOther(dialog, L"Kelvra Tobrin2")) {
+            box = windowText(GetDlgItem(message, 0xFFFF));
+            key(VK_RETURN);
+        }
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_NE(box.find(L"ファイル出力に失敗しました"), std::wstring::npos) << System::toUtf8(box);
+    EXPECT_NE(box.find(L"the output would write over a file the project reads: " + picture), std::wstring::npos)
+        << System::toUtf8(box);
+    EXPECT_FALSE(output().isExporting());
+    EXPECT_EQ(fileBytes(picture), before) << "the picture keeps its bytes";
 }
 
 }  // namespace

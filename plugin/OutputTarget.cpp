@@ -1,0 +1,179 @@
+#include "plugin/OutputTarget.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <optional>
+#include <set>
+
+#include "core/File.h"
+#include "core/FileName.h"
+#include "core/Text.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItem.h"
+#include "media/ModelLoaderObj.h"
+#include "project/Object.h"
+#include "project/Project.h"
+#include "project/Scene.h"
+
+namespace Plugin::OutputTarget {
+namespace {
+
+// What identifies a file on the disk. One file reached through two drive letters may report two
+// volume serial numbers, so the index, size and write time decide together.
+struct FileIdentity {
+    uint64_t index = 0, size = 0, written = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!read) return std::nullopt;
+    return FileIdentity{uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                        uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                        uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime};
+}
+
+// The long form of a path; a path that does not exist keeps its name under its folder's long form.
+std::wstring longPath(const std::wstring& path) {
+    wchar_t buffer[32768];
+    const DWORD n = GetLongPathNameW(path.c_str(), buffer, DWORD(std::size(buffer)));
+    if (n > 0 && n < std::size(buffer)) return buffer;
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 >= path.size()) return path;
+    const std::wstring folder = path.substr(0, slash);
+    if (folder.size() <= 2) return path;  // a drive or the root
+    return longPath(folder) + L'\\' + path.substr(slash + 1);
+}
+
+// The full long path in upper case: one text for every way of writing one path.
+std::wstring normalized(const std::wstring& path) {
+    std::wstring text = longPath(System::File::getFullPath(System::FileName::expanded(path)));
+    for (wchar_t& c : text) c = c == L'/' ? L'\\' : wchar_t(std::towupper(c));
+    return text;
+}
+
+bool equalNoCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether a file name is one of the series: the base, `digits` digits below count, "." and the
+// extension.
+bool namesImageOf(const std::wstring& name, const std::wstring& base, const OutputFile::Targets& series) {
+    const size_t digits = size_t(series.digits), end = base.size() + digits;
+    if (name.size() != end + 1 + series.extension.size()) return false;
+    if (!equalNoCase(name.substr(0, base.size()), base) || name[end] != L'.' ||
+        !equalNoCase(name.substr(end + 1), series.extension))
+        return false;
+    uint64_t number = 0;
+    for (size_t i = base.size(); i < end; ++i) {
+        if (name[i] < L'0' || name[i] > L'9') return false;
+        number = number * 10 + uint64_t(name[i] - L'0');
+    }
+    return number < uint64_t(series.count);
+}
+
+std::wstring folderOf(const std::wstring& path) { return System::FileName::getDirectoryName(path); }
+std::wstring nameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+// Whether the file is an image of the series (its folder compared as a file).
+bool inSeries(const std::wstring& path, const OutputFile::Targets& series) {
+    const std::wstring file = normalized(path);
+    return namesImageOf(nameOf(file), nameOf(series.prefix), series) && sameFile(folderOf(file), folderOf(series.prefix));
+}
+
+std::wstring readReason(const ReadFile& read) {
+    if (read.place.empty()) return L"the output would write over the project being exported: " + read.path;
+    return L"the output would write over a file the project reads: " + read.path + L" (" + read.place + L")";
+}
+
+bool isReadOnly(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The images of the series already on the disk that are read-only: the first one, or empty.
+std::wstring readOnlyImage(const OutputFile::Targets& series) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((series.prefix + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return {};
+    std::wstring image;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            namesImageOf(found.cFileName, nameOf(series.prefix), series))
+            image = folderOf(series.prefix) + L"\\" + found.cFileName;
+    } while (image.empty() && FindNextFileW(find, &found));
+    FindClose(find);
+    return image;
+}
+
+// The whole export must fit beside the room an export always leaves free.
+std::wstring diskRefusal(const OutputFile& file, const std::wstring& target) {
+    const uint64_t needed = file.expectedBytes();
+    if (!needed) return {};
+    const std::wstring folder = folderOf(target) + L"\\";
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return {};  // the writer's open reports it
+    if (available.QuadPart >= needed && available.QuadPart - needed >= OutputFile::kKeptFreeBytes) return {};
+    wchar_t volume[MAX_PATH] = {};
+    if (!GetVolumePathNameW(folder.c_str(), volume, MAX_PATH)) wcsncpy(volume, folder.c_str(), MAX_PATH - 1);
+    auto megabytes = [](uint64_t bytes) { return std::to_wstring((bytes + (1 << 20) - 1) >> 20) + L" MB"; };
+    return L"not enough free space on the disk: the export needs " + megabytes(needed) + L", " +
+           std::to_wstring(available.QuadPart >> 20) + L" MB free on " + volume + L" (" +
+           megabytes(OutputFile::kKeptFreeBytes) + L" kept free): " + target;
+}
+
+}  // namespace
+
+bool sameFile(const std::wstring& a, const std::wstring& b) {
+    const std::wstring first = System::FileName::expanded(a), second = System::FileName::expanded(b);
+    const auto idA = identityOf(first), idB = identityOf(second);
+    if (idA && idB) return *idA == *idB;
+    return normalized(first) == normalized(second);
+}
+
+std::vector<ReadFile> listProjectFiles(const Edit::Project& project) {
+    std::vector<ReadFile> reads;
+    if (!project.path.empty()) reads.push_back({project.path, {}});
+    std::set<std::wstring> seen;
+    for (const auto& scene : project.getSortedSceneList())
+        for (int32_t layer = 0; layer <= scene->lastLayer; ++layer)
+            for (const auto& object : scene->getLayerObjectList(layer).objects)
+                for (const auto& effect : object->effects)
+                    for (const Effect::EffectItem* item : effect->items) {
+                        const wchar_t* named = item->getFilePath();
+                        if (!named || !*named || !seen.insert(normalized(named)).second) continue;
+                        const std::wstring place =
+                            L"scene " + std::to_wstring(scene->id) + L", layer=" + std::to_wstring(layer);
+                        reads.push_back({named, place});
+                        if (System::FileName::getExtension(named) != L"obj") continue;
+                        for (const auto& file : Media::ModelLoaderObj::listReadFiles(named))
+                            reads.push_back({file, place + L", read by " + named});
+                    }
+    return reads;
+}
+
+std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads) {
+    const OutputFile::Targets targets = file.targets();
+    if (targets.file.empty()) {
+        for (const ReadFile& read : reads)
+            if (inSeries(read.path, targets)) return readReason(read);
+        if (std::wstring image = readOnlyImage(targets); !image.empty()) return L"the output file is read-only: " + image;
+        return diskRefusal(file, targets.prefix);
+    }
+    for (const std::wstring& target : {targets.file, targets.partial}) {
+        if (target.empty()) continue;
+        for (const ReadFile& read : reads)
+            if (sameFile(target, read.path)) return readReason(read);
+        if (isReadOnly(target)) return L"the output file is read-only: " + target;
+    }
+    return diskRefusal(file, targets.file);
+}
+
+}  // namespace Plugin::OutputTarget
