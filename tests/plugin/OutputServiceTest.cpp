@@ -349,6 +349,50 @@ TEST_F(OutputServiceTest, ToolExportEscapeCancels) {
     writeExpected(folder + "\\service_cancel", scene, 0, 7);
 }
 
+// The numbered writer's series would write an image the project reads, named in another case
+// and through the short form of its folder: the export from the save dialog is refused with the
+// box naming the image and why, nothing of the series is written and the image keeps its bytes.
+// A read-only image of the series is refused the same way.
+TEST_F(OutputServiceTest, SeriesOverAReadOrReadOnlyImageIsRefused) {
+    const std::string folder = outputFolder();
+    OutputSceneInfo scene = makeScene(10, 16, 8);
+    service().setRenderer(std::make_shared<SyntheticRenderer>(scene));
+    service().sceneInfo = [scene] { return scene; };
+    const std::string image = folder + "\\guard_series05.png";
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4};
+    SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_NORMAL);
+    writeFile(image, bytes);
+    wchar_t shortFolder[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(widen(folder).c_str(), shortFolder, MAX_PATH), 0u);
+    struct Case {
+        const char* name;
+        bool read;
+        const wchar_t* reason;
+    } cases[] = {{"read", true, L"the output would write over a file the project reads: "},
+                 {"read-only", false, L"the output file is read-only: "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().projectFiles = [&] {
+            if (!c.read) return std::vector<Plugin::OutputTarget::ReadFile>{};
+            return std::vector<Plugin::OutputTarget::ReadFile>{
+                {std::wstring(shortFolder) + L"\\GUARD_SERIES05.PNG", L"scene 0, layer=0"}};
+        };
+        if (!c.read) SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_READONLY);
+        _putenv(("KELVRA2_MODAL_TEXTS=" + folder + "\\guard_series.png").c_str());
+        _putenv("KELVRA2_MODAL_ANSWERS=1");  // the writer's question about the image that exists: OK
+        const int refused = modalCount(c.reason);
+        service().outputFile(3, nullptr);
+        EXPECT_FALSE(service().isExporting());
+        EXPECT_EQ(modalCount(c.reason), refused + 1);
+        EXPECT_EQ(readFile(image), bytes);
+        EXPECT_EQ(GetFileAttributesA((folder + "\\guard_series00.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_NORMAL);
+    service().projectFiles = nullptr;
+    _putenv("KELVRA2_MODAL_TEXTS=");
+    _putenv("KELVRA2_MODAL_ANSWERS=");
+}
+
 // Frames come through the export caches: concurrent requests share one render, read-ahead
 // follows the cache size, requests are clamped to the scene, and missing renders are empty.
 TEST_F(OutputServiceTest, CacheSourceRendersOnceAndReadsAhead) {

@@ -266,6 +266,10 @@ fi
 write_project "$out/long.kvp2" "video.rate=30 video.scale=1" \
   $(printf '%s\n' "[0]" "layer=0" "frame=0,99999999" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath good.png)" \
     "[0.1]" "effect.name=標準描画")
+# A picture of 8192x8192, whose writer cannot know its size before: the room a frame takes is
+# missing at its first frame.
+write_project "$out/huge_frame.kvp2" "video.rate=30 video.scale=1" $(image_object 0 0 "$(winpath good.png)")
+sed -i 's/^video\.width=64/video.width=8192/; s/^video\.height=36/video.height=8192/' "$out/huge_frame.kvp2"
 
 # Huge inputs, written here at little cost: a model of 1,000,000 triangles (drawn, each frame
 # from the vertex buffers kept on the GPU), one past the 4,000,000-triangle limit (refused, naming
@@ -337,6 +341,7 @@ wait_for_slot
 (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$inst/kelvra2-export.exe" "$out/loop.kvp2" "$out/limits.avi" \
   >"$out/limits.out" 2>"$out/limits.err"; echo $? >"$out/limits.rc") &
 [ "$disk_mounted" = 1 ] && start disk "$out/long.kvp2" "$disk/long.avi"
+[ "$disk_mounted" = 1 ] && start disk_png "$out/huge_frame.kvp2" "$disk/huge_frame.png"
 wait
 
 # 1. Scene values out of range, a layer beyond the model and images that cannot load: the
@@ -529,11 +534,19 @@ case "$line" in "frames=30 "*) ;; *) fail "tiny_text: export line '$line' ($err)
 ffmpeg -v error -y -i "$out/tiny_text.avi" -vframes 1 "$out/tiny_text.png"
 expect "tiny_text: the line of glyphs shows" "$(convert "$out/tiny_text.png" -format '%[fx:maxima.intensity>0.1]' info:)" 1
 
-# 8. The export that would fill the disk stops before, naming the disk, and leaves nothing.
+# 8. The movie of fixed frame size that cannot fit on the disk is refused before it writes,
+#    naming the size it needs and the room free; the picture whose size is not known before is
+#    stopped before the disk fills, naming the disk. Neither leaves anything.
 if [ "$disk_mounted" = 1 ]; then
   result disk
-  expect "disk exit code" "$rc" 4
-  grep -qF "not enough free space on the disk" <<<"$err" || fail "disk: no message naming the disk in '$err'"
+  expect "disk exit code" "$rc" 3
+  case "$line" in frames=*) fail "disk: success line '$line'" ;; esac
+  grep -qP "not enough free space on the disk: the export needs [0-9]{6,} MB, [0-9]+ MB free on .* \(64 MB kept free\)" \
+    <<<"$err" || fail "disk: no message naming the size needed and the room free in '$err'"
+  grep -qF "the export needs" "$disk/long.avi.messages.txt" || fail "disk: no box naming the size needed"
+  result disk_png
+  expect "disk_png exit code" "$rc" 4
+  grep -qF "not enough free space on the disk." <<<"$err" || fail "disk_png: no message naming the disk in '$err'"
   expect "disk left empty" "$(ls -A "$disk" | grep -v '\.messages\.txt$')" ""
 else
   echo "SKIP disk: no tmpfs could be mounted here"
@@ -577,6 +590,100 @@ expect "scene_size stream" "$(ffprobe -v error -select_streams v:0 -show_entries
   "$out/scene_size.avi")" "1920,1080"
 grep -qF "video.width/video.height=16384x16384 (largest 67108864 pixels)" "$out/scene_size.avi.messages.txt" ||
   fail "scene_size: the size is not named in: $(cat "$out/scene_size.avi.messages.txt" 2>/dev/null)"
+
+# 12. Outputs that would destroy what the export reads or what the user protected: the
+#     project itself, each kind of file its objects and filters read (in another scene too, and
+#     the library and texture a model reads), each named in another form than the project's, and
+#     a read-only file. Each is refused before anything is written (exit code 3), naming the file
+#     and why on standard error and in the box; every file keeps its bytes and nothing is left
+#     beside them. An AVI that needs more RIFF parts than a file can have keeps its 100 whole
+#     parts and fails with the writer's message; a movie larger than any disk is refused before
+#     it writes, naming the size it needs and the room free.
+guard=$out/guard
+mkdir -p "$guard/sub"
+for name in picture pattern texture; do cp "$out/good.png" "$guard/$name.png"; done
+ffmpeg -v error -y -f lavfi -i "color=green:size=64x36:rate=30:duration=1" -c:v rawvideo -pix_fmt bgr24 "$guard/movie.avi"
+cp "$guard/movie.avi" "$guard/readonly.avi"
+chmod a-w "$guard/readonly.avi"
+sox -n -r 44100 -c 2 -b 16 "$guard/sound.wav" synth 0.5 sine 440 vol 0.5
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="white"/></svg>\n' \
+  >"$guard/figure.svg"
+printf 'mtllib model.mtl\nv -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n' \
+  >"$guard/model.obj"
+printf 'newmtl m\nKd 1 1 1\nmap_Kd texture.png\n' >"$guard/model.mtl"
+printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath guard.kvp2)" "display.scene=0" \
+  "[scene.0]" "scene=0" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" "audio.rate=44100" \
+  "output.audio=1" "[scene.1]" "scene=1" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" \
+  "audio.rate=44100" \
+  "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath picture.png)" "[0.1]" "effect.name=標準描画" \
+  "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=動画ファイル" "ファイル=$(winpath movie.avi)" "[1.1]" "effect.name=映像再生" \
+  "[2]" "layer=2" "frame=0,9" "[2.0]" "effect.name=音声ファイル" "ファイル=$(winpath sound.wav)" "[2.1]" "effect.name=音声再生" \
+  "[3]" "layer=3" "frame=0,9" "[3.0]" "effect.name=モデルファイル" "ファイル=$(winpath model.obj)" "[3.1]" "effect.name=標準描画" \
+  "[4]" "scene=1" "layer=0" "frame=0,9" "[4.0]" "effect.name=図形" "図形の種類=$(winpath figure.svg)" \
+  "[4.1]" "effect.name=標準描画" \
+  "[5]" "scene=1" "layer=1" "frame=0,9" "[5.0]" "effect.name=画像ファイル" "ファイル=$(winpath picture.png)" \
+  "[5.1]" "effect.name=縁取り" "パターン画像=$(winpath pattern.png)" "[5.2]" "effect.name=標準描画" >"$guard/guard.kvp2"
+guarded="guard.kvp2 picture.png pattern.png texture.png movie.avi readonly.avi sound.wav figure.svg model.obj model.mtl"
+kept_sums=$(cd "$guard" && sha256sum $guarded)
+reads="the output would write over a file the project reads: "
+# name, output (under the project's folder), the reason, and the file with the place it names
+guard_cases=(
+  "project|guard.kvp2|the output would write over the project being exported: |\\guard.kvp2"
+  "picture|PICTURE.PNG|$reads|\\picture.png (scene 0, layer=0)"
+  "movie|sub/../Movie.avi|$reads|\\movie.avi (scene 0, layer=1)"
+  "sound|sound.wav|$reads|\\sound.wav (scene 0, layer=2)"
+  "library|model.mtl|$reads|\\model.mtl (scene 0, layer=3, read by "
+  "texture|texture.png|$reads|\\texture.png (scene 0, layer=3, read by "
+  "figure|figure.svg|$reads|\\figure.svg (scene 1, layer=0)"
+  "pattern|pattern.png|$reads|\\pattern.png (scene 1, layer=1)"
+  "readonly|readonly.avi|the output file is read-only: |\\readonly.avi"
+)
+for entry in "${guard_cases[@]}"; do
+  IFS='|' read -r name target _ _ <<<"$entry"
+  start "guard_$name" "$guard/guard.kvp2" "$guard/$target"
+done
+# 110 frames in parts of one frame each: the 101st part is refused.
+printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath parts.kvp2)" "display.scene=0" "[scene.0]" "scene=0" \
+  "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" "audio.rate=44100" "output.audio=0" \
+  "[0]" "layer=0" "frame=0,109" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath picture.png)" \
+  "[0.1]" "effect.name=標準描画" >"$guard/parts.kvp2"
+export KELVRA2_AVI_PART_LIMIT=1
+start guard_parts "$guard/parts.kvp2" "$guard/parts.avi"
+unset KELVRA2_AVI_PART_LIMIT
+# 100 million frames of 1920x1080: about 593 PB.
+sed 's/^video\.width=64/video.width=1920/; s/^video\.height=36/video.height=1080/; s/^frame=0,109/frame=0,99999999/' \
+  "$guard/parts.kvp2" >"$guard/runaway.kvp2"
+start guard_runaway "$guard/runaway.kvp2" "$guard/runaway.avi"
+wait
+for entry in "${guard_cases[@]}"; do
+  IFS='|' read -r name target reason named <<<"$entry"
+  result "guard_$name"
+  expect "guard $name exit code" "$rc" 3
+  case "$line" in frames=*) fail "guard $name: success line '$line'" ;; esac
+  for text in "writer refused" "$reason" "$named"; do
+    grep -qF -- "$text" <<<"$err" || fail "guard $name: '$text' not on standard error: '$err'"
+  done
+  box=$(cat "$guard/$target.messages.txt" 2>/dev/null)
+  grep -qF "ファイル出力に失敗しました" <<<"$box" && grep -qF -- "$reason" <<<"$box" && grep -qF -- "$named" <<<"$box" ||
+    fail "guard $name: the box does not name the file and why: '$box'"
+done
+expect "guarded files keep their bytes" "$(cd "$guard" && sha256sum $guarded)" "$kept_sums"
+expect "nothing written beside them" "$(ls "$guard" | grep -c '\.writing$')" 0
+result guard_parts
+expect "parts exit code" "$rc" 4
+case "$line" in frames=*) fail "parts: success line '$line'" ;; esac
+grep -qF "exceeded super index entry max." <<<"$err" && grep -qF "the file written so far is kept: " <<<"$err" ||
+  fail "parts: no message naming the part limit and the kept file in '$err'"
+grep -qF "exceeded super index entry max." "$guard/parts.avi.messages.txt" || fail "parts: no box naming the part limit"
+expect "parts kept" "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().count(b"AVIX"))' "$guard/parts.avi")" 99
+expect "parts frames" "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$guard/parts.avi")" 100
+[ -e "$guard/parts.avi.writing" ] && fail "parts: the file was left under its writing name"
+result guard_runaway
+expect "runaway exit code" "$rc" 3
+grep -qP "not enough free space on the disk: the export needs [0-9]{9,} MB, [0-9]+ MB free on " <<<"$err" ||
+  fail "runaway: no message naming the size needed and the room free in '$err'"
+expect "runaway wrote nothing" "$(ls "$guard" | grep -c '^runaway\.avi')" 1  # its messages file alone
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)
