@@ -19,13 +19,6 @@
 namespace Plugin::OutputTarget {
 namespace {
 
-// What identifies a file on the disk. One file reached through two drive letters may report two
-// volume serial numbers, so the index, size and write time decide together.
-struct FileIdentity {
-    uint64_t index = 0, size = 0, written = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 std::optional<FileIdentity> identityOf(const std::wstring& path) {
     HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -131,12 +124,15 @@ std::wstring diskRefusal(const OutputFile& file, const std::wstring& target) {
 
 }  // namespace
 
-bool sameFile(const std::wstring& a, const std::wstring& b) {
-    const std::wstring first = System::FileName::expanded(a), second = System::FileName::expanded(b);
-    const auto idA = identityOf(first), idB = identityOf(second);
-    if (idA && idB) return *idA == *idB;
-    return normalized(first) == normalized(second);
+FileKey::FileKey(const std::wstring& path)
+    : identity(identityOf(System::FileName::expanded(path))), name(normalized(path)) {}
+
+bool FileKey::operator==(const FileKey& other) const {
+    if (identity && other.identity) return *identity == *other.identity;
+    return name == other.name;
 }
+
+bool sameFile(const std::wstring& a, const std::wstring& b) { return FileKey(a) == FileKey(b); }
 
 std::vector<ReadFile> listProjectFiles(const Edit::Project& project) {
     std::vector<ReadFile> reads;
@@ -169,8 +165,9 @@ std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads)
     }
     for (const std::wstring& target : {targets.file, targets.partial}) {
         if (target.empty()) continue;
+        const FileKey written(target);
         for (const ReadFile& read : reads)
-            if (sameFile(target, read.path)) return readReason(read);
+            if (FileKey(read.path) == written) return readReason(read);
         if (isReadOnly(target)) return L"the output file is read-only: " + target;
     }
     return diskRefusal(file, targets.file);

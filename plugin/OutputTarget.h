@@ -2,6 +2,8 @@
 // Where an export must not write: over the project it exports, over a file the project reads,
 // over a file the user made read-only, or onto a disk that cannot hold the whole export. The
 // export driver asks before the export starts, so nothing is written when it refuses.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,22 @@ std::vector<ReadFile> listProjectFiles(const Edit::Project& project);
 // Why the export must not write where it would, naming the file; empty when it may.
 std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads);
 
-// Whether two paths name one file: the same file on the disk when both exist (case, short and
-// long names, other drive forms and links alike), else the same full path without regard to case.
+// What identifies a file on the disk. One file reached through two drive letters may report two
+// volume serial numbers, so the index, size and write time decide together.
+struct FileIdentity {
+    uint64_t index = 0, size = 0, written = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A path as the file it names: two keys are equal when they name one file on the disk where both
+// exist (case, short and long names, other drive forms and links alike), else when their full
+// long paths are equal without regard to case.
+struct FileKey {
+    explicit FileKey(const std::wstring& path);
+    bool operator==(const FileKey& other) const;
+    std::optional<FileIdentity> identity;
+    std::wstring name;  // full, long, upper case
+};
 bool sameFile(const std::wstring& a, const std::wstring& b);
 
 }  // namespace Plugin::OutputTarget
