@@ -107,14 +107,18 @@ void OutputFile::run() {
     }
     if (partial && GetFileAttributesW(writePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         bool moved = false;
-        if (failure.empty() || keepWritten_) {
+        // A file made read-only while the export ran stays: the system may replace it all the same.
+        const DWORD attributes = GetFileAttributesW(destination.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            failure += (failure.empty() ? L"" : L"\n") + std::wstring(L"the output file is read-only: ") + destination;
+        else if (failure.empty() || keepWritten_) {
             moved = MoveFileExW(writePath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING);
             if (!moved)
                 failure += (failure.empty() ? L"" : L"\n") +
                            System::fromAnsi(System::makeLastErrorException("MoveFileExW", "Plugin::OutputFile::run").what()) +
                            L"\n" + destination;
         }
-        if (moved && keepWritten_) failure += L"\nthe file written so far is kept: " + destination;
+        if (keepWritten_) failure += L"\nthe file written so far is kept: " + (moved ? destination : writePath);
         if (!moved && !keepWritten_) DeleteFileW(writePath.c_str());
         // The user chose the destination; a whole file that could not be moved keeps its own name.
         if (moved || !keepWritten_) System::replaceAll(failure, writePath, destination);
