@@ -5,6 +5,7 @@
 #include "core/EventService.h"
 #include "core/Singleton.h"
 #include "core/UserInterface.h"
+#include "core/WindowMouseService.h"
 #include "window/WindowFloating.h"
 #include "window/WindowGroupTab.h"
 #include "window/WindowMenu.h"
@@ -54,7 +55,18 @@ std::wstring WindowClient::getTitle() { return dialogText(title_); }
 
 void WindowClient::setVisible(bool visible) {
     layout.hide = visible ? 0 : 1;
+    if (!visible) releaseKeyboard();
     updateLayout(false);
+}
+
+// A hidden window keeps no keyboard focus: keys typed after it closed reach the shortcuts, not a
+// control nobody sees.
+void WindowClient::releaseKeyboard() {
+    auto* mouse = System::Singleton<WindowMouseService>::instance();
+    if (!mouse) return;
+    WindowMouse* focus = mouse->focus();
+    auto* control = dynamic_cast<WindowControl*>(focus);
+    if (focus && (focus == this || (control && control->container().owner == this))) mouse->releaseFocus(nullptr);
 }
 
 WindowClient* WindowClient::recreateClient() {

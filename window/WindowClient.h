@@ -87,6 +87,7 @@ public:
     ClientLayout layout;
 
 private:
+    void releaseKeyboard();
     void attachWindow();
     void leaveGroup();
 

@@ -121,6 +121,16 @@ TEST_F(CameraTest, ACameraAtItsDefaultsShowsTheSceneAsWithoutIt) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             EXPECT_PIXEL_NEAR(at(camera, x, y), at(flat, x, y), 4e-3);
         }
+    // The layers' offsets place flat drawing only: under the camera they move nothing.
+    scene->layerAt(1).layer->x = 8;
+    scene->layerAt(2).layer->y = 6;
+    const std::vector<Float4> offset = render();
+    ASSERT_EQ(offset.size(), flat.size());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_PIXEL_NEAR(at(offset, x, y), at(camera, x, y), 1e-3);
+        }
 }
 
 TEST_F(CameraTest, FieldOfViewSetsTheScreenDistance) {

@@ -15,6 +15,7 @@
 
 #include "core/LogCapture.h"
 #include "core/Singleton.h"
+#include "effects/object/ControlEffects.h"
 #include "effects/object/InputEffects.h"
 #include "effects/object/OutputEffects.h"
 #include "media/AudioBuffer.h"
@@ -361,6 +362,35 @@ TEST_F(SceneSourceTest, ANestedWalkClampsItsTimeToTheObjectsLastFrame) {
         }
         expectColour(middle, c.want.drawn ? Float4{1, 1, 0, 1} : Float4{0, 0, 0, 0});
     }
+    outer->preInput = nullptr;
+    solid->preInput = nullptr;
+}
+
+// A nested walk has no time control: the layers under a held one are drawn at the time asked for,
+// while the scene's own walk of that frame draws them at the frame the control holds.
+TEST_F(SceneSourceTest, ANestedWalkIgnoresTimeControls) {
+    auto held = std::make_shared<Effect::TimeControl>();
+    held->position.setValue(50, 0);  // half-way through frames 10..210: frame 110
+    auto control = inner->createEmptyObject(0, 10, 210);
+    control->effects = {held};
+    control->controlsLayers = 1;
+    auto solid = std::make_shared<::Test::SolidInput>(16, 16, Float4{1, 1, 0, 1});
+    auto object = inner->createEmptyObject(1, 0, 400);
+    object->effects = {solid, std::make_shared<Effect::VideoOutput>()};
+    inner->refreshObjectList();
+    std::vector<int32_t> frames;
+    solid->preInput = [&](Render::RenderObject& context) { frames.push_back(context.frame); };
+    auto outer = std::make_shared<::Test::SolidInput>(8, 8, Float4{0, 0, 1, 1});
+    add(*root, 0, {outer, std::make_shared<Effect::VideoOutput>()});
+    outer->preInput = [&](Render::RenderObject&) { render->videoWorker.renderSceneResource(*inner, 57, 57.0, INT32_MAX); };
+    renderRoot();
+    EXPECT_EQ(frames, (std::vector<int32_t>{57}));
+    frames.clear();
+    outer->preInput = [&](Render::RenderObject&) {
+        render->videoWorker.renderSceneFrame(*inner, 57, [](std::shared_ptr<Media::ImageBuffer>) {});
+    };
+    renderRoot();
+    EXPECT_EQ(frames, (std::vector<int32_t>{110}));
     outer->preInput = nullptr;
     solid->preInput = nullptr;
 }

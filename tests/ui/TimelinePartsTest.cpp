@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "TimelineFixture.h"
+#include "common/DoubleClickTime.h"
+#include "common/PopupCount.h"
 #include "core/Dialog.h"
 #include "core/Text.h"
 #include "effect/EffectBase.h"
@@ -724,21 +726,48 @@ TEST_F(Parts, GaugePressesMoveTheCursorAndShiftDragsSelectARangeThatItsBandsShow
     EXPECT_EQ(range(), std::make_pair(-1, -1));
     EXPECT_EQ(pixel(155, bandY), background);
 
-    // The gauge's menu offers the clearing only while a range exists.
+    // A right click on the gauge opens its menu, which offers the clearing only while a range
+    // exists.
     {
         Keys shift{VK_SHIFT};
         gaugeDrag(251, 120, MK_SHIFT);
     }
     EXPECT_EQ(range(), std::make_pair(120, 400));
-    Window::PopupMenu menu;
-    timeline().timeGauge().buildMenu(menu);
-    EXPECT_EQ(itemState(menu.handle(), L"フレーム範囲選択を解除"), "on");
-    run(menu, L"フレーム範囲選択を解除");
+    auto rightDrag = [&](int x0, int x1) {
+        press(WM_MOUSEMOVE, x0, 0);
+        press(WM_RBUTTONDOWN, x0, MK_RBUTTON);
+        for (int i = 1; i <= 4 && x1 != x0; ++i) press(WM_MOUSEMOVE, x0 + (x1 - x0) * i / 4, MK_RBUTTON);
+        press(WM_RBUTTONUP, x1, 0);
+        pump();
+    };
+    TestSupport::waitPastDoubleClickTime();
+    TestSupport::PopupCount popups;
+    {
+        TestSupport::MenuAnswer answer(hwnd(), 1);
+        rightDrag(305, 305);
+        ASSERT_TRUE(answer.join()) << "no gauge menu";
+        EXPECT_EQ(answer.greyed(L"フレーム範囲選択を解除"), 0);
+    }
     EXPECT_EQ(range(), std::make_pair(-1, -1));
     EXPECT_EQ(pixel(305, bandY), background);
-    Window::PopupMenu again;
-    timeline().timeGauge().buildMenu(again);
-    EXPECT_EQ(itemState(again.handle(), L"フレーム範囲選択を解除"), "greyed");
+    TestSupport::waitPastDoubleClickTime();
+    {
+        TestSupport::MenuAnswer answer(hwnd(), -1);
+        rightDrag(305, 305);
+        ASSERT_TRUE(answer.join()) << "no gauge menu";
+        EXPECT_EQ(answer.greyed(L"フレーム範囲選択を解除"), 1);
+    }
+    EXPECT_EQ(popups.count(), 2);
+
+    // A right drag on the gauge is the object area's: it pans the timeline and opens no menu.
+    timeline().setDisplayPosition(0, 300);
+    pump();
+    const int32_t before = timeline().firstFrame();
+    ASSERT_GT(before, 0);
+    TestSupport::waitPastDoubleClickTime();
+    rightDrag(300, 400);
+    EXPECT_EQ(timeline().firstFrame(), std::max(0, before - 100 * 10000 / timeline().zoom()));
+    EXPECT_EQ(popups.count(), 2) << "a drag's release opens no menu";
 }
 
 TEST(TimeGauge, TicksAndLabels) {

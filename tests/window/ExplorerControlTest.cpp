@@ -37,35 +37,6 @@ void pumpUntil(Done done, DWORD timeoutMs = 5000) {
     }
 }
 
-TEST(ExplorerControl, MissingFolderOpensDesktopAndSettingsAreWrittenBack) {
-    TestSupport::forgetSection(kSection);
-    ControlPanel panel;
-    int navigations = 0;
-    {
-        Control::ExplorerControl explorer(panel.container, 10, 20, 400, 300, kSection);
-        EXPECT_FALSE(explorer.initialized());
-        explorer.folderPath = L"C:\\no\\such\\folder";
-        explorer.columnNum = 3;
-        explorer.columnList = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10,{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12,"
-                              L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14";
-        explorer.columnWidth = L"100,80";  // one width short
-        explorer.navigationFunction = [&](Control::ExplorerControl&) { ++navigations; };
-        // The pane is created and browses without a layout: resizing it does not return under
-        // the test program's Wine, so the layout's part is not driven here.
-        explorer.initialize();
-        ASSERT_TRUE(explorer.initialized());
-        pumpUntil([&] { return navigations >= 1 && explorer.folderPath == desktopPath(); });
-        EXPECT_GE(navigations, 1);
-        EXPECT_EQ(explorer.folderPath, desktopPath());
-        // The mismatched lists fell back to the three default columns.
-        EXPECT_EQ(explorer.columnNum, 3);
-    }
-    Control::ExplorerControl again(panel.container, 10, 20, 400, 300, kSection);
-    EXPECT_EQ(again.folderPath, desktopPath());
-    EXPECT_EQ(again.columnNum, 3);
-    TestSupport::forgetSection(kSection);
-}
-
 // The storage property keys of the name, size and date-modified columns.
 const std::wstring kName = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10", kSize = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12",
                    kModified = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14";
@@ -127,6 +98,75 @@ struct ShownView {
         TestSupport::realClickAt(main, p);
     }
 };
+
+TEST(ExplorerControl, MissingFolderOpensDesktopAndSettingsAreWrittenBack) {
+    TestSupport::forgetSection(kSection);
+    ControlPanel panel;
+    int navigations = 0;
+    {
+        Control::ExplorerControl explorer(panel.container, 10, 20, 400, 300, kSection);
+        EXPECT_FALSE(explorer.initialized());
+        explorer.folderPath = L"C:\\no\\such\\folder";
+        explorer.columnNum = 2;
+        explorer.columnList = kModified + L"," + kSize;
+        explorer.columnWidth = L"100,80,60";  // one width too many
+        explorer.navigationFunction = [&](Control::ExplorerControl&) { ++navigations; };
+        // The pane is created and browses without a layout: resizing it does not return under
+        // the test program's Wine, so the layout's part is not driven here.
+        explorer.initialize();
+        ASSERT_TRUE(explorer.initialized());
+        pumpUntil([&] { return navigations >= 1 && explorer.folderPath == desktopPath(); });
+        EXPECT_GE(navigations, 1);
+        EXPECT_EQ(explorer.folderPath, desktopPath());
+        // The mismatched lists fell back to the three default columns at the view's own widths,
+        // none of the stored ones.
+        EXPECT_EQ(explorer.columnNum, 3);
+        ShownView shown(explorer);
+        ASSERT_NE(shown.list, nullptr);
+        EXPECT_EQ(shown.visible(), (std::vector<int>{0, 1, 3}));
+        for (int column : shown.visible()) {
+            EXPECT_GT(shown.widths[size_t(column)], 0) << column;
+            for (int stored : {100, 80, 60}) EXPECT_NE(shown.widths[size_t(column)], stored) << column;
+        }
+    }
+    Control::ExplorerControl again(panel.container, 10, 20, 400, 300, kSection);
+    EXPECT_EQ(again.folderPath, desktopPath());
+    EXPECT_EQ(again.columnNum, 3);
+    EXPECT_EQ(again.columnList, kName + L"," + kSize + L"," + kModified);
+    TestSupport::forgetSection(kSection);
+}
+
+// A folder outside the file system is stored by its display name, which the next pane cannot
+// browse to: it opens the Desktop.
+TEST(ExplorerControl, AVirtualFolderIsStoredByItsDisplayName) {
+    TestSupport::forgetSection(kSection);
+    ControlPanel panel;
+    PIDLIST_ABSOLUTE computer = nullptr;
+    ASSERT_EQ(SHGetKnownFolderIDList(FOLDERID_ComputerFolder, 0, nullptr, &computer), S_OK);
+    PWSTR name = nullptr;
+    ASSERT_EQ(SHGetNameFromIDList(computer, SIGDN_NORMALDISPLAY, &name), S_OK);
+    const std::wstring displayName = name;
+    CoTaskMemFree(name);
+    {
+        Control::ExplorerControl explorer(panel.container, 10, 20, 400, 300, kSection);
+        int navigations = 0;
+        explorer.navigationFunction = [&](Control::ExplorerControl&) { ++navigations; };
+        explorer.initialize();
+        pumpUntil([&] { return navigations >= 1; });
+        ASSERT_EQ(explorer.browser()->BrowseToIDList(computer, SBSP_ABSOLUTE), S_OK);
+        pumpUntil([&] { return explorer.folderPath == displayName; });
+        EXPECT_EQ(explorer.folderPath, displayName);
+    }
+    CoTaskMemFree(computer);
+    Control::ExplorerControl again(panel.container, 10, 20, 400, 300, kSection);
+    EXPECT_EQ(again.folderPath, displayName) << "stored when the pane went";
+    int navigations = 0;
+    again.navigationFunction = [&](Control::ExplorerControl&) { ++navigations; };
+    again.initialize();
+    pumpUntil([&] { return navigations >= 1 && again.folderPath == desktopPath(); });
+    EXPECT_EQ(again.folderPath, desktopPath());
+    TestSupport::forgetSection(kSection);
+}
 
 // Each folder's view comes back as it was left: view mode, the sorted column and its direction,
 // the shown columns in their order and widths. A width of 0 leaves the column at the view's own

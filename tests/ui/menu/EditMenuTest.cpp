@@ -7,6 +7,7 @@
 #include "plugin/CommonPluginService.h"
 #include "script/ScriptEffect.h"
 #include "project/EditCommand.h"
+#include "ui/setting/EffectTextSettingComponent.h"
 #include "ui/tools/MainMenu.h"
 
 namespace {
@@ -67,6 +68,38 @@ TEST_F(Fixture, ObjectCommandsTargetTheSelectionElseAFocusOnALayer) {
     EXPECT_TRUE(greyed(1, L"オブジェクトを削除"));  // a removed focus is no target
     press(VK_DELETE);
     EXPECT_EQ(b->layer, 1);
+}
+
+// "テキストを編集" is offered for one text object only (selected, else the focus); the menu item
+// and its key Ctrl+E show the hidden text window on it, with its text taking the keys. Closed
+// again, the window gives the keyboard back: the shortcut works once more.
+TEST_F(Fixture, EditTextIsOfferedForOneTextObjectAndOpensTheTextWindow) {
+    auto& window = *System::Singleton<Component::EffectTextSettingComponent>::instance();
+    auto text = place(0, 0, 9, L"テキスト"), other = place(1, 0, 9, L"テキスト"), figure = place(2, 0, 9);
+    const std::wstring label = L"テキストを編集";
+    EXPECT_TRUE(greyed(1, label)) << "no object";
+    edit().setFocusObject(figure);
+    EXPECT_TRUE(greyed(1, label)) << "a figure has no text";
+    edit().selectObject(text, true);
+    edit().selectObject(other, true);
+    EXPECT_TRUE(greyed(1, label)) << "two objects";
+    edit().clearSelection(true);
+    edit().setFocusObject(text);
+    EXPECT_FALSE(greyed(1, label));
+
+    for (bool byKey : {false, true}) {
+        // Closed as its close button closes it.
+        if (!window.isHidden()) System::Singleton<Window::WindowService>::instance()->showClient(window);
+        pump();
+        ASSERT_TRUE(window.isHidden());
+        if (byKey) press('E', {VK_CONTROL});
+        else choose(1, label);
+        EXPECT_FALSE(window.isHidden()) << byKey;
+        EXPECT_EQ(scene().focus, text) << byKey;
+        EXPECT_TRUE(window.editor().target()) << byKey;
+    }
+    window.setVisible(false);
+    pump();
 }
 
 TEST_F(Fixture, FrameRangeItemsFollowTheCursor) {

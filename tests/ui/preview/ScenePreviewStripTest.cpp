@@ -134,6 +134,20 @@ TEST_F(ScenePreviewStrip, AClickPlaysAndTheStripFollowsADragScrubsAndTheScreenSh
     }));
     EXPECT_EQ(followed, played);
     EXPECT_EQ(other->previewFrame, 0);
+    // While it plays, a frame set by the user is not taken: the next-frame button, the wheel and a
+    // press on the seek bar leave the scene's frame and the playback alone.
+    click(centreOf(strip().nextFrameButton()));
+    {
+        POINT screen = centre;
+        ClientToScreen(window(), &screen);
+        SendMessageW(window(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(screen.x, screen.y));
+        pump();
+    }
+    const Window::Rect& bar = strip().seekBar().visibleRect();
+    click({bar.x + bar.w * 3 / 4, bar.y + bar.h / 2});
+    pump();
+    EXPECT_EQ(other->previewFrame, 0);
+    EXPECT_TRUE(player.isPlaying());
 
     // A second click pauses where playback got to; the strip and the picture stay there.
     click(centre);

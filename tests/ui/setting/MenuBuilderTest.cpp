@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "ObjectSettingFixture.h"
@@ -77,17 +78,10 @@ struct MenuSetting {
 struct MenuBuilder : ::testing::Test {
     void SetUp() override {
         resetScene();
-        for (Effect::EffectMenuDefine* define : Effect::EffectService::current().getMenuDefineList(0, 0)) {
-            saved_.push_back({define, define->label, define->order, define->hide});
-            define->hide = 1;
-        }
+        hidden_.emplace();
     }
     void TearDown() override {
-        for (auto& s : saved_) {
-            s.define->label = s.label;
-            s.define->order = s.order;
-            s.define->hide = s.hide;
-        }
+        hidden_.reset();
         resetScene();
     }
     static void set(const std::vector<MenuSetting>& settings) {
@@ -99,12 +93,7 @@ struct MenuBuilder : ::testing::Test {
         }
     }
 
-    struct Saved {
-        Effect::EffectMenuDefine* define;
-        std::wstring label;
-        int32_t order, hide;
-    };
-    std::vector<Saved> saved_;
+    std::optional<HiddenMenuEntries> hidden_;
 };
 
 TEST_F(MenuBuilder, FilterMenuGroupsByPathInTheUsersOrder) {

@@ -262,6 +262,35 @@ inline void rightDrag(POINT p, int dy) {
     pump();
 }
 
+// Every effect menu entry hidden while it lives (a test shows the ones it needs); the menu
+// settings restored when it goes.
+class HiddenMenuEntries {
+public:
+    HiddenMenuEntries() {
+        for (Effect::EffectMenuDefine* define : Effect::EffectService::current().getMenuDefineList(0, 0)) {
+            saved_.push_back({define, define->label, define->order, define->hide});
+            define->hide = 1;
+        }
+    }
+    ~HiddenMenuEntries() {
+        for (auto& s : saved_) {
+            s.define->label = s.label;
+            s.define->order = s.order;
+            s.define->hide = s.hide;
+        }
+    }
+    HiddenMenuEntries(const HiddenMenuEntries&) = delete;
+    HiddenMenuEntries& operator=(const HiddenMenuEntries&) = delete;
+
+private:
+    struct Saved {
+        Effect::EffectMenuDefine* define;
+        std::wstring label;
+        int32_t order, hide;
+    };
+    std::vector<Saved> saved_;
+};
+
 // An object whose input is the named effect, shown in the window.
 inline std::shared_ptr<Edit::Object> showInput(const wchar_t* name) {
     auto object = scene().createEmptyObject(0, 0, 99);

@@ -13,7 +13,9 @@
 #include "media/RGB8.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/PaletteControl.h"
+#include "window/DialogDriver.h"
 #include "window/WindowMenu.h"
+#include "window/WindowTitleControl.h"
 
 using namespace WindowsTest;
 
@@ -245,6 +247,68 @@ TEST_F(PaletteTest, TheCellMenuRegistersCopiesPastesAndNamesIntoThePaletteFile) 
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->colors[12].name, L"");
     EXPECT_EQ(manager().findPresetColor(L"メニュー名"), nullptr);
+}
+
+// By the mouse: "パレットを切替" opens the palette menu, whose choice shows that palette; a right
+// click on a cell opens the cell's menu and keeps the cell lit while it is open, and its choice
+// acts on that cell; a right click beside the cells opens the window's own menu.
+TEST_F(PaletteTest, ThePaletteButtonAndARightClickOnACellOpenTheirMenus) {
+    script(L"ptest\t", "");
+    panel().createPalette();
+    script(L"", "");
+    panel().selectPalette(L"default");
+    pump();
+    const Window::Rect& area = colorWindow().titleBar().buttonArea().visibleRect();
+    const POINT paletteButton{area.x + area.h / 2, area.y + area.h / 2};  // the first button placed
+    {
+        // The menu lists "default" and "ptest" first, then the two commands: the second item.
+        TestSupport::MenuAnswer answer(mainWindow(), -1);
+        click(paletteButton);
+        ASSERT_TRUE(answer.join()) << "no palette menu";
+        EXPECT_EQ(answer.greyed(L"ptest"), 0);
+        EXPECT_EQ(answer.greyed(L"新しいパレットを作成"), 0);
+    }
+    EXPECT_EQ(colorWindow().selectPalette, L"default") << "a cancelled menu changes nothing";
+
+    const Window::Rect& r = panel().fullRect();
+    POINT cell{-1, -1};
+    for (int32_t y = 0; y < r.h && cell.x < 0; ++y)
+        for (int32_t x = 0; x < r.w && cell.x < 0; ++x)
+            if (panel().cellAt(x, y) == 12) cell = {r.x + x + 2, r.y + y + 2};
+    ASSERT_GE(cell.x, 0);
+    auto rightClick = [](POINT p) {
+        sendAt(WM_MOUSEMOVE, p.x, p.y);
+        sendAt(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+        sendAt(WM_RBUTTONUP, p.x, p.y);
+        pump();
+    };
+    std::atomic<int32_t> litWhileOpen{-2};
+    const System::RGBA unusual{0.2f, 0.4f, 0.6f, 1.0f};
+    colorWindow().setColor(unusual);
+    panel().selectPalette(L"ptest");
+    pump();
+    {
+        // "現在の色を登録" is the first item.
+        TestSupport::MenuAnswer answer(mainWindow(), 1, [&] { litWhileOpen = panel().hoverIndex(); });
+        rightClick(cell);
+        ASSERT_TRUE(answer.join()) << "no cell menu";
+        EXPECT_EQ(answer.greyed(L"プリセット名を解除"), 1) << "the cell has no name";
+        EXPECT_EQ(answer.greyed(L"オプション"), -1) << "not the window's menu";
+    }
+    EXPECT_EQ(litWhileOpen.load(), 12);
+    auto saved = reread(L"ptest");
+    ASSERT_TRUE(saved);
+    const System::RGBA& c = saved->colors[12].color;
+    EXPECT_EQ(Media::RGB8::fromFloat(c.r, c.g, c.b), Media::RGB8::fromFloat(unusual.r, unusual.g, unusual.b));
+
+    // Beside the cells (in the window but under no cell) the window's own menu opens.
+    sendAt(WM_MOUSEMOVE, r.x + r.w / 2, r.y - 3);
+    pump();
+    TestSupport::MenuAnswer answer(mainWindow(), -1);
+    rightClick({r.x + r.w / 2, r.y - 3});
+    ASSERT_TRUE(answer.join()) << "no window menu";
+    EXPECT_EQ(answer.greyed(L"オプション"), 0);
+    EXPECT_EQ(answer.greyed(L"現在の色を登録"), -1);
 }
 
 TEST_F(PaletteTest, APresetNameCarriedElsewhereMovesAfterTheQuestion) {
