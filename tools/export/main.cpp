@@ -7,6 +7,8 @@
 // took to start and to end; with KELVRA2_EXPORT_MEMORY set, standard error gets one line for each
 // service as it has started, and for the project, the export and the end, with the process's
 // private bytes and working set then and what the step added.
+// Script failures show as the editor's log window shows them: each script report and each
+// "script exception" warning on standard error and in the messages file, each distinct line once.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -15,10 +17,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "app/ServiceLists.h"
+#include "core/Dialog.h"
 #include "core/EventService.h"
 #include "core/File.h"
 #include "core/FileName.h"
@@ -57,6 +63,43 @@ void printError(const std::wstring& text) {
     fwrite(utf8.data(), 1, utf8.size(), stderr);
     fflush(stderr);
 }
+
+// Receives the log's lines for the run: a script's own report (the SCRIPT level) and the
+// "script exception" warnings of the effects that ran it. A script that fails on every frame
+// repeats its lines; each distinct one is shown once and the repeats are counted at the end.
+class ScriptWarnings {
+public:
+    ScriptWarnings() { System::Log::setWatcher(&ScriptWarnings::onLog); }
+    ~ScriptWarnings() {
+        System::Log::setWatcher(nullptr);
+        std::lock_guard lock(mutex_);
+        if (repeats_ == 0) return;
+        const std::wstring line = L"(the script lines above were repeated " + std::to_wstring(repeats_) + L" times)";
+        printError(line);
+        Dialog::record(L"log", line);
+    }
+    ScriptWarnings(const ScriptWarnings&) = delete;
+    ScriptWarnings& operator=(const ScriptWarnings&) = delete;
+
+private:
+    static void onLog(const System::Log::Type& type, const char* place, const char* message) {
+        const bool report = &type == &System::Log::typeScript;
+        if (!report && !(&type == &System::Log::typeWarn && strstr(message, "script exception:"))) return;
+        const std::wstring line = L"[" + System::fromAnsi(type.name) + L"] [" + System::fromAnsi(place) + L"] " +
+                                  System::fromAnsi(message);
+        std::lock_guard lock(mutex_);
+        if (!seen_.insert(line).second) {
+            ++repeats_;
+            return;
+        }
+        printError(line);
+        Dialog::record(L"log", line);
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::set<std::wstring> seen_;
+    static inline long long repeats_ = 0;
+};
 
 template <class T>
 T& the() {
@@ -189,6 +232,7 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 int exportProject(const std::wstring& project, const std::wstring& output) {
     MemorySteps memorySteps;
     StageTimes stages(memorySteps);
+    ScriptWarnings scriptWarnings;
     System::ServiceStack stack;
     System::acquireExportServices(stack);
     stages.servicesReady();
