@@ -674,6 +674,12 @@ for frame in 0 9; do  # the red image alone: no failing object drawn over it
   [ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "script_errors: frame $frame is $rgb, not the red image alone"
 done
 
+# Files that hold no project: the reason follows the message.
+for name in 空 garbage utf16; do
+  result "$name"
+  grep -qF "project section not found." <<<"$err" || fail "$name: the reason is not named in '$err'"
+done
+
 result numbering
 expect "numbering exit code" "$rc" 0
 case "$line" in frames=10\ *) ;; *) fail "numbering: export line '$line' ($err)" ;; esac

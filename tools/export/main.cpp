@@ -8,7 +8,8 @@
 // service as it has started, and for the project, the export and the end, with the process's
 // private bytes and working set then and what the step added.
 // Script failures show as the editor's log window shows them: each script report and each
-// "script exception" warning on standard error and in the messages file, each distinct line once.
+// "script exception" warning on standard error and in the messages file, each distinct line once;
+// a project that cannot be read is named with the reason its load gave.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -65,12 +66,12 @@ void printError(const std::wstring& text) {
 }
 
 // Receives the log's lines for the run: a script's own report (the SCRIPT level) and the
-// "script exception" warnings of the effects that ran it. A script that fails on every frame
+// "script exception" warnings of the effects that ran it, and why a project could not be read. A script that fails on every frame
 // repeats its lines; each distinct one is shown once and the repeats are counted at the end.
-class ScriptWarnings {
+class RunLog {
 public:
-    ScriptWarnings() { System::Log::setWatcher(&ScriptWarnings::onLog); }
-    ~ScriptWarnings() {
+    RunLog() { System::Log::setWatcher(&RunLog::onLog); }
+    ~RunLog() {
         System::Log::setWatcher(nullptr);
         std::lock_guard lock(mutex_);
         if (repeats_ == 0) return;
@@ -78,11 +79,22 @@ public:
         printError(line);
         Dialog::record(L"log", line);
     }
-    ScriptWarnings(const ScriptWarnings&) = delete;
-    ScriptWarnings& operator=(const ScriptWarnings&) = delete;
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // Why the project could not be read, as the load logged it.
+    static std::wstring loadFailure() {
+        std::lock_guard lock(mutex_);
+        return loadFailure_;
+    }
 
 private:
     static void onLog(const System::Log::Type& type, const char* place, const char* message) {
+        if (&type == &System::Log::typeError && strcmp(place, "Edit::EditService::loadProject") == 0) {
+            std::lock_guard lock(mutex_);
+            loadFailure_ = System::fromAnsi(message);
+            return;
+        }
         const bool report = &type == &System::Log::typeScript;
         if (!report && !(&type == &System::Log::typeWarn && strstr(message, "script exception:"))) return;
         const std::wstring line = L"[" + System::fromAnsi(type.name) + L"] [" + System::fromAnsi(place) + L"] " +
@@ -99,6 +111,7 @@ private:
     static inline std::mutex mutex_;
     static inline std::set<std::wstring> seen_;
     static inline long long repeats_ = 0;
+    static inline std::wstring loadFailure_;
 };
 
 template <class T>
@@ -232,7 +245,7 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 int exportProject(const std::wstring& project, const std::wstring& output) {
     MemorySteps memorySteps;
     StageTimes stages(memorySteps);
-    ScriptWarnings scriptWarnings;
+    RunLog runLog;
     System::ServiceStack stack;
     System::acquireExportServices(stack);
     stages.servicesReady();
@@ -249,7 +262,8 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
     edit.projectHistory.files = recentProjects;
     memorySteps.step("project loaded");
     if (!loaded) {
-        printError(L"cannot open the project " + project);
+        const std::wstring reason = RunLog::loadFailure();
+        printError(L"cannot open the project " + project + (reason.empty() ? L"" : L"\n" + reason));
         result = 2;
     } else {
         auto& service = the<Plugin::OutputService>();
