@@ -298,7 +298,8 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
         if (ansi) line = toUtf8(fromAnsi(line));
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             current = line.substr(1, line.size() - 2);
-            sections_.try_emplace(current);
+            if (!sections_.try_emplace(current).second && mode != Mode::Merge)
+                repeatedSections_.push_back({current, number});
             continue;
         }
         size_t equals = line.find('=');
@@ -310,7 +311,13 @@ void IniFile::parse(std::string_view text, Mode mode, bool ansi, const std::wstr
             continue;
         }
         Section& section = sections_[current];
-        auto [it, inserted] = section.try_emplace(line.substr(0, equals), VALUE{line.substr(equals + 1), this, nullptr, number});
+        std::string value = line.substr(equals + 1);
+        // Every reader of a value stops at a NUL: the value is what comes before it, and the line is kept.
+        if (const size_t nul = value.find('\0'); nul != std::string::npos) {
+            value.resize(nul);
+            cutValues_.push_back({current, line.substr(0, equals), number});
+        }
+        auto [it, inserted] = section.try_emplace(line.substr(0, equals), VALUE{std::move(value), this, nullptr, number});
         if (inserted) continue;
         if (mode == Mode::Replace)
             Log::warn(place, "ini file parameter duplicate key? %s", toAnsi(it->second.makePlaceText(number)).c_str());
@@ -324,6 +331,8 @@ bool IniFile::loadFile(const std::wstring& path, bool merge, bool ansi, bool ski
     if (!merge) {
         path_ = expanded;
         sections_.clear();
+        repeatedSections_.clear();
+        cutValues_.clear();
     }
     bool opened = false;
     std::string text = readWholeFile(expanded, opened);

@@ -120,6 +120,19 @@ public:
 
     const std::wstring& path() const { return path_; }
     const Sections& sections() const { return sections_; }
+    // Each "[section]" line of the text read that names a section met before (its keys went into
+    // the first, where a key already there kept its first value): the name and the line number.
+    struct RepeatedSection {
+        std::string name;
+        int32_t line = 0;
+    };
+    const std::vector<RepeatedSection>& repeatedSections() const { return repeatedSections_; }
+    // Each value of the text read that held a NUL byte: it is read up to the NUL.
+    struct CutValue {
+        std::string section, key;
+        int32_t line = 0;
+    };
+    const std::vector<CutValue>& cutValues() const { return cutValues_; }
     void setSaveOnDestroy(bool save) { saveOnDestroy_ = save; }
 
 private:
@@ -127,6 +140,8 @@ private:
     void parse(std::string_view text, Mode mode, bool ansi, const std::wstring& shownPath);
 
     Sections sections_;
+    std::vector<RepeatedSection> repeatedSections_;
+    std::vector<CutValue> cutValues_;
     std::wstring path_;
     bool saveOnDestroy_ = false;
 };

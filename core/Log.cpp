@@ -121,6 +121,7 @@ void Log::defaultSink(const Type& type, const char* place, const char* message) 
 
 void Log::onLog(const Type& type, const char* place, const char* message) {
     if (Log* log = Singleton<Log>::instance()) log->write(type, place, message);
+    if (Sink watcher = watcher_.load()) watcher(type, place, message);
 }
 
 Log::Log() {

@@ -63,6 +63,9 @@ public:
     static void defaultSink(const Type& type, const char* place, const char* message);
     static void onLog(const Type& type, const char* place, const char* message);
     static Sink sink() { return sink_; }
+    // A second receiver of every line while the log service exists, at any level (the export tool
+    // shows script failures with it); called on the logging thread, never while the log is locked.
+    static void setWatcher(Sink watcher) { watcher_ = watcher; }
 
     void write(const Type& type, const char* place, const char* message);
     void addViewLine(const Type& type, const std::string& line);
@@ -78,6 +81,7 @@ private:
     void loadSettings();
 
     static inline Sink sink_ = &Log::defaultSink;
+    static inline std::atomic<Sink> watcher_{nullptr};
 
     Settings settings_;
     Config config_{"Logger"};  // after settings_: stores them once the log file is closed

@@ -52,6 +52,9 @@ public:
     void draw(Render::RenderObject context) const;
 
     std::vector<Mesh> meshes;
+    // What the model draws without: each texture file a material names that cannot be used
+    // ("map file not available : <path>"); the model cache names them to the user.
+    std::vector<std::wstring> leftOut;
 
 private:
     // The vertex lists a mesh is drawn from, in its colour and with its texture, built on the

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cwctype>
 #include <fstream>
 #include <stdexcept>
 #include <type_traits>
@@ -109,6 +111,12 @@ std::wstring fileNameText(const std::string& bytes) {
     return System::fromAnsi(bytes);
 }
 
+// "C:\\x", "C:/x" or a network or rooted path "\\x", "/x".
+bool isFullPath(const std::wstring& path) {
+    if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
+    return !path.empty() && (path[0] == L'\\' || path[0] == L'/');
+}
+
 // An index that names no element, with the index as written and the line of its face.
 [[noreturn]] void throwIndex(const char* message, int64_t index, uint32_t line) {
     throw System::makeFormatException(kPlace, message, L"%lld (line %u)", static_cast<long long>(index), line);
@@ -153,6 +161,9 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
                            file.c_str(), shortFaces_, firstShortFace_);
     auto model = buildModel(textureCheck);
     if (model->meshes.empty()) throw System::makeException(kPlace, "no model object");
+    // Groups whose faces all have fewer than three vertices: a model that would draw nothing.
+    if (std::all_of(model->meshes.begin(), model->meshes.end(), [](const auto& mesh) { return mesh.vertices.empty(); }))
+        throw System::makeFormatException(kPlace, "no drawable face", L"%u faces of fewer than 3 vertices", shortFaces_);
     return model;
 }
 
@@ -363,11 +374,17 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::Textu
             const Material& m = found->second;
             mesh.color = {m.red, m.green, m.blue, m.alpha};
             if (!m.map.empty()) {
-                const std::wstring texture = folder_ + fileNameText(m.map);
+                // A library may name its texture by a full path as well as beside the model.
+                const std::wstring name = fileNameText(m.map);
+                const std::wstring texture = isFullPath(name) ? name : folder_ + name;
                 const bool exists = GetFileAttributesW(texture.c_str()) != INVALID_FILE_ATTRIBUTES;
                 if (exists && (!textureCheck || textureCheck(texture))) mesh.texturePath = texture;
-                if (mesh.texturePath.empty())
+                if (mesh.texturePath.empty()) {
                     System::Log::warnW(kPlace, L"map file not available : %s", texture.c_str());
+                    const std::wstring note = L"map file not available : " + texture;
+                    if (std::find(model->leftOut.begin(), model->leftOut.end(), note) == model->leftOut.end())
+                        model->leftOut.push_back(note);
+                }
             }
         }
         const auto& faces = group.vertices;

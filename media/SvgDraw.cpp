@@ -339,10 +339,12 @@ public:
         // The clip path, and the clip paths that clip it in turn: the content is seen where all
         // of them let it through, each applied to a picture of its own.
         std::vector<ComPtr<ID2D1Geometry>> clips;
-        for (const Element* c = clip; c && clips.size() < size_t(kMaxReferenceDepth); c = clipPathOf(*c)) {
+        const Element* c = clip;
+        for (; c && clips.size() < size_t(kMaxReferenceDepth); c = clipPathOf(*c)) {
             clips.push_back(clipGeometry(*c, e, state));
             if (!clips.back()) return;  // an empty clip path shows nothing
         }
+        if (c) refuseDeepClip(*clip);
         if (clips.empty()) clips.emplace_back();  // group opacity alone
         std::deque<SvgPicture> pictures;
         std::vector<ID2D1RenderTarget*> targets{target};
@@ -360,6 +362,17 @@ public:
     }
 
 private:
+    // A chain of clip paths (or a loop of them) past the reference depth: the content is drawn
+    // inside the first ones, and the rest is named.
+    void refuseDeepClip(const Element& first) const {
+        const std::wstring note = L"clip-path chain deeper than " + std::to_wstring(kMaxReferenceDepth) + L" (from \"" +
+                                  first.id + L"\"): the clip paths past the " + std::to_wstring(kMaxReferenceDepth) +
+                                  L"th are not applied";
+        if (std::find(doc_.leftOut.begin(), doc_.leftOut.end(), note) != doc_.leftOut.end()) return;
+        System::Log::warnW("Media::SvgRenderer::draw", L"%s", note.c_str());
+        doc_.leftOut.push_back(note);
+    }
+
     static float ownOpacity(const Element& e) {
         const auto* v = e.property(L"opacity");
         return v ? opacityValue(*v) : 1;

@@ -57,6 +57,9 @@ public:
               const D2D1_MATRIX_3X2_F& placement = D2D1::Matrix3x2F::Identity()) const;
 
     Element root;
+    // What the last draw refused to draw as written (a clip-path chain past the reference depth),
+    // one text each, for the caller to name.
+    mutable std::vector<std::wstring> leftOut;
     float width = 0, height = 0;  // 0: not given
     bool hasViewBox = false;
     D2D1_RECT_F viewBox{};

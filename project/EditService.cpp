@@ -436,7 +436,9 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     LoadReport::Held held;  // the load's report waits for the media files' paths to settle
     try {
         loaded.loadProjectFile(expanded);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The box names no reason: the log keeps it (the export tool shows it).
+        System::Log::error("Edit::EditService::loadProject", "project file load failed\n%s", e.what());
         System::UserInterface::setProgress(L"");
         Dialog::postError(L"プロジェクトの読み込みに失敗しました");
         return false;

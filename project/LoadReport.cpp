@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "core/Dialog.h"
 #include "core/Exception.h"
@@ -40,7 +42,76 @@ std::wstring mediaProblem(const std::wstring& path) {
     return {};
 }
 
+// The index of a section number written as the readers write it ("%d"), or -1.
+long long sectionIndex(std::string_view text) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return -1;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+void checkSections(const System::IniFile& file, bool projectFile, Problems& problems) {
+    // How many sections prefix0, prefix1, ... the readers take in a row.
+    std::unordered_map<std::string, long long> counts;
+    auto readCount = [&](const std::string& prefix) {
+        auto [it, added] = counts.try_emplace(prefix, 0);
+        if (added)
+            while (file.hasSection(prefix + std::to_string(it->second))) ++it->second;
+        return it->second;
+    };
+    std::vector<std::pair<std::string, std::string>> unread;  // section, first missing section
+    for (const auto& [name, values] : file.sections()) {
+        std::string prefix;
+        std::string_view number = name;
+        if (const size_t dot = name.find('.'); dot != std::string::npos) {
+            const std::string head = name.substr(0, dot);
+            number = std::string_view(name).substr(dot + 1);
+            if (!isDigits(number)) continue;
+            if (isDigits(head)) {
+                const long long object = sectionIndex(head);
+                if (object < 0 || object >= readCount("")) continue;  // the object itself is named
+            } else if (head != "layer" && !(projectFile && (head == "scene" || head == "plugin"))) {
+                continue;
+            }
+            prefix = head + ".";
+        } else if (!isDigits(name)) {
+            continue;
+        }
+        const long long count = readCount(prefix);
+        const long long index = sectionIndex(number);
+        if (index >= 0 && index < count) continue;
+        unread.emplace_back(name, prefix + std::to_string(count));
+    }
+    // In file order as near as the names give it: shorter numbers first.
+    std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) {
+        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+    });
+    for (const auto& [name, missing] : unread) {
+        System::Log::warn("Edit::LoadReport::checkSections", "section not read. [%s] (no [%s] before it)", name.c_str(),
+                          missing.c_str());
+        problems.push_back(L"[" + System::fromUtf8(name) + L"]: not read, the numbering stops at the missing [" +
+                           System::fromUtf8(missing) + L"]");
+    }
+    for (const auto& cut : file.cutValues()) {
+        System::Log::warn("Edit::LoadReport::checkSections", "value cut at a NUL byte. [%s] %s (line %d)",
+                          cut.section.c_str(), cut.key.c_str(), int(cut.line));
+        problems.push_back(L"[" + System::fromUtf8(cut.section) + L"] " + System::fromUtf8(cut.key) + L" (line " +
+                           std::to_wstring(cut.line) + L"): a NUL byte in the value; read up to it");
+    }
+    for (const auto& repeated : file.repeatedSections())
+        problems.push_back(L"[" + System::fromUtf8(repeated.name) + L"] (line " + std::to_wstring(repeated.line) +
+                           L"): repeated; its keys were merged into the first [" + System::fromUtf8(repeated.name) +
+                           L"], whose values were kept");
+}
 
 void setMediaCheck(MediaCheck check) { mediaCheck() = std::move(check); }
 

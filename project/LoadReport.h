@@ -36,6 +36,12 @@ void checkMediaFiles(const Scene& scene, Problems& problems);
 // Names in `problems` each scene number an object's effects give that is neither 0 (no scene)
 // nor a scene of the project: such an object would show nothing.
 void checkSceneNumbers(const Scene& scene, const std::function<bool(int32_t id)>& sceneExists, Problems& problems);
+// Names in `problems` each numbered section the file's readers never reach, since they read
+// numbers from 0 up to the first missing one: objects "N" and their effects "N.M", layer.N and,
+// in a project file, scene.N and plugin.N, past a gap or not written as a plain number; and each
+// section whose "[name]" line repeats one met before (its keys went into the first); and each
+// value read only up to a NUL byte in it.
+void checkSections(const System::IniFile& file, bool projectFile, Problems& problems);
 // The partial-failure box: every problem goes to the log, the box names the first ones whole
 // and counts the rest ("…ほか N 件"); nothing when there are none. While a Held lives on the
 // thread, the problems are kept in it instead.

@@ -308,6 +308,7 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     }
     for (auto& [id, scene] : scenes) scene->refreshObjectList();
     renumberSceneOrders();
+    LoadReport::checkSections(file, true, problems);
     LoadReport::report(problems);
 }
 
@@ -321,6 +322,7 @@ void Project::loadSceneFile(const std::wstring& filePath, Scene& scene) {
     readObjectSections(file, &scene, problems);
     scene.refreshObjectList();
     LoadReport::checkMediaFiles(scene, problems);
+    LoadReport::checkSections(file, false, problems);
     LoadReport::report(problems);
 }
 

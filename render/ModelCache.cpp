@@ -84,9 +84,16 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
         else
             logged = !failed_.insert_or_assign(key.name, System::File::writeStamp(System::FileName::expanded(path))).second;
     }
-    if (model)
+    if (model) {
+        // A model drawn without a part it names (a texture file) says so once a load.
+        if (!model->leftOut.empty()) {
+            std::wstring notes;
+            for (const auto& note : model->leftOut) notes += (notes.empty() ? L"" : L"\n") + note;
+            System::Log::errorW("Cache::ModelCache::loadModel", L"model drawn in part : %s\n%s", path.c_str(), notes.c_str());
+            Dialog::postError(L"%s: drawn in part\n\n%s", path.c_str(), notes.c_str());
+        }
         cache_.put(key, model, model->getDataSize() / 32 * 32);
-    else if (!logged) {
+    } else if (!logged) {
         System::Log::error("Cache::ModelCache::loadModel", "model file load failed : %s\n%s", System::toUtf8(path).c_str(),
                            reason.c_str());
         Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), System::fromAnsi(reason).c_str());

@@ -156,6 +156,15 @@ private:
     bool outermost_ = false;
 };
 
+// The registry slot that holds a non-string error object while its text is made, the chunk that
+// makes it (nothing for an object without __tostring), and the instructions it may take outside a run.
+constexpr const char* kErrorObjectKey = "kelvra2.errorObject";
+constexpr const char* kErrorTextChunk =
+    "local e = ... local gm, ts = getmetatable, tostring "
+    "if gm and ts then local m = gm(e) if m ~= nil and m.__tostring ~= nil then return ts(e) end end";
+constexpr int kErrorTextInstructionLimit = 10000000;
+constexpr int kUserData = 7;
+
 // LuaJIT's compiled loops never call the hook: code that runs under a time limit is interpreted.
 void keepInterpreted(const LuaApi& lua, lua_State* state) {
     if (lua.luaJIT_setmode && ScriptLimits::seconds() > 0) lua.luaJIT_setmode(state, -1, Lua::kJitModeAllFunctionsOff);
@@ -276,13 +285,57 @@ void LuaInstance::runChunk(const std::string& chunk, int arguments, int results,
 }
 
 std::string LuaInstance::logError(const std::string& chunk) {
-    const char* text = api().lua_tolstring(state_, -1, nullptr);
-    const std::string message = text ? text : "";
+    const std::string message = errorObjectText();
     const std::wstring name = script_ ? script_->name : std::wstring();
     const std::wstring report = System::fitText(System::fromUtf8(describeError(message, chunk)), System::kTextLimit);
     System::Log::scriptW(name.c_str(), L"%s", report.c_str());
     api().lua_settop(state_, 0);
     return message;
+}
+
+std::string LuaInstance::errorObjectText() {
+    const LuaApi& lua = api();
+    const int type = lua.lua_type(state_, -1);
+    if (type == Lua::kString || type == Lua::kNumber) {
+        size_t size = 0;
+        const char* text = lua.lua_tolstring(state_, -1, &size);
+        return text ? std::string(text, size) : std::string();
+    }
+    static const char* const kTypeNames[] = {"nil",      "boolean",  "light userdata", "number", "string",
+                                             "table",    "function", "userdata",       "thread"};
+    const std::string plain = std::string("(error object is a ") +
+                              (type >= 0 && type < 9 ? kTypeNames[type] : "unknown") + " value)";
+    if (type != Lua::kTable && type != kUserData) return plain;
+    // An object with a __tostring gives its own text; that call runs under the run's limits (or,
+    // outside a run, a bounded count of instructions), so a __tostring that never ends is stopped.
+    lua.lua_setfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
+    if (lua.luaL_loadstring(state_, kErrorTextChunk) != 0) {
+        lua.lua_settop(state_, -2);
+        lua.lua_getfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
+        return plain;
+    }
+    lua.lua_getfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
+    if (activeLimits)
+        lua.lua_sethook(state_, &limitHook, Lua::kMaskCount, kLimitCheckInstructions);
+    else
+        lua.lua_sethook(state_, &countHook, Lua::kMaskCount, kErrorTextInstructionLimit);
+    lua_State* state = state_;
+    const int status =
+        System::guardCall("lua.pcall", "Plugin::LuaInstance::errorObjectText", [&] { return lua.lua_pcall(state, 1, 1, 0); });
+    if (!activeLimits) lua.lua_sethook(state_, nullptr, 0, 0);
+    std::string text;
+    if (lua.lua_type(state_, -1) == Lua::kString) {
+        size_t size = 0;
+        const char* result = lua.lua_tolstring(state_, -1, &size);
+        text = status == 0 ? std::string(result, size)
+                           : plain.substr(0, plain.size() - 1) + "; its __tostring failed: " + std::string(result, size) + ")";
+    }
+    lua.lua_settop(state_, -2);
+    // The object itself stays at the top, as the caller found it.
+    lua.lua_getfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
+    lua.lua_pushnil(state_);
+    lua.lua_setfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
+    return text.empty() ? plain : text;
 }
 
 void LuaInstance::reportError(const std::string& chunk) {
@@ -295,7 +348,7 @@ void LuaInstance::reportLoadError(const std::string& chunk) {
     std::string text;
     const std::string where = splitChunkReference(message, line, text) ? "line " + std::to_string(line) + ": " + text : message;
     const std::wstring name = script_ && !script_->name.empty() ? script_->name : L"script";
-    throw ScriptSyntaxError("script exception: " + System::toAnsi(name) + ": " + System::toAnsi(System::fromUtf8(where)));
+    throw ScriptSyntaxError(System::toAnsi(name) + ": " + System::toAnsi(System::fromUtf8(where)));
 }
 
 void LuaInstance::pushSandboxedValue(const std::string& text) {

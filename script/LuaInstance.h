@@ -57,8 +57,11 @@ private:
     void runChunk(const std::string& chunk, int arguments, int results, const char* place);
     // Logs the error at the stack top with the chunk's lines around it, pops it and returns it.
     std::string logError(const std::string& chunk);
+    // The text of the error object at the stack top, which stays there: a string or number as it
+    // is, an object's __tostring result, else "(error object is a <type> value)".
+    std::string errorObjectText();
     [[noreturn]] void reportError(const std::string& chunk);
-    // A chunk that does not compile costs the object its frame (ScriptSyntaxError).
+    // A chunk that does not compile: ScriptSyntaxError naming the script and the line.
     [[noreturn]] void reportLoadError(const std::string& chunk);
     // Evaluates an expression or table item in the value sandbox and pushes its value.
     void pushSandboxedValue(const std::string& text);

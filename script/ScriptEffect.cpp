@@ -196,8 +196,7 @@ std::unique_ptr<Plugin::ScriptPluginInstance> ScriptEffect::executeScript(Render
         instance->executeEffect(text);
         return instance;
     } catch (const Plugin::ScriptFrameError& e) {
-        // A run stopped by a limit or a text that does not compile leaves the object out of the
-        // frame, which reports it.
+        // A run stopped by a limit leaves the object out of the frame, which reports it.
         System::Log::warn(place, "%s", e.what());
         throw;
     } catch (const std::exception& e) {

@@ -11,8 +11,8 @@
 
 namespace Plugin {
 
-// A script failure that costs the object its frame (an export fails with it), unlike an error
-// the script raises while it runs, which only leaves its effect out.
+// A script stopped by a limit costs the object its frame (an export fails with it), unlike an
+// error the script raises or a text that does not compile, which only leaves its effect out.
 class ScriptFrameError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -24,10 +24,11 @@ public:
     using ScriptFrameError::ScriptFrameError;
 };
 
-// A script whose text does not compile: the message names the script and the line.
-class ScriptSyntaxError : public ScriptFrameError {
+// A script whose text does not compile: the message names the script and the line. Like an error
+// the script raises, it leaves the effect out of the frame and rendering goes on.
+class ScriptSyntaxError : public std::runtime_error {
 public:
-    using ScriptFrameError::ScriptFrameError;
+    using std::runtime_error::runtime_error;
 };
 
 class ScriptLimits {

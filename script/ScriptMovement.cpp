@@ -55,8 +55,8 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
         auto instance = data_.runtime->createMovementInstance(*this, item, section, context);
         return instance->executeMovement(data_.text);
     } catch (const Plugin::ScriptFrameError& e) {
-        // Like an effect's script, a movement stopped by a limit or one that does not compile
-        // fails the frame it renders; values read for an edit keep 0.
+        // Like an effect's script, a movement stopped by a limit fails the frame it renders;
+        // values read for an edit keep 0.
         System::Log::warn("Effect::ScriptMovement::getValue", "%s", e.what());
         if (context.videoWorker) throw;
         return 0.0;

@@ -3,8 +3,9 @@
 # model, images, models and sounds that cannot load, files that are no project, output paths that
 # cannot be written, a filter script that fails, one that never ends and one that does not compile,
 # SVG figures and texts of hostile size that draw in bounded time. Each ends with a clear message
-# and the right exit code, never a crash, a hang or a success line; the failing script alone
-# costs no frame, the endless one is stopped at the time limit and fails the export.
+# and the right exit code, never a crash, a hang or a success line; a script that fails or does
+# not compile costs its object alone and is named, the endless one is stopped at the time limit
+# and fails the export.
 # export_bad_input.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -459,10 +460,11 @@ expect "loop exit code" "$rc" 4
 case "$line" in frames=*) fail "loop: success line '$line'" ;; esac
 grep -qF "script exception:" <<<"$err" && grep -qF "time limit" <<<"$err" || fail "loop: no limit message in '$err'"
 
-# 5b. A script that does not compile fails the frame like a stopped one, naming its line.
+# 5b. A script that does not compile costs its object, not the export, like one that fails as it
+#     runs: every frame is written and the message names its line.
 result syntax
-expect "syntax exit code" "$rc" 4
-case "$line" in frames=*) fail "syntax: success line '$line'" ;; esac
+expect "syntax exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "syntax: export line '$line' ($err)" ;; esac
 grep -qF "script exception:" <<<"$err" && grep -qF "line 1:" <<<"$err" || fail "syntax: no message naming the line in '$err'"
 
 # 9. From the deep folder: the export runs; the load report names its first entries whole and
@@ -684,6 +686,144 @@ expect "runaway exit code" "$rc" 3
 grep -qP "not enough free space on the disk: the export needs [0-9]{9,} MB, [0-9]+ MB free on " <<<"$err" ||
   fail "runaway: no message naming the size needed and the room free in '$err'"
 expect "runaway wrote nothing" "$(ls "$guard" | grep -c '^runaway\.avi')" 1  # its messages file alone
+
+# 13. Failures that used to pass without a word. Scripts that fail as they run, whatever they
+#     raise, and one that does not compile: each leaves its own object out of the frame and
+#     rendering goes on (exit 0); every failure is named on standard error and in the messages
+#     file as the log window shows it, a raised object by a readable text. Object sections past a
+#     numbering gap or under a repeated name, an SVG clip-path chain past 16, a model with no
+#     drawable face and a texture named by a missing full path are named in the messages; a
+#     texture named by a full path that exists is drawn.
+small_project() {  # FILE: a 64x36 scene of 10 frames; its object lines come on standard input
+  { printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$(basename "$1")")" "display.scene=0" "[scene.0]" \
+      "scene=0" "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" "audio.rate=44100" "output.audio=0"
+    sed 's/$/\r/'; } >"$1"
+}
+timed_image() {  # index layer frames image [script]
+  printf '%s\n' "[$1]" "layer=$2" "frame=$3" "[$1.0]" "effect.name=画像ファイル" "ファイル=$(winpath "$4")" \
+    "[$1.1]" "effect.name=標準描画"
+  [ -n "${5:-}" ] && printf '%s\n' "[$1.2]" "effect.name=スクリプト制御" "スクリプト=$5"
+  return 0
+}
+convert -size 64x36 xc:'rgb(10,40,200)' -depth 8 PNG24:"$out/blue.png"
+# script | what standard error names for it
+script_cases=(
+  'error("broken")|broken'
+  'error({})|(error object is a table value)'
+  'error(nil)|(error object is a nil value)'
+  'error(setmetatable({}, {__tostring = function() return "own text" end}))|own text'
+  'error(setmetatable({}, {__tostring = function() error("inner") end}))|(error object is a table value; its __tostring failed: '
+  'local function f() return 1 + f() end f()|stack overflow'
+  'obj.ox = = 1|line 1:'
+  'error(setmetatable({}, {__tostring = function() while true do end end}))|its __tostring failed: the script ran past its time limit (10 s)'
+)
+{ timed_image 0 0 0,9 good.png
+  n=1
+  for entry in "${script_cases[@]}"; do
+    frames=0,9; [ "$n" = "${#script_cases[@]}" ] && frames=0,0  # the endless __tostring costs 10 s a frame
+    timed_image $n $n $frames blue.png "${entry%%|*}"
+    n=$((n + 1))
+  done; } | small_project "$out/script_errors.kvp2"
+# Object sections: [1] missing, [2147483648], a repeated [0], [scene.0] and [0.0]; a NUL byte in a value.
+{ timed_image 0 0 0,9 good.png
+  printf '%s\n' "[scene.0]" "name=again" "[0]"
+  printf 'name=ag\0ain\n'
+  printf '%s\n' "[0.0]" "ファイル=$(winpath blue.png)"
+  timed_image 2 1 0,9 blue.png
+  timed_image 2147483648 2 0,9 blue.png; } | small_project "$out/numbering.kvp2"
+# A clip path clipped by 16 more: the first (the left three quarters) applies, the rest are named.
+python3 - "$out" <<'SVG'
+import sys
+chain = "".join(f'<clipPath id="c{i}"' + (f' clip-path="url(#c{i + 1})"' if i < 16 else "") +
+                f'><rect width="{150 if i == 0 else 200}" height="200"/></clipPath>' for i in range(17))
+with open(f"{sys.argv[1]}/clip_chain.svg", "w") as f:
+    f.write('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">' + chain +
+            '<rect width="200" height="200" fill="white" clip-path="url(#c0)"/></svg>\n')
+SVG
+printf '%s\n' "[0]" "layer=0" "frame=0,0" "[0.0]" "effect.name=図形" "図形の種類=$(winpath clip_chain.svg)" "サイズ=64" \
+  "色=ffffff" "[0.1]" "effect.name=標準描画" | small_project "$out/clip_chain.kvp2"
+sed -i 's/^video\.height=36/video.height=64/' "$out/clip_chain.kvp2"
+# Models: faces of two vertices only; a texture named by the full path of a red PNG; one by a
+# full path that does not exist, off to the right.
+full=Z:${out//\//\\}
+convert -size 8x8 xc:'rgb(200,40,10)' -depth 8 PNG24:"$out/red8.png"
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 2 3\n' >"$out/flat.obj"
+printf 'newmtl red\nKd 0 1 0\nmap_Kd %s\\red8.png\nnewmtl gone\nKd 0 1 0\nmap_Kd %s\\no_such_texture.png\n' "$full" "$full" \
+  >"$out/full_path.mtl"
+printf 'mtllib full_path.mtl\nv -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n' \
+  >"$out/full_path.obj"
+printf 'mtllib full_path.mtl\nv 0.2 -0.05 0\nv 0.3 -0.05 0\nv 0.3 0.05 0\nusemtl gone\nf 1 2 3\n' >"$out/gone_texture.obj"
+{ n=0
+  for model in full_path flat gone_texture; do
+    printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=モデルファイル" "ファイル=$(winpath $model.obj)" \
+      "[$n.1]" "effect.name=標準描画"
+    n=$((n + 1))
+  done; } | small_project "$out/model_faces.kvp2"
+for name in script_errors numbering clip_chain model_faces; do start "$name" "$out/$name.kvp2" "$out/$name.avi"; done
+wait
+
+result script_errors
+expect "script_errors exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "script_errors: export line '$line' ($err)" ;; esac
+boxes=$(cat "$out/script_errors.avi.messages.txt" 2>/dev/null)
+for entry in "${script_cases[@]}"; do
+  shown=${entry#*|}
+  grep -F "[WARN] [Effect::ScriptEdit::filterVideo] script exception: " <<<"$err" | grep -qF -- "$shown" ||
+    fail "script_errors: '${entry%%|*}' not named by '$shown' on standard error: $err"
+  grep -F "script exception: " <<<"$boxes" | grep -qF -- "$shown" ||
+    fail "script_errors: '${entry%%|*}' not named by '$shown' in the messages: $boxes"
+done
+grep -qF "[SCRIPT] " <<<"$err" && grep -F "[SCRIPT] " <<<"$boxes" | grep -qF "> error(\"broken\")" ||
+  fail "script_errors: the script's own report is not shown: $err"
+for frame in 0 9; do  # the red image alone: no failing object drawn over it
+  rgb=$(pixel script_errors $frame 32 18)
+  IFS=, read -r r g b <<<"$rgb"
+  [ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "script_errors: frame $frame is $rgb, not the red image alone"
+done
+
+# Files that hold no project: the reason follows the message.
+for name in 空 garbage utf16; do
+  result "$name"
+  grep -qF "project section not found." <<<"$err" || fail "$name: the reason is not named in '$err'"
+done
+
+result numbering
+expect "numbering exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "numbering: export line '$line' ($err)" ;; esac
+boxes=$(cat "$out/numbering.avi.messages.txt" 2>/dev/null)
+for named in "[2]: not read, the numbering stops at the missing [1]" \
+  "[2147483648]: not read, the numbering stops at the missing [1]" "[scene.0] (line " "[0] (line " "[0.0] (line " \
+  "[0] name (line 24): a NUL byte in the value; read up to it"; do
+  grep -qF -- "$named" <<<"$boxes" || fail "numbering: '$named' not in the load report: $boxes"
+done
+rgb=$(pixel numbering 0 32 18)
+IFS=, read -r r g b <<<"$rgb"
+[ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "numbering: frame 0 is $rgb, not the first [0]'s red image"
+
+result clip_chain
+expect "clip_chain exit code" "$rc" 0
+boxes=$(cat "$out/clip_chain.avi.messages.txt" 2>/dev/null)
+grep -qF "clip_chain.svg: drawn in part" <<<"$boxes" && grep -qF "clip-path chain deeper than 16" <<<"$boxes" ||
+  fail "clip_chain: the refused clip paths are not named: $boxes"
+ffmpeg -v error -y -i "$out/clip_chain.avi" -vframes 1 "$out/svg_clip_chain.png"
+for entry in "40x64+0+0 1" "12x64+52+0 0"; do
+  read -r crop lit <<<"$entry"
+  share=$(svg_share clip_chain "$crop")
+  near "$share" "$lit" || fail "clip_chain: $crop lit $share, expected $lit"
+done
+
+result model_faces
+expect "model_faces exit code" "$rc" 0
+case "$line" in frames=10\ *) ;; *) fail "model_faces: export line '$line' ($err)" ;; esac
+boxes=$(cat "$out/model_faces.avi.messages.txt" 2>/dev/null)
+grep -qF "export_bad_input_out\\flat.obj\\n\\nno drawable face" <<<"$boxes" ||
+  fail "model_faces: the model without a drawable face is not named: $boxes"
+grep -qF "map file not available : $full\\no_such_texture.png" <<<"$boxes" ||
+  fail "model_faces: the missing texture is not named: $boxes"
+grep -qF "red8.png" <<<"$boxes" && fail "model_faces: the texture that exists is named: $boxes"
+rgb=$(pixel model_faces 0 32 18)
+IFS=, read -r r g b <<<"$rgb"
+[ "$r" -ge 180 ] && [ "$g" -le 60 ] || fail "model_faces: the model at the centre is $rgb, not its texture's red"
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

@@ -9,6 +9,7 @@
 #include "core/EventService.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "core/LogCapture.h"
 #include "core/ModalRecord.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -133,6 +134,52 @@ TEST_F(EditServiceFixture, MissingOrBrokenFileKeepsTheOpenProject) {
         EXPECT_EQ(edit->projectHistory.getFileList().size(), recent.size());
         EXPECT_EQ(u8(edit->projectHistory.getFile(0)), u8(good));
         EXPECT_EQ(read(broken), c.bytes);  // nothing wrote over the user's file
+    }
+}
+
+// Sections the readers never reach, past a numbering gap or under a name met before, are named
+// in the load report of the editor's own load; what can be read loads.
+TEST_F(EditServiceFixture, UnreadSectionsAreNamedInTheLoadReport) {
+    const std::string head = "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=64\r\nvideo.height=36\r\n"
+                             "video.rate=30\r\nvideo.scale=1\r\n";
+    auto object = [](const char* number, int layer) {
+        return std::string("[") + number + "]\r\nlayer=" + std::to_string(layer) + "\r\nframe=0,9\r\n[" + number +
+               ".0]\r\neffect.name=図形\r\n[" + number + ".1]\r\neffect.name=標準描画\r\n";
+    };
+    std::string nul = head + object("0", 0);
+    nul.insert(nul.find("frame=0,9") + 9, std::string("\0,99", 4));  // read as "0,9"
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<const char*> named;
+        size_t objects;  // on layers 0 to 2
+    } cases[] = {
+        {"gap", head + object("0", 0) + object("2", 1), {"[2]: not read, the numbering stops at the missing [1]"}, 1},
+        {"index past int", head + object("0", 0) + object("1", 1) + object("2147483648", 2),
+         {"[2147483648]: not read, the numbering stops at the missing [2]"}, 2},
+        {"written with a zero", head + object("0", 0) + object("01", 1),
+         {"[01]: not read, the numbering stops at the missing [1]"}, 1},
+        {"effect gap", head + object("0", 0) + "[0.3]\r\neffect.name=図形\r\n",
+         {"[0.3]: not read, the numbering stops at the missing [0.2]"}, 1},
+        {"repeated object", head + object("0", 0) + "[0]\r\nname=again\r\n",
+         {"[0] (line 15): repeated; its keys were merged into the first [0], whose values were kept"}, 1},
+        {"repeated scene and effect", head + object("0", 0) + "[scene.0]\r\nname=again\r\n[0.0]\r\nname=again\r\n",
+         {"[scene.0] (line 15): repeated", "[0.0] (line 17): repeated"}, 1},
+        {"NUL in a value", nul, {"[0] frame (line 10): a NUL byte in the value; read up to it"}, 1},
+    };
+    std::wstring path = temp(L"edit_sections.kvp2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        write(path, c.bytes);
+        ASSERT_TRUE(edit->loadProject(path, false, true, false));
+        size_t objects = 0;
+        for (int layer = 0; layer < 3; ++layer) objects += scene().getLayerObjectList(layer).objects.size();
+        EXPECT_EQ(objects, c.objects);
+        std::string all;
+        for (const auto& line : log.lines()) all += line + "\n";
+        for (const char* named : c.named) EXPECT_TRUE(log.contains(named)) << named << "\n" << all;
+        EXPECT_TRUE(log.contains("not loaded 1/"));
     }
 }
 

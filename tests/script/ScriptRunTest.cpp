@@ -43,12 +43,8 @@ TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
         LogCapture log;
         auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, nullptr, L"エラー");
         ScriptTest::ScriptObject scene(effect);
-        // A run that fails leaves the effect out; a text that does not compile fails the frame.
-        try {
-            EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
-        } catch (const Plugin::ScriptSyntaxError& e) {
-            EXPECT_NE(std::string(e.what()).find("line 3:"), std::string::npos) << e.what();
-        }
+        // A run that fails and a text that does not compile both leave the effect out.
+        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
         std::string all;
         for (const auto& line : log.lines()) all += line + "\n";
         EXPECT_NE(all.find(c.first), std::string::npos) << all;
@@ -56,6 +52,41 @@ TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
         EXPECT_EQ(all.find("> local e = 5"), std::string::npos) << all;
         EXPECT_TRUE(log.contains("script exception:")) << all;
     }
+}
+
+// Whatever a script raises, the effect is left out with a warning whose text can be read; a
+// __tostring that fails or never ends gives the object's kind and why.
+TEST(ScriptRun, RaisedObjectsAreNamedByAReadableText) {
+    const struct {
+        const char* script;
+        const char* shown;
+    } cases[] = {
+        {"error('broken')", ":1: broken"},
+        {"error({})", "script exception: (error object is a table value)"},
+        {"error(nil)", "script exception: (error object is a nil value)"},
+        {"error(true)", "script exception: (error object is a boolean value)"},
+        {"error(42)", ":1: 42"},  // a number is a message: it gets the place
+        {"error(setmetatable({}, {__tostring = function() return 'own text' end}))", "script exception: own text"},
+        {"error(setmetatable({}, {__tostring = function() error('inner') end}))",
+         "script exception: (error object is a table value; its __tostring failed: "},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}))",
+         "its __tostring failed: the script ran past its time limit (1 s))"},
+        {"local function f() return 1 + f() end f()", "stack overflow"},
+        {"obj.ox = = 1", "script exception: 壊れた: line 1:"},
+    };
+    Plugin::ScriptLimits::set(1, 64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        LogCapture log;
+        auto effect = ScriptTest::makeScript<Effect::ScriptFilter>(c.script, nullptr, L"壊れた");
+        ScriptTest::ScriptObject scene(effect);
+        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        std::string all;
+        for (const auto& line : log.lines()) all += line + "\n";
+        EXPECT_TRUE(log.contains(System::toAnsi(System::fromUtf8(c.shown)))) << all;
+        EXPECT_TRUE(log.contains("[Effect::ScriptFilter::filterVideo] script exception: ")) << all;
+    }
+    Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);
 }
 
 TEST(ScriptRun, ObjectFieldsDescribeTheObject) {
@@ -250,20 +281,18 @@ TEST(ScriptRun, MovementHeaderAndValue) {
     EXPECT_EQ(failing.getValue(item, scene.context.section, scene.context), 0.0);
 }
 
-// A script whose text does not compile fails the object's frame, naming the script's line; so does
-// a movement that does not compile or runs past its limit while a frame renders, where a value
-// read for an edit keeps 0.
-TEST(ScriptRun, ScriptsThatDoNotCompileFailTheFrame) {
+// A script whose text does not compile leaves its effect out with a warning naming the script's
+// line, and a movement that does not compile gives 0; a movement that runs past its limit while a
+// frame renders fails the frame, where a value read for an edit keeps 0.
+TEST(ScriptRun, ScriptsThatDoNotCompileAreLeftOut) {
     auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,0\nobj.ox = 1\nobj.oz = = 3\n");
     ScriptTest::ScriptObject scene(effect);
-    std::string message;
-    try {
-        effect->filterVideo(scene.context, nullptr);
-    } catch (const Plugin::ScriptSyntaxError& e) {
-        message = e.what();
+    {
+        LogCapture log;
+        EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        EXPECT_TRUE(log.contains("script exception:"));
+        EXPECT_TRUE(log.contains("line 3:"));
     }
-    EXPECT_NE(message.find("script exception:"), std::string::npos) << message;
-    EXPECT_NE(message.find("line 3:"), std::string::npos) << message;
 
     Plugin::ScriptLimits::set(1, 64);
     const auto& item = *effect->getTrackItem(0);
@@ -275,7 +304,10 @@ TEST(ScriptRun, ScriptsThatDoNotCompileFailTheFrame) {
         scene.context.videoWorker = nullptr;
         EXPECT_EQ(movement.getValue(item, scene.context.section, scene.context), 0.0);
         scene.context.videoWorker = &worker;
-        EXPECT_THROW(movement.getValue(item, scene.context.section, scene.context), Plugin::ScriptFrameError);
+        if (text[0] == 'r')
+            EXPECT_EQ(movement.getValue(item, scene.context.section, scene.context), 0.0);
+        else
+            EXPECT_THROW(movement.getValue(item, scene.context.section, scene.context), Plugin::ScriptFrameError);
     }
     scene.context.videoWorker = nullptr;
     Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);

@@ -53,18 +53,15 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
             }
         EXPECT_EQ(failures, c.failures);
     }
-    // A block that does not compile fails the object's frame with its line, as any script does.
+    // A block that does not compile gives nothing, with a warning naming its line, as any script does.
     for (const wchar_t* text : {L"a<?mes(?>", L"<?=1 +?>b"}) {
         SCOPED_TRACE(System::toUtf8(text));
         TextObject object;
         object.text->text.text = text;
         LogCapture log;
-        try {
-            object.text->expandText(&object.scene.context);
-            ADD_FAILURE() << "no error";
-        } catch (const Plugin::ScriptSyntaxError& e) {
-            EXPECT_NE(std::string(e.what()).find("line 1:"), std::string::npos) << e.what();
-        }
+        EXPECT_EQ(object.text->expandText(&object.scene.context), text[0] == L'a' ? L"a" : L"b");
+        EXPECT_TRUE(log.contains("script exception:"));
+        EXPECT_TRUE(log.contains("line 1:"));
     }
 }
 

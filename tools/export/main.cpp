@@ -7,6 +7,9 @@
 // took to start and to end; with KELVRA2_EXPORT_MEMORY set, standard error gets one line for each
 // service as it has started, and for the project, the export and the end, with the process's
 // private bytes and working set then and what the step added.
+// Script failures show as the editor's log window shows them: each script report and each
+// "script exception" warning on standard error and in the messages file, each distinct line once;
+// a project that cannot be read is named with the reason its load gave.
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -15,10 +18,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "app/ServiceLists.h"
+#include "core/Dialog.h"
 #include "core/EventService.h"
 #include "core/File.h"
 #include "core/FileName.h"
@@ -57,6 +64,55 @@ void printError(const std::wstring& text) {
     fwrite(utf8.data(), 1, utf8.size(), stderr);
     fflush(stderr);
 }
+
+// Receives the log's lines for the run: a script's own report (the SCRIPT level) and the
+// "script exception" warnings of the effects that ran it, and why a project could not be read. A script that fails on every frame
+// repeats its lines; each distinct one is shown once and the repeats are counted at the end.
+class RunLog {
+public:
+    RunLog() { System::Log::setWatcher(&RunLog::onLog); }
+    ~RunLog() {
+        System::Log::setWatcher(nullptr);
+        std::lock_guard lock(mutex_);
+        if (repeats_ == 0) return;
+        const std::wstring line = L"(the script lines above were repeated " + std::to_wstring(repeats_) + L" times)";
+        printError(line);
+        Dialog::record(L"log", line);
+    }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // Why the project could not be read, as the load logged it.
+    static std::wstring loadFailure() {
+        std::lock_guard lock(mutex_);
+        return loadFailure_;
+    }
+
+private:
+    static void onLog(const System::Log::Type& type, const char* place, const char* message) {
+        if (&type == &System::Log::typeError && strcmp(place, "Edit::EditService::loadProject") == 0) {
+            std::lock_guard lock(mutex_);
+            loadFailure_ = System::fromAnsi(message);
+            return;
+        }
+        const bool report = &type == &System::Log::typeScript;
+        if (!report && !(&type == &System::Log::typeWarn && strstr(message, "script exception:"))) return;
+        const std::wstring line = L"[" + System::fromAnsi(type.name) + L"] [" + System::fromAnsi(place) + L"] " +
+                                  System::fromAnsi(message);
+        std::lock_guard lock(mutex_);
+        if (!seen_.insert(line).second) {
+            ++repeats_;
+            return;
+        }
+        printError(line);
+        Dialog::record(L"log", line);
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::set<std::wstring> seen_;
+    static inline long long repeats_ = 0;
+    static inline std::wstring loadFailure_;
+};
 
 template <class T>
 T& the() {
@@ -189,6 +245,7 @@ int writerFor(const Plugin::OutputService& service, const std::wstring& output) 
 int exportProject(const std::wstring& project, const std::wstring& output) {
     MemorySteps memorySteps;
     StageTimes stages(memorySteps);
+    RunLog runLog;
     System::ServiceStack stack;
     System::acquireExportServices(stack);
     stages.servicesReady();
@@ -205,7 +262,8 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
     edit.projectHistory.files = recentProjects;
     memorySteps.step("project loaded");
     if (!loaded) {
-        printError(L"cannot open the project " + project);
+        const std::wstring reason = RunLog::loadFailure();
+        printError(L"cannot open the project " + project + (reason.empty() ? L"" : L"\n" + reason));
         result = 2;
     } else {
         auto& service = the<Plugin::OutputService>();
