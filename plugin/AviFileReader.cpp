@@ -471,9 +471,11 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int block) {
         if (audio_.isOpen()) {
             // Compressed sound restarts at the whole source block holding the first sample; the
             // samples before it are decoded and dropped. The samples per block come from about
-            // a second of blocks: a block of one byte (constant-rate MP3) decodes to a fraction.
+            // eight seconds of blocks: a block of one byte (constant-rate MP3) decodes to a
+            // fraction, and codecs round the size of a short span up to whole frames.
             const WAVEFORMATEX& src = audio_.source();
-            const uint32_t group = std::max<uint32_t>(1, src.nAvgBytesPerSec / blockAlign_);
+            const uint32_t group = uint32_t(std::clamp<uint64_t>(uint64_t(src.nAvgBytesPerSec) * 8 / blockAlign_, 1,
+                                                                 (64u << 20) / blockAlign_));
             const double perBlock = double(audio_.decodedSize(group * blockAlign_) / std::max<uint32_t>(out.nBlockAlign, 1)) / group;
             const uint64_t first = uint64_t(out.nSamplesPerSec) * uint32_t(block);
             if (perBlock > 0) {

@@ -153,8 +153,9 @@ while IFS='|' read -r name _ result; do
   if [ "$result" = tone ]; then
     ff -i "$out/$name.avi" -c:a pcm_s16le "$out/$name.ref.wav"
     rms=$(stat "$out/$name.ref.wav" 0.2 'RMS     amplitude')
+    hz=$(stat "$out/$name.ref.wav" 0.2 'Rough   frequency')
     expect_near "$name level" "$(stat "$out/sounds.wav" "$at" 'RMS     amplitude')" "$rms" 0.005
-    expect_near "$name tone" "$(stat "$out/sounds.wav" "$at" 'Rough   frequency')" 1000 30
+    expect_near "$name tone" "$(stat "$out/sounds.wav" "$at" 'Rough   frequency')" "$hz" 30
     grep -qF "$name.avi" <<<"$boxes" && fail "$name: reported in: $boxes"
   else
     expect_near "$name silence" "$(stat "$out/sounds.wav" "$at" 'Maximum amplitude')" 0 0.001
