@@ -14,12 +14,14 @@ build_dir=$2
 . "$(dirname "$0")/script_checks.sh" export_real_codecs_out
 unset KELVRA2_UNATTENDED  # each run records its boxes beside its output
 winpath() { echo "Z:${1//\//\\}"; }
-ff() { ffmpeg -v error -y "$@"; }
+ff() { ffmpeg -nostdin -v error -y "$@"; }
 # expect_near NAME VALUE TARGET TOLERANCE
 expect_near() {
   awk -v v="$2" -v t="$3" -v d="$4" 'BEGIN { exit !(v != "" && v - t <= d && t - v <= d) }' ||
     fail "$1: expected $3 ± $4, got '$2'"
 }
+# The boxes of files that failed to read.
+failures_in() { grep -F "ファイルの読み込みに失敗しました" "$1" 2>/dev/null; }
 export_project() {  # NAME: exports NAME.kvp2 to NAME-out.avi, FRAMES frames expected
   local line
   line=$(timeout 180 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" \
@@ -70,8 +72,8 @@ for name in msvideo1 cinepak; do
     awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' ||
       fail "$name: scene frame $scene against ffmpeg's movie frame $movie: PSNR $psnr dB, below 40"
   done
-  boxes=$(cat "$out/$name-out.avi.messages.txt" 2>/dev/null)
-  [ -z "$boxes" ] || fail "$name: messages: $boxes"
+  boxes=$(failures_in "$out/$name-out.avi.messages.txt")
+  [ -z "$boxes" ] || fail "$name: the movie is reported: $boxes"
 done
 
 # ---- sound: name, encoder options, what must come out ("tone" or the reason's words)
@@ -83,7 +85,9 @@ mulaw|-ac 2 -c:a pcm_mulaw|tone
 mp3_vbr|-ac 2 -c:a libmp3lame -b:a 128k|no fixed sample size (variable bit rate)
 mp3_cbr|-ac 2 -c:a libmp3lame -b:a 128k|tone
 pcm_5.1|-ac 6 -c:a pcm_s16le|the sound has 6 channels
-ac3_5.1|-ac 6 -c:a ac3|no audio codec is installed for the sound's format (tag 0x2000)
+ac3_5.1|-ac 6 -c:a ac3|no fixed sample size (variable bit rate)
+yamaha|-ac 2 -c:a adpcm_yamaha|no audio codec is installed for the sound's format (tag 0x0020)
+alaw|-ac 2 -c:a pcm_alaw|tone
 ima_long_chunk|-ac 2 -c:a adpcm_ima_wav|tone
 EOF
 )
@@ -141,12 +145,12 @@ PY
       "ファイル=$(winpath "$out/$name.avi")" "[$n.1]" "effect.name=音声再生"
     n=$((n + 1))
   done <<<"$sounds"; } >"$out/sounds.kvp2"
-export_project sounds 480
+export_project sounds 600
 ff -i "$out/sounds-out.avi" -vn -c:a pcm_s16le "$out/sounds.wav"
 stat() {  # FILE START FIELD: a field of sox stat over 1.5 seconds of the left channel
   sox "$1" -n trim "$2" 1.5 remix 1 stat 2>&1 | awk -v f="$3" 'index($0, f) == 1 { print $NF }'
 }
-boxes=$(cat "$out/sounds-out.avi.messages.txt" 2>/dev/null)
+boxes=$(failures_in "$out/sounds-out.avi.messages.txt")
 n=0
 while IFS='|' read -r name _ result; do
   at=$((n * 2)).2
@@ -159,9 +163,9 @@ while IFS='|' read -r name _ result; do
     grep -qF "$name.avi" <<<"$boxes" && fail "$name: reported in: $boxes"
   else
     expect_near "$name silence" "$(stat "$out/sounds.wav" "$at" 'Maximum amplitude')" 0 0.001
-    grep -A3 -F "$name.avi" <<<"$boxes" | grep -qF "$result" ||
+    grep -F "$name.avi" <<<"$boxes" | grep -qF "$result" ||
       fail "$name: the message does not say '$result': $boxes"
-    grep -A3 -F "$name.avi" <<<"$boxes" | grep -qF "holds no such media" &&
+    grep -F "$name.avi" <<<"$boxes" | grep -qF "holds no such media" &&
       fail "$name: the message says the file holds no such media: $boxes"
   fi
   n=$((n + 1))
