@@ -9,8 +9,9 @@
 # codecs of one format with their priorities set against the listing order: the first by
 # priority decodes. A driver offering its format as a converter only is not used, and one that
 # faults fails its sound with a message naming the call; the export goes on. Two more codecs of
-# one format: the second by priority takes the stream the first refuses to open, and fails the
-# conversion of a 22050 Hz stream, which is reported with its MMRESULT.
+# one format: the first by priority decodes the 22050 Hz stream it opens, the second takes the
+# 44100 Hz stream the first refuses to open, and fails the conversion of an 11025 Hz stream,
+# which is reported with its MMRESULT.
 # export_codec.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -115,7 +116,8 @@ wav "$out/kac.wav" 7A01
 wav "$out/kcv.wav" 7A02
 wav "$out/kfl.wav" 7A03
 wav "$out/kme.wav" 7A04
-wav "$out/kmf.wav" 7A04 22050
+wav "$out/kmp.wav" 7A04 22050
+wav "$out/kmf.wav" 7A04 11025
 sound() {  # N LAYER START END FILE
   printf '%s\r\n' "[$1]" "layer=$2" "frame=$3,$4" "[$1.0]" "effect.name=音声ファイル" "ファイル=$(winpath "$5")" \
     "[$1.1]" "effect.name=音声再生"
@@ -123,17 +125,18 @@ sound() {  # N LAYER START END FILE
 { printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/sounds.kvp2")" "display.scene=0" \
     "[scene.0]" "scene=0" "video.width=16" "video.height=8" "video.rate=30" "video.scale=1" \
     "audio.rate=44100" "output.audio=1" \
-    "[0]" "layer=0" "frame=0,149" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath "$out/blue.png")" \
+    "[0]" "layer=0" "frame=0,179" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath "$out/blue.png")" \
     "[0.1]" "effect.name=標準描画"
   sound 1 1 0 29 "$out/kac.wav"
   sound 2 2 30 59 "$out/kcv.wav"
   sound 3 3 60 89 "$out/kfl.wav"
   sound 4 4 90 119 "$out/kme.wav"
-  sound 5 5 120 149 "$out/kmf.wav"; } >"$out/sounds.kvp2"
+  sound 5 5 120 149 "$out/kmp.wav"
+  sound 6 6 150 179 "$out/kmf.wav"; } >"$out/sounds.kvp2"
 line=$(timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" \
   "$out/sounds.kvp2" "$out/sounds-out.avi" 2>"$out/sounds.err" | tr -d '\r')
 expect "sounds exit code" "${PIPESTATUS[0]}" 0
-case "$line" in frames=150\ *) ;; *) fail "sounds: export line '$line' ($(cat "$out/sounds.err"))" ;; esac
+case "$line" in frames=180\ *) ;; *) fail "sounds: export line '$line' ($(cat "$out/sounds.err"))" ;; esac
 ffmpeg -v error -y -i "$out/sounds-out.avi" -vn -c:a pcm_s16le "$out/sounds.wav"
 level() {  # START FIELD: a field of sox stat over one second of the left channel
   sox "$out/sounds.wav" -n trim "$1" 0.9 remix 1 stat 2>&1 | awk -v f="$2" 'index($0, f) == 1 { print $NF }'
@@ -141,10 +144,13 @@ level() {  # START FIELD: a field of sox stat over one second of the left channe
 # The priority-1 driver (kac2) writes 16000 per sample, the other 8000.
 awk -v v="$(level 0.05 "Mean    amplitude")" 'BEGIN { exit !(v > 0.47 && v < 0.51) }' ||
   fail "sounds: second 0 is not the priority-1 codec's 16000: mean $(level 0.05 "Mean    amplitude")"
-# The priority-2 driver (kme6) takes the stream the priority-1 one (krf5) refuses: 12000.
+# The priority-2 driver (kme6) takes the stream the priority-1 one (krf5) refuses: 12000; the
+# 22050 Hz stream is the priority-1 driver's: 8000.
 awk -v v="$(level 3.05 "Mean    amplitude")" 'BEGIN { exit !(v > 0.35 && v < 0.38) }' ||
   fail "sounds: second 3 is not the priority-2 codec's 12000: mean $(level 3.05 "Mean    amplitude")"
-for second in 1 2 4; do
+awk -v v="$(level 4.05 "Mean    amplitude")" 'BEGIN { exit !(v > 0.23 && v < 0.26) }' ||
+  fail "sounds: second 4 is not the priority-1 codec's 8000: mean $(level 4.05 "Mean    amplitude")"
+for second in 1 2 5; do
   awk -v v="$(level $second.05 "Maximum amplitude")" 'BEGIN { exit !(v != "" && v < 0.001) }' ||
     fail "sounds: second $second is not silent: peak $(level $second.05 "Maximum amplitude")"
 done
@@ -154,6 +160,7 @@ grep -qF "kcv.wav" <<<"$boxes" || fail "sounds: the converter-only format is not
 grep -qF "kfl.wav" <<<"$boxes" || fail "sounds: the faulting codec's sound is not named in: $boxes"
 grep -qF "acmStreamConvert" <<<"$boxes" || fail "sounds: the faulting call is not named in: $boxes"
 grep -qF "kme.wav" <<<"$boxes" && fail "sounds: the sound of the priority-2 codec is reported in: $boxes"
+grep -qF "kmp.wav" <<<"$boxes" && fail "sounds: the 22050 Hz sound is reported in: $boxes"
 # The failed conversion: the sound named with the message and the codec's MMRESULT (ACMERR_NOTPOSSIBLE).
 grep -A4 -F "kmf.wav" <<<"$boxes" | grep -qF "acmStreamConvert failed." ||
   fail "sounds: the failed conversion of kmf.wav is not reported in: $boxes"
