@@ -134,11 +134,11 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
     if (widen_) widen();
 }
 
-// Some codecs write 24-bit output with red and blue exchanged, and build their non-key frames
-// there on a picture of their own rather than on the previous output. The first key frame is
-// decoded again into the codec's 16-bit picture (RGB 5-5-5, where it keeps the picture it
-// decodes onto): when that picture, widened, is the 24-bit output with red and blue exchanged,
-// every later frame is decoded into a 16-bit picture of this decompressor and widened here.
+// Some codecs of 16-bit pictures (Video 1 on some systems) write 24-bit output with red and
+// blue exchanged, and their non-key frames there do not build on the picture shown. The first
+// key frame is decoded again into the codec's own 16-bit picture (RGB 5-5-5): when that picture,
+// widened, is the 24-bit output with red and blue exchanged, every later frame is decoded onto a
+// 16-bit picture kept here and widened into the 24-bit output; otherwise nothing changes.
 void VideoDecompressor::checkOutput(BITMAPINFOHEADER* in, const void* data) {
     unchecked_ = false;
     BITMAPINFOHEADER native = makeOutput(source(), BI_RGB, 16);

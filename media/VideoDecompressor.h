@@ -36,8 +36,6 @@ public:
     bool isOpen() const { return codec_ != nullptr; }
     // The codec faulted inside a decode: the program's guard caught it.
     bool faulted() const { return faulted_; }
-    // The 24-bit output is built here from the codec's own 16-bit picture (see checkOutput).
-    bool widening() const { return widen_; }
     BITMAPINFOHEADER output{};
     System::AlignedBuffer buffer;
 

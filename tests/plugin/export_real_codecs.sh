@@ -4,9 +4,10 @@
 # Video (a 160x120 test pattern, 60 frames): the scene plays the movie from frame 0 to 44, then
 # from frame 30 on (a backward jump onto a frame that is not a key frame); key frames, frames
 # after them and the frames after the jump are compared by PSNR.
-# Sound (a 1000 Hz tone, 44.1 kHz stereo): each file plays in its own two seconds; a file that
-# decodes matches ffmpeg's level and tone there, a file the program does not read stays silent
-# and its message names the true reason.
+# Sound (44.1 kHz stereo, 500 Hz then 1500 Hz): each file plays in its own two seconds, some
+# from a point inside the file (a jump there); a file that decodes matches ffmpeg's level and
+# tone at the same place of the file, a file the program does not read stays silent and its
+# message names the true reason.
 # export_real_codecs.sh SOURCE_DIR BUILD_DIR   (run in the test bin folder)
 set -u
 source_dir=$1
@@ -76,24 +77,32 @@ for name in msvideo1 cinepak; do
   [ -z "$boxes" ] || fail "$name: the movie is reported: $boxes"
 done
 
-# ---- sound: name, encoder options, what must come out ("tone" or the reason's words)
-tone="sine=frequency=1000:sample_rate=44100:duration=2"
+# ---- sound: name, encoder options ("=NAME": a copy of that file), what must come out ("tone"
+# or the reason's words), and where the object starts in the file (seconds; a jump there).
+# Each sound is 500 Hz for its first second and 1500 Hz after it.
+tone() {  # SECONDS
+  echo "aevalsrc=0.125*sin(2*PI*t*if(lt(t\,1)\,500\,1500)):s=44100:d=$1"
+}
 sounds=$(cat <<'EOF'
-adpcm_ms|-ac 2 -c:a adpcm_ms|tone
-adpcm_ima|-ac 2 -c:a adpcm_ima_wav|tone
-mulaw|-ac 2 -c:a pcm_mulaw|tone
-mp3_vbr|-ac 2 -c:a libmp3lame -b:a 128k|no fixed sample size (variable bit rate)
-mp3_cbr|-ac 2 -c:a libmp3lame -b:a 128k|tone
-pcm_5.1|-ac 6 -c:a pcm_s16le|the sound has 6 channels
-ac3_5.1|-ac 6 -c:a ac3|no fixed sample size (variable bit rate)
-yamaha|-ac 2 -c:a adpcm_yamaha|no audio codec is installed for the sound's format (tag 0x0020)
-alaw|-ac 2 -c:a pcm_alaw|tone
-ima_long_chunk|-ac 2 -c:a adpcm_ima_wav|tone
+adpcm_ms|-ac 2 -c:a adpcm_ms|tone|0
+adpcm_ima|-ac 2 -c:a adpcm_ima_wav|tone|0
+mulaw|-ac 2 -c:a pcm_mulaw|tone|0
+mp3_vbr|-ac 2 -c:a libmp3lame -b:a 128k|no fixed sample size (variable bit rate)|0
+mp3_cbr|-ac 2 -c:a libmp3lame -b:a 128k|tone|0
+pcm_5.1|-ac 6 -c:a pcm_s16le|the sound has 6 channels|0
+ac3_5.1|-ac 6 -c:a ac3|no fixed sample size (variable bit rate)|0
+yamaha|-ac 2 -c:a adpcm_yamaha|no audio codec is installed for the sound's format (tag 0x0020)|0
+alaw|-ac 2 -c:a pcm_alaw|tone|0
+ima_long_chunk|-|tone|0
+adpcm_ms_jump|=adpcm_ms|tone|1
+mp3_cbr_jump|=mp3_cbr|tone|1
+ima_long_chunk_jump|=ima_long_chunk|tone|1.5
 EOF
 )
 while IFS='|' read -r name options _; do
+  case "$options" in -|=*) continue ;; esac
   # shellcheck disable=SC2086
-  ff -f lavfi -i "$tone" $options "$out/$name.avi"
+  ff -f lavfi -i "$(tone 2)" $options "$out/$name.avi"
 done <<<"$sounds"
 # Constant-rate MP3 as other writers store it: a sample size of one byte, the byte rate as the
 # stream's rate and the format's block size 1 (ffmpeg writes one frame per chunk, size 0).
@@ -116,7 +125,7 @@ open(path, "wb").write(bytes(d))
 PY
 # IMA ADPCM whose whole sound is one chunk of three seconds (longer than two seconds of the
 # compressed rate): written from ffmpeg's format block and data.
-ff -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=3" -ac 2 -c:a adpcm_ima_wav "$out/ima3.wav"
+ff -f lavfi -i "$(tone 3)" -ac 2 -c:a adpcm_ima_wav "$out/ima3.wav"
 python3 - "$out/ima3.wav" "$out/ima_long_chunk.avi" <<'PY'
 import struct, sys
 wav = open(sys.argv[1], "rb").read()
@@ -138,31 +147,40 @@ idx1 = chunk(b"idx1", struct.pack("<4sIII", b"00wb", 0x10, 4, len(data)))
 body = b"AVI " + hdrl + movi + idx1
 open(sys.argv[2], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
 PY
+while IFS='|' read -r name options _; do
+  case "$options" in =*) cp "$out/${options#=}.avi" "$out/$name.avi" ;; esac
+done <<<"$sounds"
 { header sounds 32 16 1
   n=0
-  while IFS='|' read -r name _ _; do
+  while IFS='|' read -r name _ _ position; do
     printf '%s\r\n' "[$n]" "layer=$n" "frame=$((n * 60)),$((n * 60 + 59))" "[$n.0]" "effect.name=音声ファイル" \
-      "ファイル=$(winpath "$out/$name.avi")" "[$n.1]" "effect.name=音声再生"
+      "ファイル=$(winpath "$out/$name.avi")" "再生位置=$position" "[$n.1]" "effect.name=音声再生"
     n=$((n + 1))
   done <<<"$sounds"; } >"$out/sounds.kvp2"
-export_project sounds 600
+export_project sounds $((60 * $(wc -l <<<"$sounds")))
 ff -i "$out/sounds-out.avi" -vn -c:a pcm_s16le "$out/sounds.wav"
-stat() {  # FILE START FIELD: a field of sox stat over 1.5 seconds of the left channel
-  sox "$1" -n trim "$2" 1.5 remix 1 stat 2>&1 | awk -v f="$3" 'index($0, f) == 1 { print $NF }'
+stat() {  # FILE START FIELD: a field of sox stat over 0.6 seconds of the left channel
+  sox "$1" -n trim "$2" 0.6 remix 1 stat 2>&1 | awk -v f="$3" 'index($0, f) == 1 { print $NF }'
 }
 boxes=$(failures_in "$out/sounds-out.avi.messages.txt")
 n=0
-while IFS='|' read -r name _ result; do
-  at=$((n * 2)).2
+while IFS='|' read -r name _ result position; do
   if [ "$result" = tone ]; then
     ff -i "$out/$name.avi" -c:a pcm_s16le "$out/$name.ref.wav"
-    rms=$(stat "$out/$name.ref.wav" 0.2 'RMS     amplitude')
-    hz=$(stat "$out/$name.ref.wav" 0.2 'Rough   frequency')
-    expect_near "$name level" "$(stat "$out/sounds.wav" "$at" 'RMS     amplitude')" "$rms" 0.005
-    expect_near "$name tone" "$(stat "$out/sounds.wav" "$at" 'Rough   frequency')" "$hz" 30
+    # Inside the object's first second and, without a jump, its second one: what ffmpeg decodes
+    # at the same place of the file.
+    for at in 0.15 1.2; do
+      [ "$position" != 0 ] && [ "$at" = 1.2 ] && continue
+      from=$(awk -v p="$position" -v a="$at" 'BEGIN { print p + a }')
+      rms=$(stat "$out/$name.ref.wav" "$from" 'RMS     amplitude')
+      hz=$(stat "$out/$name.ref.wav" "$from" 'Rough   frequency')
+      where=$(awk -v n="$n" -v a="$at" 'BEGIN { print n * 2 + a }')
+      expect_near "$name level at $from s" "$(stat "$out/sounds.wav" "$where" 'RMS     amplitude')" "$rms" 0.005
+      expect_near "$name tone at $from s" "$(stat "$out/sounds.wav" "$where" 'Rough   frequency')" "$hz" 30
+    done
     grep -qF "$name.avi" <<<"$boxes" && fail "$name: reported in: $boxes"
   else
-    expect_near "$name silence" "$(stat "$out/sounds.wav" "$at" 'Maximum amplitude')" 0 0.001
+    expect_near "$name silence" "$(stat "$out/sounds.wav" "$((n * 2)).2" 'Maximum amplitude')" 0 0.001
     grep -F "$name.avi" <<<"$boxes" | grep -qF "$result" ||
       fail "$name: the message does not say '$result': $boxes"
     grep -F "$name.avi" <<<"$boxes" | grep -qF "holds no such media" &&
