@@ -4,7 +4,9 @@
 # them). One faults when asked about the format, one faults on every frame: each movie fails
 # with a message naming it and the export goes on with the rest. The third decodes only through
 # the extended messages: its green frames reach the export. The fourth paints by the chunk id it
-# is given: green for a key frame ("00db"), red for a delta frame ("00dc").
+# is given: green for a key frame ("00db"), red for a delta frame ("00dc"). The last two decode
+# only into 24- and 16-bit pictures: the one whose 24-bit picture has red and blue exchanged
+# (against its 16-bit one) is read through its 16-bit picture, the other at 24 bits as it is.
 # Sounds whose format needs an audio codec: six test ACM drivers installed likewise. Two
 # codecs of one format with their priorities set against the listing order: the first by
 # priority decodes. A driver offering its format as a converter only is not used, and one that
@@ -23,7 +25,7 @@ dlls=$PWD/plugin-dlls
 
 (
   . "$source_dir/scripts/wine-env.sh" "$build_dir"
-  for codec in kfl1 kfl2 kex3 kdb4; do
+  for codec in kfl1 kfl2 kex3 kdb4 ksw5 kok6; do
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' /v "vidc.$codec" \
       /d "$(winpath "$dlls/codec_$codec.dll")" /f >/dev/null 2>&1
   done
@@ -75,7 +77,7 @@ project() {
 }
 pixel() { convert "$1" -format "%[pixel:p{8,4}]" info:; }
 
-for codec in kfl1 kfl2 kex3 kdb4; do
+for codec in kfl1 kfl2 kex3 kdb4 ksw5 kok6; do
   project $codec
   line=$(timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" \
     "$out/$codec.kvp2" "$out/$codec-out.avi" 2>"$out/$codec.err" | tr -d '\r')
@@ -100,6 +102,11 @@ expect "kex3 frame 5" "$(pixel "$out/kex3-5.png")" "srgb(0,200,0)"
 # The codec told the chunk id: a key frame, then the delta frame.
 expect "kdb4 frame 4" "$(pixel "$out/kdb4-4.png")" "srgb(0,200,0)"
 expect "kdb4 frame 5" "$(pixel "$out/kdb4-5.png")" "srgb(200,0,0)"
+# (201, 3, 41) through the 16-bit picture (5 bits a channel, widened), and at 24 bits as it is.
+for n in 4 5; do
+  expect "ksw5 frame $n" "$(pixel "$out/ksw5-$n.png")" "srgb(206,0,41)"
+  expect "kok6 frame $n" "$(pixel "$out/kok6-$n.png")" "srgb(201,3,41)"
+done
 
 # Sounds: one second of each made-up format (one byte per sample, mono) in turn.
 wav() {  # FILE TAG [RATE]
