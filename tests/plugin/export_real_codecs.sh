@@ -23,7 +23,7 @@ expect_near() {
 }
 # The boxes of files that failed to read.
 failures_in() { grep -F "ファイルの読み込みに失敗しました" "$1" 2>/dev/null; }
-export_project() {  # NAME: exports NAME.kvp2 to NAME-out.avi, FRAMES frames expected
+export_project() {  # NAME FRAMES: exports NAME.kvp2 to NAME-out.avi, which must hold FRAMES frames
   local line
   line=$(timeout 180 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" \
     "$out/$1.kvp2" "$out/$1-out.avi" 2>"$out/$1.err" | tr -d '\r')
