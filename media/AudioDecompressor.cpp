@@ -8,6 +8,7 @@
 
 #include "core/Exception.h"
 #include "core/Log.h"
+#include "core/Text.h"
 
 namespace Media {
 namespace {
@@ -76,8 +77,13 @@ void AudioDecompressor::setSourceFormat(const uint8_t* bytes, uint32_t size) {
 bool AudioDecompressor::initialize() {
     close();
     const WAVEFORMATEX& src = source();
-    if (src.nChannels == 0 || src.nSamplesPerSec == 0 || src.nBlockAlign == 0 || src.nAvgBytesPerSec == 0)
+    refusal_.clear();
+    // Codecs divide by the block size and the byte rate (the MP3 codec faults on a rate of 0).
+    if (src.nChannels == 0 || src.nSamplesPerSec == 0 || src.nBlockAlign == 0 || src.nAvgBytesPerSec == 0) {
+        refusal_ = System::formatText(L"the sound's format (tag 0x%04X) gives no channels, rate or block size.",
+                                      unsigned(src.wFormatTag));
         return false;
+    }
     WAVEFORMATEX pcm{};
     pcm.wFormatTag = WAVE_FORMAT_PCM;
     pcm.nChannels = src.nChannels;
@@ -88,29 +94,39 @@ bool AudioDecompressor::initialize() {
     auto* wave = const_cast<WAVEFORMATEX*>(&src);
     const auto& table = driverTable();
     constexpr const char* place = "Media::AudioDecompressor::openStream";
-    if (auto it = table.find(src.wFormatTag); it != table.end())
-        for (const auto& [priority, id] : it->second) {
-            // A driver that refuses or faults (the fault is logged) gives way to the next one.
-            try {
-                if (codecCall("acmDriverOpen", place, [&] { return acmDriverOpen(&driver_, id, 0); }) != 0) {
-                    driver_ = nullptr;
-                    continue;
-                }
-                if (codecCall("acmStreamOpen", place, [&] {
-                        return acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
-                    }) == 0)
-                    break;
-                stream_ = nullptr;
-            } catch (const std::exception&) {
-                stream_ = nullptr;
+    const auto it = table.find(src.wFormatTag);
+    if (it == table.end()) {
+        refusal_ = System::formatText(L"no audio codec is installed for the sound's format (tag 0x%04X).",
+                                      unsigned(src.wFormatTag));
+        return false;
+    }
+    for (const auto& [priority, id] : it->second) {
+        // A driver that refuses or faults (the fault is logged) gives way to the next one.
+        try {
+            if (codecCall("acmDriverOpen", place, [&] { return acmDriverOpen(&driver_, id, 0); }) != 0) {
+                driver_ = nullptr;
+                continue;
             }
-            close();
+            if (codecCall("acmStreamOpen", place, [&] {
+                    return acmStreamOpen(&stream_, driver_, wave, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+                }) == 0)
+                break;
+            stream_ = nullptr;
+        } catch (const std::exception&) {
+            stream_ = nullptr;
         }
+        close();
+    }
     // No driver of the table converts it: no other driver is tried.
-    if (!stream_) return false;
+    if (!stream_) {
+        refusal_ = System::formatText(L"no audio codec accepted the sound's format (tag 0x%04X, %u channels, %u Hz).",
+                                      unsigned(src.wFormatTag), unsigned(src.nChannels), unsigned(src.nSamplesPerSec));
+        return false;
+    }
     output = pcm;
-    // Room for two seconds of source, whole blocks, and what they decode to.
-    sourceCapacity_ = (src.nAvgBytesPerSec * 2 / src.nBlockAlign + 1) * src.nBlockAlign;
+    // Room for two seconds of the decoded sound's bytes (compressed chunks of AVI files can be
+    // long), and for what they decode to.
+    sourceCapacity_ = pcm.nAvgBytesPerSec * 2;
     sourceBuffer_.allocMemory(sourceCapacity_);
     DWORD decoded = 0;
     if (codecCall("acmStreamSize", place, [&] {
@@ -133,6 +149,7 @@ int AudioDecompressor::sourceTag() const {
 }
 
 bool AudioDecompressor::openOutput() {
+    refusal_.clear();
     const WAVEFORMATEX& src = source();
     const int tag = sourceTag();
     if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) {
@@ -146,7 +163,18 @@ bool AudioDecompressor::openOutput() {
     }
     const bool pcm = output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
     const bool real = output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && output.wBitsPerSample == 32;
-    return (pcm || real) && (output.nChannels == 1 || output.nChannels == 2) && output.nSamplesPerSec > 0;
+    if (!pcm && !real) {
+        refusal_ = System::formatText(output.wFormatTag == WAVE_FORMAT_PCM ? L"%u-bit integer sound is not read (16 and 24 bits are)."
+                                                                           : L"%u-bit float sound is not read (32 bits is).",
+                                      unsigned(output.wBitsPerSample));
+        return false;
+    }
+    if (output.nChannels != 1 && output.nChannels != 2) {
+        refusal_ = System::formatText(L"the sound has %u channels: only mono and stereo sound is read.",
+                                      unsigned(output.nChannels));
+        return false;
+    }
+    return output.nSamplesPerSec > 0;
 }
 
 void AudioDecompressor::insertSourceData(const void* bytes, uint32_t size) {

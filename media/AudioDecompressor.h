@@ -8,6 +8,7 @@
 #include <msacm.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/AlignedBuffer.h"
@@ -45,6 +46,8 @@ public:
     void close();
 
     bool isOpen() const { return stream_ != nullptr; }
+    // Why the last initialize or openOutput refused the sound, for the open's message.
+    const std::wstring& refusal() const { return refusal_; }
     uint32_t sourceCapacity() const { return sourceCapacity_; }
     const WAVEFORMATEX& source() const { return *reinterpret_cast<const WAVEFORMATEX*>(format_.data()); }
     WAVEFORMATEX output{};
@@ -57,6 +60,7 @@ private:
     uint32_t sourceCapacity_ = 0, sourceFill_ = 0;
     uint32_t decodedStart_ = 0, decodedFill_ = 0;
     bool start_ = true;
+    std::wstring refusal_;
 };
 
 }  // namespace Media

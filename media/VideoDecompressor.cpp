@@ -43,9 +43,7 @@ bool VideoDecompressor::open(uint32_t handler) {
     return codec_ != nullptr;
 }
 
-bool VideoDecompressor::tryOutput(uint32_t compression, uint16_t bits) {
-    constexpr const char* place = "Media::VideoDecompressor::beginDecompress";
-    const BITMAPINFOHEADER& src = source();
+BITMAPINFOHEADER VideoDecompressor::makeOutput(const BITMAPINFOHEADER& src, uint32_t compression, uint16_t bits) {
     BITMAPINFOHEADER out{};
     out.biSize = sizeof out;
     out.biWidth = src.biWidth;
@@ -54,18 +52,37 @@ bool VideoDecompressor::tryOutput(uint32_t compression, uint16_t bits) {
     out.biBitCount = bits;
     out.biCompression = compression;
     out.biSizeImage = uint32_t(out.biHeight) * ((uint32_t(out.biWidth) * (bits / 8) + 3) & ~3u);
-    auto* in = const_cast<BITMAPINFOHEADER*>(&src);
+    return out;
+}
+
+// Starts decompression into out: the plain messages, or the extended ones for codecs that
+// decode only with rectangles.
+bool VideoDecompressor::start(BITMAPINFOHEADER& out) {
+    constexpr const char* place = "Media::VideoDecompressor::beginDecompress";
+    auto* in = const_cast<BITMAPINFOHEADER*>(&source());
     if (codecCall("ICSendMessage", place, [&] { return ICDecompressQuery(codec_, in, &out); }) != ICERR_OK) return false;
     if (codecCall("ICSendMessage", place, [&] { return ICDecompressBegin(codec_, in, &out); }) == ICERR_OK) {
         begun_ = true;
-    } else {
-        // Codecs that decode only through the extended messages (with rectangles) start there.
-        const LRESULT ex = codecCall("ICSendMessage", place, [&] {
-            return sendDecompressEx(codec_, ICM_DECOMPRESSEX_BEGIN, 0, in, nullptr, &out, nullptr);
-        });
-        if (ex != ICERR_OK) return false;
-        begunEx_ = true;
+        return true;
     }
+    const LRESULT ex = codecCall("ICSendMessage", place, [&] {
+        return sendDecompressEx(codec_, ICM_DECOMPRESSEX_BEGIN, 0, in, nullptr, &out, nullptr);
+    });
+    begunEx_ = ex == ICERR_OK;
+    return begunEx_;
+}
+
+void VideoDecompressor::end() {
+    codecCall("ICSendMessage", "Media::VideoDecompressor::close", [&] {
+        if (begun_) ICDecompressEnd(codec_);
+        if (begunEx_) ICSendMessage(codec_, ICM_DECOMPRESSEX_END, 0, 0);
+    });
+    begun_ = begunEx_ = false;
+}
+
+bool VideoDecompressor::tryOutput(uint32_t compression, uint16_t bits) {
+    BITMAPINFOHEADER out = makeOutput(source(), compression, bits);
+    if (!start(out)) return false;
     output = out;
     buffer.allocMemory(out.biSizeImage);
     return true;
@@ -88,7 +105,11 @@ bool VideoDecompressor::begin() {
         return ICDecompressQuery(codec_, const_cast<BITMAPINFOHEADER*>(&src), &probe);
     }) != ICERR_OK;
     if (checksOutputs && (src.biWidth & 1) == 0 && tryOutput(kYUY2, 16)) return true;
-    if (tryOutput(BI_RGB, 32) || tryOutput(BI_RGB, 24)) return true;
+    if (tryOutput(BI_RGB, 32)) return true;
+    if (tryOutput(BI_RGB, 24)) {
+        unchecked_ = true;
+        return true;
+    }
     close();
     return false;
 }
@@ -101,20 +122,79 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
     const DWORD flags = notKeyFrame ? ICDECOMPRESS_NOTKEYFRAME : 0;
     LRESULT result;
     try {
-        result = send(flags, in, data);
+        result = widen_ ? send(flags, in, data, &native_, nativeBuffer_.pointer)
+                        : send(flags, in, data, &output, buffer.pointer);
+        if (result == ICERR_OK && unchecked_ && !notKeyFrame) checkOutput(in, data);
     } catch (const std::exception&) {
         faulted_ = true;
         throw;
     }
     if (result != ICERR_OK && result != ICERR_DONTDRAW)
         throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
+    if (widen_) widen();
 }
 
-LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* data) {
+// Some codecs of 16-bit pictures (Video 1 on some systems) write 24-bit output with red and
+// blue exchanged, and their non-key frames there do not build on the picture shown. The first
+// key frame is decoded again into the codec's own 16-bit picture (RGB 5-5-5): when that picture,
+// widened, is the 24-bit output with red and blue exchanged, every later frame is decoded onto a
+// 16-bit picture kept here and widened into the 24-bit output; otherwise nothing changes.
+void VideoDecompressor::checkOutput(BITMAPINFOHEADER* in, const void* data) {
+    unchecked_ = false;
+    BITMAPINFOHEADER native = makeOutput(source(), BI_RGB, 16);
+    end();
+    if (start(native)) {
+        nativeBuffer_.allocMemory(native.biSizeImage);
+        if (send(0, in, data, &native, nativeBuffer_.pointer) == ICERR_OK) {
+            const uint32_t w = uint32_t(output.biWidth), h = uint32_t(output.biHeight);
+            const uint32_t nativeRow = native.biSizeImage / h, row = output.biSizeImage / h;
+            bool same = true, exchanged = true;
+            for (uint32_t y = 0; y < h && exchanged; ++y) {
+                const auto* p = reinterpret_cast<const uint16_t*>(nativeBuffer_.pointer + size_t(y) * nativeRow);
+                const uint8_t* q = buffer.pointer + size_t(y) * row;
+                for (uint32_t x = 0; x < w; ++x, q += 3) {
+                    const int r = (p[x] >> 7) & 0xF8, g = (p[x] >> 2) & 0xF8, b = (p[x] << 3) & 0xF8;
+                    auto alike = [](int u, int v) { return std::abs(u - v) <= 8; };
+                    same = same && alike(q[0], b) && alike(q[1], g) && alike(q[2], r);
+                    exchanged = exchanged && alike(q[0], r) && alike(q[1], g) && alike(q[2], b);
+                }
+            }
+            if (exchanged && !same) {
+                native_ = native;
+                widen_ = true;
+                return;
+            }
+        }
+        end();
+    }
+    // The 24-bit output stands: the codec starts on it again from this key frame.
+    BITMAPINFOHEADER out = output;
+    if (!start(out) || send(0, in, data, &output, buffer.pointer) != ICERR_OK)
+        throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
+}
+
+// RGB 5-5-5 rows into the 24-bit output, each 5-bit value spread over 8 bits.
+void VideoDecompressor::widen() {
+    const uint32_t w = uint32_t(output.biWidth), h = uint32_t(output.biHeight);
+    const uint32_t nativeRow = native_.biSizeImage / h, row = output.biSizeImage / h;
+    for (uint32_t y = 0; y < h; ++y) {
+        const auto* p = reinterpret_cast<const uint16_t*>(nativeBuffer_.pointer + size_t(y) * nativeRow);
+        uint8_t* q = buffer.pointer + size_t(y) * row;
+        for (uint32_t x = 0; x < w; ++x, q += 3) {
+            const uint32_t r = (p[x] >> 10) & 31, g = (p[x] >> 5) & 31, b = p[x] & 31;
+            q[0] = uint8_t(b << 3 | b >> 2);
+            q[1] = uint8_t(g << 3 | g >> 2);
+            q[2] = uint8_t(r << 3 | r >> 2);
+        }
+    }
+}
+
+LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* data, BITMAPINFOHEADER* out,
+                                void* target) {
     LRESULT result;
     if (begunEx_) {
         result = codecCall("ICSendMessage", "Media::VideoDecompressor::decodeEx", [&] {
-            return sendDecompressEx(codec_, ICM_DECOMPRESSEX, flags, in, const_cast<void*>(data), &output, buffer.pointer);
+            return sendDecompressEx(codec_, ICM_DECOMPRESSEX, flags, in, const_cast<void*>(data), out, target);
         });
     } else {
         // The frame goes with the chunk id codecs expect: "00dc" for a delta frame, "00db" for a key frame.
@@ -122,8 +202,8 @@ LRESULT VideoDecompressor::send(DWORD flags, BITMAPINFOHEADER* in, const void* d
         frame.dwFlags = flags;
         frame.lpbiInput = in;
         frame.lpInput = const_cast<void*>(data);
-        frame.lpbiOutput = &output;
-        frame.lpOutput = buffer.pointer;
+        frame.lpbiOutput = out;
+        frame.lpOutput = target;
         frame.ckid = (flags & ICDECOMPRESS_NOTKEYFRAME) ? mmioFOURCC('0', '0', 'd', 'c') : mmioFOURCC('0', '0', 'd', 'b');
         result = codecCall("ICSendMessage", "Media::VideoDecompressor::decode", [&] {
             return ICSendMessage(codec_, ICM_DECOMPRESS, DWORD_PTR(&frame), sizeof frame);
@@ -146,6 +226,8 @@ void VideoDecompressor::close() {
     }
     codec_ = nullptr;
     begun_ = begunEx_ = false;
+    unchecked_ = widen_ = false;
+    nativeBuffer_.free();
 }
 
 }  // namespace Media

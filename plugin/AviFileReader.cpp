@@ -1,6 +1,7 @@
 #include "plugin/AviFileReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,23 @@ std::wstring shortText(const std::string& text) {
     return System::fromAnsi(text.substr(0, end) + " " + text.substr(note, text.find('\n', note) - note));
 }
 constexpr uint32_t kNotKeyBit = 0x80000000u;
+
+// Adds a reason to the file's refusal, one line each.
+void addRefusal(std::wstring& refusal, const std::wstring& reason) {
+    if (reason.empty()) return;
+    refusal += (refusal.empty() ? L"" : L"\n") + reason;
+}
+
+// A four-character code as text, "0x..." when it holds characters that are not printable.
+std::wstring codeText(uint32_t code) {
+    std::wstring text;
+    for (int i = 0; i < 4; ++i) {
+        const wchar_t c = wchar_t(uint8_t(code >> (8 * i)));
+        if (c < 0x20 || c > 0x7E) return System::formatText(L"0x%08X", unsigned(code));
+        text += c;
+    }
+    return text;
+}
 
 uint32_t upper(uint32_t code) {
     uint32_t result = 0;
@@ -143,7 +161,7 @@ private:
             // A picture past the largest image is refused from the header before anything is
             // allocated: the stream is ignored like a bad format block, the sound stays, and the
             // reason goes with the refusal so the user learns the size.
-            in.refusal = shortText(e.what());
+            addRefusal(in.refusal, shortText(e.what()));
             return;
         }
         videoId = id;
@@ -162,7 +180,12 @@ private:
 
     void readAudioFormat(uint16_t id, const StreamHeader& header) {
         auto format = readFormat("Plugin::AviFileInput::FileParse::getAudioStreamHeader", 16);
-        if (format.empty() || header.sampleSize == 0 || header.rate == 0 || header.scale == 0) return;
+        if (format.empty() || header.rate == 0 || header.scale == 0) return;
+        if (header.sampleSize == 0) {
+            // Chunks of a variable size each (one MP3 frame per chunk, say): not read.
+            addRefusal(in.refusal, L"the sound stream has no fixed sample size (variable bit rate) and is not read.");
+            return;
+        }
         in.audio_.setSourceFormat(format.data(), uint32_t(format.size()));
         const WAVEFORMATEX& wave = in.audio_.source();
         if (wave.nSamplesPerSec == 0 || wave.nChannels == 0) return;
@@ -311,6 +334,7 @@ bool AviFileInput::open(const std::wstring& path) {
         if ((flag & kInputVideo) && (frameCount <= 0 || !initializeVideoDecoder())) flag &= ~kInputVideo;
         if (flag & kInputAudio) {
             if (audioSampleCount <= 0 || audio_.sourceTag() == 0 || !audio_.openOutput()) {
+                addRefusal(refusal, audio_.refusal());
                 flag &= ~kInputAudio;
             } else {
                 audioFormatTag = audio_.output.wFormatTag;
@@ -348,7 +372,13 @@ bool AviFileInput::initializeVideoDecoder() {
         out.biBitCount = source.biBitCount;
         out.biCompression = code == 0 ? BI_RGB : codec_;
         out.biSizeImage = uint32_t(height) * ((uint32_t(width) * (source.biBitCount / 8) + 3) & ~3u);
-    } else if (!video_.open(codec_) || !video_.begin()) {
+    } else if (!video_.open(codec_)) {
+        addRefusal(refusal, System::formatText(L"no video codec is installed for the video's format (%s).",
+                                               codeText(codec_).c_str()));
+        return false;
+    } else if (!video_.begin()) {
+        addRefusal(refusal, System::formatText(L"no video codec accepted the video's format (%s, %d bits).",
+                                               codeText(codec_).c_str(), int(source.biBitCount)));
         return false;
     }
     const BITMAPINFOHEADER& out = video_.output;
@@ -440,11 +470,19 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int block) {
         uint64_t position = uint64_t(audioRate_ / audioScale_) * blockAlign_ * uint32_t(block);
         if (audio_.isOpen()) {
             // Compressed sound restarts at the whole source block holding the first sample; the
-            // samples before it are decoded and dropped.
-            const uint64_t perBlock = audio_.decodedSize(blockAlign_) / std::max<uint32_t>(out.nBlockAlign, 1);
+            // samples before it are decoded and dropped. The samples per block come from about
+            // eight seconds of blocks: a block of one byte (constant-rate MP3) decodes to a
+            // fraction, and codecs round the size of a short span up to whole frames.
+            const WAVEFORMATEX& src = audio_.source();
+            const uint32_t group = uint32_t(std::clamp<uint64_t>(uint64_t(src.nAvgBytesPerSec) * 8 / blockAlign_, 1,
+                                                                 (64u << 20) / blockAlign_));
+            const double perBlock = double(audio_.decodedSize(group * blockAlign_) / std::max<uint32_t>(out.nBlockAlign, 1)) / group;
             const uint64_t first = uint64_t(out.nSamplesPerSec) * uint32_t(block);
-            position = perBlock ? first / perBlock * blockAlign_ : 0;
-            skip = perBlock ? first % perBlock * out.nBlockAlign : 0;
+            if (perBlock > 0) {
+                const uint64_t blocks = uint64_t(double(first) / perBlock);
+                position = blocks * blockAlign_;
+                skip = (first - std::min<uint64_t>(first, uint64_t(std::llround(double(blocks) * perBlock)))) * out.nBlockAlign;
+            }
         }
         auto it = std::lower_bound(audioIndex.begin(), audioIndex.end(), position,
                                    [](const AudioEntry& e, uint64_t p) { return e.firstByte < p; });

@@ -184,7 +184,8 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
         return {};  // the exception has logged itself
     }
     if (!(file->flag & kind)) {
-        if (failure) *failure = L"the file holds no such media." + (file->refusal.empty() ? std::wstring() : L"\n" + file->refusal);
+        // A stream of that kind the reader refused is named with its reason: the file does hold it.
+        if (failure) *failure = file->refusal.empty() ? L"the file holds no such media." : file->refusal;
         return nullptr;
     }
     return file;

@@ -21,7 +21,9 @@ WaveFileReader::WaveFileReader()
 
 std::shared_ptr<InputFile> WaveFileReader::createFile(const std::wstring& path, int) {
     auto file = std::make_shared<WavFileInput>();
-    return file->open(path) ? file : nullptr;
+    const bool opened = file->open(path);
+    refusal = file->refusal;
+    return opened ? file : nullptr;
 }
 
 WaveFileReader::WavFileInput::~WavFileInput() { decompressor_.close(); }
@@ -72,7 +74,12 @@ bool WaveFileReader::WavFileInput::parse(const std::wstring& path) {
 bool WaveFileReader::WavFileInput::open(const std::wstring& path) {
     try {
         const std::wstring expanded = System::FileName::expanded(path);
-        if (!parse(expanded) || !decompressor_.openOutput()) {
+        if (!parse(expanded)) {
+            flag = 0;
+            return false;
+        }
+        if (!decompressor_.openOutput()) {
+            refusal = decompressor_.refusal();
             flag = 0;
             return false;
         }

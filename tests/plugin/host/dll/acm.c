@@ -1,7 +1,9 @@
 /* An audio codec driver (DriverProc, as ACM drivers are), chosen at build time. Its made-up
    format holds one byte per sample of one channel; each becomes one 16-bit sample of the value
    VALUE. ACM 1 and 2 are codecs of tag 0x7A01 (two drivers of one format), 3 offers tag 0x7A02
-   as a converter only, 4 is a codec of tag 0x7A03 that faults when it converts. */
+   as a converter only, 4 is a codec of tag 0x7A03 that faults when it converts. 5 and 6 are
+   codecs of tag 0x7A04: 5 opens only streams at 22050 Hz, 6 opens every stream and fails the
+   conversion (ACMERR_NOTPOSSIBLE) of one at 11025 Hz. */
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -37,11 +39,14 @@ typedef struct {
 #elif ACM == 4
 #define TAG 0x7A03
 #define SUPPORT ACMDRIVERDETAILS_SUPPORTF_CODEC
+#elif ACM == 5 || ACM == 6
+#define TAG 0x7A04
+#define SUPPORT ACMDRIVERDETAILS_SUPPORTF_CODEC
 #else
 #define TAG 0x7A01
 #define SUPPORT ACMDRIVERDETAILS_SUPPORTF_CODEC
 #endif
-#define VALUE (ACM == 2 ? 16000 : 8000)
+#define VALUE (ACM == 2 ? 16000 : ACM == 6 ? 12000 : 8000)
 
 static void copyName(WCHAR* to, int size, const WCHAR* name) { lstrcpynW(to, name, size); }
 
@@ -97,7 +102,7 @@ __declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR driver, UINT
     case ACMDM_STREAM_OPEN: {
         const StreamInstance* s = (const StreamInstance*)a;
         const WAVEFORMATEX *src = s->pwfxSrc, *dst = s->pwfxDst;
-        if (src->wFormatTag != TAG || src->nChannels != 1 || dst->wFormatTag != WAVE_FORMAT_PCM ||
+        if ((ACM == 5 && src->nSamplesPerSec != 22050) || src->wFormatTag != TAG || src->nChannels != 1 || dst->wFormatTag != WAVE_FORMAT_PCM ||
             dst->wBitsPerSample != 16 || dst->nChannels != 1 || dst->nSamplesPerSec != src->nSamplesPerSec)
             return ACMERR_NOTPOSSIBLE;
         return MMSYSERR_NOERROR;
@@ -115,8 +120,10 @@ __declspec(dllexport) LRESULT WINAPI DriverProc(DWORD_PTR id, HDRVR driver, UINT
     case ACMDM_STREAM_CONVERT: {
         /* The header starts as the caller's ACMSTREAMHEADER does. */
         ACMSTREAMHEADER* h = (ACMSTREAMHEADER*)b;
+        const StreamInstance* s = (const StreamInstance*)a;
         DWORD n = h->cbSrcLength, i;
         if (ACM == 4) return fault();
+        if (ACM == 6 && s->pwfxSrc->nSamplesPerSec == 11025) return ACMERR_NOTPOSSIBLE;
         if (n > h->cbDstLength / 2) n = h->cbDstLength / 2;
         for (i = 0; i < n; ++i) ((short*)h->pbDst)[i] = VALUE;
         h->cbSrcLengthUsed = n;
