@@ -52,6 +52,9 @@ TEST(OwnerlessBoxes, WithoutAWindowServiceBoxesHaveNoOwnerAndHoldTheWholeThread)
     HWND own = CreateWindowExW(0, L"STATIC", L"own window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80, nullptr,
                                nullptr, nullptr, nullptr);
     ASSERT_TRUE(own);
+    // A quit an earlier test of this program left in the queue would end the boxes at once.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     const std::pair<const char*, std::function<void()>> boxes[] = {
         {"confirm", [] { EXPECT_TRUE(Dialog::showConfirm(L"続けますか？", true)); }},
         {"error", [] { Dialog::showError(L"%s", L"失敗しました"); }},
