@@ -76,14 +76,9 @@ bool AnchorEffectBase::positionMoves() const {
                        [](const EffectItemNumber* item) { return item->values.size() > 1; });
 }
 
-bool AnchorEffectBase::isSectionAnchorAvailable(const Render::RenderObject& context) const {
-    // The effect's number items taken together: the one holding the most values decides.
-    int32_t largest = 0;
-    if (const auto* self = dynamic_cast<const EffectBase*>(this))
-        for (const EffectItem* item : self->items)
-            if (const auto* number = dynamic_cast<const EffectItemNumber*>(item))
-                largest = std::max(largest, int32_t(number->values.size()));
-    return EffectItemNumber::isSectionCountAvailable(context, largest);
+bool AnchorEffectBase::isSectionAnchorAvailable(const EffectItemNumberGroup& group, const Render::RenderObject& context) {
+    return std::all_of(group.items.begin(), group.items.end(),
+                       [&](const EffectItemNumber* item) { return item->isSectionValueAvailable(context); });
 }
 
 bool AnchorEffectBase::pathVisible() const {

@@ -47,9 +47,9 @@ public:
 
     // Whether any position item holds more than one value.
     bool positionMoves() const;
-    // Whether the context's frame has a value of its own in the effect's number items, judged
-    // by the largest value count among them (none counts as 0).
-    bool isSectionAnchorAvailable(const Render::RenderObject& context) const;
+    // Whether every item of the group has a value of its own at the context's frame, so that an
+    // anchor there edits that section point.
+    static bool isSectionAnchorAvailable(const EffectItemNumberGroup& group, const Render::RenderObject& context);
     // Whether the position has a path worth drawing: it moves and every movement draws one.
     bool pathVisible() const;
     // The section's value index of every position item (value index rule); false when one

@@ -222,7 +222,6 @@ void Direct3DService::drawTriangle(const XYZ_COL& a, const XYZ_COL& b, const XYZ
 }
 
 void Direct3DService::bindVertexShader(const VertexShader& shader) {
-    shader.create();
     if (boundStateCache.vertexShader == shader.shader.Get() && boundStateCache.inputLayout == shader.inputLayout.Get())
         return;
     boundStateCache.vertexShader = shader.shader.Get();
@@ -232,14 +231,12 @@ void Direct3DService::bindVertexShader(const VertexShader& shader) {
 }
 
 void Direct3DService::bindPixelShader(const PixelShader& shader) {
-    shader.create();
     if (boundStateCache.pixelShader == shader.shader.Get()) return;
     boundStateCache.pixelShader = shader.shader.Get();
     context->PSSetShader(shader.shader.Get(), nullptr, 0);
 }
 
 void Direct3DService::bindComputeShader(const ComputeShader& shader) {
-    shader.create();
     if (boundStateCache.computeShader == shader.shader.Get()) return;
     boundStateCache.computeShader = shader.shader.Get();
     context->CSSetShader(shader.shader.Get(), nullptr, 0);

@@ -147,7 +147,6 @@ void PixelShader::drawFullScreenTex(PixelShader* shader, ID3D11BlendState* blend
 template <class Target>
 void PixelShader::run(Target& target, ID3D11ShaderResourceView* view0, ID3D11ShaderResourceView* view1,
                       ID3D11Buffer* const* constants, ID3D11BlendState* blend, const float* factor) {
-    create();  // its draw function comes with it
     auto* context = Direct3D->context.Get();
     if (constants) context->PSSetConstantBuffers(0, 1, constants);
     Direct3D->setRenderTarget(target);

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "media/Direct3DService.h"
 
@@ -25,32 +24,6 @@ public:
     Direct3DService* Direct3D;
 };
 
-// Byte code of a shader made on first use: the shader set's shaders are many, and the software
-// device compiles and keeps each shader as it is made, so a run that never draws with one never
-// pays for it.
-template <class Shader>
-class DeferredLoad {
-public:
-    // Keeps the byte code, which must outlive the shader (the program's compiled-in shaders), and
-    // makes the shader when it is first bound or drawn with.
-    void deferFromMemory(const void* code, size_t size) {
-        deferredCode_ = code;
-        deferredSize_ = size;
-    }
-    // Makes a deferred shader now; once, from any thread. Nothing for a shader loaded at once.
-    void create() const {
-        if (!deferredCode_) return;
-        std::call_once(created_, [this] {
-            const_cast<Shader*>(static_cast<const Shader*>(this))->loadFromMemory(deferredCode_, deferredSize_);
-        });
-    }
-
-private:
-    const void* deferredCode_ = nullptr;
-    size_t deferredSize_ = 0;
-    mutable std::once_flag created_;
-};
-
 class ShaderCompile {
 public:
     // HLSL to byte code; warnings count as errors.
@@ -62,7 +35,7 @@ public:
     static Microsoft::WRL::ComPtr<ID3D11ShaderReflection> getShaderReflection(const void* code, size_t size);
 };
 
-class PixelShader : public ShaderBase, public ShaderCompile, public DeferredLoad<PixelShader> {
+class PixelShader : public ShaderBase, public ShaderCompile {
 public:
     using DrawFunction = std::function<void(PixelShader*, ID3D11BlendState*, const float*)>;
 
@@ -106,7 +79,7 @@ private:
              ID3D11Buffer* const* constants, ID3D11BlendState* blend, const float* factor);
 };
 
-class ComputeShader : public ShaderBase, public ShaderCompile, public DeferredLoad<ComputeShader> {
+class ComputeShader : public ShaderBase, public ShaderCompile {
 public:
     void loadFromMemory(const void* code, size_t size);
     void compile(const char* sourceName, const char* text, const char* entry);
@@ -115,7 +88,7 @@ public:
     Microsoft::WRL::ComPtr<ID3D11ComputeShader> shader;
 };
 
-class VertexShader : public DeferredLoad<VertexShader> {
+class VertexShader {
 public:
     VertexShader() : Direct3D(&Direct3DService::Get()) {}
     VertexShader(const VertexShader&) = delete;

@@ -66,10 +66,9 @@
 namespace Resource {
 namespace {
 
-// The shader is made when it is first used.
 template <class S, size_t N>
 void load(S& shader, const unsigned char (&code)[N]) {
-    shader.deferFromMemory(code, N);
+    shader.loadFromMemory(code, N);
 }
 
 }  // namespace

@@ -354,17 +354,27 @@ void EditService::updateSceneSetting(const std::wstring& path) {
     section.sceneChanged = 1;
     section.sceneId = currentScene->id;
     Scene& scene = *currentScene;
+    bool tooLarge = false;
     if (media.hasVideo && media.videoRate > 0 && media.videoScale > 0 && media.width > 0 && media.height > 0) {
         scene.videoRate = media.videoRate, scene.videoScale = media.videoScale;
-        // A movie whose frame is larger than a scene may be leaves the scene's size as it was.
+        // A movie whose frame is larger than a scene may be leaves the scene's size as it was,
+        // and the user who dropped it is told so.
         if (media.width <= Scene::kMaxSize && media.height <= Scene::kMaxSize &&
             int64_t(media.width) * media.height <= Scene::kMaxPixels)
             scene.width = media.width, scene.height = media.height;
+        else
+            tooLarge = true;
     }
     if (media.hasAudio && media.audioRate > 0) scene.audioRate = media.audioRate;
     section.close();
     markModified();
     System::Log::info("Edit::EditService::updateSceneSetting", "update scnene setting");
+    if (tooLarge) {
+        System::Log::warnW("Edit::EditService::updateSceneSetting", L"scene size kept. %s=%dx%d (largest %lld pixels)",
+                           path.c_str(), media.width, media.height, static_cast<long long>(Scene::kMaxPixels));
+        Dialog::postError(L"動画のサイズ(%dx%d)がシーンの上限(8192x8192ピクセル)を超えるため、シーンのサイズは変更しませんでした\n%s",
+                          media.width, media.height, path.c_str());
+    }
 }
 
 bool EditService::createSceneFromTboFile(const std::wstring& path) {

@@ -39,25 +39,13 @@ ModelCacheKey ModelCache::makeKey(const std::wstring& path, bool adjustCoordinat
     return {adjustCoordinates ? L"*" + path : path, 0};
 }
 
-bool ModelCache::failedBefore(const std::wstring& key) {
-    std::lock_guard lock(failedMutex_);
-    auto found = failed_.find(key);
-    if (found == failed_.end()) return false;
-    const std::wstring path = !key.empty() && key.front() == L'*' ? key.substr(1) : key;
-    if (found->second == System::File::writeStamp(System::FileName::expanded(path))) return true;
-    failed_.erase(found);
-    return false;
-}
-
 std::shared_ptr<Media::ModelBuffer> ModelCache::get(const std::wstring& path, bool adjustCoordinates) {
     const auto key = makeKey(path, adjustCoordinates);
-    if (failedBefore(key.name)) return nullptr;
     return cache_.get(key, [this, key] { loadModel(key); });
 }
 
 void ModelCache::preLoad(const std::wstring& path, bool adjustCoordinates) {
     const auto key = makeKey(path, adjustCoordinates);
-    if (failedBefore(key.name)) return;
     cache_.preLoad(key, [this, key] { loadModel(key); });
 }
 
@@ -81,8 +69,12 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
         std::lock_guard lock(failedMutex_);
         if (model)
             failed_.erase(key.name);
-        else
-            logged = !failed_.insert_or_assign(key.name, System::File::writeStamp(System::FileName::expanded(path))).second;
+        else {
+            const uint64_t stamp = System::File::writeStamp(System::FileName::expanded(path));
+            auto [entry, added] = failed_.try_emplace(key.name, stamp);
+            logged = !added && entry->second == stamp;
+            entry->second = stamp;
+        }
     }
     if (model) {
         // A model drawn without a part it names (a texture file) says so once a load.

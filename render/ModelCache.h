@@ -31,7 +31,8 @@ public:
     ModelCache& operator=(const ModelCache&) = delete;
 
     static ModelCacheKey makeKey(const std::wstring& path, bool adjustCoordinates);
-    // The model, loaded on a miss (waiting for the loader); empty for a file that gives none.
+    // The model, loaded on a miss (waiting for the loader); empty for a file that gives none,
+    // which the next call reads again.
     std::shared_ptr<Media::ModelBuffer> get(const std::wstring& path, bool adjustCoordinates);
     void preLoad(const std::wstring& path, bool adjustCoordinates);
     void setCacheSize(int megabytes);
@@ -43,11 +44,8 @@ private:
     void loadModel(const ModelCacheKey& key);
 
     Plugin::InputService* input_;
-    // Whether the key's last load failed and its file has not been written since: a model
-    // asked for on every frame is read, and its failure reported, once.
-    bool failedBefore(const std::wstring& key);
-
-    // Keys whose last load failed, with their file's write stamp then.
+    // Keys whose last load failed, with their file's write stamp then. A failed model is read
+    // again at every get; its failure is reported once until the file is written again.
     std::mutex failedMutex_;
     std::map<std::wstring, uint64_t> failed_;
     int32_t cacheSize_ = 64;

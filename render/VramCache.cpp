@@ -49,25 +49,9 @@ VramCache::Creator VramCache::imageCreator(const std::wstring& path) {
         auto image = images_.getImageFile(path);
         if (!image) return {};
         auto buffer = createResourceBuffer(image);
-        image.reset();
-        if (!keepOversized(path, buffer)) store_.put({path, 0}, buffer, gpuBytes(buffer->width, buffer->height));
+        store_.put({path, 0}, buffer, gpuBytes(image->width, image->height));
         return buffer;
     };
-}
-
-std::shared_ptr<Media::ResourceBuffer> VramCache::findOversized(const std::wstring& path) {
-    std::lock_guard lock(mutex_);
-    return oversized_ && oversizedPath_ == path ? oversized_ : nullptr;
-}
-
-bool VramCache::keepOversized(const std::wstring& path, const std::shared_ptr<Media::ResourceBuffer>& buffer) {
-    if (settings_.vramCacheSize <= 0 || gpuBytes(buffer->width, buffer->height) <= limit_) return false;
-    // Called with mutex_ held by the store's creator, or without it from the bypass.
-    oversizedPath_ = path;
-    oversized_ = buffer;
-    // The decoded picture is on the GPU now; its CPU copy need not stay beside it.
-    images_.removeIf([&path](const ImageCacheKey& key) { return key.name == path; });
-    return true;
 }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::findOrCreate(const Key& key, const Creator& creator) {
@@ -76,38 +60,35 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::findOrCreate(const Key& key, c
     return creator ? creator() : nullptr;
 }
 
-std::shared_ptr<Media::ResourceBuffer> VramCache::imageBuffer(const std::wstring& path) {
-    // The image kept aside is outside the budget and does not count in a frame's usage.
-    if (auto kept = findOversized(path)) return kept;
-    if (storeInUse()) {
-        auto shared = findOrCreate({path, 0}, imageCreator(path));
-        if (shared && shared != findOversized(path)) usage_ += gpuBytes(shared->width, shared->height);
-        return shared;
-    }
+std::shared_ptr<Media::ResourceBuffer> VramCache::bypassStore(const std::wstring& path) {
     auto image = images_.getImageFile(path);
     if (!image) return {};
-    std::shared_ptr<Media::ResourceBuffer> buffer = createResourceBuffer(image);
-    image.reset();
-    {
-        std::lock_guard lock(mutex_);
-        if (keepOversized(path, buffer)) return buffer;
-    }
-    usage_ += gpuBytes(buffer->width, buffer->height);
-    return buffer;
+    usage_ += gpuBytes(image->width, image->height);
+    return createResourceBuffer(image);
 }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstring& path) {
-    auto shared = imageBuffer(path);
-    return shared ? shared->clone() : nullptr;
+    if (!storeInUse()) return bypassStore(path);
+    auto shared = findOrCreate({path, 0}, imageCreator(path));
+    if (!shared) return {};
+    usage_ += gpuBytes(shared->width, shared->height);
+    return shared->clone();
 }
 
-std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) { return imageBuffer(path); }
+std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
+    if (!storeInUse()) return bypassStore(path);
+    // Counted as well: image objects draw their still from the shared buffer, and a frame of them
+    // is measured against the budget as their copies would be.
+    auto shared = findOrCreate({path, 0}, imageCreator(path));
+    if (shared) usage_ += gpuBytes(shared->width, shared->height);
+    return shared;
+}
 
 void VramCache::preloadImageFile(const std::wstring& path) {
     bool stored;
     {
         std::lock_guard lock(mutex_);
-        stored = store_.contains({path, 0}) || (oversized_ && oversizedPath_ == path);
+        stored = store_.contains({path, 0});
     }
     if (!stored) images_.preloadImageFile(path);
 }
@@ -142,13 +123,11 @@ void VramCache::beginFrame() {
 void VramCache::clear() {
     std::lock_guard lock(mutex_);
     store_.clear();
-    oversized_.reset();
-    oversizedPath_.clear();
 }
 
 bool VramCache::isStored(const std::wstring& path) {
     std::lock_guard lock(mutex_);
-    return store_.contains({path, 0}) || (oversized_ && oversizedPath_ == path);
+    return store_.contains({path, 0});
 }
 
 }  // namespace Cache

@@ -1,8 +1,7 @@
 #pragma once
 // GPU copies of image files in front of the image cache, and GPU buffers that effects keep from
 // one frame to the next. A frame that asked for more than the budget makes the next frame
-// bypass the store, so a working set larger than the budget does not churn it. One image larger
-// than the whole budget is kept aside, so a huge still image is converted once, not every frame.
+// bypass the store, so a working set larger than the budget does not churn it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -62,11 +61,8 @@ private:
     void loadSettings();
     bool storeInUse() const;
     Creator imageCreator(const std::wstring& path);
-    // The buffer of an image file: the one kept aside, a stored one, or a new one.
-    std::shared_ptr<Media::ResourceBuffer> imageBuffer(const std::wstring& path);
-    std::shared_ptr<Media::ResourceBuffer> findOversized(const std::wstring& path);
-    // Keeps a new buffer larger than the budget aside; true when it is.
-    bool keepOversized(const std::wstring& path, const std::shared_ptr<Media::ResourceBuffer>& buffer);
+    // A new buffer made from the image cache's picture, not stored; its use is counted.
+    std::shared_ptr<Media::ResourceBuffer> bypassStore(const std::wstring& path);
     static Key effectKey(uint64_t effectId) { return {L":" + std::to_wstring(effectId), 0}; }
 
     ImageCache& images_;
@@ -74,8 +70,6 @@ private:
     System::Config config_{"Cache"};  // after settings_: stores them when the cache goes
     System::LruCache<Key, Media::ResourceBuffer, MediaCacheKeyHash> store_;
     std::mutex mutex_;
-    std::wstring oversizedPath_;
-    std::shared_ptr<Media::ResourceBuffer> oversized_;
     std::atomic<uint64_t> usage_{0};
     std::atomic<uint64_t> previousUsage_{0};
     std::atomic<uint64_t> limit_{0};

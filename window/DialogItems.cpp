@@ -78,8 +78,8 @@ bool DialogItem::getRealValue(HWND control, double& value, double minimum, doubl
         wchar_t* end = nullptr;
         errno = 0;
         double number = wcstod(text.c_str(), &end);
-        // The whole text is the number: "1,2" or "15px" is refused, not read as its head.
-        if (end != text.c_str() && *end == 0 && errno != ERANGE) {
+        // Read as far as it is a number: "15px" is 15, "1,2" is 1.
+        if (end != text.c_str() && errno != ERANGE) {
             valid = minimum <= number && number <= maximum;
             if (valid) value = number;
         }

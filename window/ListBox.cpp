@@ -25,26 +25,6 @@ struct State {
 
 int32_t itemCount() { return int32_t(SendMessageW(state.window, LB_GETCOUNT, 0, 0)); }
 
-// The width that shows the longest item whole, beside the scroll bar and the border.
-int32_t widestItem() {
-    HDC dc = GetDC(state.window);
-    if (!dc) return 0;
-    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(state.window, WM_GETFONT, 0, 0)));
-    int32_t widest = 0;
-    std::wstring text;
-    for (int32_t i = 0, n = itemCount(); i < n; ++i) {
-        LRESULT length = SendMessageW(state.window, LB_GETTEXTLEN, WPARAM(i), 0);
-        if (length <= 0) continue;
-        text.assign(size_t(length) + 1, L'\0');
-        SendMessageW(state.window, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
-        SIZE size{};
-        if (GetTextExtentPoint32W(dc, text.c_str(), int(length), &size)) widest = std::max<int32_t>(widest, size.cx);
-    }
-    SelectObject(dc, old);
-    ReleaseDC(state.window, dc);
-    return widest == 0 ? 0 : widest + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXBORDER) + 8;
-}
-
 }  // namespace
 
 void ListBox::initialize() {
@@ -82,12 +62,7 @@ void ListBox::show(HWND window, int32_t x, int32_t y, int32_t width, int32_t off
     int32_t screenBottom = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN);
     int32_t top = p.y + offset;
     if (top + height > screenBottom) top = p.y - height;
-    // As wide as its longest item (a font's whole family name), within the screen.
-    const int32_t screenLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int32_t screenRight = screenLeft + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    width = std::min(std::max(width, widestItem()), screenRight - screenLeft);
-    int32_t left = std::max(std::min(int32_t(p.x), screenRight - width), screenLeft);
-    SetWindowPos(state.window, HWND_TOP, left, top, width, height, SWP_NOACTIVATE);
+    SetWindowPos(state.window, HWND_TOP, p.x, top, width, height, SWP_NOACTIVATE);
     SendMessageW(state.window, LB_SETCURSEL, WPARAM(state.selected), 0);
     SendMessageW(state.window, LB_SETTOPINDEX, WPARAM(std::max(state.selected, 0)), 0);
     ShowWindow(state.window, SW_SHOW);

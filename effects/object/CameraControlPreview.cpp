@@ -229,7 +229,8 @@ void CameraControl::drawCameraAnchors(Render::RenderObject& context, const std::
     if (context.scene->focus == context.object)
         list.addProjectedCross(context.object, self, target, viewProjection, 0);
 
-    const bool sectionAnchors = isSectionAnchorAvailable(context);
+    const bool sectionAnchors =
+        isSectionAnchorAvailable(position, context) && isSectionAnchorAvailable(targetGroup, context);
     list.addImage(context.object, self, Anchor::kCameraIconId, freeViewActive ? 0 : sectionAnchors ? 1 : 2);
 
     const bool followsCamera = targetLayer.movement == EffectService::noMove() && !targetLayer.values.empty() &&

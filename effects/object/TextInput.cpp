@@ -153,24 +153,23 @@ std::wstring TextInput::expandText(Render::RenderObject* context) {
     const std::wstring& source = text.text;
     // Each "<?" opens a block that ends at the first "?>" after it (no NUL inside); a "<?" without
     // an end stays text. A plain search: a pattern matcher walks such blocks recursively, and a
-    // long one ran the thread out of stack.
+    // long one ran the thread out of stack. Every block runs in order, and each replaces every
+    // copy of its whole text still in the result: a block written twice shows its first output.
     size_t open = source.find(L"<?");
     if (open == std::wstring::npos) return source;
-    std::wstring expanded;
-    size_t done = 0;
-    for (; open != std::wstring::npos; open = source.find(L"<?", done)) {
+    std::wstring expanded = source;
+    for (size_t from = 0; open != std::wstring::npos; open = source.find(L"<?", from)) {
         size_t close = source.find(L"?>", open + 2);
         if (close == std::wstring::npos) break;
         if (size_t nul = source.find(L'\0', open + 2); nul < close) {
-            expanded.append(source, done, nul + 1 - done);
-            done = nul + 1;
+            from = nul + 1;
             continue;
         }
-        expanded.append(source, done, open - done);
-        expanded += expandScript(context, source.substr(open + 2, close - open - 2));
-        done = close + 2;
+        from = close + 2;
+        const std::wstring output = expandScript(context, source.substr(open + 2, close - open - 2));
+        System::replaceAll(expanded, std::wstring_view(source).substr(open, from - open), output);
     }
-    return expanded.append(source, done, std::wstring::npos);
+    return expanded;
 }
 
 std::unique_ptr<Media::TextDraw> TextInput::makeTextDraw(Render::RenderObject* context) {

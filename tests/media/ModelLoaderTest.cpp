@@ -269,6 +269,27 @@ TEST(ModelCache, OneEntryPerFileAndAdjustFlag) {
     EXPECT_FALSE(cache.get(files.folder + L"none.obj", false));
 }
 
+// A model that could not be read is read again at the next get: a file held open by another
+// program loads once it is let go, though its write time and size never changed. Its failure is
+// reported once.
+TEST(ModelCache, AFailedModelIsReadAgainAtTheNextGet) {
+    ModelFiles files;
+    LogCapture log;
+    const auto path = files.write(L"held.obj", std::string(kQuad) + "f 1//1 2//1 3//1 4//1\n");
+    Cache::ModelCache cache;
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(cache.get(path, false));
+    EXPECT_FALSE(cache.get(path, false));
+    CloseHandle(held);
+    auto model = cache.get(path, false);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->getDataSize(), 6u * 32);
+    int failures = 0;
+    for (const auto& line : log.lines()) failures += line.find("model file load failed") != std::string::npos;
+    EXPECT_EQ(failures, 1);
+}
+
 // Faces of one or two vertices draw nothing and are skipped; text read in blocks keeps lines
 // that straddle two blocks whole; models past the limits are refused, naming the limit.
 TEST(ModelLoader, ShortFacesLongFilesAndLimits) {

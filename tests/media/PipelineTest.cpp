@@ -137,7 +137,6 @@ TEST(BoundStateCache, IdenticalDrawsBindOnceAndFactorsAlwaysRebind) {
     EXPECT_EQ(d3d.boundStateCache.rasterizerState, Resource::ResourceService::Get().rasterizerStateList.get(0));
 
     const float red[4] = {1, 0, 0, 1};
-    shaders().fillColor.create();  // the set's shaders are made on first use
     d3d.context->PSSetShader(shaders().fillColor.shader.Get(), nullptr, 0);
     shaders().fillWhite.draw(target, constants16(red), nullptr);
     EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 0, 0, 1}), 1e-3);
@@ -165,34 +164,6 @@ TEST(BoundStateCache, AShaderThatLoadsNewCodeIsBoundAgain) {
     const float red[4] = {1, 0, 0, 1};
     shader.draw(target, constants16(red), nullptr);
     EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 0, 0, 1}), 1e-3);
-}
-
-// A deferred shader is made by its first draw or bind, once, however many threads meet there.
-TEST(Shaders, DeferredShadersAreMadeOnFirstUseOnce) {
-    Media::PixelShader white;
-    white.deferFromMemory(kShaderFillWhite, sizeof kShaderFillWhite);
-    EXPECT_FALSE(white.shader);
-    Media::ResourceBuffer target(1, 1);
-    white.draw(target, nullptr, nullptr);
-    EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1, 1, 1, 1}), 1e-3);
-
-    Media::VertexShader vertex;
-    vertex.deferFromMemory(kShaderTestLayoutVertex, sizeof kShaderTestLayoutVertex);
-    Media::PixelShader color;
-    color.deferFromMemory(kShaderFillColor, sizeof kShaderFillColor);
-    std::atomic<ID3D11PixelShader*> seen[4] = {};
-    std::vector<std::thread> threads;
-    for (auto& slot : seen)
-        threads.emplace_back([&] {
-            color.create();
-            slot = color.shader.Get();
-        });
-    for (auto& thread : threads) thread.join();
-    for (auto& slot : seen) EXPECT_EQ(slot.load(), color.shader.Get());
-    EXPECT_TRUE(color.drawFunction);
-    Media::Direct3DService::Get().bindVertexShader(vertex);
-    EXPECT_TRUE(vertex.shader);
-    EXPECT_TRUE(vertex.inputLayout);
 }
 
 // A service of its own, so that its Direct2D context is not made yet: threads that meet on its
@@ -332,7 +303,6 @@ TEST(Shaders, ReflectionChoosesDrawsAndLayouts) {
     three.loadFromMemory(kShaderTestThreeInputs, sizeof kShaderTestThreeInputs);
     Media::ResourceBuffer target(1, 1);
     EXPECT_THROW(three.draw(target, nullptr, nullptr), std::bad_function_call);
-    shaders().sampleCopy.create();
     EXPECT_TRUE(shaders().sampleCopy.drawFunction);
     Media::VertexShader layout;
     EXPECT_NO_THROW(layout.loadFromMemory(kShaderTestLayoutVertex, sizeof kShaderTestLayoutVertex));

@@ -267,3 +267,52 @@ TEST(ShaderSet, YuvShadersApplyTheirBlocks) {
     shaders().yuvToRgb.draw(target, *source, constants.buffer.GetAddressOf(), nullptr);
     EXPECT_PIXEL_NEAR(readBack(target.texture.Get())[0], (Float4{1.75f + 0.25f, 0.5f, -1, 1}), 1e-3);
 }
+
+// The set is whole once built: every shader made and every pixel shader with its draw function,
+// before anything drew with them. Byte code the device refuses throws from the load, naming the
+// call, so a set holding such a shader is never built.
+TEST(ShaderSet, BuiltWholeAndARefusedShaderThrows) {
+    Resource::ShaderSet set;
+    auto& o = set.objects;
+    for (Media::PixelShader* pixel :
+         {&set.yuvToRgb, &set.rgbToYuv, &set.copy, &set.fillColor, &set.fillWhite, &set.copyOffset, &set.copyOffsetClamp,
+          &set.copyDual, &set.alphaToColor, &set.scaleAlpha, &set.scaleAlphaOffset, &set.sampleCopy, &set.premultiply,
+          &set.unpremultiply, &set.opaque, &set.clampPremultiplied, &set.saturate, &set.boxShrinkX, &set.boxShrinkY,
+          &set.shrinkSupersample, &set.resizeLinearX, &set.resizeLinearY, &set.resizeAreaX, &set.resizeAreaY,
+          &set.lumaThreshold, &set.expCurve, &set.logCurve, &set.lumaMask, &set.blendComposite,
+          &set.blendCompositeOffset, &set.yuy2PackedToRgb}) {
+        EXPECT_TRUE(pixel->shader);
+        EXPECT_TRUE(pixel->drawFunction);  // the full-screen passes
+    }
+    for (Media::PixelShader* pixel :
+         {&o.objectTexture, &o.objectColor, &o.objectTextureDepth, &o.objectColorDepth, &o.objectTextureNormal,
+          &o.objectColorNormal, &o.shadowTexture, &o.shadowColor, &o.objectTexturePlain, &o.lighting,
+          &o.transparentResolve, &o.focusRadius, &o.focusBlur})
+        EXPECT_TRUE(pixel->shader);
+    for (Media::VertexShader* vertex :
+         {&set.fullScreenVertexShader, &set.fullScreenTexVertexShader, &o.objectTextureVertex, &o.objectColorVertex,
+          &o.objectTextureDepthVertex, &o.objectColorDepthVertex, &o.objectTextureNormalVertex,
+          &o.objectColorNormalVertex, &o.shadowTextureVertex, &o.shadowColorVertex, &o.lightingVertex}) {
+        EXPECT_TRUE(vertex->shader);
+        EXPECT_TRUE(vertex->inputLayout);
+    }
+    for (Media::ComputeShader* compute : {&set.putPixel, &set.copyPixel, &set.copyPixelFrom}) EXPECT_TRUE(compute->shader);
+
+    const unsigned char refused[64] = {'D', 'X', 'B', 'C'};
+    struct Case {
+        const char* call;
+        std::function<void()> load;
+    } cases[] = {
+        {"Direct3D.device->CreatePixelShader", [&] { Media::PixelShader().loadFromMemory(refused, sizeof refused); }},
+        {"Direct3D.device->CreateVertexShader", [&] { Media::VertexShader().loadFromMemory(refused, sizeof refused); }},
+        {"Direct3D.device->CreateComputeShader", [&] { Media::ComputeShader().loadFromMemory(refused, sizeof refused); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.load();
+            ADD_FAILURE() << c.call << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.call), std::string::npos) << e.what();
+        }
+    }
+}

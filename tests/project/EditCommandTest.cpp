@@ -559,7 +559,7 @@ TEST_F(MovementFixture, MovementSettingsReachEveryItemOfALinkedGroup) {
     // Cancelled, or refused with the field's message (no number, a value out of range), the
     // dialog changes nothing.
     const size_t before = steps();
-    for (const wchar_t* answer : {L"", L"1,2", L"abc", L"設定値=40", L"1e12", L"nan"}) {
+    for (const wchar_t* answer : {L"", L"abc", L"設定値=40", L"1e12", L"nan"}) {
         DeleteFileW(modal.path.c_str());
         answerTexts(answer);
         Cmd::editMovementSettings(object, position.x);
@@ -570,6 +570,18 @@ TEST_F(MovementFixture, MovementSettingsReachEveryItemOfALinkedGroup) {
                 << modal.boxes();
     }
     EXPECT_EQ(steps(), before);
+
+    // A field reads its number as far as the text is one: the rest is ignored.
+    struct Typed {
+        const wchar_t* answer;
+        double value;
+    } typed[] = {{L"1,2", 1}, {L" 20px ", 20}, {L"-3.5e1x", -35}};
+    for (const Typed& t : typed) {
+        answerTexts(t.answer);
+        Cmd::editMovementSettings(object, position.x);
+        EXPECT_EQ(position.x.params, std::vector<double>{t.value}) << System::toUtf8(t.answer);
+    }
+    EXPECT_EQ(steps(), before + 3);
 }
 
 TEST_F(MovementFixture, LinkingAGroupHandsTheItemsMovementToTheOthers) {

@@ -147,45 +147,48 @@ TEST_F(ImageLoadTest, StillImageRendersToTheFilesPixels) {
 TEST_F(ImageLoadTest, FrameOverTheVramBudgetMakesTheNextFrameBypassTheStore) {
     auto& vram = caches->vramCache();
     vram.setCacheSize(1);  // 1 MiB; an image costs width x height x 8 bytes
-    std::vector<Rgb> big(size_t(300) * 300, {10, 20, 30});
-    const std::wstring large = file(L"large.bmp"), other = file(L"other.bmp");
-    writeBmp(large, 300, 300, big);
-    writeBmp(other, 300, 300, big);
+    std::vector<Rgb> big(size_t(400) * 400, {10, 20, 30});
+    const std::wstring large = file(L"large.bmp");
+    writeBmp(large, 400, 400, big);
     const std::wstring small = solidFile(L"small.bmp", {1, 2, 3}), late = solidFile(L"late.bmp", {4, 5, 6});
     addImage(small, false, 0, 99, 0);
     render(0);
     EXPECT_TRUE(vram.isStored(small));
 
-    // Two images within the budget each, over it together.
+    // One image larger than the whole budget: counted like any other, and not kept.
     addImage(large, false, 0, 99, 1);
-    addImage(other, false, 0, 99, 2);
     render(0);
-    const uint64_t frameUsage = (2 * 300u * 300 + 2 * 2) * 8;
+    const uint64_t frameUsage = (400u * 400 + 2 * 2) * 8;
     EXPECT_EQ(vram.usageThisFrame(), frameUsage);
+    EXPECT_FALSE(vram.isStored(large));
     // Each frame counts only its own images, and the frame after one over budget stores nothing new.
-    addImage(late, false, 0, 99, 3);
+    addImage(late, false, 0, 99, 2);
     render(0);
     EXPECT_EQ(vram.usageThisFrame(), frameUsage + 2 * 2 * 8);
     EXPECT_FALSE(vram.isStored(late));
 }
 
-// An image larger than the whole budget is converted once and kept aside, outside the budget:
-// later frames and model textures take the same GPU buffer, and its decoded copy is let go.
-TEST_F(ImageLoadTest, AnImageOverTheWholeVramBudgetIsConvertedOnce) {
+// A still larger than the whole budget shows in every frame, each frame making its GPU copy anew
+// and counting it; once a frame stays below the budget the store is used again.
+TEST_F(ImageLoadTest, AnImageOverTheWholeVramBudgetIsCountedInEveryFrame) {
     auto& vram = caches->vramCache();
     vram.setCacheSize(1);
-    const std::wstring huge = file(L"huge.bmp");
+    const std::wstring huge = file(L"huge.bmp"), small = solidFile(L"small.bmp", {1, 2, 3});
     writeBmp(huge, 400, 400, std::vector<Rgb>(size_t(400) * 400, {200, 100, 50}));
-    addImage(huge, false);
-    for (int frame : {0, 1}) EXPECT_PIXEL_NEAR(at(render(frame), 32, 24), toFloat({200, 100, 50}), 3e-3);
-    EXPECT_EQ(vram.usageThisFrame(), 0u);
-    EXPECT_TRUE(vram.isStored(huge));
+    addImage(huge, false, 0, 9);
+    addImage(small, false, 10, 19);
+    for (int frame : {0, 1, 2}) {
+        EXPECT_PIXEL_NEAR(at(render(frame), 32, 24), toFloat({200, 100, 50}), 3e-3);
+        EXPECT_EQ(vram.usageThisFrame(), 400u * 400 * 8);
+        EXPECT_FALSE(vram.isStored(huge));
+    }
     const auto first = vram.getResource(huge);
     ASSERT_TRUE(first);
-    EXPECT_EQ(vram.getResource(huge), first);
-    EXPECT_FALSE(caches->imageCache().store().contains({huge, 0}));
-    vram.clear();
-    EXPECT_FALSE(vram.isStored(huge));
+    EXPECT_NE(vram.getResource(huge), first) << "a new buffer past the store";
+    render(10);  // the frame after the huge one bypasses the store
+    EXPECT_FALSE(vram.isStored(small));
+    render(11);
+    EXPECT_TRUE(vram.isStored(small));
 }
 
 TEST_F(ImageLoadTest, NumberedSequenceWithGapsRepeatsThePreviousImage) {

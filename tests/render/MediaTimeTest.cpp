@@ -28,7 +28,7 @@
 namespace {
 
 // ".vid" files: `frames` pictures at 30/1 (300: 10 s) and 4 s of sound at 48 kHz; "missing"
-// opens nothing.
+// opens nothing; "huge" ones are 9000 x 9000.
 int frames = 300;
 int soundTracks = 1;
 uint32_t pictureFormat = 87;  // BGRA; 107 YUY2, 13 YC48
@@ -42,7 +42,9 @@ public:
         if (path.find(L"missing") != std::wstring::npos) return {};
         auto f = std::make_shared<Plugin::InputFile>();
         f->flag = Plugin::kInputVideo | Plugin::kInputAudio;
-        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = pictureFormat, f->width = f->height = 8;
+        f->frameCount = frames, f->rate = 30, f->scale = 1, f->format = pictureFormat;
+        // "huge" files have a frame past the largest scene (8192 x 8192 pixels).
+        f->width = f->height = path.find(L"huge") != std::wstring::npos ? 9000 : 8;
         f->sampleRate = 48000, f->audioSampleCount = 4 * 48000, f->channels = 2;
         f->videoTrackCount = 1, f->audioTrackCount = soundTracks;
         if (soundTracks > 1) f->flag |= Plugin::kInputMultiTrack;
@@ -383,7 +385,7 @@ TEST_F(SceneFromFileTest, AMediaFileBecomesASceneOfItsSizeHoldingIt) {
     EXPECT_EQ(count, 2u);
 }
 
-TEST_F(MediaTimeTest, ADroppedVideoSetsTheSceneButNotTheBackground) {
+TEST_F(SceneFromFileTest, ADroppedVideoSetsTheSceneButNotTheBackground) {
     scene->width = 1920, scene->height = 1080, scene->audioRate = 44100;
     scene->background = {1, 0, 0, 1};
     const size_t steps = undo->history()->steps.size();
@@ -396,4 +398,14 @@ TEST_F(MediaTimeTest, ADroppedVideoSetsTheSceneButNotTheBackground) {
     EXPECT_EQ(scene->audioRate, 48000);
     EXPECT_EQ(scene->background, (System::RGBA{1, 0, 0, 1}));
     EXPECT_EQ(undo->history()->steps.size(), steps);  // the change cannot be undone
+
+    // A movie larger than a scene may be sets the rate and leaves the size, saying so.
+    scene->videoRate = 25;
+    edit->updateSceneSetting(L"C:\\clips\\huge.vid");
+    EXPECT_EQ(scene->width, 8);
+    EXPECT_EQ(scene->videoRate, 30);
+    const std::string boxes = shownBoxes();
+    EXPECT_NE(boxes.find(System::toUtf8(L"動画のサイズ(9000x9000)がシーンの上限(8192x8192ピクセル)を超えるため")), std::string::npos)
+        << boxes;
+    EXPECT_NE(boxes.find("huge.vid"), std::string::npos);
 }

@@ -53,6 +53,19 @@ TEST(TextBlock, BlocksAreReplacedByTheirOutput) {
             }
         EXPECT_EQ(failures, c.failures);
     }
+    // Identical blocks whose output differs from run to run (each moves the object on): every
+    // block runs, in order, and the first run's output stands for every copy of the block.
+    {
+        TextObject object;
+        object.scene.context.baseView.x = 0;
+        object.text->text.text = L"<?obj.ox=obj.ox+1 mes(obj.ox)?>|<?obj.ox=obj.ox+1 mes(obj.ox)?>";
+        EXPECT_EQ(object.text->expandText(&object.scene.context), L"1|1");
+        EXPECT_EQ(object.scene.context.baseView.x, 2.0f);
+        // Written apart, the second block shows its own run.
+        object.scene.context.baseView.x = 0;
+        object.text->text.text = L"<?obj.ox=obj.ox+1 mes(obj.ox)?>|<?obj.ox=obj.ox+1  mes(obj.ox)?>";
+        EXPECT_EQ(object.text->expandText(&object.scene.context), L"1|2");
+    }
     // A block that does not compile gives nothing, with a warning naming its line, as any script does.
     for (const wchar_t* text : {L"a<?mes(?>", L"<?=1 +?>b"}) {
         SCOPED_TRACE(System::toUtf8(text));

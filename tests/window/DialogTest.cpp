@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"IntegerOverflow", 4, L"99999999999", false, L"値が不正です (0 - 100)"},
                       ItemCase{"RealTrimmed", 5, L" 0.5 ", true, L"0.5"},
                       ItemCase{"RealAbove", 5, L"1.5", false, L"値が不正です (0 - 1)"},
-                      ItemCase{"RealNaN", 5, L"nan", false, L"値が不正です (0 - 1)"}),
+                      ItemCase{"RealNaN", 5, L"nan", false, L"値が不正です (0 - 1)"},
+                      ItemCase{"RealTrailingCharacters", 5, L"0.25px", true, L"0.25"},
+                      ItemCase{"RealLetters", 5, L"px", false, L"値が不正です (0 - 1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogItems, DropDownWithoutSelectionKeepsItsIndexAndTheStaticMakesRoomForItsIcon) {

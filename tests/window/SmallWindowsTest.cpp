@@ -62,30 +62,25 @@ TEST_F(PopupList, OpensBelowItsControlWithTheCurrentItemChosen) {
     EXPECT_EQ(chosen, 39);
 }
 
-TEST_F(PopupList, WidensToShowItsLongestItemWhole) {
+// The list takes the width and the left edge its control gives, however long an item is and
+// wherever the point lies.
+TEST_F(PopupList, KeepsTheGivenWidthAndLeftEdge) {
     const std::wstring longName = L"Noto Sans Mono CJK JP Bold Extra Long Family Name";
-    ListBox::addItem(longName, [] {}, false);
-    ListBox::show(w.hwnd(), 10, 10, 60, 20, &owner);
-    RECT client;
-    GetClientRect(ListBox::window(), &client);
-    HDC dc = GetDC(ListBox::window());
-    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(ListBox::window(), WM_GETFONT, 0, 0)));
-    SIZE text{};
-    GetTextExtentPoint32W(dc, longName.c_str(), int(longName.size()), &text);
-    SelectObject(dc, old);
-    ReleaseDC(ListBox::window(), dc);
-    EXPECT_GT(text.cx, 60);
-    EXPECT_GE(client.right, text.cx) << "the list is as wide as its longest item";
-    // Near the screen's right edge it moves left to stay on the screen.
-    ListBox::hide();
-    SetUp();
-    ListBox::addItem(longName, [] {}, false);
     const int screenRight = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
     POINT origin{0, 0};
     ClientToScreen(w.hwnd(), &origin);
-    ListBox::show(w.hwnd(), screenRight - origin.x - 40, 10, 30, 20, &owner);
-    EXPECT_LE(listRect().right, screenRight);
-    EXPECT_GE(listRect().right - listRect().left, text.cx);
+    struct Case {
+        int x, width;
+    } cases[] = {{10, 60}, {screenRight - int(origin.x) - 40, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ListBox::hide();
+        SetUp();
+        ListBox::addItem(longName, [] {}, false);
+        ListBox::show(w.hwnd(), c.x, 10, c.width, 20, &owner);
+        EXPECT_EQ(listRect().left, origin.x + c.x);
+        EXPECT_EQ(listRect().right - listRect().left, c.width);
+    }
 }
 
 TEST_F(PopupList, OpensAboveItsControlNearTheBottomOfTheScreen) {

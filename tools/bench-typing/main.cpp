@@ -3,7 +3,8 @@
 // rendered from the text that holds the typed character. Prints one line of milliseconds: the
 // median and the worst of the keys, the median time the key's messages kept the user-interface
 // thread busy, and the median numbers of edit-preview requests one key made and of frames the
-// workers rendered for it (more than one means the preview renders frames nobody sees). A second
+// workers rendered for it (more than one means the preview renders frames nobody sees). Every key
+// must reach the object as its own edit and undo step, in order, or the run fails. A second
 // line gives the same for values changed through the number row of the object setting window
 // (the text's size), as its slider commits a typed or dragged value. Lines of keys typed ahead at
 // a typist's steady pace (every 100 and 60 ms) give each key's time to the preview while the keys
@@ -29,6 +30,7 @@
 #include "project/EditService.h"
 #include "project/Object.h"
 #include "project/Scene.h"
+#include "project/UndoService.h"
 #include "ui/setting/EffectTextSettingComponent.h"
 #include "ui/setting/SettingComponent.h"
 #include "ui/setting/items/EffectItemNumberControl.h"
@@ -56,8 +58,9 @@ void pumpFor(DWORD milliseconds) {
 }
 
 int run(const std::wstring& project) {
-    System::ServiceStack services;
+    // The explorers outlive the services, whose release clears them (also when the run throws).
     std::vector<std::unique_ptr<Component::ExplorerComponent>> explorers;
+    System::ServiceStack services;
     System::acquireEditorServices(services, explorers);
     HWND main = Window::WindowService::mainWindow();
     ShowWindow(main, SW_SHOW);
@@ -73,6 +76,8 @@ int run(const std::wstring& project) {
     auto& text = static_cast<Effect::TextInput&>(*object->effects.front()).text.text;
     auto& window = *System::Singleton<Component::EffectTextSettingComponent>::instance();
     auto& preview = *Component::PreviewEditComponent::instance();
+    // The undo steps the user can take back (the history keeps 100 by default, more than a round).
+    auto undoSteps = [&scene] { return scene.undoHistory.steps.size() - size_t(scene.undoHistory.position); };
     edit.setFocusObject(object);
     window.setVisible(true);
     preview.show();
@@ -90,12 +95,15 @@ int run(const std::wstring& project) {
             pumpFor(5);
         const size_t length = text.size();
         const wchar_t c = wchar_t(L'a' + i % 26);
+        const size_t stepsBefore = undoSteps();
         const int32_t requestsBefore = preview.videoRequests(), rendersBefore = preview.renderedFrames();
         const double start = nowMs();
         SendMessageW(main, WM_KEYDOWN, WPARAM(towupper(c)), 1);
         SendMessageW(main, WM_CHAR, WPARAM(c), 1);
         SendMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
         handled.push_back(nowMs() - start);
+        if (undoSteps() != stepsBefore + 1 || text.size() != length + 1 || text.back() != c)
+            throw std::runtime_error("a key did not reach the text as one edit and undo step of its own");
         int32_t committed = -1;  // the last request made once the text held the character
         double end = 0;
         while (nowMs() - start < kTimeoutMs) {
@@ -114,6 +122,11 @@ int run(const std::wstring& project) {
         requests.push_back(preview.videoRequests() - requestsBefore);
         renders.push_back(preview.renderedFrames() - rendersBefore);
     }
+    // Ctrl+Z of the window takes the last key back, and that key alone.
+    const std::wstring typed = text;
+    System::Singleton<Undo::UndoService>::instance()->undoText(
+        &static_cast<Effect::TextInput&>(*object->effects.front()).text);
+    if (text != typed.substr(0, typed.size() - 1)) throw std::runtime_error("an undo step held more than one key");
     auto median = [](auto values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
@@ -134,6 +147,7 @@ int run(const std::wstring& project) {
         for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
             pumpFor(5);
         const size_t base = text.size();
+        const size_t stepsBefore = undoSteps();
         std::vector<double> posted(kKeys, 0), shown(kKeys, 0);
         std::vector<int32_t> requestOf(kKeys, -1);  // the request made once the text held the key
         const double start = nowMs();
@@ -165,6 +179,10 @@ int run(const std::wstring& project) {
         }
         if (done < kKeys) throw std::runtime_error("a typed-ahead key never reached the preview");
         if (text.size() != base + kKeys) throw std::runtime_error("the typed-ahead keys did not type one character each");
+        for (int k = 0; k < kKeys; ++k)
+            if (text[base + size_t(k)] != wchar_t(L'A' + k % 26) && text[base + size_t(k)] != wchar_t(L'a' + k % 26))
+                throw std::runtime_error("the typed-ahead keys reached the text out of order");
+        if (undoSteps() != stepsBefore + kKeys) throw std::runtime_error("typed-ahead keys went into one undo step");
         std::vector<double> lags;
         for (int k = 0; k < kKeys; ++k) lags.push_back(shown[k] - posted[k]);
         const double seconds = (shown.back() - posted.front()) / 1000.0;

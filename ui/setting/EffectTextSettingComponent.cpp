@@ -7,7 +7,6 @@
 
 #include "core/Dialog.h"
 #include "core/FileName.h"
-#include "core/Log.h"
 #include "core/SettingValue.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -25,7 +24,6 @@
 #include "project/UpdateSection.h"
 #include "ui/setting/EditFrame.h"
 #include "ui/setting/SettingWindowMenu.h"
-#include "ui/timeline/PreviewEditComponent.h"
 #include "ui/tools/MenuBuilder.h"
 #include "window/ScrollBarControl.h"
 #include "window/Shortcut.h"
@@ -44,27 +42,6 @@ constexpr int32_t kUndoCode = 0x405A, kRedoCode = 0x605A;
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 
 bool ctrlHeld() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-
-constexpr UINT kRetryMs = 10;
-// The editor whose thread timer retries its waiting commit (one text window at a time).
-EffectTextSettingControl* retrying = nullptr;
-
-// Whether a reader (a frame being rendered) holds the model now. While the scene plays, the edit
-// stops playback before it takes the model, so it never waits on a playing frame.
-bool modelBusy(Edit::EditService& edit) {
-    if (edit.currentScene && edit.currentScene->playing) return false;
-    SRWLOCK* lock = edit.modelLock();
-    if (!TryAcquireSRWLockExclusive(lock)) return true;
-    ReleaseSRWLockExclusive(lock);
-    return false;
-}
-
-// An edit-preview frame was asked for and is not shown yet: the frame of a new edit would only
-// wait behind it, and each edit costs the interface a repaint of the windows that show it.
-bool previewFrameOnItsWay() {
-    const PreviewEditComponent* preview = PreviewEditComponent::instance();
-    return preview && !preview->isHidden() && preview->shownRequest() < preview->videoRequests();
-}
 
 bool isTagText(const std::wstring& text) {
     static const std::wregex pattern(L"^<[#@srwcp?].*>$");
@@ -124,14 +101,13 @@ EffectTextSettingControl::EffectTextSettingControl(Window::WindowControl& parent
     enabled = false;
     acceptsFiles = true;
     keyHook = [this](UINT key) { return handleKey(key); };
-    textChangeFunction = [this](Control::EditControl&) { commitTyped(); };
+    textChangeFunction = [this](Control::EditControl&) { commitText(); };
 }
 
-EffectTextSettingControl::~EffectTextSettingControl() { armRetry(false); }
+EffectTextSettingControl::~EffectTextSettingControl() = default;
 
 bool EffectTextSettingControl::setTarget(const TextTarget& next) {
     if (next == target_) return false;
-    flushTyped();
     target_ = next;
     text = target_.item->text;
     caret = anchor = selectStart = selectEnd = 0;
@@ -145,7 +121,6 @@ bool EffectTextSettingControl::setTarget(const TextTarget& next) {
 
 bool EffectTextSettingControl::clearTarget() {
     if (!target_) return false;
-    flushTyped();
     target_ = {};
     text.clear();
     caret = anchor = selectStart = selectEnd = 0;
@@ -159,12 +134,9 @@ void EffectTextSettingControl::refresh() {
     if (!target_) return;
     const auto& chain = target_.object->effects;
     if (target_.object->layer < 0 || std::find(chain.begin(), chain.end(), target_.effect) == chain.end()) {
-        commitPending_ = false;  // the object went away: nothing to write into
-        armRetry(false);
         clearTarget();
         return;
     }
-    if (commitPending_) return;  // the editor holds newer text that its commit writes
     text = target_.item->text;
     updateText();
     updateScroll();
@@ -181,51 +153,7 @@ void EffectTextSettingControl::procImeText(const std::wstring& typed) {
     EditControl::procImeText(typed);
 }
 
-void EffectTextSettingControl::commitTyped() {
-    if (!commitPending_) pendingSince_ = GetTickCount64();
-    commitPending_ = true;
-    retryTyped();
-    // A frame reads the model, or the preview's frame of the last edit is on its way: waiting for
-    // the model here would hold every key behind a whole render. The keys typed until the frame
-    // is shown stay in the editor and go into one edit, one new frame.
-    if (commitPending_) armRetry(true);
-}
-
-bool EffectTextSettingControl::mustWait() const {
-    Edit::EditService* edit = editService();
-    if (!target_ || !edit) return false;
-    const ULONGLONG waited = GetTickCount64() - pendingSince_;
-    if (modelBusy(*edit)) return waited < typedWaitMs;
-    return previewFrameOnItsWay() && waited < frameWaitMs;
-}
-
-void EffectTextSettingControl::retryTyped() {
-    if (commitPending_ && !mustWait()) commitText();
-}
-
-void EffectTextSettingControl::flushTyped() {
-    if (commitPending_) commitText();
-}
-
-void CALLBACK EffectTextSettingControl::retryTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (retrying) retrying->retryTyped();
-}
-
-void EffectTextSettingControl::armRetry(bool on) {
-    if (on == (retryTimer_ != 0)) return;
-    if (on) {
-        retryTimer_ = SetTimer(nullptr, 0, kRetryMs, &EffectTextSettingControl::retryTimer);
-        if (retryTimer_) retrying = this;
-        return;
-    }
-    KillTimer(nullptr, retryTimer_);
-    retryTimer_ = 0;
-    if (retrying == this) retrying = nullptr;
-}
-
 void EffectTextSettingControl::commitText() {
-    commitPending_ = false;
-    armRetry(false);
     Edit::EditService* edit = editService();
     auto* undo = System::Singleton<Undo::UndoService>::instance();
     if (!target_ || !edit || !undo) return;
@@ -443,7 +371,6 @@ bool EffectTextSettingControl::handleKey(UINT key) {
         auto* undo = System::Singleton<Undo::UndoService>::instance();
         const int32_t command = shortcut ? shortcut->getKeyCommand(key) : 0;
         if ((command != kUndoCode && command != kRedoCode) || !undo) return false;
-        flushTyped();  // the step undone is the last typed one
         if (command == kUndoCode) undo->undoText(target_.item);
         else undo->redoText(target_.item);
         text = target_.item->text;
@@ -498,8 +425,6 @@ EffectTextSettingComponent::EffectTextSettingComponent()
     if (Event::EventService* events = eventService()) {
         events->focusObjectChanged.add(eventOwner(), [this](std::shared_ptr<Edit::Object> o) { objectFocused(o); });
         events->sceneChanged.add(eventOwner(), [this](int) { objectFocused(focusedObject()); });
-        // A frame arrived: the model it read is free, and typed text waiting for it goes in now.
-        events->frameUpdated.add(eventOwner(), [this](int, int) { editor_->retryTyped(); });
     }
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = [this] { editor_->refresh(); };
@@ -509,14 +434,6 @@ EffectTextSettingComponent::EffectTextSettingComponent()
 }
 
 EffectTextSettingComponent::~EffectTextSettingComponent() {
-    // Typed text still waiting for a frame is not lost with a window that is rebuilt.
-    if (editor_ && editor_->commitPending()) {
-        try {
-            editor_->commitText();
-        } catch (const std::exception& e) {
-            System::Log::error("Component::EffectTextSettingComponent::~EffectTextSettingComponent", "%s", e.what());
-        }
-    }
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = nullptr;
     hooks.holdsText = nullptr;

@@ -2,8 +2,8 @@
 // The text setting window ("テキスト編集"): a large editor on the text of the focused text object,
 // with aids for the text object's inline tags: a user word list ("default.word"), preset colours
 // and fonts chosen into the tag at the caret, keys that wrap the selection in relative position
-// and size tags, ".txt" drops, and its own undo of single-item steps. Every change is one commit;
-// keys typed while the edit preview's frame is on its way go into one commit when it is shown.
+// and size tags, ".txt" drops, and its own undo of single-item steps. Every change of the text is
+// one commit and one undo step, in the order the changes were made.
 #include <windows.h>
 
 #include <cstdint>
@@ -48,20 +48,9 @@ public:
     bool setTarget(const TextTarget& next);
     bool clearTarget();
     const TextTarget& target() const { return target_; }
-    // Writes the editor text into the item as one update section and undo step.
+    // Writes the editor text into the item as one update section and undo step; every change of
+    // the text, typed or inserted, comes here at once.
     void commitText();
-    // A typed change: committed at once while no frame reads the model and the preview shows its
-    // last frame, else kept in the editor and committed with the keys that follow it once the
-    // frame has let the model go and been shown.
-    void commitTyped();
-    // Typed text not yet in the item.
-    bool commitPending() const { return commitPending_; }
-    // Commits waiting typed text if the model is free by now (a frame arrived, or the retry timer).
-    void retryTyped();
-    // How long typed text waits for the model before the edit waits for it instead, so that
-    // readers coming one after the other cannot keep it out, and how long it waits for the
-    // preview's frame of the edit before (a frame that never comes holds nothing back).
-    static inline ULONGLONG typedWaitMs = 2000, frameWaitMs = 500;
     TagSpan findTagAround(int32_t position) const;
     void showColorMenuForTag(const TagSpan& tag);
     void showFontMenuForTag(const TagSpan& tag);
@@ -92,17 +81,8 @@ private:
     // Wraps the selection in tags of one letter ("p" or "s") and adds the deltas to their parameters.
     void wrapSelection(wchar_t type, const std::wstring& blank, const std::vector<int64_t>& deltas);
     void replaceSelection(const std::wstring& text);
-    // Commits typed text still waiting, whatever holds the model (before the target changes).
-    void flushTyped();
-    // Typed text still waits: a frame reads the model, or the preview's last frame is on its way.
-    bool mustWait() const;
-    void armRetry(bool on);
-    static void CALLBACK retryTimer(HWND, UINT, UINT_PTR, DWORD);
 
     TextTarget target_;
-    bool commitPending_ = false;
-    ULONGLONG pendingSince_ = 0;
-    UINT_PTR retryTimer_ = 0;
 };
 
 class EffectTextSettingComponent : public Event::EventInstance, public Window::WindowClientRenderTarget {

@@ -842,11 +842,11 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
     settle();
 }
 
-// At a section boundary the camera's button tells whether the camera can be edited there: the
-// number item holding the most values decides, so one item with a value at every section point
-// makes it editable (green) although another keeps only its start and end; with none it is not
-// (white).
-TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsTheItemWithTheMostValues) {
+// At a section boundary the camera's button tells whether the camera can be edited there: both
+// position groups (X, Y, Z and the three target items) need a value at that point, so one item
+// of them keeping only its start and end makes it not editable (white) however many values the
+// others hold, while the other items (tilt among them) have no say (green).
+TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsBothPositionGroups) {
     Edit::EditCommand::setCameraFreeView(false);
     auto object = create(L"カメラ制御", 0, 0, 30);
     ASSERT_TRUE(object);
@@ -854,30 +854,46 @@ TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsTheItemWithTheMostVal
     ASSERT_TRUE(camera && camera->positionGroup);
     Effect::EffectItemNumber& x = *camera->positionGroup->items[0];
     Effect::EffectItemNumber& y = *camera->positionGroup->items[1];
+    Effect::EffectItemNumber* tilt = nullptr;
+    for (Effect::EffectItem* item : object->effects.front()->items)
+        if (item->name == L"傾き") tilt = dynamic_cast<Effect::EffectItemNumber*>(item);
+    ASSERT_TRUE(tilt);
     const auto* straight = Effect::EffectService::current().findMovement(L"直線移動").movement.get();
     scene().refreshObjectList();
     scene().focus = object;
     scene().cursorFrame = 10;  // the boundary between the two sections
+    constexpr uint32_t kEnds = Effect::EffectItemNumber::kIgnoreMidpoints;
     struct Case {
         const char* what;
-        uint32_t yFlags;
+        size_t xValues, yValues;  // 1 no movement; 2 start and end; 3 every point
+        bool tiltMoves;           // 傾き moves over start and end only
         int32_t kind;
     } cases[] = {
-        {"X start and end, Y every point", 0, 1},
-        {"X and Y start and end", Effect::EffectItemNumber::kIgnoreMidpoints, 2},
+        {"X start and end, Y every point", 2, 3, false, 2},
+        {"X and Y start and end", 2, 2, false, 2},
+        {"X and Y every point", 3, 3, false, 1},
+        {"X and Y every point, 傾き start and end", 3, 3, true, 1},
+        {"X and Y one value, 傾き start and end", 1, 1, true, 1},
     };
     for (const Case& c : cases) {
         change([&] {
             object->sections = {10};
-            x.flags = Effect::EffectItemNumber::kIgnoreMidpoints;
-            y.flags = c.yFlags;
-            for (Effect::EffectItemNumber* item : {&x, &y}) {
-                item->setMovement(straight);
-                item->resizeValues(3);
+            for (auto [item, count] : {std::pair{&x, c.xValues}, std::pair{&y, c.yValues}}) {
+                item->flags = count == 2 ? kEnds : 0;
+                item->setMovement(count == 1 ? Effect::EffectService::noMove() : straight);
+                item->resizeValues(count == 1 ? 1 : 3);
+            }
+            if (c.tiltMoves) {
+                tilt->flags = kEnds;
+                tilt->setMovement(straight);
+                tilt->resizeValues(3);
             }
         });
-        ASSERT_EQ(x.values.size(), 2u) << c.what;
-        ASSERT_EQ(y.values.size(), c.yFlags ? 2u : 3u) << c.what;
+        ASSERT_EQ(x.values.size(), c.xValues) << c.what;
+        ASSERT_EQ(y.values.size(), c.yValues) << c.what;
+        if (c.tiltMoves) {
+            ASSERT_EQ(tilt->values.size(), 2u) << c.what;
+        }
         settle();
         ASSERT_TRUE(showCursorFrame()) << c.what;
         const auto button = std::find_if(video().items.begin(), video().items.end(),

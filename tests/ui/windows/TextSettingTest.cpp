@@ -1,7 +1,7 @@
 // The text setting window driven by key messages: the word file's rules, words and tags around a
 // selection, relative position and size tags (reused, absolute values untouched, never wrapping),
-// ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and keys typed while a frame
-// reads the model kept in the editor and committed together when it ends.
+// ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and every typed key its own
+// edit and undo step, also while a frame reads the model.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -55,17 +55,17 @@ void typeChar(wchar_t c) {
     SendMessageW(mainWindow(), WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
 }
 
-// Holds the model as a rendering frame does, on its own thread, until let go (at the latest after
-// a minute, so that an edit that waits for it fails the test instead of hanging it).
+// Holds the model as a rendering frame does, on its own thread, until let go or the time is up
+// (by default a minute, so that an edit that waits for it fails the test instead of hanging it).
 class FrameReading {
 public:
-    FrameReading() {
+    explicit FrameReading(std::chrono::milliseconds hold = std::chrono::minutes(1)) : hold_(hold) {
         thread_ = std::thread([this] {
             Edit::ReadSection read(edit());
             std::unique_lock lock(mutex_);
             held_ = true;
             changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+            changed_.wait_for(lock, hold_, [this] { return released_; });
         });
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return held_; });
@@ -81,6 +81,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds hold_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool held_ = false, released_ = false;
@@ -249,49 +250,48 @@ TEST_F(TextWindowTest, CtrlZUndoesOnlySingleItemSteps) {
     EXPECT_EQ(itemText(), L"both");
 }
 
-// Keys typed while a frame reads the model do not wait for it: they show in the editor, and once
-// the frame has let the model go they reach the object as one edit and one undo step.
-TEST_F(TextWindowTest, KeysTypedWhileAFrameReadsTheModelGoInTogetherWhenItEnds) {
-    const ULONGLONG bound = Editor::typedWaitMs;
-    Editor::typedWaitMs = 120000;  // the frame below takes as long as the test needs
+// Every typed key is one edit and one undo step, in the order typed, also while a frame reads
+// the model (the key then waits for it); Ctrl+Z takes one key back at a time. An edit of the same
+// text made elsewhere (the object setting window's text row) shows in the editor at once, and the
+// next key builds on it instead of writing over it.
+TEST_F(TextWindowTest, EveryTypedKeyIsOneEditAndOneUndoStepInOrder) {
     setText(L"x", 1, 1);
-    typeChar(L'a');  // nothing reads the model: in at once
-    EXPECT_EQ(itemText(), L"xa");
     const size_t steps = undoSteps();
     const uint64_t edits = Edit::UpdateSection::editCounter();
+    typeChar(L'a');
+    EXPECT_EQ(itemText(), L"xa");
     {
-        FrameReading frame;
-        for (wchar_t c : {L'b', L'c', L'd'}) typeChar(c);
-        pump();
-        EXPECT_EQ(editor().text, L"xabcd");
-        EXPECT_EQ(itemText(), L"xa");
-        EXPECT_TRUE(editor().commitPending());
-        EXPECT_EQ(Edit::UpdateSection::editCounter(), edits);
-        frame.end();
-        const ULONGLONG until = GetTickCount64() + 10000;
-        while (editor().commitPending() && GetTickCount64() < until) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            pump();
+        FrameReading frame(std::chrono::milliseconds(300));
+        for (wchar_t c : {L'b', L'c', L'd'}) {
+            typeChar(c);
+            EXPECT_EQ(itemText(), editor().text);
         }
     }
-    Editor::typedWaitMs = bound;
-    EXPECT_FALSE(editor().commitPending());
     EXPECT_EQ(itemText(), L"xabcd");
-    EXPECT_EQ(Edit::UpdateSection::editCounter(), edits + 1);
-    EXPECT_EQ(undoSteps(), steps + 1);
-    // Ctrl+Z takes the three keys back together; typed text waiting for a frame is committed
-    // before an undo, so the step undone is the newest.
+    EXPECT_EQ(Edit::UpdateSection::editCounter(), edits + 4);
+    EXPECT_EQ(undoSteps(), steps + 4);
     pressKey('Z', true);
-    EXPECT_EQ(itemText(), L"xa");
+    EXPECT_EQ(itemText(), L"xabc");
+    EXPECT_EQ(editor().text, L"xabc");
+    pressKey('Z', true);
+    EXPECT_EQ(itemText(), L"xab");
+
+    // The text row commits its own text with the text window's refresh.
     {
-        FrameReading frame;
-        typeChar(L'e');
-        EXPECT_EQ(itemText(), L"xa");
-        frame.end();
-        pressKey('Z', true);
+        Edit::UpdateSection section(edit());
+        section.textWindow = 1;
+        section.target = object;
+        undo().begin(section);
+        undo().pushEffectUpdate(object->effects.front());
+        itemText() = L"row";
+        section.close();
     }
-    EXPECT_EQ(itemText(), L"xa");
-    EXPECT_EQ(editor().text, L"xa");
+    EXPECT_EQ(editor().text, L"row");
+    editor().caret = editor().anchor = editor().selectStart = editor().selectEnd = 3;
+    typeChar(L'!');
+    EXPECT_EQ(itemText(), L"row!");
+    pressKey('Z', true);
+    EXPECT_EQ(itemText(), L"row");
 }
 
 // "テキストを編集" (what Ctrl+E runs) on the one selected text object shows the hidden window, gives
