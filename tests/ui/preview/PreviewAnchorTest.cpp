@@ -185,7 +185,9 @@ TEST_F(PreviewAnchors, InputSizeCornerDragIsUndoneByCtrlZWithFiltersAfterTheOutp
         ASSERT_NE(output, nullptr);
         const double size0 = size->valueAt(0);
         const double x0 = output->positionGroup->items[0]->valueAt(0);
-        const auto corners = anchors(Anchor::kCorner, 0);
+        std::vector<const Anchor::AnchorItem*> corners;
+        for (const auto& a : video().items)
+            if (a.type == Anchor::kCorner) corners.push_back(&a);
         ASSERT_EQ(corners.size(), 4u) << what;
         ASSERT_TRUE(corners[2]->flags & Anchor::kInputSize) << what;
         // The bottom right corner, dragged outwards along the diagonal.
