@@ -165,11 +165,13 @@ TEST_F(PreviewAnchors, CornerDragResizesAboutTheFixedCornerInOneUndoStep) {
 TEST_F(PreviewAnchors, InputSizeCornerDragIsUndoneByCtrlZWithFiltersAfterTheOutput) {
     EditMenuBuilt editMenu;
     const std::vector<const wchar_t*> chains[] = {{}, {L"色調補正"}, {L"色調補正", L"単色化"}};
+    int32_t start = 0;
     for (const auto& filters : chains) {
         const std::string what = std::to_string(filters.size()) + " filters";
-        edit().clearProject();
-        scene().width = 320, scene().height = 180;
-        auto object = create(L"図形", 0, 0, 30);
+        // Each case's object after the last one's, shown at its first frame.
+        auto object = create(L"図形", 0, start, start + 30);
+        scene().cursorFrame = start;
+        start += 40;
         change([&] {
             for (const wchar_t* name : filters) object->addEffectByName(name);
         });
