@@ -46,15 +46,15 @@ write nested_meet 'viewBox="0 0 200 200"' \
 
 # name, lit share of librsvg's picture, PSNR bound (dB): a few dB under what is reached.
 cases=(
-  "image_data_meet 0.405 30"
-  "image_file_slice 0.765 30"
-  "image_aligned 0.370 30"
-  "image_own_size 0.125 30"
+  "image_data_meet 0.405 66"
+  "image_file_slice 0.765 60"
+  "image_aligned 0.370 66"
+  "image_own_size 0.125 60"
   "image_outside 0.000 99"
-  "root_min_meet 0.500 30"
-  "root_max_slice 1.000 30"
-  "root_none 1.000 30"
-  "nested_meet 0.305 30"
+  "root_min_meet 0.500 49"
+  "root_max_slice 1.000 50"
+  "root_none 1.000 46"
+  "nested_meet 0.305 52"
 )
 
 for entry in "${cases[@]}"; do
