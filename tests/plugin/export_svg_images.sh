@@ -57,17 +57,8 @@ cases=(
   "nested_meet 0.305 52"
 )
 
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  svg_figure_export "$source_dir" "$build_dir" "$name" "$out/svg/$name.svg"
-done
-wait
-
 lit_share() { convert "$1" -colorspace gray -threshold 5% -format '%[fx:mean]' info:; }
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  svg_figure_compare "$name" "$out/svg/$name.svg" "$lit" "$bound"
-done
+svg_figure_cases "$source_dir" "$build_dir" "$out/svg" "${cases[@]}"
 
 [ "$failures" -eq 0 ] && echo "export_svg_images: all checks passed"
 exit $((failures > 0))

@@ -43,17 +43,8 @@ cases=(
   "rings_dashed 0.068 51"
 )
 
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  svg_figure_export "$source_dir" "$build_dir" "$name" "$out/$name.svg"
-done
-wait
-
 lit_share() { convert "$1" -colorspace gray -format '%[fx:mean]' info:; }
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  svg_figure_compare "$name" "$out/$name.svg" "$lit" "$bound"
-done
+svg_figure_cases "$source_dir" "$build_dir" "$out" "${cases[@]}"
 
 [ "$failures" -eq 0 ] && echo "export_svg_paths: all checks passed"
 exit $((failures > 0))

@@ -54,3 +54,17 @@ svg_figure_compare() {
     fail "$1: lit $ours where librsvg lights $theirs"
   psnr_at_least "$1" "$out/$1.png" "$out/$1-reference.png" "$4" "lit $ours (librsvg $theirs, listed $3)"
 }
+# Every case "NAME LIT BOUND" drawn from DIR/NAME.svg, the exports side by side, then compared:
+# svg_figure_cases SOURCE_DIR BUILD_DIR DIR CASE...
+svg_figure_cases() {
+  local entry name lit bound
+  for entry in "${@:4}"; do
+    read -r name lit bound <<<"$entry"
+    svg_figure_export "$1" "$2" "$name" "$3/$name.svg"
+  done
+  wait
+  for entry in "${@:4}"; do
+    read -r name lit bound <<<"$entry"
+    svg_figure_compare "$name" "$3/$name.svg" "$lit" "$bound"
+  done
+}
