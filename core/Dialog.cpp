@@ -294,12 +294,13 @@ bool postError(const wchar_t* format, ...) {
     return true;
 }
 
-void postException(std::exception_ptr error) {
+bool postException(std::exception_ptr error) {
     auto copy = std::make_unique<std::exception_ptr>(std::move(error));
-    if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowException, copy.get()))
-        copy.release();
+    if (!Event::EventService::postCommandPointer(Event::EventService::kCommandShowException, copy.get())) return false;
+    copy.release();
+    return true;
 }
 
-void postException(const std::exception& e) { postException(std::make_exception_ptr(System::Exception(e.what()))); }
+bool postException(const std::exception& e) { return postException(std::make_exception_ptr(System::Exception(e.what()))); }
 
 }  // namespace Dialog

@@ -66,8 +66,9 @@ void showErrorText(const std::wstring& text);
 // From any thread: formats the text and lets the user-interface thread show it later; false
 // when it could not be posted (no main window).
 bool postError(const wchar_t* format, ...);
-// From any thread: the user-interface thread shows the exception in the exception box.
-void postException(std::exception_ptr error);
-void postException(const std::exception& e);
+// From any thread: the user-interface thread shows the exception in the exception box later;
+// false when it could not be posted (no main window).
+bool postException(std::exception_ptr error);
+bool postException(const std::exception& e);
 
 }  // namespace Dialog

@@ -44,6 +44,7 @@ CursorId cursorId(WindowMouseService::Cursor cursor) {
     case C::Wait: return {IDC_WAIT, false};
     case C::AppStarting: return {IDC_APPSTARTING, false};
     case C::Program129: return {MAKEINTRESOURCEW(129), true};
+    case C::Program130: return {MAKEINTRESOURCEW(130), true};
     case C::Program143: return {MAKEINTRESOURCEW(143), true};
     case C::ColorPick: return {MAKEINTRESOURCEW(130), true};
     case C::System32652: return {MAKEINTRESOURCEW(32652), false};
@@ -55,7 +56,7 @@ CursorId cursorId(WindowMouseService::Cursor cursor) {
 }
 
 HCURSOR loadCursor(WindowMouseService::Cursor cursor) {
-    static HCURSOR loaded[17] = {};
+    static HCURSOR loaded[size_t(WindowMouseService::Cursor::System32658) + 1] = {};
     size_t index = size_t(cursor);
     CursorId id = cursorId(cursor);
     if (!id.id) return nullptr;

@@ -23,7 +23,7 @@ public:
 
     enum class Cursor {
         None, Arrow, SizeWE, SizeNS, SizeAll, Hand, IBeam, No, Wait, AppStarting,
-        Program129, Program143, ColorPick, System32652, System32653, System32657, System32658
+        Program129, Program130, Program143, ColorPick, System32652, System32653, System32657, System32658
     };
 
     WindowMouseService();

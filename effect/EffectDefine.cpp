@@ -58,9 +58,10 @@ EffectDefine::EffectDefine(std::shared_ptr<EffectBase> templ, int32_t order)
 
 void EffectDefine::createObject(int32_t layer, int32_t frame, bool asFilterObject) {
     const std::wstring name = getName();
-    // Only a filter goes into a filter object: a control (a scene change) is the object's own
-    // top effect, and a filter object refuses one above it.
-    if (!asFilterObject || !isFilterObject() || getKind() != kKindFilter) {
+    // Only a filter the filter object takes goes into one: a control (a scene change) is the
+    // object's own top effect, and so is a filter of another medium (a camera script marked as
+    // a filter), which the filter object would refuse once it exists.
+    if (!asFilterObject || !isFilterObject() || getKind() != kKindFilter || !fitsFilterObject()) {
         Edit::EditCommand::createObject(name, layer, frame);
         return;
     }
@@ -68,6 +69,11 @@ void EffectDefine::createObject(int32_t layer, int32_t frame, bool asFilterObjec
                                     [&name](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
                                         object->addEffectByName(name);
                                     });
+}
+
+bool EffectDefine::fitsFilterObject() const {
+    const EffectDefine* holder = registry().tryFindEffect(L"フィルタオブジェクト");
+    return holder && isMediaCompatible(templateEffect->media, holder->templateEffect->objectMedia);
 }
 
 void EffectDefine::addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference,

@@ -47,7 +47,8 @@ public:
     // Instances of one effect share the name pointer of the class.
     bool isSameEffect(const EffectBase& effect) const override { return effect.name == templateEffect->name; }
     // A new object of this effect; a filter (kind 3) asked for as a filter object goes into a
-    // new "フィルタオブジェクト", any other effect is the new object's top effect.
+    // new "フィルタオブジェクト" when that object takes its medium, any other effect (a camera
+    // filter included) is the new object's top effect.
     void createObject(int32_t layer, int32_t frame, bool asFilterObject) override;
     void addToObject(const std::shared_ptr<Edit::Object>& object, const EffectBase* reference, bool replace) override;
 
@@ -72,6 +73,9 @@ public:
     uint8_t hidden = 0;
 
 private:
+    // Whether the "フィルタオブジェクト" effect takes this filter's medium.
+    bool fitsFilterObject() const;
+
     System::Config presetConfig_;  // the PresetExclude key in the same section
 };
 

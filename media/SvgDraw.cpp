@@ -1,13 +1,14 @@
 // The drawing half of the project's SVG renderer: shapes as Direct2D geometries, paints as solid
 // and gradient brushes (see-through gradients as bitmaps), strokes as stroke styles
 // (dashes cut as geometry where strokes draw them solid, the whole stroke an area with its caps
-// and joins where strokes leave those out), <use> and symbols, and clip paths and group opacity
-// through a picture drawn apart that is then composited once, inside the clip geometry and at the
-// group's opacity.
+// and joins where strokes leave those out), <use> and symbols, <image> pictures placed as their
+// preserveAspectRatio says, and clip paths and group opacity through a picture drawn apart that
+// is then composited once, inside the clip geometry and at the group's opacity.
 #include <wrl/client.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cwctype>
 #include <deque>
@@ -16,7 +17,10 @@
 #include "media/ArcPath.h"
 #include "media/Direct2DService.h"
 #include "media/SvgDash.h"
+#include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
 #include "media/SvgGradient.h"
+#include "media/SvgImage.h"
 #include "media/SvgPathFill.h"
 #include "media/SvgRenderer.h"
 
@@ -427,21 +431,59 @@ private:
         s.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&e.transform)[0] * s.transform;
     }
 
-    // The viewBox of w x h units mapped into a box of w x h at (x, y), proportions kept and centred.
-    static D2D1::Matrix3x2F viewBoxMatrix(const std::wstring& box, float x, float y, float w, float h) {
-        NumberReader r(box);
+    // The element's viewBox mapped into a box of w x h at (x, y) as its preserveAspectRatio says.
+    static D2D1::Matrix3x2F viewBoxMatrix(const Element& e, float x, float y, float w, float h) {
+        NumberReader r(attribute(e, L"viewBox"));
         float v[4];
         if (!(r.next(v[0]) && r.next(v[1]) && r.next(v[2]) && r.next(v[3])) || v[2] <= 0 || v[3] <= 0)
             return D2D1::Matrix3x2F::Translation(x, y);
-        const float s = std::fmin(w / v[2], h / v[3]);
-        return D2D1::Matrix3x2F::Translation(-v[0], -v[1]) * D2D1::Matrix3x2F::Scale(s, s) *
-               D2D1::Matrix3x2F::Translation(x + (w - v[2] * s) / 2, y + (h - v[3] * s) / 2);
+        return SvgImage::fit({v[0], v[1], v[0] + v[2], v[1] + v[3]}, {x, y, x + w, y + h},
+                             SvgImage::parseAspectRatio(attribute(e, L"preserveAspectRatio")));
     }
 
     void nestedViewport(const Element& e, State& s) const {
         const float x = length(attribute(e, L"x"), width_), y = length(attribute(e, L"y"), height_);
         const float w = length(attribute(e, L"width"), width_, width_), h = length(attribute(e, L"height"), height_, height_);
-        s.transform = viewBoxMatrix(attribute(e, L"viewBox"), x, y, w, h) * s.transform;
+        s.transform = viewBoxMatrix(e, x, y, w, h) * s.transform;
+    }
+
+    // A picture placed into its box (its own size where the box gives none) as its
+    // preserveAspectRatio says; what a slice leaves outside the box is not drawn. A picture that
+    // cannot be read or decoded draws nothing.
+    void drawImage(ID2D1RenderTarget* target, const Element& e, const State& s) const {
+        if (!s.visible) return;
+        const std::string bytes = SvgImage::readHref(attribute(e, L"href"), doc_.folder);
+        if (bytes.empty() || bytes.size() > UINT32_MAX) return;
+        ComPtr<ID2D1Bitmap> bitmap;
+        try {
+            bitmap.Attach(ImageService::Get().loadFromMemory(bytes.data(), uint32_t(bytes.size()), target,
+                                                             "Media::SvgRenderer::drawImage", kMaxBufferSize));
+        } catch (const std::exception&) {
+            return;  // logged where it was made
+        }
+        const D2D1_SIZE_F size = bitmap->GetSize();
+        auto side = [&](const wchar_t* name, float reference, float own) {
+            const std::wstring text = trim(attribute(e, name));
+            return text.empty() || text == L"auto" ? own : length(text, reference);
+        };
+        const float x = length(attribute(e, L"x"), width_), y = length(attribute(e, L"y"), height_);
+        const float w = side(L"width", width_, size.width), h = side(L"height", height_, size.height);
+        if (!(w > 0 && h > 0 && size.width > 0 && size.height > 0)) return;
+        const D2D1_RECT_F box{x, y, x + w, y + h};
+        const D2D1::Matrix3x2F place =
+            SvgImage::fit({0, 0, size.width, size.height}, box,
+                          SvgImage::parseAspectRatio(attribute(e, L"preserveAspectRatio")));
+        // The picture's rectangle placed, cut to the box, and the part of the picture it shows.
+        const D2D1_POINT_2F a = place.TransformPoint({0, 0}), b = place.TransformPoint({size.width, size.height});
+        const D2D1_RECT_F shown{std::fmax(a.x, box.left), std::fmax(a.y, box.top), std::fmin(b.x, box.right),
+                                std::fmin(b.y, box.bottom)};
+        if (!(shown.right > shown.left && shown.bottom > shown.top)) return;
+        const float sx = (b.x - a.x) / size.width, sy = (b.y - a.y) / size.height;
+        const D2D1_RECT_F source{(shown.left - a.x) / sx, (shown.top - a.y) / sy, (shown.right - a.x) / sx,
+                                 (shown.bottom - a.y) / sy};
+        target->SetTransform(s.transform);
+        target->DrawBitmap(bitmap.Get(), shown, s.opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, source);
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
     }
 
     void drawUse(ID2D1RenderTarget* target, const Element& e, State s, int depth) {
@@ -453,7 +495,7 @@ private:
             const float h = length(attribute(e, L"height"), height_, height_);
             State inner = s;
             inherit(*used, inner);
-            inner.transform = viewBoxMatrix(attribute(*used, L"viewBox"), x, y, w, h) * s.transform;
+            inner.transform = viewBoxMatrix(*used, x, y, w, h) * s.transform;
             for (const auto& child : used->children) drawElement(target, child, inner, depth + 1);
             return;
         }
@@ -1195,6 +1237,7 @@ private:
     void drawContent(ID2D1RenderTarget* target, const Element& e, const State& s, int depth) {
         if (isShape(e.name)) drawShape(target, e, s);
         else if (e.name == L"use") drawUse(target, e, s, depth);
+        else if (e.name == L"image") drawImage(target, e, s);
         else if (e.name == L"svg" || e.name == L"g" || e.name == L"a" || e.name == L"switch")
             for (const auto& child : e.children) drawElement(target, child, s, depth);
         // defs, symbol, clipPath, gradients, style and the rest draw nothing in place.
@@ -1210,16 +1253,14 @@ private:
 
 void SvgRenderer::draw(ID2D1DeviceContext* context, float viewportWidth, float viewportHeight,
                        const D2D1_MATRIX_3X2_F& placement) const {
-    // The viewBox fills the viewport, proportions kept and centred.
+    // The viewBox fills the viewport as the root's preserveAspectRatio says (by default,
+    // proportions kept and centred).
     D2D1::Matrix3x2F view = D2D1::Matrix3x2F::Identity();
     float referenceWidth = viewportWidth, referenceHeight = viewportHeight;
     if (hasViewBox) {
-        const float boxWidth = viewBox.right - viewBox.left, boxHeight = viewBox.bottom - viewBox.top;
         const float w = width > 0 ? width : viewportWidth, h = height > 0 ? height : viewportHeight;
-        const float s = std::fmin(w / boxWidth, h / boxHeight);
-        view = D2D1::Matrix3x2F::Translation(-viewBox.left, -viewBox.top) * D2D1::Matrix3x2F::Scale(s, s) *
-               D2D1::Matrix3x2F::Translation((w - boxWidth * s) / 2, (h - boxHeight * s) / 2);
-        referenceWidth = boxWidth, referenceHeight = boxHeight;
+        view = SvgImage::fit(viewBox, {0, 0, w, h}, SvgImage::parseAspectRatio(attribute(root, L"preserveAspectRatio")));
+        referenceWidth = viewBox.right - viewBox.left, referenceHeight = viewBox.bottom - viewBox.top;
     }
     State state;
     D2D1_MATRIX_3X2_F moved = placement;

@@ -10,6 +10,8 @@
 #include <unordered_set>
 
 #include "core/Exception.h"
+#include "core/File.h"
+#include "core/FileName.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -171,6 +173,7 @@ SvgRenderer::SvgRenderer(const std::wstring& path) {
     ComPtr<IStream> stream;
     System::checkHResult(SHCreateStreamOnFileEx(path.c_str(), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream),
                          "SHCreateStreamOnFileEx", kPlace);
+    folder = System::FileName::getDirectoryName(System::File::getFullPath(path));
     read(stream.Get());
 }
 

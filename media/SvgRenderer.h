@@ -3,8 +3,9 @@
 // with XmlLite (no DTD, no entities, nothing external fetched, nesting and element count bounded),
 // resolves presentation attributes, "style" attributes and simple <style> sheets (element, class
 // and id selectors), and draws paths and the basic shapes with solid and gradient paints, strokes
-// with dashes, caps, joins and miter limits, opacity, transforms, viewBox, <use> of elements and
-// symbols, and clip paths, as Direct2D geometries.
+// with dashes, caps, joins and miter limits, opacity, transforms, viewBox with preserveAspectRatio,
+// <use> of elements and symbols, and clip paths, as Direct2D geometries, and <image> pictures
+// (data URIs, or files beside the drawing) through the image service.
 #include <d2d1_1.h>
 #include <objidl.h>
 
@@ -60,6 +61,7 @@ public:
     // What the last draw refused to draw as written (a clip-path chain past the reference depth),
     // one text each, for the caller to name.
     mutable std::vector<std::wstring> leftOut;
+    std::wstring folder;  // of the file read, where the pictures it names may lie; empty: none
     float width = 0, height = 0;  // 0: not given
     bool hasViewBox = false;
     D2D1_RECT_F viewBox{};

@@ -719,6 +719,7 @@ void enum_effect_name(void* param, void (*func)(void*, const wchar_t*, int, int)
     boundary([&] {
         auto* registry = System::Singleton<Effect::EffectService>::instance();
         if (!registry || !func) return;
+        const std::wstring module = CommonPluginService::callbackModuleName(reinterpret_cast<const void*>(func));
         for (Effect::EffectDefine* define : registry->getEffectDefineList()) {
             const auto& effect = *define->templateEffect;
             const int type = effect.kind == Effect::kKindFilter  ? 1
@@ -730,7 +731,7 @@ void enum_effect_name(void* param, void (*func)(void*, const wchar_t*, int, int)
             if (!flag) continue;
             if (type == 1 && effect.filterObject) flag |= 4;
             callPluginProc([&] { func(param, effect.name, type, flag); }, "enum_effect_name_callback",
-                           "Plugin::CommonEditSection::enum_effect_name", L"");
+                           "Plugin::CommonEditSection::enum_effect_name", module.c_str());
         }
     });
 }

@@ -358,6 +358,8 @@ void CommonPluginService::objectMenuCallback(int index) const {
     runEntry(objectMenus_, index, "Plugin::CommonPluginService::objectMenuCallback", "not found object menu.");
 }
 
+std::wstring CommonPluginService::callbackModuleName(const void* address) { return moduleNameOf(address); }
+
 CommonPlugin* CommonPluginService::pluginOf(const void* address) const {
     HMODULE module = nullptr;
     moduleNameOf(address, &module);

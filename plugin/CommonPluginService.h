@@ -71,6 +71,9 @@ public:
 
     // The service while it exists (host functions called by plug-ins find it here).
     static CommonPluginService* current();
+    // The file name of the module holding a plug-in's callback, "unknown" when none holds it:
+    // the name a fault in that callback is reported with.
+    static std::wstring callbackModuleName(const void* address);
 
     // Loads one DLL and calls its "RegisterPlugin"; a failure is shown and loading goes on.
     void registerPlugin(const std::wstring& path);

@@ -281,7 +281,7 @@ void SliderInputControl::SliderButton::setDirect(int32_t x) {
 void SliderInputControl::SliderButton::procLButtonDown(int32_t x, int32_t y) {
     slider_.openBracket();
     mouse().beginCapture(x, y, slider_.hiddenCursorDrag ? WindowMouseService::Cursor::None
-                                                        : WindowMouseService::Cursor::Program129);
+                                                        : WindowMouseService::Cursor::Program130);
     startValue_ = slider_.value;
     pressX_ = x;
     rebaseDx_ = 0;

@@ -93,11 +93,15 @@ TEST_F(EventFixture, UnknownCommandOnlyWarns) {
 }
 
 TEST_F(EventFixture, ErrorAndExceptionCommandsShowTheirBoxes) {
+    // Without a main window nothing is posted, and the callers are told so.
+    EXPECT_FALSE(Dialog::postError(L"%s", L"lost"));
+    EXPECT_FALSE(Dialog::postException(std::make_exception_ptr(std::runtime_error("lost"))));
+    EXPECT_FALSE(Dialog::postException(std::runtime_error("lost")));
     System::Singleton<Window::WindowService>::Holder window;
     // An error text holding a percent sign is shown literally; a survived exception's box
     // says nothing of a backup.
-    Dialog::postError(L"%s", L"100% 壊れた %s");
-    Dialog::postException(std::make_exception_ptr(std::runtime_error("bad thing")));
+    EXPECT_TRUE(Dialog::postError(L"%s", L"100% 壊れた %s"));
+    EXPECT_TRUE(Dialog::postException(std::make_exception_ptr(std::runtime_error("bad thing"))));
     PostQuitMessage(0);
     window->processMessage();
     EXPECT_EQ(modal.boxes(), System::toUtf8(L"Kelvra Tobrin2\t100% 壊れた %s\n") + Dialog::kExceptionCaption +

@@ -10,7 +10,6 @@ set -u
 source_dir=$1
 build_dir=$2
 . "$(dirname "$0")/script_checks.sh" export_svg_paths_out
-winpath() { echo "Z:${1//\//\\}"; }
 
 python3 - "$out" <<'PY'
 import math, sys
@@ -44,34 +43,8 @@ cases=(
   "rings_dashed 0.068 51"
 )
 
-run() {  # name
-  wait_for_slot
-  printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
-    "[scene.0]" "scene=0" "video.width=200" "video.height=200" "video.rate=30" "video.scale=1" \
-    "audio.rate=44100" "output.audio=0" \
-    "[0]" "layer=0" "frame=0,1" "[0.0]" "effect.name=図形" "図形の種類=$(winpath "$out/$1.svg")" "サイズ=200" "色=ffffff" \
-    "[0.1]" "effect.name=標準描画" >"$out/$1.kvp2"
-  (timeout 120 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" "$out/$1.kvp2" \
-    "$out/$1.avi" >"$out/$1.out" 2>"$out/$1.err"; echo $? >"$out/$1.rc") &
-}
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  run "$name"
-done
-wait
-
 lit_share() { convert "$1" -colorspace gray -format '%[fx:mean]' info:; }
-for entry in "${cases[@]}"; do
-  read -r name lit bound <<<"$entry"
-  expect "$name exit code" "$(cat "$out/$name.rc")" 0
-  ffmpeg -v error -y -i "$out/$name.avi" -vframes 1 "$out/$name.png" || { fail "$name: no frame"; continue; }
-  rsvg_reference "$out/$name.svg" 200 "$out/$name-reference.png"
-  ours=$(lit_share "$out/$name.png")
-  theirs=$(lit_share "$out/$name-reference.png")
-  awk -v a="$ours" -v b="$theirs" -v l="$lit" 'BEGIN { d = a - b; e = b - l; exit !(d < 0.02 && d > -0.02 && e < 0.01 && e > -0.01) }' ||
-    fail "$name: lit $ours where librsvg lights $theirs"
-  psnr_at_least "$name" "$out/$name.png" "$out/$name-reference.png" "$bound" "lit $ours (librsvg $theirs, listed $lit)"
-done
+svg_figure_cases "$source_dir" "$build_dir" "$out" "${cases[@]}"
 
 [ "$failures" -eq 0 ] && echo "export_svg_paths: all checks passed"
 exit $((failures > 0))

@@ -274,7 +274,8 @@ private:
 // Every item of the add-object submenus, chosen by keys in the menu a right click on the object
 // area opens, adds its object on an empty layer and in front of an object: the object starts
 // where the menu was opened and carries the chosen effect (a filter in a filter object, a scene
-// change as its own effect, an output behind its default input). Nothing fails, so the program
+// change or a camera script marked as a filter as its own effect, an output behind its default
+// input). Nothing fails, so the program
 // goes on; only an object alias whose effects cannot form a chain fails, says so, and leaves the
 // layer's list as it was.
 TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
@@ -324,14 +325,18 @@ TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
         sc.refreshObjectList();
         return sc.getLayerObjectList(1).objects.empty();
     };
-    bool sceneChanges = false, brokenAliasListed = false;
+    bool sceneChanges = false, brokenAliasListed = false, cameraFilters = false;
     for (const auto& path : items) {
         const std::wstring& name = path.back();
         const std::string shown = System::toUtf8(path.front() + L" > " + name);
         const bool fails = name == broken.name;
         brokenAliasListed |= fails;
         Effect::EffectDefine* define = fails ? nullptr : &Effect::EffectService::current().findEffect(name);
-        const bool wrapped = define && path.front() == L"フィルタオブジェクトを追加" && define->getKind() == Effect::kKindFilter;
+        const bool filterObjects = path.front() == L"フィルタオブジェクトを追加";
+        // A camera script marked as a filter is its own object: the filter object takes no camera filter.
+        const bool cameraFilter = define && define->getMedia() == Effect::kMediaCamera;
+        cameraFilters |= filterObjects && cameraFilter;
+        const bool wrapped = define && filterObjects && define->getKind() == Effect::kKindFilter && !cameraFilter;
         const size_t at = wrapped || (define && define->getKind() == Effect::kKindOutput) ? 1 : 0;
         sceneChanges |= define && define->getKind() == Effect::kKindControl && path.front() == L"フィルタオブジェクトを追加";
         for (const bool beforeAnObject : {false, true}) {
@@ -370,6 +375,7 @@ TEST_F(Parts, EveryItemOfTheAddObjectMenusAddsItsObjectFromTheShownMenu) {
         }
     }
     EXPECT_TRUE(sceneChanges) << "the scene changes are among the filter objects";
+    EXPECT_TRUE(cameraFilters) << "the camera script marked as a filter is among the filter objects";
     EXPECT_TRUE(brokenAliasListed) << "the alias is among the media objects";
 }
 

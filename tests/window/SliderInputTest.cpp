@@ -92,6 +92,47 @@ TEST(SliderInputControl, DragPastTheMaximumAndShiftRebase) {
     panel.clickOff();
 }
 
+// A press on the slider from the mouse (SendInput) shows the program's press cursor, resource 130.
+TEST(SliderInputControl, APressShowsThePressCursor) {
+    ControlPanel panel;
+    HostControl host(panel.container, 0, 0, 400, 24);
+    SliderInputControl slider(host, 0, 0, 24);
+    SliderInputControl::moveSettings = {0, 100, false};
+    slider.setRange(0, 0, 10, 1);
+    Recorded rec(slider);
+    HWND window = panel.window.hwnd();
+    SetForegroundWindow(window);
+    TestSupport::pump();
+    POINT at{100, 10};
+    ClientToScreen(window, &at);
+    auto mouse = [&](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = (at.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
+        in.mi.dy = (at.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
+        SendInput(1, &in, sizeof in);
+    };
+    auto pumpUntil = [](auto done) {
+        for (ULONGLONG end = GetTickCount64() + 5000; !done() && GetTickCount64() < end;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            TestSupport::pump();
+        }
+        return done();
+    };
+    mouse(0);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(pumpUntil([&] { return rec.begins == 1; })) << "the press did not reach the slider";
+    CURSORINFO info{sizeof info};
+    ASSERT_TRUE(GetCursorInfo(&info));
+    EXPECT_EQ(info.hCursor, LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(130)));
+    EXPECT_NE(info.hCursor, LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(129)));
+    mouse(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(pumpUntil([&] { return rec.ends == 1; }));
+    SliderInputControl::moveSettings = {};
+    panel.clickOff();
+}
+
 TEST(SliderInputControl, TypedTextAndEditMode) {
     ControlPanel panel;
     HostControl host(panel.container, 0, 0, 400, 24);

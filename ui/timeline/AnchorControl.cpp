@@ -374,10 +374,12 @@ void AnchorControl::openDragStep(const AnchorItem& item) {
     if (!u) return;
     if (!u->isStepOpen()) u->openStep();
     if (item.effect) u->pushEffectUpdate(item.effect);
-    // The corners of an object's size change its input's size items too.
-    if ((item.flags & kInputSize) && item.object && !item.object->effects.empty() &&
-        item.effect == item.object->effects.back() && item.object->effects.front() != item.effect)
-        u->pushEffectUpdate(item.object->effects.front());
+    // The corners of an object's size change its input's "サイズ" too, wherever the output
+    // stands in the chain (filters follow it).
+    if ((item.flags & kInputSize) && item.object && !item.object->effects.empty()) {
+        const auto& input = item.object->effects.front();
+        if (input != item.effect && input->kind == Effect::kKindInput) u->pushEffectUpdate(input);
+    }
 }
 
 void AnchorControl::beginDrag(int32_t x, int32_t y, int32_t button, AnchorItem* item) {

@@ -221,6 +221,17 @@ TEST(CommonPlugin, EnumeratesSceneChangesAndScriptFiles) {
     EXPECT_EQ(modules.find("enum_scn"), std::string::npos) << modules;
 }
 
+// A fault in the plug-in's effect enumeration callback is reported with the plug-in's file name.
+TEST(CommonPlugin, FaultInTheEffectEnumerationCallbackNamesThePlugin) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    s.proc<void (*)()>("GeneralEnumerateFault")();
+    const std::string text = pendingError();
+    EXPECT_NE(text.find("enum_effect_name_callback"), std::string::npos) << text;
+    EXPECT_NE(text.find("Plugin::CommonEditSection::enum_effect_name"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Plugin]\ngeneral.kvx2"), std::string::npos) << text;  // besides the faulting module
+}
+
 // A plug-in's frame range: one side given completes from the present range or the scene's
 // ends, a reversed pair is put in order, both negative select nothing.
 TEST(CommonPlugin, SelectRangeCompletesOneSideAndOrdersAReversedPair) {

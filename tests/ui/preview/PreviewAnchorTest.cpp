@@ -160,6 +160,60 @@ TEST_F(PreviewAnchors, CornerDragResizesAboutTheFixedCornerInOneUndoStep) {
     EXPECT_NEAR(item(*object, 0).valueAt(0), -50, 1e-6);
 }
 
+// A figure's corners resize its input's "サイズ": a drag of one and Ctrl+Z bring the size and the
+// position back together, with or without filters after the output.
+TEST_F(PreviewAnchors, InputSizeCornerDragIsUndoneByCtrlZWithFiltersAfterTheOutput) {
+    EditMenuBuilt editMenu;
+    const std::vector<const wchar_t*> chains[] = {{}, {L"色調補正"}, {L"色調補正", L"単色化"}};
+    int32_t start = 0;
+    for (const auto& filters : chains) {
+        const std::string what = std::to_string(filters.size()) + " filters";
+        // Each case's object after the last one's, shown at its first frame.
+        auto object = create(L"図形", 0, start, start + 30);
+        scene().cursorFrame = start;
+        start += 40;
+        change([&] {
+            for (const wchar_t* name : filters) object->addEffectByName(name);
+        });
+        scene().refreshObjectList();
+        scene().focus = object;
+        edit().publishSettingView({object, 0});
+        ASSERT_TRUE(showCursorFrame()) << what;
+        Effect::EffectItemNumber* size = nullptr;
+        for (Effect::EffectItem* i : object->effects.front()->items)
+            if (i->name == L"サイズ") size = dynamic_cast<Effect::EffectItemNumber*>(i);
+        ASSERT_NE(size, nullptr);
+        auto* output = dynamic_cast<Effect::MoveEffect*>(object->effects.at(1).get());
+        ASSERT_NE(output, nullptr);
+        const double size0 = size->valueAt(0);
+        const double x0 = output->positionGroup->items[0]->valueAt(0);
+        std::vector<const Anchor::AnchorItem*> corners;
+        for (const auto& a : video().items)
+            if (a.type == Anchor::kCorner) corners.push_back(&a);
+        ASSERT_EQ(corners.size(), 4u) << what;
+        ASSERT_TRUE(corners[2]->flags & Anchor::kInputSize) << what;
+        // The bottom right corner, dragged outwards along the diagonal.
+        const auto& p = corners[2]->points[0];
+        const POINT at = pixel(p[0] / p[3] * 160, -p[1] / p[3] * 90);
+        TestSupport::waitPastDoubleClickTime();
+        const size_t steps = undoSteps();
+        drag(at.x, at.y, at.x + 20, at.y + 20);
+        EXPECT_GT(size->valueAt(0), size0 + 5) << what;
+        EXPECT_NE(output->positionGroup->items[0]->valueAt(0), x0) << what;
+        EXPECT_EQ(undoSteps(), steps + 1) << what;
+        {
+            Keys ctrl{VK_CONTROL};
+            SendMessageW(hwnd(), WM_KEYDOWN, 'Z', 1);
+            SendMessageW(hwnd(), WM_KEYUP, 'Z', 0xC0000001);
+        }
+        pump();
+        EXPECT_EQ(undoSteps(), steps) << what;
+        EXPECT_NEAR(size->valueAt(0), size0, 1e-6) << what;
+        EXPECT_NEAR(output->positionGroup->items[0]->valueAt(0), x0, 1e-6) << what;
+        settle();
+    }
+}
+
 TEST_F(PreviewAnchors, DraggedFrameSnapsToAnotherObjectsEdgeWithinEightPixels) {
     edit().settings().anchorObjectMoveSnap = 1;
     auto still = place(0, 0, 30);

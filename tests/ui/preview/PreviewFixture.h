@@ -26,7 +26,9 @@
 #include "ui/timeline/PreviewControl.h"
 #include "ui/timeline/PreviewEditComponent.h"
 #include "ui/timeline/PreviewSmallControls.h"
+#include "ui/tools/menus/EditMenu.h"
 #include "window/WindowControl.h"
+#include "window/WindowMenu.h"
 #include "window/WindowService.h"
 
 namespace PreviewTest {
@@ -47,6 +49,17 @@ private:
         SetKeyboardState(state);
     }
     std::vector<int> keys_;
+};
+
+// The menu bar's Edit menu with its key bindings (Ctrl+Z, the keypad keys) while the object lives.
+class EditMenuBuilt {
+public:
+    EditMenuBuilt() { menu_.createMenu(); }
+    ~EditMenuBuilt() { bar_.deleteMenuItems(); }
+
+private:
+    Window::WindowMenuManager& bar_ = System::Singleton<Window::WindowService>::instance()->menu();
+    Menu::EditMenu menu_{bar_.topMenu(1)};
 };
 
 struct Fixture : ::testing::Test {

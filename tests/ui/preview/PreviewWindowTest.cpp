@@ -372,13 +372,7 @@ INPUT keyInput(WORD key, bool up) {
 // Edit menu's key bindings in place, move (twice to the right, once up), zoom and turn the object
 // in the drag's one undo step; each press counts, a key pressed twice moves twice.
 TEST_F(PreviewWindow, KeypadKeysFromTheKeyboardDuringADragMoveZoomAndTurnInTheSameUndoStep) {
-    Window::WindowMenuManager& bar = System::Singleton<Window::WindowService>::instance()->menu();
-    Menu::EditMenu menu(bar.topMenu(1));
-    menu.createMenu();
-    struct Unbuild {
-        Window::WindowMenuManager& bar;
-        ~Unbuild() { bar.deleteMenuItems(); }
-    } unbuild{bar};
+    EditMenuBuilt editMenu;
     auto object = place(0, 0, 30);
     scene().focus = object;
     auto& settings = edit().settings();

@@ -189,6 +189,12 @@ EXPORT void GeneralEnumerate(void) {
     edit_handle->enum_module_info(NULL, (void*)count_module);
     edit_handle->enum_effect_name(NULL, count_effect);
 }
+static void fault_effect(void* param, const wchar_t* name, int type, int flag) {
+    (void)param, (void)name, (void)type, (void)flag;
+    volatile int* p = NULL;
+    *p = 1;
+}
+EXPORT void GeneralEnumerateFault(void) { edit_handle->enum_effect_name(NULL, fault_effect); }
 static void select_range(void* param, EDIT_SECTION* edit) {
     const int* pair = (const int*)param;
     edit->set_select_range(pair[0], pair[1]);

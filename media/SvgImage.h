@@ -1,0 +1,29 @@
+#pragma once
+// What the SVG renderer needs to place pictures: the "preserveAspectRatio" fit of a box of
+// content into a viewport (used by viewBoxes and <image>), and the encoded bytes an <image>
+// names, from a base64 data URI or from a file at or below the drawing's own folder.
+#include <d2d1.h>
+#include <d2d1helper.h>
+
+#include <string>
+
+namespace Media::SvgImage {
+
+struct AspectRatio {
+    bool none = false;   // stretched to the viewport
+    bool slice = false;  // covers the viewport (meet: fits inside it)
+    float alignX = 0.5f, alignY = 0.5f;  // 0 min, 0.5 mid, 1 max
+};
+
+// "[defer] <align> [meet | slice]"; an unreadable text gives the default, xMidYMid meet.
+AspectRatio parseAspectRatio(const std::wstring& text);
+
+// Maps content (left, top, right, bottom) into the viewport as the aspect ratio says.
+D2D1::Matrix3x2F fit(const D2D1_RECT_F& content, const D2D1_RECT_F& viewport, const AspectRatio& ratio);
+
+// The encoded picture an href names: "data:[type][;base64],..." decoded, or a relative or absolute
+// path of a file inside folder (a reference out of it, or with no folder, gives nothing, as a
+// drawing must not read files elsewhere); empty when there is none or it cannot be read.
+std::string readHref(const std::wstring& href, const std::wstring& folder);
+
+}  // namespace Media::SvgImage
