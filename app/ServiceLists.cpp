@@ -75,12 +75,13 @@ void acquireModelServices(ServiceStack& stack) {
     stack.push(
         "Edit::LoadReport::setMediaCheck",
         [] {
-            Edit::LoadReport::setMediaCheck([](const std::wstring& path, std::wstring& reason) {
+            Edit::LoadReport::setMediaCheck([](const std::wstring& path, bool sound, std::wstring& reason) {
                 auto& input = the<Plugin::InputService>();
                 const std::wstring extension = FileName::getExtension(path);
                 const bool video = input.videoMap().count(extension) != 0, audio = input.audioMap().count(extension) != 0;
                 if (!video && !audio) return true;  // models, figures and the like: their loaders decide
-                return input.getInputFile(path, video ? Plugin::kInputVideo : Plugin::kInputAudio, &reason) != nullptr;
+                const bool asSound = audio && (sound || !video);
+                return input.getInputFile(path, asSound ? Plugin::kInputAudio : Plugin::kInputVideo, &reason) != nullptr;
             });
         },
         [] { Edit::LoadReport::setMediaCheck(nullptr); });

@@ -30,12 +30,12 @@ MediaCheck& mediaCheck() {
 }
 
 // The reason a named file cannot serve as media, or empty when it can.
-std::wstring mediaProblem(const std::wstring& path) {
+std::wstring mediaProblem(const std::wstring& path, bool sound) {
     const DWORD attributes = GetFileAttributesW(System::FileName::expanded(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return L"file not found.";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"the path is a folder.";
     std::wstring reason;
-    if (mediaCheck() && !mediaCheck()(path, reason)) {
+    if (mediaCheck() && !mediaCheck()(path, sound, reason)) {
         reason = reason.substr(0, reason.find(L'\n'));  // the reason's first line: the box lists many
         return reason.empty() ? L"can not open file." : reason;
     }
@@ -116,15 +116,17 @@ void checkSections(const System::IniFile& file, bool projectFile, Problems& prob
 void setMediaCheck(MediaCheck check) { mediaCheck() = std::move(check); }
 
 void checkMediaFiles(const Scene& scene, Problems& problems) {
-    std::set<std::wstring> seen;
+    std::set<std::pair<std::wstring, bool>> seen;
     for (int32_t layer = 0; layer <= scene.lastLayer; ++layer) {
         for (const auto& object : scene.getLayerObjectList(layer).objects) {
             if (object->effects.empty()) continue;
+            // A sound object reads the file's sound: a movie file with sound alone serves it.
+            const bool sound = object->effects[0]->media == Effect::kMediaAudio;
             for (const Effect::EffectItem* item : object->effects[0]->items) {
                 if (item->type != Effect::kItemFile) continue;
                 const std::wstring path = item->getFilePath();
-                if (path.empty() || !seen.insert(path).second) continue;
-                const std::wstring problem = mediaProblem(path);
+                if (path.empty() || !seen.insert({path, sound}).second) continue;
+                const std::wstring problem = mediaProblem(path, sound);
                 if (problem.empty()) continue;
                 System::Log::warnW("Edit::LoadReport::checkMediaFiles", L"media file cannot be opened : %s\n%s",
                                    path.c_str(), problem.c_str());

@@ -25,10 +25,10 @@ void readSceneNumber(const System::IniFile::SectionRef& in, const Scene& scene, 
 // named in `problems` with the limit, and both values take the given fallback.
 void checkScenePixels(const Scene& scene, const char* keys, int32_t& width, int32_t& height, int32_t fallbackWidth,
                       int32_t fallbackHeight, Problems& problems, const char* place);
-// Opens a media file an object names as its reader would (header only); false with the reason
-// when it cannot. Registered by the start-up wiring, which owns the readers; without one only
-// missing files are found.
-using MediaCheck = std::function<bool(const std::wstring& path, std::wstring& reason)>;
+// Opens a media file an object names as its reader would (header only), for its sound when the
+// object is a sound, else for its picture; false with the reason when it cannot. Registered by the
+// start-up wiring, which owns the readers; without one only missing files are found.
+using MediaCheck = std::function<bool(const std::wstring& path, bool sound, std::wstring& reason)>;
 void setMediaCheck(MediaCheck check);
 // Names in `problems` each file of the scene's input effects that is missing or cannot be
 // opened, once per file.

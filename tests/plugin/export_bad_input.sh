@@ -78,6 +78,8 @@ ffmpeg -v error -y -f lavfi -i "color=red:size=8x8:rate=30:duration=1" -f lavfi 
   -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -ar 44100 "$out/huge.avi"
 strf=$(LC_ALL=C grep -obUaP 'strf' "$out/huge.avi" | head -1 | cut -d: -f1)
 printf '\xa0\x86\x01\x00\xa0\x86\x01\x00' | dd of="$out/huge.avi" bs=1 seek=$((strf + 12)) conv=notrunc status=none
+# A movie file that holds sound alone, read by a sound object.
+ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:a pcm_s16le "$out/soundonly.avi"
 
 # Broken sounds, one per way a header can lie, made here: each is refused with a message naming
 # it or read as far as it holds sound. Columns: name, expected outcome, RIFF bytes after "WAVE".
@@ -149,7 +151,9 @@ audio=1 write_project "$out/media.kvp2" "video.rate=30 video.scale=1" \
       "[5]" "layer=5" "frame=0,9" "[5.0]" "effect.name=音声ファイル" "ファイル=$(winpath missing.wav)" \
       "[5.1]" "effect.name=音声再生" \
       "[6]" "layer=6" "frame=0,9" "[6.0]" "effect.name=音声ファイル" "ファイル=$(winpath huge.avi)" \
-      "[6.1]" "effect.name=音声再生")
+      "[6.1]" "effect.name=音声再生" \
+      "[7]" "layer=7" "frame=0,9" "[7.0]" "effect.name=音声ファイル" "ファイル=$(winpath soundonly.avi)" \
+      "[7.1]" "effect.name=音声再生")
 
 # Every broken sound in an object of its own, with sound written.
 audio=1 write_project "$out/wavs.kvp2" "video.rate=30 video.scale=1" \
@@ -405,6 +409,8 @@ expect_reported media export_bad_input_out bad.wav bad.avi huge.avi missing.wav
 [ "$(listed missing.wav)" = 0 ] || grep -qF "missing.wav: file not found." <<<"$boxes" ||
   fail "media: the missing sound is not named as missing in: $boxes"
 grep -qF "100000x100000 (largest 16384)" <<<"$boxes" || fail "media: the movie's size is not named in: $boxes"
+# The sound object's movie file holds sound alone: it serves the object and is not reported.
+grep -qF "soundonly.avi" <<<"$boxes" && fail "media: the sound-only movie read by a sound object is reported: $boxes"
 # The movie's picture is refused, its sound is not: the only sound of the export is its tone.
 ffmpeg -v error -y -i "$out/media.avi" -vn -c:a pcm_s16le "$out/media-sound.wav"
 peak=$(sox "$out/media-sound.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
