@@ -11,6 +11,7 @@
 #include "ControlTestSupport.h"
 #include "WindowTestSupport.h"
 #include "common/InputMarker.h"
+#include "common/PointerMove.h"
 #include "window/ToolTips.h"
 #include "window/WindowMenu.h"
 
@@ -62,22 +63,13 @@ void sendMouse(DWORD flags, DWORD data = 0) {
     SendInput(1, &in, sizeof in);
 }
 
-void sendMove(POINT screen) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = (screen.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
-    in.mi.dy = (screen.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
-    SendInput(1, &in, sizeof in);
-}
-
 // Moves the pointer by real input (from a point beside, so the editor sees a move) and waits
 // until the editor has taken the move.
 void moveTo(HWND main, POINT screen) {
     SetForegroundWindow(main);
-    sendMove({screen.x + 7, screen.y + 5});
+    TestSupport::sendPointerMove({screen.x + 7, screen.y + 5});
     TestSupport::waitForMarkerTaken();
-    sendMove(screen);
+    TestSupport::sendPointerMove(screen);
     TestSupport::waitForMarkerTaken();
 }
 
@@ -207,7 +199,7 @@ TEST_F(ToolTipInput, ATooltipGoesWhenThePointerLeavesOntoAChildWindow) {
                                  nullptr, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     hoverField();
-    sendMove(toScreen(w.hwnd(), 250, 250));
+    TestSupport::sendPointerMove(toScreen(w.hwnd(), 250, 250));
     EXPECT_TRUE(waitFor([] { return !Window::ToolTips::shown(); }, 2000)) << "the tooltip stayed";
     EXPECT_FALSE(tipVisible());
     DestroyWindow(child);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ObjectSettingFixture.h"
+#include "common/PointerMove.h"
 #include "core/FileName.h"
 #include "effect/SettingPanelHooks.h"
 #include "project/EditCommand.h"
@@ -56,6 +57,17 @@ struct ItemRow : ::testing::Test {
     }
 
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
+    // An object of three filters in a window too short for its rows (the first panel folded), so
+    // the wheel scrolls it.
+    static std::shared_ptr<Edit::Object> showScrollingRows() {
+        showWindow(480, 300);
+        auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
+        focus(object);
+        if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
+        pump();
+        EXPECT_GT(window().totalHeight, 300);
+        return object;
+    }
     template <class T>
     static T& row(size_t panelIndex, const wchar_t* itemName) {
         return rowOf<T>(panelIndex, itemName);
@@ -532,11 +544,7 @@ TEST_F(ItemRow, HeaderRepaintsLeaveItsOwnPicture) {
 // Over a closed choice list the wheel scrolls the window; over its open list it moves the choice
 // and the window stays, even right after the window's own notches.
 TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
-    showWindow(480, 300);
-    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
-    focus(object);
-    if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
-    pump();
+    auto object = showScrollingRows();
     ASSERT_GT(window().totalHeight, 300);
     auto& item = effectAt(*object, 2).shape;
     auto& button = row<Component::EffectItemSelectControl>(1, L"形状").button();
@@ -572,23 +580,14 @@ TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
 // The movement tooltip a real hover shows on a number row's label goes when the wheel scrolls the
 // window under the still pointer: it never stays over the row that scrolls in under it.
 TEST_F(ItemRow, AMovementTooltipGoesWhenTheWindowScrollsUnderIt) {
-    showWindow(480, 300);
-    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
-    focus(object);
-    if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
-    pump();
+    showScrollingRows();
     ASSERT_GT(window().totalHeight, 300);
     Window::ToolTips::hide();
     const POINT at = centre(row<Component::EffectItemNumberControl>(1, L"X").label());
     SetForegroundWindow(mainWindow());
     for (POINT p : {POINT{at.x + 7, at.y + 3}, at}) {
         ClientToScreen(mainWindow(), &p);
-        INPUT move{};
-        move.type = INPUT_MOUSE;
-        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        move.mi.dx = (p.x * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN);
-        move.mi.dy = (p.y * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN);
-        SendInput(1, &move, sizeof move);
+        TestSupport::sendPointerMove(p);
         TestSupport::pumpUntilQuiet();
     }
     for (ULONGLONG end = GetTickCount64() + 3000; !Window::ToolTips::shown() && GetTickCount64() < end;) {
