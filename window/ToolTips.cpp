@@ -77,9 +77,9 @@ void ToolTips::initialize() {
     state.owner = System::UserInterface::mainWindow();
     // Layered and transparent: the system passes the pointer's messages to the window below
     // without asking the tooltip (fully opaque, it is drawn as before).
-    state.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_NOFADE,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, state.owner, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+    state.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, TOOLTIPS_CLASSW,
+                                   nullptr, WS_POPUP | TTS_NOPREFIX | TTS_NOFADE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, state.owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!state.window) throw System::makeLastErrorException("CreateWindowExW", "Window::ToolTips::initialize");
     SetLayeredWindowAttributes(state.window, 0, 255, LWA_ALPHA);
     SetWindowSubclass(state.window, passInputThrough, 0, 0);
