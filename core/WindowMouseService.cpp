@@ -484,6 +484,8 @@ bool WindowMouseService::onWheel(HWND window, WPARAM w, LPARAM l) {
         lastWheel_ = m;
         lastWheelTick_ = now;
         m->procMouseWheel(p.x - m->hitRect().x, p.y - m->hitRect().y, GET_WHEEL_DELTA_WPARAM(w));
+        // A panel scrolled under a still pointer takes the hovered control, and its tooltip, away.
+        refreshHover();
     }
     updateWindowCursor();
     return true;

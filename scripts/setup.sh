@@ -9,7 +9,7 @@ mkdir -p "$build"
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
   libgl1-mesa-dri fonts-noto-cjk locales googletest libboost-math-dev bison flex ffmpeg imagemagick libmagickcore-6.q16-6-extra
   sox pulseaudio pulseaudio-utils python3 python3-fonttools libz-mingw-w64-dev zip cmake ninja-build dpkg-dev debian-archive-keyring xz-utils patch gcc make x11-apps x11-utils
-  librsvg2-bin tango-icon-theme fonts-noto-color-emoji)
+  librsvg2-bin tango-icon-theme fonts-noto-color-emoji fonts-wine)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

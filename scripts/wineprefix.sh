@@ -12,13 +12,21 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh" "$build"
-[ -f "$WINEPREFIX/.kelvra2-ready4" ] && exit 0
+# Wine's own fonts (fonts-wine: Marlett, whose glyphs draw the caption buttons, Tahoma and the
+# others the system's own drawing asks for by name), copied into every prefix, an older one too.
+copy_wine_fonts() {
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+}
+if [ -f "$WINEPREFIX/.kelvra2-ready4" ]; then
+  copy_wine_fonts
+  exit 0
+fi
 echo "setup: creating the Wine prefix"
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -w
-mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+copy_wine_fonts
 
 face="Noto Sans CJK JP"
 # LOGFONTW of a 9-point regular face: 28 bytes of metrics, then the 32-character face name.

@@ -176,6 +176,13 @@ void DockLayout::makeRoomInArea(WindowClient& client) {
         int s0 = alongY ? 1 : 0, s1 = alongY ? 3 : 2;
         float g = alongY ? box.top : box.left, h = alongY ? box.bottom : box.right;
         float extent = std::max(h - g, 0.001f), k = std::max(cl.edge(s1) - cl.edge(s0), 0.001f);
+        // A client as long as the area or longer (the full-width record of a centre window) takes
+        // an equal share of it. Left as it was, its extent reached over the side areas and took
+        // their width at every later layout, closed again or not.
+        if (k >= extent) k = extent / float(others.size() + 1);
+        float start = std::clamp(cl.edge(s0), g, h - k);
+        cl.edge(s0) = start;
+        cl.edge(s1) = start + k;
         float s = (extent - k) / extent;
         if (s <= 0) return;
         float middle = (cl.edge(s0) + cl.edge(s1)) / 2;

@@ -15,6 +15,10 @@
 namespace Window {
 namespace {
 
+// How often a tooltip shown until the pointer moves looks at the pointer: the program's windows
+// see no move over a child window, over another program or over the tooltip itself.
+constexpr UINT kPointerWatchMs = 100;
+
 struct State {
     HWND window = nullptr;
     HWND owner = nullptr;
@@ -22,25 +26,63 @@ struct State {
     bool shown = false;
     int time = 0;
     System::Timer timer;
+    System::Timer pointerWatch;
+    POINT pointer{};
 } state;
 
 TTTOOLINFOW toolInfo() {
     TTTOOLINFOW info{sizeof info};
-    info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
     info.hwnd = state.owner;
     info.uId = UINT_PTR(state.owner);
     info.lpszText = state.text;
     return info;
 }
 
+// The tooltip never takes input: the pointer's messages go to the window under it, and a click on
+// it neither activates it nor takes the focus (and with it the typed keys) from the main window.
+LRESULT CALLBACK passInputThrough(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, passInputThrough, 0);
+        break;
+    }
+    return DefSubclassProc(window, message, w, l);
+}
+
+// A menu of this thread is open (the menu bar's, a popup menu or a system menu): a tooltip would
+// be drawn over its items.
+bool menuOpen() {
+    GUITHREADINFO info{sizeof info};
+    if (!GetGUIThreadInfo(GetCurrentThreadId(), &info)) return false;
+    return (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) || info.hwndMenuOwner;
+}
+
+void watchPointer() {
+    GetCursorPos(&state.pointer);
+    state.pointerWatch.set(kPointerWatchMs, [] {
+        POINT now{};
+        if (!GetCursorPos(&now) || (now.x == state.pointer.x && now.y == state.pointer.y)) return;
+        ToolTips::hideOnMove();
+    });
+}
+
 }  // namespace
 
 void ToolTips::initialize() {
     state.owner = System::UserInterface::mainWindow();
-    state.window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_NOFADE,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, state.owner, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+    // Layered and transparent: the system passes the pointer's messages to the window below
+    // without asking the tooltip (fully opaque, it is drawn as before).
+    state.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, TOOLTIPS_CLASSW,
+                                   nullptr, WS_POPUP | TTS_NOPREFIX | TTS_NOFADE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, state.owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!state.window) throw System::makeLastErrorException("CreateWindowExW", "Window::ToolTips::initialize");
+    SetLayeredWindowAttributes(state.window, 0, 255, LWA_ALPHA);
+    SetWindowSubclass(state.window, passInputThrough, 0, 0);
     TTTOOLINFOW info = toolInfo();
     SendMessageW(state.window, TTM_ADDTOOLW, 0, LPARAM(&info));
     SendMessageW(state.window, TTM_SETMAXTIPWIDTH, 0, 65536);
@@ -60,6 +102,8 @@ void ToolTips::initialize() {
 }
 
 void ToolTips::show(POINT screen, const std::wstring& text, int timeMs) {
+    // What the pointer rests on under an open menu (a hover the menu's loop delivers) shows nothing.
+    if (menuOpen()) return;
     if (!state.window || !IsWindow(state.window)) initialize();
     if (timeMs != 0) {
         state.time = timeMs;
@@ -71,6 +115,8 @@ void ToolTips::show(POINT screen, const std::wstring& text, int timeMs) {
         state.time = 0;
         state.timer.clear();
     }
+    if (state.time < 0) watchPointer();
+    else state.pointerWatch.clear();
     TTTOOLINFOW info = toolInfo();
     std::wstring shownText = System::fitText(dialogText(text), 1023);
     if (shownText != state.text) {
@@ -108,6 +154,7 @@ void ToolTips::hide() {
     state.shown = false;
     state.time = 0;
     state.timer.clear();
+    state.pointerWatch.clear();
     TTTOOLINFOW info = toolInfo();
     SendMessageW(state.window, TTM_TRACKACTIVATE, FALSE, LPARAM(&info));
 }

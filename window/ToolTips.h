@@ -1,7 +1,7 @@
 #pragma once
 // The one tooltip of the program: a tracking tooltip owned by the main window, shown at a
 // screen point for a time (0 until hidden, negative until the pointer moves) and kept inside
-// the virtual screen.
+// the virtual screen. It never takes the mouse or the focus, and never shows over an open menu.
 #include <windows.h>
 
 #include <string>

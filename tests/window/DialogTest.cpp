@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ControlTestSupport.h"
 #include "DialogDriver.h"
 #include "WindowTestSupport.h"
 #include "core/Dialog.h"
@@ -278,6 +279,61 @@ TEST(DialogFailure, AnExceptionOfAButtonOrAnItemHookEndsTheDialogAndIsThrownWith
             << "hook " << fromHook;
         EXPECT_TRUE(mainDisabled);
         EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+    }
+}
+
+// A dialog closed by its key leaves no picture of itself: within a frame of its closing the screen
+// shows there what the editor showed before it opened. The editor holds a native child window, as
+// it does while a media explorer or a plug-in window is shown.
+TEST(DialogRepaint, TheAreaUnderAClosedDialogIsRepaintedWithinAFrame) {
+    MainWindow main;
+    Attended attended;
+    SetForegroundWindow(main.hwnd());
+    struct Child {
+        HWND window;
+        ~Child() { DestroyWindow(window); }
+    } child{CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_WHITERECT, 4, 4, 40, 40, main.hwnd(), nullptr,
+                            nullptr, nullptr)};
+    ASSERT_NE(child.window, nullptr);
+    RedrawWindow(main.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    waitForInputHandled();
+    for (int pass = 0; pass < 2; ++pass) {
+        InvalidateRect(main.hwnd(), nullptr, FALSE);
+        pumpUntilQuiet();
+    }
+    RECT client{};
+    GetClientRect(main.hwnd(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(main.hwnd(), &origin);
+    const Screenshot before(nullptr, origin.x, origin.y, client.right, client.bottom);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Dialog::DialogTemplate dialog(L"repaint");
+        dialog.add<Dialog::DialogItemText>(L"名前", L"シーン" + std::to_wstring(round), false);
+        RECT shown{};
+        bool confirmed = runDriven(L"#32770", L"repaint", [&] { return dialog.create(); }, [&](HWND window) {
+            shown = windowRect(window);
+            key(VK_ESCAPE);
+        });
+        EXPECT_FALSE(confirmed);
+        const RECT editor{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        RECT over{};
+        ASSERT_TRUE(IntersectRect(&over, &shown, &editor)) << "the dialog lay over the editor";
+        // One frame of the display's time for the editor to show its picture again.
+        for (ULONGLONG end = GetTickCount64() + 17; GetTickCount64() < end;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            pump();
+        }
+        const Screenshot after(nullptr, origin.x, origin.y, client.right, client.bottom);
+        // Where the dialog lay (the child window, which the editor's picture covers, left aside).
+        int differing = 0;
+        for (int y = over.top - origin.y; y < over.bottom - origin.y; ++y)
+            for (int x = over.left - origin.x; x < over.right - origin.x; ++x) differing += after.at(x, y) != before.at(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the dialog's place unlike the editor's picture";
+        if (differing) {
+            after.save(L"data/dialog-repaint-" + std::to_wstring(round) + L".bmp");
+            before.save(L"data/dialog-repaint-before.bmp");
+        }
     }
 }
 

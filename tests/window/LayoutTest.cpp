@@ -66,6 +66,31 @@ TEST(DockLayout, ACentreWindowTakesItsRoomFromTheTopAndGivesItBack) {
     }
 }
 
+// Three windows of the centre shown one after the other, each with the full-width record, share
+// the middle column; the side columns keep their width while they are open and after they close.
+TEST(DockLayout, CentreWindowsShownTogetherLeaveTheSideColumnsTheirWidth) {
+    MainWindow w(1280, 720);
+    TestClient scenes("t.w.scene.list", D{0, 0.7f, 0.2f, 1, 0, true}), objects("t.w.object.list", D{0.8f, 0, 1, 0.3f, 1, true}),
+        setting("t.w.setting", D{0.8f, 0.3f, 1, 0.7f, 1, true}), preview("t.w.preview", D{0.2f, 0, 0.8f, 0.7f, 2, true}),
+        timeline("t.w.edit", D{0.2f, 0.7f, 0.5f, 1, 3, true}), log("t.w.log", D{0, 0.7f, 1, 1, 4, false}),
+        histogram("t.w.histogram", D{0, 0.7f, 1, 1, 4, false}), info("t.w.system.info", D{0, 0.7f, 1, 1, 4, false});
+    w->updateLayout();
+    const Window::Rect scenesBefore = scenes.rect(), settingBefore = setting.rect();
+    TestClient* centre[] = {&log, &histogram, &info};
+    for (int round = 0; round < 2; ++round) {
+        for (TestClient* c : centre) {
+            w->showClient(*c);
+            EXPECT_EQ(scenes.rect().w, scenesBefore.w);
+            EXPECT_EQ(setting.rect().w, settingBefore.w);
+            EXPECT_GE(c->rect().w, 100);
+            EXPECT_GE(c->rect().x, scenesBefore.x + scenesBefore.w);
+        }
+        for (TestClient* c : centre) w->showClient(*c);
+        EXPECT_EQ(scenes.rect(), scenesBefore);
+        EXPECT_EQ(setting.rect(), settingBefore);
+    }
+}
+
 TEST(DockLayout, SeparatorStopsTwentyFourPixelsBeforeTheFarEdge) {
     MainWindow w(800, 600);
     TestClient left("t.stop.left", D{0, 0, 0.5f, 1, 0, true}), centre("t.stop.centre", D{0.5f, 0, 1, 1, 4, true});

@@ -288,6 +288,30 @@ TEST_F(Fixture, ToolWindowsShownAndClosedLeaveTheSettingColumnUsable) {
     resizeMainWindow(1280, 720);
 }
 
+// The log, histogram and system information windows opened together from the Display menu and
+// closed again: the scene list keeps its column width all along.
+TEST_F(Fixture, TheSceneListKeepsItsWidthWhileCentreWindowsOpenAndClose) {
+    resizeMainWindow(1280, 720);
+    Window::WindowClient& scenes = toolWindow("Window.scene.list");
+    ASSERT_FALSE(scenes.isHidden());
+    const Window::Rect before = scenes.rect();
+    std::vector<Window::WindowClient*> opened;
+    for (const char* key : {"Window.log", "Window.graph.histogram", "Window.system.info"}) {
+        Window::WindowClient& tool = toolWindow(key);
+        ASSERT_TRUE(tool.isHidden()) << key;
+        choose(2, tool.getTitle());
+        ASSERT_FALSE(tool.isHidden()) << key;
+        opened.push_back(&tool);
+        EXPECT_NEAR(scenes.rect().w, before.w, 1) << key << " opened";
+    }
+    for (Window::WindowClient* tool : opened) {
+        choose(2, tool->getTitle());
+        EXPECT_TRUE(tool->isHidden());
+    }
+    EXPECT_NEAR(scenes.rect().w, before.w, 1) << "all closed";
+    EXPECT_NEAR(scenes.rect().h, before.h, 1);
+}
+
 // How each tool window may float: the explorers not at all (their placement menu has no
 // "ウィンドウを分離"), the colour, time, text and layer setting windows without caption, the
 // others in a framed window.

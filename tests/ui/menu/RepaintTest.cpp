@@ -12,6 +12,7 @@
 #include "render/RenderService.h"
 #include "ui/tools/ExplorerComponent.h"
 #include "window/ControlTestSupport.h"
+#include "window/DialogDriver.h"
 #include "window/WindowClient.h"
 
 namespace {
@@ -272,6 +273,42 @@ TEST_F(Repaint, AWindowClosedOverTheEditorLeavesNoTrace) {
     EnableWindow(mainWindow(), TRUE);
     DestroyWindow(cover);
     expectAsFullRepaint("the cover destroyed");
+}
+
+// The shortcut dialog opened from the Setting menu and closed by its key: within a frame of its
+// closing the screen shows the editor's picture again where the dialog lay.
+TEST_F(Repaint, AClosedDialogLeavesTheEditorsPictureWithinAFrame) {
+    settle();
+    RECT client{};
+    GetClientRect(mainWindow(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(mainWindow(), &origin);
+    const Screenshot before(nullptr, origin.x, origin.y, client.right, client.bottom);
+    TestSupport::Attended attended;
+    RECT shown{};
+    TestSupport::runDriven(L"#32770", L"ショートカットキーの設定",
+                           [&] {
+                               choose(3, L"ショートカットキーの設定");
+                               return true;
+                           },
+                           [&](HWND window) {
+                               GetWindowRect(window, &shown);
+                               TestSupport::key(VK_ESCAPE);
+                           });
+    const RECT editor{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    RECT over{};
+    ASSERT_TRUE(IntersectRect(&over, &shown, &editor)) << "the dialog lay over the editor";
+    // One frame of the display's time for the editor to show its picture again.
+    for (ULONGLONG end = GetTickCount64() + 17; GetTickCount64() < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        pump();
+    }
+    const Screenshot after(nullptr, origin.x, origin.y, client.right, client.bottom);
+    int differing = 0;
+    for (int y = over.top - origin.y; y < over.bottom - origin.y; ++y)
+        for (int x = over.left - origin.x; x < over.right - origin.x; ++x) differing += after.at(x, y) != before.at(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the dialog's place unlike the editor's picture";
+    if (differing) saveFailure("shortcut dialog closed", after, before);
 }
 
 }  // namespace

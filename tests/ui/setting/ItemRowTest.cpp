@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ObjectSettingFixture.h"
+#include "common/PointerMove.h"
 #include "core/FileName.h"
 #include "effect/SettingPanelHooks.h"
 #include "project/EditCommand.h"
@@ -14,6 +15,7 @@
 #include "ui/setting/items/EffectItemColorControl.h"
 #include "ui/setting/items/EffectItemComboFileControl.h"
 #include "ui/setting/items/EffectItemFileControl.h"
+#include "ui/setting/items/EffectItemNumberControl.h"
 #include "ui/setting/items/EffectItemSelectControl.h"
 #include "window/ListBox.h"
 #include "ui/setting/items/EffectItemStringControl.h"
@@ -55,6 +57,17 @@ struct ItemRow : ::testing::Test {
     }
 
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
+    // An object of three filters in a window too short for its rows (the first panel folded), so
+    // the wheel scrolls it.
+    static std::shared_ptr<Edit::Object> showScrollingRows() {
+        showWindow(480, 300);
+        auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
+        focus(object);
+        if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
+        pump();
+        EXPECT_GT(window().totalHeight, 300);
+        return object;
+    }
     template <class T>
     static T& row(size_t panelIndex, const wchar_t* itemName) {
         return rowOf<T>(panelIndex, itemName);
@@ -531,11 +544,7 @@ TEST_F(ItemRow, HeaderRepaintsLeaveItsOwnPicture) {
 // Over a closed choice list the wheel scrolls the window; over its open list it moves the choice
 // and the window stays, even right after the window's own notches.
 TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
-    showWindow(480, 300);
-    auto object = addObject(0, 0, 99, {kSettingFilter, kSettingFilter, kSettingFilter});
-    focus(object);
-    if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
-    pump();
+    auto object = showScrollingRows();
     ASSERT_GT(window().totalHeight, 300);
     auto& item = effectAt(*object, 2).shape;
     auto& button = row<Component::EffectItemSelectControl>(1, L"形状").button();
@@ -566,6 +575,40 @@ TEST_F(ItemRow, WheelMovesTheChoiceOnlyWhileItsListIsOpen) {
     wheelDown();  // closed again: the window takes the wheel at once
     EXPECT_EQ(item.value, 3);
     EXPECT_GT(window().scrollPosition, scrolled);
+}
+
+// The movement tooltip a real hover shows on a number row's label goes when the wheel scrolls the
+// window under the still pointer: it never stays over the row that scrolls in under it.
+TEST_F(ItemRow, AMovementTooltipGoesWhenTheWindowScrollsUnderIt) {
+    showScrollingRows();
+    ASSERT_GT(window().totalHeight, 300);
+    Window::ToolTips::hide();
+    const POINT at = centre(row<Component::EffectItemNumberControl>(1, L"X").label());
+    SetForegroundWindow(mainWindow());
+    for (POINT p : {POINT{at.x + 7, at.y + 3}, at}) {
+        ClientToScreen(mainWindow(), &p);
+        TestSupport::sendPointerMove(p);
+        TestSupport::pumpUntilQuiet();
+    }
+    for (ULONGLONG end = GetTickCount64() + 3000; !Window::ToolTips::shown() && GetTickCount64() < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);  // until the hover comes
+        pump();
+    }
+    ASSERT_TRUE(Window::ToolTips::shown());
+    EXPECT_NE(Window::ToolTips::text().find(L"移動"), std::wstring::npos) << "the movement's name";
+    const int32_t before = window().scrollPosition;
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    wheel.mi.mouseData = DWORD(-WHEEL_DELTA);
+    SendInput(1, &wheel, sizeof wheel);
+    for (ULONGLONG end = GetTickCount64() + 3000; window().scrollPosition == before && GetTickCount64() < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);  // until the wheel is taken
+        pump();
+    }
+    EXPECT_GT(window().scrollPosition, before);
+    EXPECT_FALSE(Window::ToolTips::shown());
+    EXPECT_FALSE(IsWindowVisible(Window::ToolTips::window()));
 }
 
 TEST_F(ItemRow, GaugeHighlightsTheCurrentSectionOnScreen) {
