@@ -43,6 +43,10 @@ constexpr int32_t kUndoCode = 0x405A, kRedoCode = 0x605A;
 
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 
+// The window whose update-section hook is installed: a window rebuilt in place installs its own
+// before the old one goes, and the old one must then leave it be.
+const EffectTextSettingComponent* textHooksOwner = nullptr;
+
 bool ctrlHeld() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 constexpr UINT kRetryMs = 10;
@@ -501,6 +505,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
         // A frame arrived: the model it read is free, and typed text waiting for it goes in now.
         events->frameUpdated.add(eventOwner(), [this](int, int) { editor_->retryTyped(); });
     }
+    textHooksOwner = this;
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = [this] { editor_->refresh(); };
     hooks.holdsText = [](const std::shared_ptr<Edit::Object>& object) { return bool(getTextItem(object)); };
@@ -517,10 +522,13 @@ EffectTextSettingComponent::~EffectTextSettingComponent() {
             System::Log::error("Component::EffectTextSettingComponent::~EffectTextSettingComponent", "%s", e.what());
         }
     }
-    auto& hooks = Edit::UpdateSection::windowHooks();
-    hooks.textWindow = nullptr;
-    hooks.holdsText = nullptr;
-    hooks.editText = nullptr;
+    if (textHooksOwner == this) {
+        textHooksOwner = nullptr;
+        auto& hooks = Edit::UpdateSection::windowHooks();
+        hooks.textWindow = nullptr;
+        hooks.holdsText = nullptr;
+        hooks.editText = nullptr;
+    }
     scrollBar_.reset();
     editor_.reset();
     title_.reset();
@@ -618,6 +626,7 @@ void EffectTextSettingComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* EffectTextSettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<EffectTextSettingComponent>::recreateInstance();
     return System::Singleton<EffectTextSettingComponent>::instance();
 }
