@@ -27,11 +27,9 @@ std::vector<std::unique_ptr<Component::ExplorerComponent>>* explorers = nullptr;
 void startEditor() {
     services = new System::ServiceStack;
     explorers = new std::vector<std::unique_ptr<Component::ExplorerComponent>>;
-    // The test plug-in is trusted when asked; the graphics warning a software device may show
-    // before takes an answer of its own.
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "6,6");
+    _putenv_s("KELVRA2_MODAL_TEXTS", "*");  // the trust dialog of the test plug-in confirmed
     System::acquireEditorServices(*services, *explorers);
-    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    _putenv_s("KELVRA2_MODAL_TEXTS", "");
     System::Singleton<Plugin::ModuleService>::instance()->saveTrustList();
     System::Singleton<Window::WindowService>::instance()->updateLayout();
     System::Singleton<Event::EventService>::instance()->applicationBegin.notify();
