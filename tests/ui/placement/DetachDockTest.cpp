@@ -71,15 +71,12 @@ POINT middle(const Window::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
 void clickAt(Window::WindowClient& c, POINT p) { realClick(c, p.x, p.y); }
 
-// A real click in the middle of the client lands on one of its own controls in the window it
-// lives in.
+// A real right click in the middle of the client opens its own menu there, with the placement
+// submenu.
 void clickReaches(Window::WindowClient& c) {
     const POINT p = middle(c.rect());
-    clickAt(c, p);
-    Window::WindowMouse* hit = mouse().hovered();
-    ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->window(), c.window());
-    EXPECT_NE(hit, &c) << "the click reached none of the window's controls";
+    const std::vector<std::wstring> menu = realContextMenu(c, p.x, p.y);
+    EXPECT_NE(std::find(menu.begin(), menu.end(), L"ウィンドウ配置"), menu.end()) << "no menu of the window, " << menu.size();
 }
 
 // The client shows something else after the edit.
@@ -456,8 +453,16 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, Placement, ::testing::Range(size_t(0), row
                          });
 
 // Stored floating, every window is built floating at the next start; docked by its placement menu
-// it works as before.
-TEST_F(Placement, WindowsStoredFloatingStartFloatingAndDock) {
+// it works as before. (A suite of its own, run after the one above: it ends the program once.)
+class PlacementAcrossStart : public Placement {};
+
+// The window a floating client lives in, put where it covers no other (placed back by the next
+// start's layout).
+void moveAside(Window::WindowClient& c, int x, int y) {
+    SetWindowPos(c.floatingWindow()->window(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TEST_P(PlacementAcrossStart, WindowsStoredFloatingStartFloatingAndDock) {
     std::vector<bool> hidden;
     for (const Row& row : rows()) {
         hidden.push_back(row.client()->isHidden());
@@ -468,17 +473,15 @@ TEST_F(Placement, WindowsStoredFloatingStartFloatingAndDock) {
     }
     restartEditor();
     SetUp();
-    // Each is tried alone: the others' windows, floating above the main window, are closed.
+    // Each is tried alone: the others' windows, floating above the main window, stand aside.
     for (const Row& row : rows()) {
         ASSERT_NE(row.client()->floatingWindow(), nullptr) << row.name << " not built floating";
-        windows().showClient(*row.client());
-        ASSERT_TRUE(row.client()->isHidden());
+        moveAside(*row.client(), 3000, 0);
     }
     for (size_t i = 0; i < rows().size(); ++i) {
         const Row& row = rows()[i];
         SCOPED_TRACE(row.name);
-        windows().showClient(*row.client());
-        ASSERT_FALSE(row.client()->isHidden());
+        moveAside(*row.client(), 100, 100);
         prepare(row);
         expectDrawn(row);
         ASSERT_TRUE(TestSupport::chooseFromContextMenu(*row.client(), L"ウィンドウを統合"));
@@ -490,5 +493,7 @@ TEST_F(Placement, WindowsStoredFloatingStartFloatingAndDock) {
         if (hidden[i]) windows().showClient(*row.client());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Once, PlacementAcrossStart, ::testing::Values(size_t(0)));
 
 }  // namespace

@@ -97,6 +97,48 @@ inline void realClick(const Window::WindowClient& client, int x, int y) {
     TestSupport::realClickAt(client.window(), onScreen(client, x, y));
 }
 
+// The labels of the popup menu a real right click at a point of the client opens (closed again at
+// once, nothing chosen); empty when none opened.
+inline std::vector<std::wstring> realContextMenu(const Window::WindowClient& client, int x, int y) {
+    static std::vector<std::wstring> shown;
+    static HWND menuWindow = nullptr;
+    shown.clear();
+    menuWindow = nullptr;
+    HHOOK hook = SetWindowsHookExW(
+        WH_CBT,
+        [](int code, WPARAM w, LPARAM l) -> LRESULT {
+            wchar_t name[16] = {};
+            if (code == HCBT_CREATEWND && GetClassNameW(HWND(w), name, 16) && lstrcmpW(name, L"#32768") == 0 && !menuWindow) {
+                menuWindow = HWND(w);
+                // Read and closed from the menu's own loop once it is shown.
+                SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+                    KillTimer(nullptr, id);
+                    HMENU menu = HMENU(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+                    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
+                        wchar_t text[128] = {};
+                        GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+                        shown.push_back(text);
+                    }
+                    EndMenu();
+                });
+            }
+            return CallNextHookEx(nullptr, code, w, l);
+        },
+        nullptr, GetCurrentThreadId());
+    const POINT screen = onScreen(client, x, y);
+    SetForegroundWindow(client.window());
+    SetCursorPos(screen.x, screen.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, input, sizeof(INPUT));
+    TestSupport::waitForMarkerTaken();
+    UnhookWindowsHookEx(hook);
+    pump();
+    return shown;
+}
+
 // Real key presses typed into the window that has the keyboard focus.
 inline void realType(const std::wstring& text) {
     std::vector<INPUT> input;
