@@ -125,15 +125,7 @@ inline std::vector<std::wstring> realContextMenu(const Window::WindowClient& cli
             return CallNextHookEx(nullptr, code, w, l);
         },
         nullptr, GetCurrentThreadId());
-    const POINT screen = onScreen(client, x, y);
-    SetForegroundWindow(client.window());
-    SetCursorPos(screen.x, screen.y);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, input, sizeof(INPUT));
-    TestSupport::waitForMarkerTaken();
+    TestSupport::realButtonAt(client.window(), onScreen(client, x, y), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     UnhookWindowsHookEx(hook);
     pump();
     return shown;
