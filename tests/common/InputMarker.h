@@ -53,17 +53,23 @@ inline void waitForMarkerTaken() {
 
 inline void waitForInputHandled() { waitForMarkerTaken(); }
 
-// A real click of the left button at a point of the screen, through the system's input queue,
-// handled before it returns (the window under it must be one of this thread's).
-inline void realClickAt(HWND foreground, POINT screen) {
+// A real press and release of a mouse button (MOUSEEVENTF_LEFTDOWN and MOUSEEVENTF_LEFTUP, or
+// the right button's) at a point of the screen, through the system's input queue, handled before
+// it returns (the window under it must be one of this thread's).
+inline void realButtonAt(HWND foreground, POINT screen, DWORD down, DWORD up) {
     SetForegroundWindow(foreground);
     SetCursorPos(screen.x, screen.y);
     INPUT input[2] = {};
     input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    input[0].mi.dwFlags = down;
+    input[1].mi.dwFlags = up;
     SendInput(2, input, sizeof(INPUT));
     waitForMarkerTaken();
+}
+
+// A real click of the left button at a point of the screen.
+inline void realClickAt(HWND foreground, POINT screen) {
+    realButtonAt(foreground, screen, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
 }
 
 }  // namespace TestSupport

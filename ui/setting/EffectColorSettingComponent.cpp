@@ -41,6 +41,10 @@ constexpr size_t kBitmapPalette = 22, kBitmapPick = 17;  // stacked sheets, spar
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 Undo::UndoService* undoService() { return System::Singleton<Undo::UndoService>::instance(); }
 
+// The window whose update-section hook is installed: a window rebuilt in place installs its own
+// before the old one goes, and the old one must then leave it be.
+const EffectColorSettingComponent* colorHookOwner = nullptr;
+
 int32_t styleLayout(const char* key, int32_t fallback) {
     auto* settings = System::Singleton<Setting::SettingService>::instance();
     return settings ? settings->layout().findValue(key).toIntOr(fallback) : fallback;
@@ -95,13 +99,17 @@ EffectColorSettingComponent::EffectColorSettingComponent()
         events->focusObjectChanged.add(eventOwner(), [this](std::shared_ptr<Edit::Object> o) { updateTarget(o); });
         events->sceneChanged.add(eventOwner(), [this](int) { updateTarget(focusedObject()); });
     }
+    colorHookOwner = this;
     Edit::UpdateSection::windowHooks().colorWindow = [this] { updateColor(); };
     palette_->selectPalette(selectPalette);
     procMove();
 }
 
 EffectColorSettingComponent::~EffectColorSettingComponent() {
-    Edit::UpdateSection::windowHooks().colorWindow = nullptr;
+    if (colorHookOwner == this) {
+        colorHookOwner = nullptr;
+        Edit::UpdateSection::windowHooks().colorWindow = nullptr;
+    }
     palette_.reset();
     hsv_.reset();
     circle_.reset();
@@ -354,6 +362,7 @@ void EffectColorSettingComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* EffectColorSettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<EffectColorSettingComponent>::recreateInstance();
     return System::Singleton<EffectColorSettingComponent>::instance();
 }

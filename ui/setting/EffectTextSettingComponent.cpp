@@ -41,6 +41,10 @@ constexpr int32_t kUndoCode = 0x405A, kRedoCode = 0x605A;
 
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 
+// The window whose update-section hook is installed: a window rebuilt in place installs its own
+// before the old one goes, and the old one must then leave it be.
+const EffectTextSettingComponent* textHooksOwner = nullptr;
+
 bool ctrlHeld() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 bool isTagText(const std::wstring& text) {
@@ -426,6 +430,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
         events->focusObjectChanged.add(eventOwner(), [this](std::shared_ptr<Edit::Object> o) { objectFocused(o); });
         events->sceneChanged.add(eventOwner(), [this](int) { objectFocused(focusedObject()); });
     }
+    textHooksOwner = this;
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.textWindow = [this] { editor_->refresh(); };
     hooks.holdsText = [](const std::shared_ptr<Edit::Object>& object) { return bool(getTextItem(object)); };
@@ -434,10 +439,13 @@ EffectTextSettingComponent::EffectTextSettingComponent()
 }
 
 EffectTextSettingComponent::~EffectTextSettingComponent() {
-    auto& hooks = Edit::UpdateSection::windowHooks();
-    hooks.textWindow = nullptr;
-    hooks.holdsText = nullptr;
-    hooks.editText = nullptr;
+    if (textHooksOwner == this) {
+        textHooksOwner = nullptr;
+        auto& hooks = Edit::UpdateSection::windowHooks();
+        hooks.textWindow = nullptr;
+        hooks.holdsText = nullptr;
+        hooks.editText = nullptr;
+    }
     scrollBar_.reset();
     editor_.reset();
     title_.reset();
@@ -535,6 +543,7 @@ void EffectTextSettingComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* EffectTextSettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<EffectTextSettingComponent>::recreateInstance();
     return System::Singleton<EffectTextSettingComponent>::instance();
 }

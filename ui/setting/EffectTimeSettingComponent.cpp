@@ -36,6 +36,10 @@ constexpr size_t kBitmapPreset = 16;  // gear
 
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 
+// The window whose update-section hook is installed: a window rebuilt in place installs its own
+// before the old one goes, and the old one must then leave it be.
+const EffectTimeSettingComponent* timeHookOwner = nullptr;
+
 std::wstring messageText(const wchar_t* text) {
     auto* translate = System::Singleton<Translate::TranslateService>::instance();
     return Translate::active && translate ? translate->message().translate(text) : text;
@@ -113,6 +117,7 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
             editor_->setFrame(currentFrame());
         });
     }
+    timeHookOwner = this;
     Edit::UpdateSection::windowHooks().timeControlWindow = [this](const std::shared_ptr<Edit::Object>& object) {
         if (!object || object == editor_->target().object) editor_->refresh();
     };
@@ -120,7 +125,10 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
 }
 
 EffectTimeSettingComponent::~EffectTimeSettingComponent() {
-    Edit::UpdateSection::windowHooks().timeControlWindow = nullptr;
+    if (timeHookOwner == this) {
+        timeHookOwner = nullptr;
+        Edit::UpdateSection::windowHooks().timeControlWindow = nullptr;
+    }
     editor_.reset();
     title_.reset();
     layout_.reset();
@@ -295,6 +303,7 @@ void EffectTimeSettingComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* EffectTimeSettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<EffectTimeSettingComponent>::recreateInstance();
     return System::Singleton<EffectTimeSettingComponent>::instance();
 }

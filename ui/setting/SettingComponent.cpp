@@ -29,6 +29,10 @@ namespace {
 
 Edit::EditService* editService() { return System::Singleton<Edit::EditService>::instance(); }
 
+// The window whose update-section hooks are installed: a window rebuilt in place installs its own
+// before the old one goes, and the old one must then leave them be.
+const SettingComponent* settingHooksOwner = nullptr;
+
 int32_t styleLayoutRequired(const char* key) {
     return System::Singleton<Setting::SettingService>::instance()->layout().getValue(key).toInt();
 }
@@ -70,11 +74,15 @@ SettingComponent::SettingComponent()
 }
 
 SettingComponent::~SettingComponent() {
-    Edit::UpdateSection::windowHooks().panelResetSection = nullptr;
-    Edit::UpdateSection::windowHooks().panelRebuild = nullptr;
-    Edit::UpdateSection::windowHooks().panelReloadValues = nullptr;
-    Edit::UpdateSection::windowHooks().selectSection = nullptr;
-    if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->publishSettingView({});
+    if (settingHooksOwner == this) {
+        settingHooksOwner = nullptr;
+        auto& hooks = Edit::UpdateSection::windowHooks();
+        hooks.panelResetSection = nullptr;
+        hooks.panelRebuild = nullptr;
+        hooks.panelReloadValues = nullptr;
+        hooks.selectSection = nullptr;
+        if (auto* edit = System::Singleton<Edit::EditService>::instance()) edit->publishSettingView({});
+    }
     panels.clear();
     scrollBar_.reset();
     header_.reset();
@@ -92,6 +100,7 @@ void SettingComponent::registerHooks() {
             setFrame(currentFrame());
         });
     }
+    settingHooksOwner = this;
     auto& hooks = Edit::UpdateSection::windowHooks();
     hooks.panelResetSection = [this] { sectionCount = 0; };
     hooks.selectSection = [this](int32_t frame) {
@@ -351,6 +360,7 @@ void SettingComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* SettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<SettingComponent>::recreateInstance();
     return System::Singleton<SettingComponent>::instance();
 }

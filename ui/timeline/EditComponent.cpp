@@ -99,6 +99,11 @@ EditComponent::EditComponent()
 }
 
 EditComponent::~EditComponent() {
+    // Plug-ins' edit calls reach the timeline built in this one's place, or none.
+    if (Plugin::timelineView() == this) {
+        EditComponent* next = instance();
+        Plugin::setTimelineView(next != this ? next : nullptr);
+    }
     hbar_.reset();
     zoomGauge_.reset();
     objects_.reset();
@@ -115,6 +120,14 @@ EditComponent::~EditComponent() {
 }
 
 EditComponent* EditComponent::instance() { return System::Singleton<EditComponent>::instance(); }
+
+Window::WindowClient* EditComponent::recreateClient() {
+    config_.save();  // the new one starts from the switches this one holds
+    System::Singleton<EditComponent>::recreateInstance();
+    EditComponent* rebuilt = instance();
+    rebuilt->reloadScene();
+    return rebuilt;
+}
 
 Edit::EditService& EditComponent::edit() const { return *System::Singleton<Edit::EditService>::instance(); }
 Edit::Scene& EditComponent::scene() const { return *edit().currentScene; }

@@ -87,6 +87,9 @@ public:
     void procPaint() override;
     void procMove() override;
     void buildContextMenu(Window::PopupMenu& menu) override;
+    // Builds a new timeline in the window it now lives in (its own or the main window), as
+    // every control draws into and takes input from the window it was made in.
+    WindowClient* recreateClient() override;
     // The option menu at the head of the window's and the layer menu's context menus.
     void appendOptionMenu(Window::PopupMenu& menu);
 

@@ -344,6 +344,7 @@ void PreviewEditComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* PreviewEditComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<PreviewEditComponent>::recreateInstance();
     PreviewEditComponent* next = instance();
     if (next) next->setVisible(true);

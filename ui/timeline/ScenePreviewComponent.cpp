@@ -490,6 +490,7 @@ void ScenePreviewComponent::setVisible(bool visible) {
 }
 
 Window::WindowClient* ScenePreviewComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<ScenePreviewComponent>::recreateInstance();
     ScenePreviewComponent* next = instance();
     if (next) next->setVisible(true);

@@ -18,6 +18,11 @@ namespace Component {
 namespace {
 
 constexpr int kHistogramKey = Event::EventService::kCommandHistogram;
+
+// The window whose hook shows the results: a window rebuilt in place installs its own before the
+// old one goes, and the old one must then leave it be.
+const HistogramComponent* histogramHookOwner = nullptr;
+
 constexpr int kBarHeight = 256;
 
 // Fixed-point luminance weights: round(0.299 R + 0.587 G + 0.114 B) without a multiply per pixel.
@@ -201,8 +206,10 @@ HistogramComponent::HistogramComponent()
         texts_[size_t(i)]->background = texts_[size_t(i)]->brush("Background");
         cells_[size_t(i)] = std::move(cell);
     }
-    if (Event::EventService* events = eventService())
+    if (Event::EventService* events = eventService()) {
+        histogramHookOwner = this;
         events->setCommandHook(Event::EventService::kCommandHistogram, [this](LPARAM) { showResults(); });
+    }
     procMove();
 }
 
@@ -210,7 +217,10 @@ HistogramComponent::~HistogramComponent() {
     if (Event::EventService* events = eventService()) {
         events->eventTaskWorker().cancelTask(kHistogramKey);
         events->eventTaskWorker().waitAll();  // a running task still writes into the controls
-        events->setCommandHook(Event::EventService::kCommandHistogram, nullptr);
+        if (histogramHookOwner == this) {
+            histogramHookOwner = nullptr;
+            events->setCommandHook(Event::EventService::kCommandHistogram, nullptr);
+        }
     }
     for (auto& t : texts_) t.reset();
     for (auto& c : controls_) c.reset();

@@ -202,6 +202,7 @@ void LayerSettingComponent::buildContextMenu(Window::PopupMenu& menu) {
 }
 
 Window::WindowClient* LayerSettingComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<LayerSettingComponent>::recreateInstance();
     return System::Singleton<LayerSettingComponent>::instance();
 }

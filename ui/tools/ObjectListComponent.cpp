@@ -340,6 +340,7 @@ void ObjectListComponent::openContextMenu() {
 void ObjectListComponent::procContextMenu(int32_t, int32_t) { openContextMenu(); }
 
 Window::WindowClient* ObjectListComponent::recreateClient() {
+    config_.save();  // the new one starts from the settings this one holds
     System::Singleton<ObjectListComponent>::recreateInstance();
     return System::Singleton<ObjectListComponent>::instance();
 }
