@@ -259,7 +259,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         float left, top, right, bottom;
         int area, hide;
     } placements[] = {
-        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 1},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
+        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 0},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
         {"Window.object.list", 0.8f, 0, 1, 0.3f, 1, 0},     {"Window.setting", 0.8f, 0.3f, 1, 0.7f, 1, 0},
         {"Window.setting.color", 0.8f, 0.7f, 1, 1, 1, 1},   {"Window.preview", 0.2f, 0, 0.8f, 0.7f, 2, 0},
         {"Window.edit", 0.2f, 0.7f, 0.5f, 1, 3, 0},         {"Window.setting.time", 0.5f, 0.7f, 0.8f, 1, 3, 1},
