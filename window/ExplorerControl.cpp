@@ -115,6 +115,9 @@ ExplorerControl::~ExplorerControl() {
         if (listener_ && browser_) browser_->Unadvise(cookie_);
         if (initialized_) {
             saveSetting();
+            // Taken off the screen first, as for a resize: the list's window system calls for a
+            // shown list are the ones that can wait for ever.
+            if (pane_) ShowWindow(pane_, SW_HIDE);
             browser_->Destroy();
         }
     } catch (const std::exception& e) {
