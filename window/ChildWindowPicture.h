@@ -3,9 +3,10 @@
 // Direct2D target of the window it lives in, at its place. Where the system shows child windows
 // over the target's picture this is hidden under the child itself; where it shows the target's
 // picture over them (the child is painted but never seen), it is what the user sees, while input
-// still goes to the child. A first drawing finds out which: it marks the middle of the child in
-// the target and reads the screen back; once the child itself is seen there, nothing more is drawn.
-// The child's repaints redraw the picture.
+// still goes to the child. The first drawings find out which: they mark the middle of the child in
+// the target and read the screen back; once the child itself is seen there, nothing more is drawn,
+// while the mark or a screen that shows neither (Wine reads black there) keeps the picture. The
+// child's repaints redraw the picture.
 #include <d2d1_1.h>
 #include <windows.h>
 
@@ -22,8 +23,6 @@ namespace Window {
 
 class ChildWindowPicture {
 public:
-    enum class Cover { Unknown, Covered, Shown };
-
     // repaint: draws the owner again (in a draw scope of its own), which calls draw.
     explicit ChildWindowPicture(std::function<void()> repaint);
     ~ChildWindowPicture();
@@ -32,7 +31,6 @@ public:
 
     // Draws the child's picture at (x, y) of the drawing's current origin, inside an open draw.
     void draw(Media::RenderTarget& drawing, HWND child, float x, float y);
-    Cover cover() const { return cover_; }
     // The child changed beyond its own paints (it navigated, made new windows): drawn again soon.
     void changed();
 
@@ -43,6 +41,8 @@ public:
 private:
     void watch(HWND window);
     void check();
+
+    enum class Cover { Unknown, Covered, Shown };
 
     std::function<void()> repaint_;
     Cover cover_ = Cover::Unknown;

@@ -34,9 +34,6 @@ public:
     void saveSetting();
     bool initialized() const { return initialized_; }
     IExplorerBrowser* browser() const { return browser_.Get(); }
-    // The browser's own window (null before the first visible layout).
-    HWND pane() const { return pane_; }
-    const Window::ChildWindowPicture& picture() const { return picture_; }
 
     std::function<void(ExplorerControl&)> navigationFunction;
 

@@ -131,6 +131,7 @@ TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     expectAsFullRepaint("start");
     for (const std::wstring& title : dockedTitles()) {
         const std::string name = System::toUtf8(title);
+        state(2, title);  // the menu opened: the shown explorer's item is named by its folder
         choose(2, title);
         expectAsFullRepaint(name + " toggled");
         choose(2, title);
