@@ -418,6 +418,7 @@ bool EditService::createProject(int32_t width, int32_t height, int32_t videoRate
 }
 
 void EditService::clearProject() {
+    setRecoverableBackup({});  // a restored project that goes is no longer offered
     UpdateSection section(*this);
     if (auto* undo = undoService()) undo->setModified(false);
     copiedObjects.clear();
@@ -498,6 +499,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
         return false;
     }
     if (quiet) return true;
+    setRecoverableBackup({});  // saved: the file holds it now
     if (auto* undo = undoService()) undo->setModified(false);
     System::UserInterface::setProgress(L"");
     projectHistory.add(project.path);

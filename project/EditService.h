@@ -172,6 +172,8 @@ public:
         virtual void clearProject() = 0;
         // The project differs from any file the user saved: the title shows it, exit asks.
         virtual void markModified() = 0;
+        // The restored file stays recoverable until the project is saved or replaced.
+        virtual void keepRecoverable(const std::wstring&) {}
     };
     // Chooses the project shown at start: the recovered one (when the user wants it), else the
     // automatic backup left by a run that never closed (offered with the same question), the
@@ -181,8 +183,9 @@ public:
     static void restoreStartupProject(StartupTarget& target, CommandLine& options, int32_t editResume,
                                       const std::wstring& unclosedRunBackup = {});
     // When the last run never closed (it was killed, or the system went down) and no other run
-    // holds the running mark: its newest automatic backup, when that is newer than the project
-    // file it was made of. Empty otherwise.
+    // holds the running mark: its newest automatic backup, or without one the backup that run
+    // restored and never saved, when that is newer than the project file it was made of. Empty
+    // otherwise.
     std::wstring backupOfUnclosedRun() const;
 
     void applicationBegin();

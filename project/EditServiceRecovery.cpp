@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Dialog.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "project/EditService.h"
 #include "project/EditServiceRecovery.h"
 #include "project/Scene.h"
@@ -55,13 +56,19 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
     if (exists(recover)) {
         if (target.askRecover()) {
             options[kCommandRestored] = L"";
-            if (target.loadProject(recover, false)) target.markModified();
+            if (target.loadProject(recover, false)) {
+                target.markModified();
+                target.keepRecoverable(recover);
+            }
         }
         DeleteFileW(recover.c_str());
     } else if (!unclosedRunBackup.empty() && target.askRecover()) {
         // Like the recovery file, the backup keeps the project's own path: saving writes the project.
         options[kCommandRestored] = L"";
-        if (target.loadProject(unclosedRunBackup, false)) target.markModified();
+        if (target.loadProject(unclosedRunBackup, false)) {
+            target.markModified();
+            target.keepRecoverable(unclosedRunBackup);
+        }
     }
     if (options.count(kCommandRestored)) return;
     if (options.count(kCommandRestart)) {
@@ -87,11 +94,28 @@ void EditService::restoreStartupProject(StartupTarget& target, CommandLine& opti
 namespace {
 
 HANDLE runningMark = INVALID_HANDLE_VALUE;
+FILETIME runningMarkTime{};
+
+// The backup a run restored and has not saved since, as its running mark names it.
+std::wstring markedBackup(HANDLE mark) {
+    char buffer[4096];
+    DWORD read = 0;
+    if (!ReadFile(mark, buffer, sizeof buffer, &read, nullptr)) return {};
+    return System::fromUtf8(std::string_view(buffer, read));
+}
 
 FILETIME lastWriteTime(const std::wstring& path, bool& found) {
     WIN32_FILE_ATTRIBUTE_DATA info{};
     found = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) != FALSE;
     return info.ftLastWriteTime;
+}
+
+bool sameWrite(const std::wstring& a, const std::wstring& b) {
+    WIN32_FILE_ATTRIBUTE_DATA first{}, second{};
+    return GetFileAttributesExW(a.c_str(), GetFileExInfoStandard, &first) &&
+           GetFileAttributesExW(b.c_str(), GetFileExInfoStandard, &second) &&
+           CompareFileTime(&first.ftLastWriteTime, &second.ftLastWriteTime) == 0 &&
+           first.nFileSizeLow == second.nFileSizeLow && first.nFileSizeHigh == second.nFileSizeHigh;
 }
 
 }  // namespace
@@ -101,12 +125,27 @@ void holdRunningMark() {
     const std::wstring mark = System::FileName::expanded(EditService::kRunningFile);
     DeleteFileW(mark.c_str());  // a new file: its time is this run's start
     HANDLE held = CreateFileW(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held != INVALID_HANDLE_VALUE) runningMark = held;
+    if (held == INVALID_HANDLE_VALUE) return;
+    runningMark = held;
+    GetFileTime(held, nullptr, nullptr, &runningMarkTime);
+}
+
+void setRecoverableBackup(const std::wstring& path) {
+    if (runningMark == INVALID_HANDLE_VALUE) return;
+    const std::string text = System::toUtf8(path);
+    DWORD written = 0;
+    SetFilePointer(runningMark, 0, nullptr, FILE_BEGIN);
+    if (!text.empty()) WriteFile(runningMark, text.data(), DWORD(text.size()), &written, nullptr);
+    SetEndOfFile(runningMark);
+    FlushFileBuffers(runningMark);
+    // The mark's time stays this run's start: backups are compared with it.
+    SetFileTime(runningMark, nullptr, nullptr, &runningMarkTime);
 }
 
 void releaseRunningMark() {
     if (runningMark == INVALID_HANDLE_VALUE) return;
     CloseHandle(runningMark);
+    runningMarkTime = {};
     runningMark = INVALID_HANDLE_VALUE;
     DeleteFileW(System::FileName::expanded(EditService::kRunningFile).c_str());
 }
@@ -118,6 +157,7 @@ std::wstring EditService::backupOfUnclosedRun() const {
     if (!found) return {};
     HANDLE probe = CreateFileW(mark.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return {};  // held: that run still goes
+    const std::wstring restored = markedBackup(probe);
     CloseHandle(probe);
     // Exception backups come back through the recovery file; the automatic ones of that run here.
     std::wstring newest;
@@ -126,6 +166,13 @@ std::wstring EditService::backupOfUnclosedRun() const {
         if (path.substr(path.rfind(L'\\') + 1).rfind(L"AutoBackup_", 0) != 0) continue;
         const FILETIME written = lastWriteTime(path, found);
         if (found && CompareFileTime(&written, &newestTime) > 0) newest = path, newestTime = written;
+    }
+    // Without a backup of its own, a run that restored a project and never saved it leaves the
+    // backup it restored.
+    if (newest.empty() && !restored.empty() &&
+        std::find(backupHistory.files.begin(), backupHistory.files.end(), restored) != backupHistory.files.end()) {
+        newestTime = lastWriteTime(restored, found);
+        if (found) newest = restored;
     }
     if (newest.empty()) return {};
     System::IniFile backup;
@@ -153,6 +200,15 @@ public:
     }
     void clearProject() override { service_.clearProject(); }
     void markModified() override { EditService::markModified(); }
+    // The recovery file is a copy of an exception backup (the copy keeps its time and size),
+    // which stays after the recovery file goes.
+    void keepRecoverable(const std::wstring& path) override {
+        const std::wstring recover = System::FileName::expanded(EditService::kRecoverFile);
+        if (path != recover) return setRecoverableBackup(path);
+        for (const std::wstring& backup : service_.backupHistory.files)
+            if (backup.substr(backup.rfind(L'\\') + 1).rfind(L"ExceptionBackup_", 0) == 0 && sameWrite(backup, recover))
+                return setRecoverableBackup(backup);
+    }
 
 private:
     EditService& service_;

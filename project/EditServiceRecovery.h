@@ -4,6 +4,8 @@
 // (the system's callback may never come) runs the same recovery.
 #include <windows.h>
 
+#include <string>
+
 namespace Edit {
 
 // Writes the exception backup and the recovery file of the open project; only the first call
@@ -12,6 +14,9 @@ DWORD WINAPI recoveryCallback(PVOID);
 
 // Takes the running mark of this run (EditService::kRunningFile), unless another run holds it.
 void holdRunningMark();
+// Names in the mark the backup this run restored: while the mark names it, a run that ends
+// without closing leaves it recoverable. An empty path: the project was saved or replaced.
+void setRecoverableBackup(const std::wstring& path);
 // Gives the mark back and deletes it: the run closes.
 void releaseRunningMark();
 

@@ -78,6 +78,7 @@ public:
             if (control_.navigationFunction) control_.navigationFunction(control_);
             control_.loadSetting();
         });
+        control_.picture_.changed();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override { return S_OK; }
@@ -97,7 +98,7 @@ private:
 
 ExplorerControl::ExplorerControl(Window::ControlContainer& container, int32_t x, int32_t y, int32_t w, int32_t h,
                                  std::string section)
-    : WindowControl(container, x, y, w, h), section_(std::move(section)), config_(section_.c_str()) {
+    : WindowControlRenderTarget(container, x, y, w, h), section_(std::move(section)), config_(section_.c_str()) {
     config_.add("FolderPath", &folderPath, L"")
         .add("FolderViewMode", &viewMode, 4)
         .add("FolderIconSize", &iconSize, 48)
@@ -114,6 +115,9 @@ ExplorerControl::~ExplorerControl() {
         if (listener_ && browser_) browser_->Unadvise(cookie_);
         if (initialized_) {
             saveSetting();
+            // Taken off the screen first, as for a resize: the list's window system calls for a
+            // shown list are the ones that can wait for ever.
+            if (pane_) ShowWindow(pane_, SW_HIDE);
             browser_->Destroy();
         }
     } catch (const std::exception& e) {
@@ -142,9 +146,19 @@ void ExplorerControl::procMove() {
             check(browser_->SetRect(nullptr, r), "explorer->SetRect", "Control::ExplorerControl::procMove");
         }
         if (!IsWindowVisible(pane_)) ShowWindow(pane_, SW_SHOWNA);
+        picture_.changed();
     } else if (initialized_) {
         ShowWindow(pane_, SW_HIDE);
     }
+}
+
+void ExplorerControl::procPaint() {
+    if (!initialized_ || !pane_ || !IsWindowVisible(pane_)) return;
+    DrawScope scope(*this);
+    if (!scope) return;
+    const Window::Rect& v = visibleRect();
+    const Window::Rect& f = fullRect();
+    picture_.draw(drawing(), pane_, float(v.x - f.x), float(v.y - f.y));
 }
 
 void ExplorerControl::initialize() {

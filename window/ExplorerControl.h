@@ -2,7 +2,8 @@
 // Hosts the shell's explorer browser as a pane of the main window inside a control's
 // rectangle. It creates the pane on its first visible layout, follows the control, keeps the
 // folder and view settings (mode, icon size, sort column, columns and widths) in its owner's
-// settings group and tells the owner about every completed navigation.
+// settings group and tells the owner about every completed navigation. Where the system shows
+// the window's Direct2D picture over its child windows, the pane's own picture is drawn there.
 #include <shobjidl.h>
 #include <wrl/client.h>
 
@@ -11,12 +12,13 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "window/ChildWindowPicture.h"
 #include "window/FolderViewSettings.h"
-#include "window/WindowControl.h"
+#include "window/WindowControlRenderTarget.h"
 
 namespace Control {
 
-class ExplorerControl : public Window::WindowControl {
+class ExplorerControl : public Window::WindowControlRenderTarget {
 public:
     // section: the owner's settings group ("Window.explorer:1").
     ExplorerControl(Window::ControlContainer& container, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -24,6 +26,7 @@ public:
     ~ExplorerControl() override;
 
     void procMove() override;
+    void procPaint() override;
     void initialize();
     void initialize(const RECT& rect);
     bool browseTo(const std::wstring& path);
@@ -55,6 +58,7 @@ private:
     HWND pane_ = nullptr;  // the browser's own window
     Microsoft::WRL::ComPtr<IExplorerBrowserEvents> listener_;
     DWORD cookie_ = 0;
+    Window::ChildWindowPicture picture_{[this] { repaint(); }};
 };
 
 }  // namespace Control

@@ -133,6 +133,34 @@ bool messageLoopRuns(HWND window) {
 }
 
 // Starts the editor of `install` again, takes what it offers to recover (OK to the start's device
+// warning, OK to the recovery question) and kills it once it shows the recovered project,
+// marked modified, without a backup of its own. Returns the boxes it showed.
+std::string restartRecoverAndKill(const std::wstring& install, const wchar_t* record) {
+    ModalRecord boxes(record);
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "1,1");
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + install + L"\\kelvra2.exe\"";
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, install.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "the program could not be started again";
+        return {};
+    }
+    HWND window = findEditorWindow(pi.dwProcessId, 0);
+    EXPECT_NE(window, nullptr) << "the program did not start again";
+    if (window) {
+        EXPECT_TRUE(shownTitle(window).ends_with(L'*'));
+        EXPECT_TRUE(messageLoopRuns(window));  // the start-up that restored it is over
+    }
+    TerminateProcess(pi.hProcess, 9);
+    EXPECT_EQ(waitForExit(pi), 9u);
+    _putenv_s("KELVRA2_UNATTENDED", "");
+    _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+    const std::string shown = boxes.boxes();
+    EXPECT_NE(shown.find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos) << shown;
+    return shown;
+}
+
+// Starts the editor of `install` again, takes what it offers to recover (OK to the start's device
 // warning, OK to the recovery question), closes it without saving and returns the boxes it
 // showed. The recovered project is marked modified, so the close asked first.
 std::string restartRecoverAndClose(const std::wstring& install, const wchar_t* record) {
@@ -231,7 +259,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
         float left, top, right, bottom;
         int area, hide;
     } placements[] = {
-        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 1},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
+        {"Window.explorer:1", 0, 0, 0.2f, 0.7f, 0, 0},      {"Window.scene.list", 0, 0.7f, 0.2f, 1, 0, 0},
         {"Window.object.list", 0.8f, 0, 1, 0.3f, 1, 0},     {"Window.setting", 0.8f, 0.3f, 1, 0.7f, 1, 0},
         {"Window.setting.color", 0.8f, 0.7f, 1, 1, 1, 1},   {"Window.preview", 0.2f, 0, 0.8f, 0.7f, 2, 0},
         {"Window.edit", 0.2f, 0.7f, 0.5f, 1, 3, 0},         {"Window.setting.time", 0.5f, 0.7f, 0.8f, 1, 3, 1},
@@ -255,7 +283,7 @@ TEST(RestartProgram, FaultOnTheUserInterfaceThreadLeavesABackupTheNextStartResto
 
 // The editor is killed (no fault handling, no recovery callback) after it wrote an automatic
 // backup: the next start finds the run unclosed, offers the backup, newer than the project file,
-// with the recovery question, and shows it.
+// with the recovery question, and shows it; killed again unsaved, the start after offers it again.
 TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     std::wstring install = makePrivateInstall(L"install-kill", {L"system.conf", L"style.conf", L"effect.conf"});
     ASSERT_FALSE(install.empty());
@@ -296,9 +324,16 @@ TEST(RestartProgram, HardKillAfterABackupOffersTheBackupAtTheNextStart) {
     EXPECT_EQ(firstBoxes.boxes().find(System::toUtf8(L"前回アプリケーションが正常に終了しませんでした")), std::string::npos)
         << firstBoxes.boxes();
 
-    restartRecoverAndClose(install, L"kill_restart_boxes.txt");
+    // The recovered project, still unsaved, is killed again before a backup of its own falls due:
+    // the start after it offers the same backup again.
+    restartRecoverAndKill(install, L"kill_restart_boxes.txt");
+    EXPECT_EQ(System::File::findFiles(data + L"\\Backup\\AutoBackup_*.kvp2", data + L"\\Backup").size(), 1u);
+    restartRecoverAndClose(install, L"kill_again_boxes.txt");
     const std::string log = logsOf(install);
-    EXPECT_NE(log.find("load project file : " + System::toUtf8(backups[0].path)), std::string::npos) << log;
+    const std::string restored = "load project file : " + System::toUtf8(backups[0].path);
+    const size_t first = log.find(restored);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(restored, first + 1), std::string::npos) << log;
     EXPECT_NE(log.find("[Edit::EditService::loadProject] set current scnene [" + System::toUtf8(L"強制終了") + "](0)"),
               std::string::npos)
         << log;

@@ -57,6 +57,9 @@ struct Recorder : EditService::StartupTarget {
     }
     void clearProject() override { calls.push_back("clear"); }
     void markModified() override { calls.push_back("modified"); }
+    void keepRecoverable(const std::wstring& path) override {
+        calls.push_back("keep " + System::toUtf8(System::FileName::getBaseName(path)));
+    }
 };
 
 struct Files {
@@ -91,8 +94,9 @@ TEST(StartupRestore, PrecedenceOfRecoveryRestartCommandLineAndResume) {
     const wchar_t* restart = L"kelvra2.exe C:\\cmd.kvp2 -restart";
     const wchar_t* project = L"kelvra2.exe C:\\cmd.kvp2";
     // OK to the question restores and skips every other rule; the restored project, like the
-    // restarted one, is marked modified so that it is not closed unsaved.
-    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover", "modified"}));
+    // restarted one, is marked modified so that it is not closed unsaved, and stays recoverable
+    // until it is saved.
+    EXPECT_EQ(restore({true, true, true}, restart, 1), (Calls{"ask", "load recover", "modified", "keep recover"}));
     // Cancel goes on with the other rules.
     EXPECT_EQ(restore({true, true, true}, restart, 1, false), (Calls{"ask", "load restart", "modified"}));
     EXPECT_EQ(restore({true, false, false}, project, 0, false), (Calls{"ask", "load cmd adopt"}));
@@ -107,7 +111,7 @@ TEST(StartupRestore, PrecedenceOfRecoveryRestartCommandLineAndResume) {
     // The backup of a run that never closed is offered after the recovery file; taken, it is
     // marked modified like a recovered project, refused, the other rules go on.
     EXPECT_EQ(restore({false, false, false}, project, 0, true, L"C:\\backup.kvp2"),
-              (Calls{"ask", "load backup", "modified"}));
+              (Calls{"ask", "load backup", "modified", "keep backup"}));
     EXPECT_EQ(restore({false, false, false}, project, 0, false, L"C:\\backup.kvp2"), (Calls{"ask", "load cmd adopt"}));
     DeleteFileW(System::FileName::expanded(EditService::kRestartFile).c_str());
 }

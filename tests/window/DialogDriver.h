@@ -224,21 +224,28 @@ inline void click(POINT screen, bool right = false) {
 }
 
 // The screen centre of a child window.
-// The first shown edit among a dialog's children: the name box of a file dialog or folder picker.
-inline HWND firstShownEdit(HWND dialog) {
-    HWND found = nullptr;
+// The first shown descendant of a window whose class is `className` (case ignored).
+inline HWND firstShownChild(HWND parent, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        HWND found;
+    } search{className, nullptr};
     EnumChildWindows(
-        dialog,
+        parent,
         [](HWND child, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
             wchar_t name[32] = {};
             GetClassNameW(child, name, 32);
-            if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
-            *reinterpret_cast<HWND*>(param) = child;
+            if (lstrcmpiW(name, s.className) != 0 || !IsWindowVisible(child)) return TRUE;
+            s.found = child;
             return FALSE;
         },
-        LPARAM(&found));
-    return found;
+        LPARAM(&search));
+    return search.found;
 }
+
+// The first shown edit among a dialog's children: the name box of a file dialog or folder picker.
+inline HWND firstShownEdit(HWND dialog) { return firstShownChild(dialog, L"Edit"); }
 
 inline POINT centreOf(HWND window) {
     RECT r{};

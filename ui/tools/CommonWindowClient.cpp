@@ -40,10 +40,18 @@ void release(HWND window) {
 }  // namespace
 
 CommonWindowClient::Control::Control(CommonWindowClient& owner, Window::WindowControl& parent, HWND window)
-    : WindowControl(parent, 0, 0, 0, 0), owner_(owner), window_(window) {}
+    : WindowControlRenderTarget(parent, 0, 0, 0, 0), owner_(owner), window_(window) {}
 
 void CommonWindowClient::Control::procMove() {
-    if (owner_.shown()) place(window_, fullRect(), 0);
+    if (!owner_.shown()) return;
+    place(window_, fullRect(), 0);
+    picture_.changed();
+}
+
+void CommonWindowClient::Control::procPaint() {
+    if (!owner_.shown() || !IsWindowVisible(window_)) return;
+    DrawScope scope(*this);
+    if (scope) picture_.draw(drawing(), window_, 0, 0);
 }
 
 CommonWindowClient::CommonWindowClient(CommonWindowClientList& list, CommonPlugin* plugin, const std::wstring& name,

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ui/tools/ToolWindow.h"
+#include "window/ChildWindowPicture.h"
+#include "window/WindowControlRenderTarget.h"
 
 namespace Plugin {
 
@@ -20,15 +22,19 @@ class CommonWindowClientList;
 class CommonWindowClient : public Component::ToolWindow {
 public:
     // The place below the header where the plug-in's window lies.
-    class Control : public Window::WindowControl {
+    // Where the system shows the window's Direct2D picture over child windows, the plug-in
+    // window's own picture is drawn there.
+    class Control : public Window::WindowControlRenderTarget {
     public:
         Control(CommonWindowClient& owner, Window::WindowControl& parent, HWND window);
         void procMove() override;
+        void procPaint() override;
         HWND window() const { return window_; }
 
     private:
         CommonWindowClient& owner_;
         HWND window_;
+        Window::ChildWindowPicture picture_{[this] { repaint(); }};
     };
 
     CommonWindowClient(CommonWindowClientList& list, CommonPlugin* plugin, const std::wstring& name, HWND window);

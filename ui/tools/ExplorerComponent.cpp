@@ -134,22 +134,11 @@ const ExplorerComponent::Bookmark* ExplorerComponent::findBookmarkByPath(const s
     return nullptr;
 }
 
-namespace {
-
-// The placement of the table, except that the first explorer starts hidden too: shown during
-// start-up it keeps the message loop from ever running (the editor hangs at its first start).
-Window::WindowClient::DefaultLayout firstStartLayout(int index) {
-    Window::WindowClient::DefaultLayout layout =
-        Window::defaultLayout(index == 0 ? System::Table::ToolWindow::ExplorerFirst : System::Table::ToolWindow::Explorer);
-    layout.visible = false;
-    return layout;
-}
-
-}  // namespace
-
 ExplorerComponent::ExplorerComponent(int index)
     : ToolWindow(L"メディアエクスプローラー:" + std::to_wstring(index + 1), "explorer:" + std::to_string(index + 1),
-                 firstStartLayout(index), true, Window::defaultDetachMode(System::Table::ToolWindow::Explorer)),
+                 Window::defaultLayout(index == 0 ? System::Table::ToolWindow::ExplorerFirst
+                                                  : System::Table::ToolWindow::Explorer),
+                 true, Window::defaultDetachMode(System::Table::ToolWindow::Explorer)),
       index_(index) {
     const int32_t e = headerSize(), top = headerHeight();
     back_ = std::make_unique<Control::IconButtonControl>(body(), 0, top, e, e);

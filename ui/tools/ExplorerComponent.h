@@ -62,6 +62,7 @@ public:
     Control::ExplorerControl& explorer() { return *explorer_; }
     Control::EditControl& pathBox() { return *pathBox_; }
     Control::IconButtonControl& backButton() { return *back_; }
+    Control::IconButtonControl& parentButton() { return *parent_; }
     Control::IconButtonControl& bookmarkButton() { return *bookmarkButton_; }
 
 protected:

@@ -1,8 +1,11 @@
 // What the editor's screen shows after tool windows are shown, hidden, moved and resized, and after
 // a window over it goes: the same picture as a full repaint of every window draws.
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "MenuFixture.h"
 #include "core/EventService.h"
@@ -11,6 +14,7 @@
 #include "core/Text.h"
 #include "render/RenderService.h"
 #include "ui/tools/ExplorerComponent.h"
+#include "window/ChildWindowPicture.h"
 #include "window/ControlTestSupport.h"
 #include "window/DialogDriver.h"
 #include "window/WindowClient.h"
@@ -127,6 +131,7 @@ TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     expectAsFullRepaint("start");
     for (const std::wstring& title : dockedTitles()) {
         const std::string name = System::toUtf8(title);
+        state(2, title);  // the menu opened: the shown explorer's item is named by its folder
         choose(2, title);
         expectAsFullRepaint(name + " toggled");
         choose(2, title);
@@ -134,12 +139,83 @@ TEST_F(Repaint, EachToolWindowShownOrHiddenLeavesWhatAFullRepaintDraws) {
     }
 }
 
-// A media explorer hidden at start and shown from the Display menu, as a user opens it: the editor
+// The shell's list inside an explorer's pane.
+HWND shellList(HWND pane) { return TestSupport::firstShownChild(pane, L"SysListView32"); }
+
+// The rows of the list inside its client area whose label, in the picture the explorer draws of
+// its view (where the system lays the window's picture over child windows, that is what the user
+// sees), holds text on the list's background, and how many rows lie there; with
+// `under`, -1 rows unless under the last row only the background is drawn.
+std::pair<int, int> rowsDrawnOnce(HWND pane, HWND list, bool under) {
+    std::vector<uint32_t> picture;
+    int32_t width = 0, height = 0;
+    if (!Window::ChildWindowPicture::print(pane, picture, width, height)) return {0, 0};
+    COLORREF text = COLORREF(SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0));
+    COLORREF back = COLORREF(SendMessageW(list, LVM_GETBKCOLOR, 0, 0));
+    if (text == CLR_DEFAULT || text == CLR_NONE) text = GetSysColor(COLOR_WINDOWTEXT);
+    if (back == CLR_DEFAULT || back == CLR_NONE) back = GetSysColor(COLOR_WINDOW);
+    auto count = [&](RECT r) {
+        MapWindowPoints(list, pane, reinterpret_cast<POINT*>(&r), 2);
+        auto distance = [](uint32_t p, COLORREF c) {
+            return std::abs(int((p >> 16) & 0xFF) - GetRValue(c)) + std::abs(int((p >> 8) & 0xFF) - GetGValue(c)) +
+                   std::abs(int(p & 0xFF) - GetBValue(c));
+        };
+        // Smoothed text is drawn in shades: a pixel nearer the text colour than the background's.
+        std::pair<int, int> n{0, 0};
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x) {
+                const uint32_t p = picture[size_t(y) * size_t(width) + size_t(x)];
+                n.first += distance(p, text) < distance(p, back);
+                n.second += distance(p, back) < 30;
+            }
+        return n;
+    };
+    RECT client{};
+    GetClientRect(list, &client);
+    int seen = 0, rows = 0;
+    RECT last{};
+    for (int i = 0, n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); i < n; ++i) {
+        RECT label{};
+        label.left = LVIR_LABEL;
+        if (!SendMessageW(list, LVM_GETITEMRECT, i, LPARAM(&label)) || label.top < 0 || label.bottom > client.bottom ||
+            !IntersectRect(&label, &label, &client))
+            continue;
+        ++rows;
+        last = label;
+        const auto [textPixels, backPixels] = count(label);
+        seen += textPixels >= 8 && backPixels >= 8;
+    }
+    const RECT below{last.left, last.bottom + 4, last.right, std::min<LONG>(last.bottom + 24, client.bottom)};
+    if (under && rows && below.bottom > below.top) {
+        const auto [textPixels, backPixels] = count(below);
+        if (textPixels != 0 || backPixels != (below.right - below.left) * (below.bottom - below.top)) seen = -1;
+    }
+    return {seen, rows};
+}
+
+// The same once every row is drawn (the view fills its rows a while after it navigated), or as it
+// stands after 10 s.
+std::pair<int, int> rowsDrawn(HWND pane, HWND list, bool under) {
+    std::pair<int, int> drawn{0, 0};
+    for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end;) {
+        drawn = rowsDrawnOnce(pane, list, under);
+        if (drawn.second && drawn.first == drawn.second) break;
+        settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return drawn;
+}
+
+// A media explorer hidden and shown again from the Display menu, as a user opens it: the editor
 // keeps answering, the shell view shows a folder inside the explorer's rectangle, and hiding the
 // explorer again takes the view away.
 TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
     ASSERT_NE(explorer, nullptr);
+    // The first explorer starts shown, as the first-start placement has it: the user hides it first.
+    ASSERT_FALSE(explorer->isHidden());
+    EXPECT_TRUE(checked(2, explorer->getTitle()));
+    choose(2, explorer->getTitle());
     ASSERT_TRUE(explorer->isHidden());
     const std::wstring title = explorer->getTitle();
     EXPECT_FALSE(checked(2, title));
@@ -164,17 +240,6 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     EXPECT_EQ(shown.right, area.x + area.w);
     EXPECT_EQ(shown.bottom, area.y + area.h);
     expectAsFullRepaint("explorer shown");
-    // The view follows the explorer when the editor's window is resized.
-    for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}}) {
-        TestSupport::MainWindow(w, h);
-        settle();
-        GetWindowRect(pane, &shown);
-        MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&shown), 2);
-        EXPECT_EQ(shown.right - shown.left, view.visibleRect().w) << w;
-        EXPECT_EQ(shown.bottom - shown.top, view.visibleRect().h) << w;
-    }
-    // A folder typed into the path box renames the explorer's item the next time the menu opens,
-    // and a bookmark of that folder renames it again.
     const std::wstring folder = System::FileName::expanded(L"%AppData%\\menu-explorer");
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring start = view.folderPath;
@@ -192,6 +257,53 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
     };
+    // The picture drawn of the view at its place shows a row of text for each file of a folder,
+    // and after "↑" one for each item of the parent folder; and it is drawn: where the system
+    // lays the window's picture over child windows, the view is seen only through it.
+    for (const wchar_t* name : {L"alpha.wav", L"beta.png", L"gamma.avi"})
+        CloseHandle(CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    typePath(folder);
+    ASSERT_EQ(view.folderPath, folder);
+    HWND list = nullptr;
+    for (int round = 0; round < 1000 && !((list = shellList(pane)) && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 3);
+         ++round) {
+        settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(rowsDrawn(pane, list, true), std::make_pair(3, 3));
+    const Window::Rect& up = explorer->parentButton().visibleRect();
+    const LPARAM upAt = MAKELPARAM(up.x + up.w / 2, up.y + up.h / 2);
+    SendMessageW(mainWindow(), WM_MOUSEMOVE, 0, upAt);
+    SendMessageW(mainWindow(), WM_LBUTTONDOWN, MK_LBUTTON, upAt);
+    SendMessageW(mainWindow(), WM_LBUTTONUP, 0, upAt);
+    const std::wstring parent = folder.substr(0, folder.rfind(L'\\'));
+    for (int round = 0; round < 1000 && view.folderPath != parent; ++round) {
+        settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_EQ(view.folderPath, parent);
+    for (int round = 0; round < 1000 && !((list = shellList(pane)) && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 3);
+         ++round) {
+        settle();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    const auto [seen, rows] = rowsDrawn(pane, list, false);
+    EXPECT_GT(rows, 3);
+    EXPECT_EQ(seen, rows);
+    typePath(start);
+    ASSERT_EQ(view.folderPath, start);
+    // The view follows the explorer when the editor's window is resized.
+    for (auto [w, h] : {std::pair{900, 600}, std::pair{1280, 720}}) {
+        TestSupport::MainWindow(w, h);
+        settle();
+        GetWindowRect(pane, &shown);
+        MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&shown), 2);
+        EXPECT_EQ(shown.right - shown.left, view.visibleRect().w) << w;
+        EXPECT_EQ(shown.bottom - shown.top, view.visibleRect().h) << w;
+    }
+    // A folder typed into the path box renames the explorer's item the next time the menu opens,
+    // and a bookmark of that folder renames it again.
     typePath(folder);
     ASSERT_EQ(view.folderPath, folder);
     auto explorerItems = [] {

@@ -1,7 +1,8 @@
 // A general plug-in's own window (tests/plugin/host/dll/window.c) docked as a tool window: listed
 // with the windows the View menu shows, hidden until shown, then a child of the window the client
 // lives in at the client's place below its title header, hidden with the client; its "設定" in the
-// title header's menu while docked and in the floating window's system menu while it floats.
+// title header's menu while docked and in the floating window's system menu while it floats; its
+// own picture is what is drawn at its place.
 #include <cstdlib>
 
 #include "../../plugin/host/PluginTestFiles.h"
@@ -12,6 +13,7 @@
 #include "plugin/PluginHandle.h"
 #include "ui/tools/CommonWindowClient.h"
 #include "ui/tools/menus/EtcMenu.h"
+#include "window/ChildWindowPicture.h"
 #include "window/WindowFloating.h"
 #include "window/WindowMenu.h"
 
@@ -104,6 +106,14 @@ TEST_F(PluginWindow, DocksShowsHidesAndFloatsWithItsConfigCommand) {
     EXPECT_EQ(r.right, area.x + area.w);
     EXPECT_EQ(r.bottom, area.y + area.h);
     EXPECT_GT(client().headerHeight(), 0);
+    // The picture drawn of it at its place (what the user sees where the system lays the
+    // window's picture over child windows) is its own: its green background.
+    std::vector<uint32_t> picture;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(Window::ChildWindowPicture::print(window, picture, width, height));
+    EXPECT_EQ(width, r.right - r.left);
+    EXPECT_EQ(height, r.bottom - r.top);
+    EXPECT_EQ(picture[size_t(height / 2) * size_t(width) + size_t(width / 2)] & 0xFFFFFF, 0x00C800u);
 
     // The title header's menu runs the plug-in's last config command with the main window.
     Window::PopupMenu menu;
