@@ -93,6 +93,10 @@ int run(const std::wstring& project) {
         // Nothing left from the key before: the preview shows the latest request.
         for (double until = nowMs() + kTimeoutMs; preview.shownRequest() < preview.videoRequests() && nowMs() < until;)
             pumpFor(5);
+        // The box keeps the keys as a user's click into it would: a shell view that finished its
+        // first navigation late may have taken the keyboard meanwhile.
+        auto* mouse = System::Singleton<Window::WindowMouseService>::instance();
+        if (mouse->focus() != &window.editor()) mouse->takeFocus(&window.editor());
         const size_t length = text.size();
         const wchar_t c = wchar_t(L'a' + i % 26);
         const size_t stepsBefore = undoSteps();
@@ -103,7 +107,9 @@ int run(const std::wstring& project) {
         SendMessageW(main, WM_KEYUP, WPARAM(towupper(c)), 0xC0000001);
         handled.push_back(nowMs() - start);
         if (undoSteps() != stepsBefore + 1 || text.size() != length + 1 || text.back() != c)
-            throw std::runtime_error("a key did not reach the text as one edit and undo step of its own");
+            throw std::runtime_error("a key did not reach the text as one edit and undo step of its own (steps " +
+                                     std::to_string(stepsBefore) + " -> " + std::to_string(undoSteps()) + ", length " +
+                                     std::to_string(length) + " -> " + std::to_string(text.size()) + ")");
         int32_t committed = -1;  // the last request made once the text held the character
         double end = 0;
         while (nowMs() - start < kTimeoutMs) {
