@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/Dialog.h"
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
@@ -818,9 +819,7 @@ void processEditCommand(LPARAM value, bool withParam) {
         request->done = withParam ? service->callEditSection(request->param, request->paramFunc)
                                   : service->callEditSection(request->func);
     } catch (...) {
-        auto error = std::make_unique<std::exception_ptr>(std::current_exception());
-        if (Event::EventService::postCommandPointer(Event::EventService::kCommandShowException, error.get()))
-            error.release();
+        Dialog::postException(std::current_exception());
     }
 }
 

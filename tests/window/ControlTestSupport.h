@@ -106,6 +106,29 @@ private:
 // The brightest channel of a colour: a measure of light that mixed colours can be ordered by.
 inline int brightness(uint32_t rgb) { return std::max({int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255}); }
 
+// The screen of a rectangle at `origin` (the client area's corner) one frame of the display's time
+// after a dialog over it closed, and how many pixels where the dialog lay (`shown`, screen
+// coordinates) differ from the shot taken before it opened.
+struct AfterDialog {
+    AfterDialog(const Screenshot& before, const RECT& shown, POINT origin, int w, int h)
+        : after((pumpOneFrame(), Screenshot(nullptr, origin.x, origin.y, w, h))) {
+        const RECT area{origin.x, origin.y, origin.x + w, origin.y + h};
+        RECT over{};
+        overEditor = IntersectRect(&over, &shown, &area) != FALSE;
+        for (int y = over.top - origin.y; y < over.bottom - origin.y; ++y)
+            for (int x = over.left - origin.x; x < over.right - origin.x; ++x) differing += after.at(x, y) != before.at(x, y);
+    }
+    static void pumpOneFrame() {
+        for (ULONGLONG end = GetTickCount64() + 17; GetTickCount64() < end;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MainWindow::pump();
+        }
+    }
+    Screenshot after;
+    bool overEditor = false;
+    int differing = 0;
+};
+
 // A control that only holds others at a rectangle of the panel.
 class HostControl : public Window::WindowControl {
 public:

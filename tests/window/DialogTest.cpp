@@ -316,22 +316,12 @@ TEST(DialogRepaint, TheAreaUnderAClosedDialogIsRepaintedWithinAFrame) {
             key(VK_ESCAPE);
         });
         EXPECT_FALSE(confirmed);
-        const RECT editor{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-        RECT over{};
-        ASSERT_TRUE(IntersectRect(&over, &shown, &editor)) << "the dialog lay over the editor";
         // One frame of the display's time for the editor to show its picture again.
-        for (ULONGLONG end = GetTickCount64() + 17; GetTickCount64() < end;) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            pump();
-        }
-        const Screenshot after(nullptr, origin.x, origin.y, client.right, client.bottom);
-        // Where the dialog lay (the child window, which the editor's picture covers, left aside).
-        int differing = 0;
-        for (int y = over.top - origin.y; y < over.bottom - origin.y; ++y)
-            for (int x = over.left - origin.x; x < over.right - origin.x; ++x) differing += after.at(x, y) != before.at(x, y);
-        EXPECT_EQ(differing, 0) << "pixels of the dialog's place unlike the editor's picture";
-        if (differing) {
-            after.save(L"data/dialog-repaint-" + std::to_wstring(round) + L".bmp");
+        const AfterDialog closed(before, shown, origin, client.right, client.bottom);
+        ASSERT_TRUE(closed.overEditor) << "the dialog lay over the editor";
+        EXPECT_EQ(closed.differing, 0) << "pixels of the dialog's place unlike the editor's picture";
+        if (closed.differing) {
+            closed.after.save(L"data/dialog-repaint-" + std::to_wstring(round) + L".bmp");
             before.save(L"data/dialog-repaint-before.bmp");
         }
     }

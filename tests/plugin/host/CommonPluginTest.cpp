@@ -15,6 +15,7 @@
 #include "PluginTestFiles.h"
 #include "../PluginTestSupport.h"
 #include "dll/general_seen.h"
+#include "core/Dialog.h"
 #include "core/EventService.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
@@ -544,6 +545,24 @@ TEST(CommonPlugin, ButtonItemRunsItsCallbackInAnEditSection) {
     button->to<Effect::EffectItemButton>().action();
     EXPECT_EQ(s.seen().button_calls, 1);
     EXPECT_EQ(s.seen().button_width, s.scene().width);
+}
+
+// An edit call from a plug-in's own thread that faults ends that call alone: the thread is
+// answered false, the section is closed, and the fault is shown in the exception box, naming the
+// plug-in, once the main window's queue runs.
+TEST(CommonPlugin, AFaultInAThreadsEditCallIsShownAndTheProgramGoesOn) {
+    Services s;
+    ASSERT_EQ(s.common->plugins().size(), 1u) << s.modal.boxes();
+    HANDLE thread = s.proc<HANDLE (*)()>("GeneralStartFaultingThread")();
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(waitPumping(thread));
+    CloseHandle(thread);
+    TestSupport::pump();
+    EXPECT_EQ(s.seen().thread_result, 0);
+    EXPECT_FALSE(Plugin::CommonEditSection::running());
+    const std::string boxes = s.modal.boxes();
+    EXPECT_NE(boxes.find(Dialog::kExceptionCaption), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("general.kvx2"), std::string::npos) << boxes;
 }
 
 TEST(CommonPlugin, FaultInAnEditCallbackIsReportedAndTheModuleIsCalledNoMore) {

@@ -165,6 +165,15 @@ EXPORT void RegisterPlugin(HOST_APP_TABLE* table) {
 EXPORT GENERAL_SEEN* GeneralSeen(void) { return &seen; }
 EXPORT void GeneralLateRegister(void) { host->register_edit_menu(L"遅い", edit_menu); }
 EXPORT HANDLE GeneralStartThread(void) { return CreateThread(NULL, 0, thread_main, NULL, 0, NULL); }
+static DWORD WINAPI faulting_thread_main(LPVOID unused) {
+    (void)unused;
+    seen.thread_result = edit_handle->call_edit_section(fault_menu) ? 1 : 0;
+    return 0;
+}
+EXPORT HANDLE GeneralStartFaultingThread(void) {
+    seen.thread_result = -1;
+    return CreateThread(NULL, 0, faulting_thread_main, NULL, 0, NULL);
+}
 EXPORT bool GeneralAliasHere(void) { return edit_handle->call_edit_section(alias_edit); }
 typedef struct { int type; const wchar_t* name; const wchar_t* information; } MODULE_INFO;
 /* Appends "digit name\n" to a list of rows. */
