@@ -109,6 +109,9 @@ TEST_F(CameraTest, ACameraAtItsDefaultsShowsTheSceneAsWithoutIt) {
     addSolid(1, {1, 0, 0, 1}, 16, 8, -10, 5, 0);
     addSolid(2, {0, 0.5f, 0, 1}, 8, 8, 12, -6, 0);
     addSolid(3, {0, 0, 1, 1}, 10, 10, 0, -14, 0, 50);  // translucent
+    auto simple = std::make_shared<Effect::SimpleOutput>();  // drawn flat after the camera's batch
+    simple->x.setValue(-20, 0), simple->y.setValue(-14, 0);
+    add(4, {std::make_shared<Solid>(6, 6, Float4{1, 1, 0, 1}), simple});
     // Overlapping surfaces at one depth meet in a half-weighted seam under a camera, so the
     // objects here do not overlap.
     const std::vector<Float4> flat = render();
@@ -121,9 +124,12 @@ TEST_F(CameraTest, ACameraAtItsDefaultsShowsTheSceneAsWithoutIt) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             EXPECT_PIXEL_NEAR(at(camera, x, y), at(flat, x, y), 4e-3);
         }
-    // The layers' offsets place flat drawing only: under the camera they move nothing.
+    EXPECT_PIXEL_NEAR(at(camera, 11, 9), (Float4{1, 1, 0, 1}), 1e-3);  // the 基本出力 object
+    // The layers' offsets place flat drawing only: under the camera they move nothing, neither
+    // what the camera draws nor what its batch draws flat after it.
     scene->layerAt(1).layer->x = 8;
     scene->layerAt(2).layer->y = 6;
+    scene->layerAt(4).layer->x = 8;
     const std::vector<Float4> offset = render();
     ASSERT_EQ(offset.size(), flat.size());
     for (int y = 0; y < kHeight; ++y)
@@ -197,8 +203,9 @@ TEST_F(CameraTest, DepthDecidesWhatShowsAndTransparencyIsMergedInFront) {
     }
 }
 
-// Opaque objects are queued by depth key, largest first; translucent ones after them; objects the
-// camera does not draw (camera flag off, the basic output) after the camera in walk order.
+// Opaque objects are queued by depth key, largest first; translucent and blended ones after them;
+// objects the camera does not draw (camera flag off, the basic output) after the camera in walk
+// order.
 TEST_F(CameraTest, TheBatchQueuesByDepthKeyThenThePlainObjects) {
     std::vector<int32_t> order;
     auto recorder = [&] { return std::vector<std::shared_ptr<Effect::EffectBase>>{std::make_shared<OrderFilter>(order)}; };
@@ -207,13 +214,16 @@ TEST_F(CameraTest, TheBatchQueuesByDepthKeyThenThePlainObjects) {
     addSolid(1, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.2f - 1024, 0, recorder());
     addSolid(2, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.9f - 1024, 0, recorder());
     addSolid(3, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.5f - 1024, 0, recorder());
-    addSolid(4, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.95f - 1024, 50, recorder());  // translucent, nearest
-    auto flagOff = addSolid(5, {1, 1, 1, 1}, 4, 4, 0, 0, 0, 0, recorder());
+    addSolid(4, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.95f - 1024, 50, recorder());  // translucent
+    // Opaque but blended (加算), nearest of all: after the opaque ones all the same.
+    auto blended = addSolid(5, {1, 1, 1, 1}, 4, 4, 0, 0, 51.2f / 0.97f - 1024, 0, recorder());
+    static_cast<Effect::VideoOutput&>(*blended->effects[1]).blendMode.value = 1;
+    auto flagOff = addSolid(6, {1, 1, 1, 1}, 4, 4, 0, 0, 0, 0, recorder());
     flagOff->camera = 0;
     auto simple = std::make_shared<Effect::SimpleOutput>();
-    add(6, {std::make_shared<Solid>(4, 4, Float4{1, 1, 1, 1}), simple, std::make_shared<OrderFilter>(order)});
+    add(7, {std::make_shared<Solid>(4, 4, Float4{1, 1, 1, 1}), simple, std::make_shared<OrderFilter>(order)});
     render();
-    EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1, 4, 5, 6}));
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1, 5, 4, 6, 7}));
 
     // A filter object splits the batch: the part before it is drawn before its control task.
     order.clear();

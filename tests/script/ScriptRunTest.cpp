@@ -271,6 +271,20 @@ TEST(ScriptRun, MovementHeaderAndValue) {
     EXPECT_EQ(movement.paramDefaults, (std::vector<double>{30, 2}));
     EXPECT_EQ(movement.paramNames, (std::vector<std::wstring>{L"Period"}));
 
+    // "--speed:a,d": each option on for a number above 0; a missing or empty field is off, and a
+    // script without the line keeps the unset -1.
+    struct Speed {
+        const char* line;
+        int32_t acceleration, deceleration;
+    } speeds[] = {{"--speed:1\n", 1, 0}, {"--speed:2,0\n", 1, 0}, {"--speed:,3\n", 0, 1}, {"return 0\n", -1, -1}};
+    for (const Speed& c : speeds) {
+        SCOPED_TRACE(c.line);
+        Effect::ScriptMovement speed(L"速度移動");
+        speed.setScript({L"速度移動", c.line}, L"", nullptr, nullptr);
+        EXPECT_EQ(speed.acceleration, c.acceleration);
+        EXPECT_EQ(speed.deceleration, c.deceleration);
+    }
+
     auto effect = ScriptTest::makeScript<Effect::ScriptFilter>("--track0:X,0,100,0\n");
     ScriptTest::ScriptObject scene(effect);
     const auto& item = *effect->getTrackItem(0);

@@ -9,6 +9,7 @@
 
 #include "PreviewFixture.h"
 #include "core/SettingService.h"
+#include "core/Text.h"
 #include "effect/AnchorList.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
@@ -838,20 +839,19 @@ TEST_F(PreviewWindow, RightDragsOrbitAndDollyTheCamera) {
 
 // At a section boundary the camera's button tells whether the camera can be edited there: both
 // position groups (X, Y, Z and the three target items) need a value at that point, so one item
-// of them keeping only its start and end makes it not editable (white) however many values the
-// others hold, while the other items (tilt among them) have no say (green).
+// of either group keeping only its start and end makes it not editable (white) however many
+// values the others hold, while the other items (tilt among them) have no say (green).
 TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsBothPositionGroups) {
     Edit::EditCommand::setCameraFreeView(false);
     auto object = create(L"カメラ制御", 0, 0, 30);
     ASSERT_TRUE(object);
-    auto* camera = dynamic_cast<Effect::MoveEffect*>(object->effects.front().get());
-    ASSERT_TRUE(camera && camera->positionGroup);
-    Effect::EffectItemNumber& x = *camera->positionGroup->items[0];
-    Effect::EffectItemNumber& y = *camera->positionGroup->items[1];
-    Effect::EffectItemNumber* tilt = nullptr;
-    for (Effect::EffectItem* item : object->effects.front()->items)
-        if (item->name == L"傾き") tilt = dynamic_cast<Effect::EffectItemNumber*>(item);
-    ASSERT_TRUE(tilt);
+    auto item = [&](const wchar_t* name) -> Effect::EffectItemNumber* {
+        for (Effect::EffectItem* each : object->effects.front()->items)
+            if (each->name == name) return dynamic_cast<Effect::EffectItemNumber*>(each);
+        return nullptr;
+    };
+    const wchar_t* const names[] = {L"X", L"Y", L"目標X", L"目標Y", L"傾き"};
+    for (const wchar_t* name : names) ASSERT_TRUE(item(name)) << System::toUtf8(name);
     const auto* straight = Effect::EffectService::current().findMovement(L"直線移動").movement.get();
     scene().refreshObjectList();
     scene().focus = object;
@@ -859,35 +859,29 @@ TEST_F(PreviewWindow, CameraButtonAtASectionBoundaryFollowsBothPositionGroups) {
     constexpr uint32_t kEnds = Effect::EffectItemNumber::kIgnoreMidpoints;
     struct Case {
         const char* what;
-        size_t xValues, yValues;  // 1 no movement; 2 start and end; 3 every point
-        bool tiltMoves;           // 傾き moves over start and end only
+        size_t values[5];  // of X, Y, 目標X, 目標Y, 傾き: 1 no movement; 2 start and end; 3 every point
         int32_t kind;
     } cases[] = {
-        {"X start and end, Y every point", 2, 3, false, 2},
-        {"X and Y start and end", 2, 2, false, 2},
-        {"X and Y every point", 3, 3, false, 1},
-        {"X and Y every point, 傾き start and end", 3, 3, true, 1},
-        {"X and Y one value, 傾き start and end", 1, 1, true, 1},
+        {"X start and end, Y every point", {2, 3, 1, 1, 1}, 2},
+        {"X and Y start and end", {2, 2, 1, 1, 1}, 2},
+        {"X and Y every point", {3, 3, 1, 1, 1}, 1},
+        {"X and Y every point, 傾き start and end", {3, 3, 1, 1, 2}, 1},
+        {"X and Y one value, 傾き start and end", {1, 1, 1, 1, 2}, 1},
+        {"X and Y every point, 目標X start and end", {3, 3, 2, 1, 1}, 2},
+        {"X one value, 目標X and 目標Y every point", {1, 1, 3, 3, 1}, 1},
     };
     for (const Case& c : cases) {
         change([&] {
             object->sections = {10};
-            for (auto [item, count] : {std::pair{&x, c.xValues}, std::pair{&y, c.yValues}}) {
-                item->flags = count == 2 ? kEnds : 0;
-                item->setMovement(count == 1 ? Effect::EffectService::noMove() : straight);
-                item->resizeValues(count == 1 ? 1 : 3);
-            }
-            if (c.tiltMoves) {
-                tilt->flags = kEnds;
-                tilt->setMovement(straight);
-                tilt->resizeValues(3);
+            for (size_t i = 0; i < std::size(names); ++i) {
+                Effect::EffectItemNumber& each = *item(names[i]);
+                each.flags = c.values[i] == 2 ? kEnds : 0;
+                each.setMovement(c.values[i] == 1 ? Effect::EffectService::noMove() : straight);
+                each.resizeValues(c.values[i] == 1 ? 1 : 3);
             }
         });
-        ASSERT_EQ(x.values.size(), c.xValues) << c.what;
-        ASSERT_EQ(y.values.size(), c.yValues) << c.what;
-        if (c.tiltMoves) {
-            ASSERT_EQ(tilt->values.size(), 2u) << c.what;
-        }
+        for (size_t i = 0; i < std::size(names); ++i)
+            ASSERT_EQ(item(names[i])->values.size(), c.values[i]) << c.what << " " << System::toUtf8(names[i]);
         settle();
         ASSERT_TRUE(showCursorFrame()) << c.what;
         const auto button = std::find_if(video().items.begin(), video().items.end(),
