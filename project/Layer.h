@@ -31,4 +31,10 @@ public:
     int32_t index = 0;      // the layer's position; -1 once it was replaced by a fresh layer
 };
 
+// Where an object lies, for messages: its scene and its layer as the timeline numbers layers
+// (from 1).
+inline std::wstring objectPlaceText(int32_t sceneId, int32_t layerIndex) {
+    return L"scene " + std::to_wstring(sceneId) + L", layer " + std::to_wstring(int64_t(layerIndex) + 1);
+}
+
 }  // namespace Edit
