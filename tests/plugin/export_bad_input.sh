@@ -841,6 +841,7 @@ kept=$out/kept
 mkdir -p "$kept"
 cp "$out/good.png" "$kept/drawn.png"
 cp "$out/blue.png" "$kept/scripted.png"
+cp "$out/good.png" "$kept/base.png"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><image href="drawn.png" width="4" height="4"/></svg>\n' \
   >"$kept/drawing.svg"
 scripted=Z:${kept//\//\\}\\scripted.png
@@ -848,9 +849,9 @@ scripted=Z:${kept//\//\\}\\scripted.png
 printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath kept.kvp2)" "display.scene=0" "[scene.0]" "scene=0" \
   "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" "audio.rate=44100" "output.audio=0" \
   "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=図形" "図形の種類=$(winpath drawing.svg)" "[0.1]" "effect.name=標準描画" \
-  "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "ファイル=$(winpath drawn.png)" "[1.1]" "effect.name=標準描画" \
+  "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "ファイル=$(winpath base.png)" "[1.1]" "effect.name=標準描画" \
   "[1.2]" "effect.name=スクリプト制御" "スクリプト=obj.load(\"image\", [[${scripted//\\/\\\\}]])" >"$kept/kept.kvp2"
-kept_files="kept.kvp2 drawn.png scripted.png drawing.svg"
+kept_files="kept.kvp2 drawn.png scripted.png drawing.svg base.png"
 kept_sums=$(cd "$kept" && sha256sum $kept_files)
 # name, output, and the file with the place it names
 kept_cases=(
