@@ -33,8 +33,6 @@ public:
 
 // Where an object lies, for messages: its scene and its layer as the timeline numbers layers
 // (from 1).
-inline std::wstring objectPlaceText(int32_t sceneId, int32_t layerIndex) {
-    return L"scene " + std::to_wstring(sceneId) + L", layer " + std::to_wstring(int64_t(layerIndex) + 1);
-}
+std::wstring objectPlaceText(int32_t sceneId, int32_t layerIndex);
 
 }  // namespace Edit
