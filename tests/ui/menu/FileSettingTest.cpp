@@ -75,7 +75,7 @@ std::wstring windowTitle() {
 
 // Saves by the user's keys that would lose a file without a word: over the project file made
 // read-only, Save As onto the picture the project draws, over a project file another editor saved
-// since this one did. Each is refused, or asked about, with a box naming the file; without the
+// since this one saved or opened it. Each is refused, or asked about, with a box naming the file; without the
 // user's yes the file keeps its bytes (and its protection), the project keeps its name and stays
 // modified. The changed file is written over on the user's yes.
 TEST_F(Fixture, SavesNeverLoseAFileWithoutTheUsersYes) {
@@ -84,17 +84,18 @@ TEST_F(Fixture, SavesNeverLoseAFileWithoutTheUsersYes) {
     const std::string otherEditor = "[project]\r\nversion=2003200\r\n";
     struct Case {
         const char* name;
-        bool readOnly = false, otherWriter = false, saveAs = false;
+        bool readOnly = false, otherWriter = false, saveAs = false, reopened = false;
         const char* answer = "";  // to the question, when one is asked
         std::wstring target, shown;
         bool written = false;
     };
     const Case cases[] = {
-        {"read-only project", true, false, false, "", project, L"the file is read-only: " + project},
-        {"save as over the drawn picture", false, false, true, "", picture,
+        {"read-only project", true, false, false, false, "", project, L"the file is read-only: " + project},
+        {"save as over the drawn picture", false, false, true, false, "", picture,
          L"the project would be saved over a file it reads: " + picture + L" (scene 0, layer 1)"},
-        {"changed on the disk, no", false, true, false, "7", project, project},
-        {"changed on the disk, yes", false, true, false, "6", project, project, true},
+        {"changed on the disk since the save, no", false, true, false, false, "7", project, project},
+        {"changed on the disk since the save, yes", false, true, false, false, "6", project, project, true},
+        {"changed on the disk since the opening, no", false, true, false, true, "7", project, project},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +112,12 @@ TEST_F(Fixture, SavesNeverLoseAFileWithoutTheUsersYes) {
         edit().project.path = project;
         press('S', {VK_CONTROL});
         ASSERT_TRUE(fileExists(project));
+        if (c.reopened) {
+            choose(0, L"プロジェクトを閉じる");
+            answer(project.c_str());
+            choose(0, L"プロジェクトを開く");
+            ASSERT_EQ(System::toUtf8(edit().project.path), System::toUtf8(project));
+        }
         place(3, 10, 40);
         undo().setModified(true);
         if (c.readOnly) SetFileAttributesW(project.c_str(), FILE_ATTRIBUTE_READONLY);
