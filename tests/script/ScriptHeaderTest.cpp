@@ -175,7 +175,7 @@ TEST(ScriptReadFiles, LiteralPathsOfTheLoadCalls) {
         {R"(obj.copybuffer("tmp", "image:C:\\f.png"))", {L"C:\\f.png"}},
         {R"(obj.load("text", "label.png"))", {}},
         {R"(obj.load("image", dir .. "g.png"))", {}},
-        {"-- obj.load(\"image\", \"C:\\\\h.png\")\n--[==[ obj.load(\"image\", \"C:\\\\i.png\") ]==]", {}},
+        {"-- obj.load(\"image\", \"C:\\\\h.png\")\n--[==[\nobj.load(\"image\", \"C:\\\\i.png\")\n]==]", {}},
         {R"(obj.load("image", "C:\\j\65.png") obj.load("image", "C:\\k.png"))", {L"C:\\jA.png", L"C:\\k.png"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Plugin::listScriptReadFiles(c.text, &folder), c.files) << c.text;
