@@ -510,11 +510,11 @@ for name in $(printf 'size_%s ' $text_sizes) script_block; do
   expect "$name: the square shows" "$lit" 1
 done
 boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
-layer=1  # the objects' layers as the timeline numbers them: from 2
+shown=1  # the objects' layers as the timeline numbers them: from 2
 for id in 99 -1 2147483647; do
-  layer=$((layer + 1))
-  grep -qF "scene 0, layer $layer: シーン=$id: no such scene." <<<"$boxes" ||
-    fail "scenes: scene $id on layer $layer not named in: $boxes"
+  shown=$((shown + 1))
+  grep -qF "scene 0, layer $shown: シーン=$id: no such scene." <<<"$boxes" ||
+    fail "scenes: scene $id on layer $shown not named in: $boxes"
 done
 
 # 10. Hostile SVG figures end with their picture: the arcs as librsvg draws them; the crossing
