@@ -20,6 +20,7 @@
 #include "plugin/InputService.h"
 #include "plugin/ModuleService.h"
 #include "plugin/OutputService.h"
+#include "plugin/OutputTarget.h"
 #include "plugin/PluginHandle.h"
 #include "plugin/ScriptModuleService.h"
 #include "plugin/TimelineView.h"
@@ -70,6 +71,16 @@ void acquireModelServices(ServiceStack& stack) {
     stack.acquire<Effect::EffectService>("Effect::EffectService");
     stack.acquire<Undo::UndoService>("Undo::UndoService");
     stack.acquire<Edit::EditService>("Edit::EditService");
+    // Saves keep the export's rule: nothing is written over a file the project reads or over a
+    // read-only file.
+    stack.push(
+        "Edit::EditService::setSaveCheck",
+        [] {
+            the<Edit::EditService>().setSaveCheck([](const Edit::Project& project, const std::wstring& path) {
+                return Plugin::OutputTarget::saveRefusal(project, path);
+            });
+        },
+        [] { the<Edit::EditService>().setSaveCheck(nullptr); });
     stack.acquire<Render::RenderService>("Render::RenderService");
     // A project's load report names media files its readers cannot open (header only).
     stack.push(

@@ -263,6 +263,14 @@ void IniFile::Save::commit() {
         DeleteFileW(temporary_.c_str());
         return;
     }
+    // A file the user made read-only is never replaced: a rename over it can succeed where
+    // writing into it would not, and the attribute would go with the contents.
+    const DWORD attributes = GetFileAttributesW(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        file_.close();
+        DeleteFileW(temporary_.c_str());
+        throw makeFormatException("System::IniFile::Save::commit", "the file is read-only.", L"%s", path_.c_str());
+    }
     bool flushed = FlushFileBuffers(file_.handle());
     file_.close();
     if (!flushed || !MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

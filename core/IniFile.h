@@ -85,7 +85,8 @@ public:
         void writeSection(std::string_view name);
         void writeValue(std::string_view key, std::string_view utf8Value);
         void writeValue(std::string_view key, std::wstring_view value);
-        // Puts the written file in place of the target; throws when that fails.
+        // Puts the written file in place of the target; throws when that fails or the target is
+        // read-only.
         void commit();
 
     private:

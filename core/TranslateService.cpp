@@ -21,6 +21,11 @@ namespace Translate {
 
 bool active = false;
 
+const wchar_t* messageText(const wchar_t* text) {
+    auto* translate = System::Singleton<TranslateService>::instance();
+    return active && translate ? translate->message().translate(text) : text;
+}
+
 namespace {
 
 constexpr wchar_t kExtension[] = L"kvl2";

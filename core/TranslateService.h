@@ -18,6 +18,10 @@ namespace Translate {
 // True only while a language file is loaded; callers test it before they translate.
 extern bool active;
 
+// A text shown in a box: its translation in the Message table while a language file is active,
+// else the text itself.
+const wchar_t* messageText(const wchar_t* text);
+
 class TextTable {
 public:
     // The translation, or the text itself when the table has none; null gives null.

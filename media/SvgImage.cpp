@@ -52,7 +52,8 @@ std::string decodePercent(const std::wstring& text) {
     return out;
 }
 
-std::string readFileInside(std::wstring path, const std::wstring& folder) {
+// The full path of a file at or below the folder; empty for one elsewhere.
+std::wstring fileInside(std::wstring path, const std::wstring& folder) {
     if (folder.empty() || path.empty()) return {};
     std::replace(path.begin(), path.end(), L'/', L'\\');
     const bool absolute = path[0] == L'\\' || (path.size() > 1 && path[1] == L':');
@@ -61,10 +62,10 @@ std::string readFileInside(std::wstring path, const std::wstring& folder) {
     if (full.empty() || base.empty()) return {};
     if (base.back() != L'\\') base += L'\\';
     if (full.size() <= base.size() || lower(full.substr(0, base.size())) != lower(base)) return {};
-    std::ifstream file(full.c_str(), std::ios::binary);
-    if (!file) return {};
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return full;
 }
+
+bool isDataUri(const std::wstring& text) { return lower(text.substr(0, 5)) == L"data:"; }
 
 }  // namespace
 
@@ -115,19 +116,29 @@ D2D1::Matrix3x2F fit(const D2D1_RECT_F& content, const D2D1_RECT_F& viewport, co
            D2D1::Matrix3x2F::Translation(viewport.left + dx, viewport.top + dy);
 }
 
+std::wstring hrefFile(const std::wstring& href, const std::wstring& folder) {
+    const std::wstring text = trim(href);
+    if (isDataUri(text)) return {};
+    // Another scheme ("http:", "file:") names nothing here; a drive letter is no scheme.
+    const size_t colon = text.find(L':');
+    if (colon != std::wstring::npos && colon > 1 && text.find_first_of(L"/\\") > colon) return {};
+    return fileInside(text, folder);
+}
+
 std::string readHref(const std::wstring& href, const std::wstring& folder) {
     const std::wstring text = trim(href);
-    if (lower(text.substr(0, 5)) == L"data:") {
+    if (isDataUri(text)) {
         const size_t comma = text.find(L',');
         if (comma == std::wstring::npos) return {};
         const std::wstring header = lower(text.substr(5, comma - 5)), data = text.substr(comma + 1);
         const bool base64 = header.size() >= 7 && header.compare(header.size() - 7, 7, L";base64") == 0;
         return base64 ? decodeBase64(data) : decodePercent(data);
     }
-    // Another scheme ("http:", "file:") names nothing here; a drive letter is no scheme.
-    const size_t colon = text.find(L':');
-    if (colon != std::wstring::npos && colon > 1 && text.find_first_of(L"/\\") > colon) return {};
-    return readFileInside(text, folder);
+    const std::wstring file = hrefFile(text, folder);
+    if (file.empty()) return {};
+    std::ifstream in(file.c_str(), std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace Media::SvgImage

@@ -25,5 +25,8 @@ D2D1::Matrix3x2F fit(const D2D1_RECT_F& content, const D2D1_RECT_F& viewport, co
 // path of a file inside folder (a reference out of it, or with no folder, gives nothing, as a
 // drawing must not read files elsewhere); empty when there is none or it cannot be read.
 std::string readHref(const std::wstring& href, const std::wstring& folder);
+// The full path of the file an href names inside folder, as readHref would read it; empty for a
+// data URI or a reference readHref refuses.
+std::wstring hrefFile(const std::wstring& href, const std::wstring& folder);
 
 }  // namespace Media::SvgImage

@@ -12,6 +12,7 @@
 #include "core/Exception.h"
 #include "core/File.h"
 #include "core/FileName.h"
+#include "media/SvgImage.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -175,6 +176,23 @@ SvgRenderer::SvgRenderer(const std::wstring& path) {
                          "SHCreateStreamOnFileEx", kPlace);
     folder = System::FileName::getDirectoryName(System::File::getFullPath(path));
     read(stream.Get());
+}
+
+std::vector<std::wstring> SvgRenderer::listReadFiles(const std::wstring& path) {
+    std::vector<std::wstring> files;
+    try {
+        const SvgRenderer drawing(System::FileName::expanded(path));
+        auto walk = [&](auto& self, const Element& e) -> void {
+            if (e.name == L"image")
+                if (std::wstring file = SvgImage::hrefFile(attribute(e, L"href"), drawing.folder); !file.empty())
+                    files.push_back(std::move(file));
+            for (const Element& child : e.children) self(self, child);
+        };
+        walk(walk, drawing.root);
+    } catch (const std::exception&) {
+        // Not read as a drawing: a draw reads no picture of it either.
+    }
+    return files;
 }
 
 SvgRenderer::SvgRenderer(const void* data, uint32_t size) {

@@ -43,6 +43,9 @@ public:
     explicit SvgRenderer(const std::wstring& path);
     // Reads a document held in memory (copied), likewise.
     SvgRenderer(const void* data, uint32_t size);
+    // The picture files the drawing's <image> elements name, as a draw reads them; none when the
+    // file cannot be read as a drawing.
+    static std::vector<std::wstring> listReadFiles(const std::wstring& path);
 
     // All plain fill colours share one red, green and blue; the root gets an opaque white fill
     // when no colour but black was met.

@@ -106,22 +106,29 @@ void OutputFile::run() {
         failure = diskFailure_;
     }
     if (partial && GetFileAttributesW(writePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // A finished export, or what a failed writer made whole, is never deleted: when it cannot
+        // take the destination's place it stays under its own name.
+        const bool whole = failure.empty() || keepWritten_;
+        const bool finished = failure.empty();
         bool moved = false;
         // A file made read-only while the export ran stays: the system may replace it all the same.
         const DWORD attributes = GetFileAttributesW(destination.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             failure += (failure.empty() ? L"" : L"\n") + std::wstring(L"the output file is read-only: ") + destination;
-        else if (failure.empty() || keepWritten_) {
+        else if (whole) {
             moved = MoveFileExW(writePath.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING);
             if (!moved)
                 failure += (failure.empty() ? L"" : L"\n") +
                            System::fromAnsi(System::makeLastErrorException("MoveFileExW", "Plugin::OutputFile::run").what()) +
                            L"\n" + destination;
         }
-        if (keepWritten_) failure += L"\nthe file written so far is kept: " + (moved ? destination : writePath);
-        if (!moved && !keepWritten_) DeleteFileW(writePath.c_str());
+        if (whole && !moved)
+            failure += (finished ? L"\nthe finished export is kept: " : L"\nthe file written so far is kept: ") + writePath;
+        else if (keepWritten_)
+            failure += L"\nthe file written so far is kept: " + destination;
+        if (!whole) DeleteFileW(writePath.c_str());
         // The user chose the destination; a whole file that could not be moved keeps its own name.
-        if (moved || !keepWritten_) System::replaceAll(failure, writePath, destination);
+        if (moved || !whole) System::replaceAll(failure, writePath, destination);
     }
     if (failure.empty()) return;
     System::Log::errorW("Plugin::OutputFile::save", L"export file failed : %s\n%s", path.c_str(), failure.c_str());

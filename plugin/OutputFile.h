@@ -181,7 +181,9 @@ public:
     // Runs save and keeps what went wrong for the user-interface thread (export worker). A
     // writer of one file writes it beside the path under another name, which replaces the file
     // at the path only once the writer has finished; a failed export removes it and leaves a
-    // file already at the path as it was, unless the writer made what it wrote whole first.
+    // file already at the path as it was, unless the writer made what it wrote whole first. A
+    // whole file that cannot take the path's place (held open, or made read-only meanwhile) is
+    // kept under its own name, which the failure names.
     void run();
     // Why the export failed (set by run); empty when it did not.
     std::wstring failureText() const;

@@ -12,9 +12,12 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItem.h"
 #include "media/ModelLoaderObj.h"
+#include "media/SvgRenderer.h"
+#include "project/Layer.h"
 #include "project/Object.h"
 #include "project/Project.h"
 #include "project/Scene.h"
+#include "script/ScriptEffect.h"
 
 namespace Plugin::OutputTarget {
 namespace {
@@ -141,18 +144,31 @@ std::vector<ReadFile> listProjectFiles(const Edit::Project& project) {
     for (const auto& scene : project.getSortedSceneList())
         for (int32_t layer = 0; layer <= scene->lastLayer; ++layer)
             for (const auto& object : scene->getLayerObjectList(layer).objects)
-                for (const auto& effect : object->effects)
+                for (const auto& effect : object->effects) {
+                    const std::wstring place = Edit::objectPlaceText(scene->id, layer);
                     for (const Effect::EffectItem* item : effect->items) {
                         const wchar_t* named = item->getFilePath();
                         if (!named || !*named || !seen.insert(normalized(named)).second) continue;
-                        const std::wstring place =
-                            L"scene " + std::to_wstring(scene->id) + L", layer=" + std::to_wstring(layer);
                         reads.push_back({named, place});
-                        if (System::FileName::getExtension(named) != L"obj") continue;
-                        for (const auto& file : Media::ModelLoaderObj::listReadFiles(named))
-                            reads.push_back({file, place + L", read by " + named});
+                        const std::wstring extension = System::FileName::getExtension(named);
+                        std::vector<std::wstring> files;
+                        if (extension == L"obj") files = Media::ModelLoaderObj::listReadFiles(named);
+                        else if (extension == L"svg") files = Media::SvgRenderer::listReadFiles(named);
+                        for (const auto& file : files) reads.push_back({file, place + L", read by " + named});
                     }
+                    if (const auto* script = dynamic_cast<const Effect::ScriptEffect*>(effect.get()))
+                        for (const auto& file : script->listReadFiles())
+                            reads.push_back({file, place + L", named by the script of " + effect->name});
+                }
     return reads;
+}
+
+Conflict findConflict(const std::wstring& path, const std::vector<ReadFile>& reads) {
+    const FileKey written(path);
+    for (const ReadFile& read : reads)
+        if (FileKey(read.path) == written) return {read.place.empty() ? Conflict::kProjectFile : Conflict::kReadFile, read};
+    if (isReadOnly(System::FileName::expanded(path))) return {Conflict::kReadOnly, {}};
+    return {};
 }
 
 std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads) {
@@ -165,12 +181,22 @@ std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads)
     }
     for (const std::wstring& target : {targets.file, targets.partial}) {
         if (target.empty()) continue;
-        const FileKey written(target);
-        for (const ReadFile& read : reads)
-            if (FileKey(read.path) == written) return readReason(read);
-        if (isReadOnly(target)) return L"the output file is read-only: " + target;
+        const Conflict conflict = findConflict(target, reads);
+        if (conflict.kind == Conflict::kReadOnly) return L"the output file is read-only: " + target;
+        if (conflict.kind != Conflict::kNone) return readReason(conflict.read);
     }
     return diskRefusal(file, targets.file);
+}
+
+std::wstring saveRefusal(const Edit::Project& project, const std::wstring& path) {
+    std::vector<ReadFile> reads = listProjectFiles(project);
+    std::erase_if(reads, [](const ReadFile& read) { return read.place.empty(); });  // what a save replaces
+    const Conflict conflict = findConflict(path, reads);
+    if (conflict.kind == Conflict::kReadFile)
+        return L"the project would be saved over a file it reads: " + conflict.read.path + L" (" + conflict.read.place +
+               L")";
+    if (conflict.kind == Conflict::kReadOnly) return L"the file is read-only: " + System::FileName::expanded(path);
+    return {};
 }
 
 }  // namespace Plugin::OutputTarget

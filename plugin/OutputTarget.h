@@ -22,11 +22,25 @@ struct ReadFile {
 };
 
 // The project file and every file its objects and filters name in any scene, with the material
-// libraries and textures of its models. The caller holds the model lock.
+// libraries and textures of its models, the pictures of its SVG drawings and the files its
+// scripts name by a written path. The caller holds the model lock, or is the thread that changes
+// the model.
 std::vector<ReadFile> listProjectFiles(const Edit::Project& project);
+
+// What writing a file at the path would destroy: the project file or another file the project
+// reads (the first that the path names), or a file the user made read-only.
+struct Conflict {
+    enum Kind { kNone, kProjectFile, kReadFile, kReadOnly } kind = kNone;
+    ReadFile read;  // the file the project reads, for kProjectFile and kReadFile
+};
+Conflict findConflict(const std::wstring& path, const std::vector<ReadFile>& reads);
 
 // Why the export must not write where it would, naming the file; empty when it may.
 std::wstring refusal(const OutputFile& file, const std::vector<ReadFile>& reads);
+
+// Why the project must not be saved at the path, the same rule as the export's: a file the project
+// reads other than its own file, or a read-only file; naming the file. Empty when it may.
+std::wstring saveRefusal(const Edit::Project& project, const std::wstring& path);
 
 // What identifies a file on the disk. One file reached through two drive letters may report two
 // volume serial numbers, so the index, size and write time decide together.

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/SettingService.h"
 #include "core/Singleton.h"
+#include "core/Text.h"
 #include "core/TranslateService.h"
 #include "project/BackupHold.h"
 #include "project/LoadReport.h"
@@ -51,6 +52,12 @@ void storeValues(Scene& scene, const SceneValues& v, bool withName) {
     scene.outputWidth = v.outputWidth;
     scene.outputHeight = v.outputHeight;
     scene.outputAudio = v.outputAudio;
+}
+
+// Tells the user why the project file was not written, naming it.
+void postSaveFailure(const std::wstring& path, const std::wstring& reason) {
+    Dialog::postError(L"%s\n%s\n\n%s", Translate::messageText(L"プロジェクトの保存に失敗しました"), path.c_str(),
+                      reason.c_str());
 }
 
 }  // namespace
@@ -419,6 +426,8 @@ bool EditService::createProject(int32_t width, int32_t height, int32_t videoRate
 
 void EditService::clearProject() {
     setRecoverableBackup({});  // a restored project that goes is no longer offered
+    stampedPath_.clear();
+    stamp_.reset();
     UpdateSection section(*this);
     if (auto* undo = undoService()) undo->setModified(false);
     copiedObjects.clear();
@@ -445,6 +454,8 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     System::UserInterface::setProgress(L"Loading...");
     Project loaded;
     LoadReport::Held held;  // the load's report waits for the media files' paths to settle
+    // Taken before the file is read: a change made while it is read is found at the next save.
+    const std::optional<DiskStamp> stamp = diskStamp(expanded);
     try {
         loaded.loadProjectFile(expanded);
     } catch (const std::exception& e) {
@@ -470,6 +481,8 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
     clearProject();
     System::UserInterface::setProgress(L"Loading...");
 
+    stampedPath_ = expanded;
+    stamp_ = stamp;
     UpdateSection section(*this);
     project.path = std::move(loaded.path);
     project.displaySceneId = loaded.displaySceneId;
@@ -488,17 +501,54 @@ bool EditService::loadProject(const std::wstring& path, bool askSave, bool adopt
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
+    // Backups and the restart and resume files are the program's own: nothing to check or ask.
+    if (!quiet && !mayReplace(path)) return false;
+    return writeProject(path, quiet);
+}
+
+std::optional<EditService::DiskStamp> EditService::diskStamp(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return DiskStamp{uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
+                     uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime};
+}
+
+bool EditService::mayReplace(const std::wstring& path) {
+    const std::wstring target = System::FileName::expanded(path);
+    if (std::wstring reason = saveCheck_ ? saveCheck_(project, target) : std::wstring(); !reason.empty()) {
+        System::Log::warnW("Edit::EditService::saveProject", L"save project file refused : %s\n%s", target.c_str(),
+                           reason.c_str());
+        postSaveFailure(target, reason);
+        return false;
+    }
+    // Another editor saved over the file since this one read or wrote it: writing now would undo
+    // that save without a word. A file gone meanwhile loses nothing.
+    if (!stamp_ || _wcsicmp(target.c_str(), stampedPath_.c_str()) != 0) return true;
+    const std::optional<DiskStamp> now = diskStamp(target);
+    if (!now || *now == *stamp_) return true;
+    System::Log::warnW("Edit::EditService::saveProject", L"project file changed on the disk : %s", target.c_str());
+    const std::wstring question =
+        target + L"\n\n" +
+        Translate::messageText(L"このファイルは読み込んだ後(または前回の保存の後)に他のプログラムで変更されています\n"
+                               L"上書きするとその変更は失われます。上書き保存しますか？");
+    return Dialog::askQuestion(question.c_str(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+bool EditService::writeProject(const std::wstring& path, bool quiet) {
     System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
     if (!quiet) System::UserInterface::setProgress(L"Saving...");
     if (auto* events = eventService()) runProjectHandlers(events->projectSaving);
+    const std::wstring target = System::FileName::expanded(path);
     try {
         project.saveProjectFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (!quiet) System::UserInterface::setProgress(L"");
-        Dialog::postError(L"プロジェクトの保存に失敗しました");
+        postSaveFailure(target, System::fromAnsi(e.what()));
         return false;
     }
     if (quiet) return true;
+    stampedPath_ = target;
+    stamp_ = diskStamp(target);
     setRecoverableBackup({});  // saved: the file holds it now
     if (auto* undo = undoService()) undo->setModified(false);
     System::UserInterface::setProgress(L"");
@@ -509,13 +559,15 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
 bool EditService::saveProjectAs() {
     std::wstring path = project.path;
     if (!Dialog::selectSaveFile(path, System::Table::kProjectFilter)) return false;
+    // Checked before the project takes the new name: a refused save leaves the project as it was.
+    if (!mayReplace(path)) return false;
     if (path != project.path) {
         UpdateSection section(*this);
         section.sceneChanged = 1;
         section.sceneId = project.displaySceneId;
         project.path = System::FileName::expanded(path);
     }
-    return saveProject(path, false);
+    return writeProject(path, false);
 }
 
 bool EditService::overwriteProject() {

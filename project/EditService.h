@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ public:
     // Marks the project as differing from its file, for changes that keep no undo step (scene
     // settings, a restored project).
     static void markModified();
+    // Why the project must not be saved at a path, naming the file; empty when it may. Start-up
+    // sets the export's own rule here, so that saves and exports never write over what the
+    // project reads or what the user made read-only.
+    using SaveCheck = std::function<std::wstring(const Project& project, const std::wstring& path)>;
+    void setSaveCheck(SaveCheck check) { saveCheck_ = std::move(check); }
 
     // Selection, focus and cursor.
     bool selectObject(const std::shared_ptr<Object>& object, bool notify);
@@ -219,6 +225,21 @@ public:
 private:
     void runProjectHandlers(Event::EventHandlerList<>& list);
     void logCurrentScene(const char* place, const wchar_t* what = L"");
+    // Whether a save the user asked for may replace the file at the path: refused with a message
+    // when the save check refuses it, asked when another program changed the file since this
+    // editor read or wrote it.
+    bool mayReplace(const std::wstring& path);
+    bool writeProject(const std::wstring& path, bool quiet);
+
+    // What tells that the project file changed on the disk: its size and last write time.
+    struct DiskStamp {
+        uint64_t size = 0, written = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static std::optional<DiskStamp> diskStamp(const std::wstring& path);
+    SaveCheck saveCheck_;
+    std::wstring stampedPath_;  // the project file as this editor last read or wrote it
+    std::optional<DiskStamp> stamp_;
 
     SRWLOCK modelLock_ = SRWLOCK_INIT;
     mutable SRWLOCK settingViewLock_ = SRWLOCK_INIT;

@@ -31,4 +31,8 @@ public:
     int32_t index = 0;      // the layer's position; -1 once it was replaced by a fresh layer
 };
 
+// Where an object lies, for messages: its scene and its layer as the timeline numbers layers
+// (from 1).
+std::wstring objectPlaceText(int32_t sceneId, int32_t layerIndex);
+
 }  // namespace Edit

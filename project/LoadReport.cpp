@@ -16,6 +16,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItem.h"
 #include "effect/EffectItemInteger.h"
+#include "project/Layer.h"
 #include "project/Object.h"
 #include "project/Scene.h"
 
@@ -146,8 +147,8 @@ void checkSceneNumbers(const Scene& scene, const std::function<bool(int32_t id)>
                     if (id == 0 || sceneExists(id)) continue;
                     System::Log::warn("Edit::LoadReport::checkSceneNumbers", "not found scene. scene=%d layer=%d value=%d",
                                       scene.id, layer, id);
-                    problems.push_back(L"scene " + std::to_wstring(scene.id) + L", layer=" + std::to_wstring(layer) +
-                                       L": " + item->name + L"=" + std::to_wstring(id) + L": no such scene.");
+                    problems.push_back(objectPlaceText(scene.id, layer) + L": " + item->name + L"=" +
+                                       std::to_wstring(id) + L": no such scene.");
                 }
 }
 

@@ -22,6 +22,7 @@
 #include "script/ScriptLimits.h"
 #include "script/ScriptPlugin.h"
 #include "script/ScriptPluginInstance.h"
+#include "script/ScriptReadFiles.h"
 #include "script/ScriptService.h"
 
 namespace Effect {
@@ -249,7 +250,15 @@ void SceneChangeScript::controlVideo(Render::RenderObject& context) {
 
 EffectBase::Buffer ScriptEdit::filterVideo(Render::RenderObject& context, Buffer input) {
     if (!resource_) createResource();
-    return runScript(context, std::move(input), System::toUtf8(script.text), "Effect::ScriptEdit::filterVideo");
+    return runScript(context, std::move(input), sourceText(), "Effect::ScriptEdit::filterVideo");
+}
+
+std::string ScriptEdit::sourceText() const { return System::toUtf8(script.text); }
+
+std::vector<std::wstring> ScriptEffect::listReadFiles() const {
+    // A run always has the effect's script data; a script typed into the object has no folder.
+    const std::wstring folder = resource_ ? resource_->folder : std::wstring();
+    return Plugin::listScriptReadFiles(sourceText(), &folder);
 }
 
 }  // namespace Effect

@@ -50,6 +50,10 @@ public:
     void writeTableItem(std::string_view name, const std::vector<double>& values);
     // Drags of the points a script published: added to its track items or braces variable.
     bool anchorEvent(Anchor::AnchorEvent& event) override;
+    // The files its script reads by a path written into the script (see script/ScriptReadFiles.h).
+    std::vector<std::wstring> listReadFiles() const;
+    // The Lua text a run executes.
+    virtual std::string sourceText() const { return resource_ ? resource_->text : std::string(); }
 
     // Items made by the header and by new instances.
     EffectItem& createFileItem(const std::string& key, const std::wstring& label, const std::wstring& path = {});
@@ -166,6 +170,7 @@ public:
     void createResource() override { createHeaderlessResource(kName); }
     bool runsRestricted() const override { return true; }
     Buffer filterVideo(Render::RenderObject& context, Buffer input) override;
+    std::string sourceText() const override;
 
     EffectItemText script{items, L"スクリプト"};
 };

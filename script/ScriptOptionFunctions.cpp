@@ -32,6 +32,7 @@
 #include "script/ScriptBuffers.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptFunctionSupport.h"
+#include "script/ScriptReadFiles.h"
 
 namespace Plugin::ScriptFunctions {
 namespace {
@@ -123,13 +124,6 @@ bool clampRange(double values[4], uint32_t width, uint32_t height, int32_t out[4
     out[2] = int32_t(std::clamp<double>(values[2], 0, double(width) - out[0]));
     out[3] = int32_t(std::clamp<double>(values[3], 0, double(height) - out[1]));
     return out[2] > 0 && out[3] > 0;
-}
-
-bool isLoadType(std::string_view name) {
-    for (const char* type : {"image", "movie", "figure", "plane", "text", "textlayout", "framebuffer", "tempbuffer",
-                             "layer", "before"})
-        if (name == type) return true;
-    return false;
 }
 
 int32_t figureIndex(const std::wstring& name) {
@@ -346,7 +340,7 @@ int load(lua_State* state) {
     int results = 0;
     const int status = protect([&] {
         ScriptPluginInstance& run = current();
-        const bool typed = isLoadType(first);
+        const bool typed = isScriptLoadType(first);
         const std::string type = typed ? std::string(first) : typeOfValue(first);
         Render::RenderObject& target = run.getRenderVideoTarget();
         target.baseView.resetPlacement();

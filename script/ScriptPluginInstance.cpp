@@ -8,6 +8,7 @@
 #include "project/Scene.h"
 #include "render/RenderObject.h"
 #include "script/ScriptEffect.h"
+#include "script/ScriptReadFiles.h"
 
 namespace Plugin {
 namespace {
@@ -149,9 +150,7 @@ void ScriptPluginInstance::getObjectVariables() {
 }
 
 std::wstring ScriptPluginInstance::resolveScriptPath(const std::string& path) const {
-    std::wstring wide = System::fromUtf8(path);
-    if (wide.find(L":\\") != std::wstring::npos || !script_) return wide;
-    return script_->folder + L"\\" + wide;
+    return Plugin::resolveScriptPath(path, script_ ? &script_->folder : nullptr);
 }
 
 }  // namespace Plugin

@@ -203,6 +203,15 @@ TEST(IniFile, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(readBytes(path), "[Old]\r\nk=1\r\n");
     EXPECT_FALSE(fileExists(path + L".tmp"));
 
+    // A file the user made read-only keeps its bytes and the attribute: a rename over it would
+    // succeed on some systems.
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(errorOf([&] { ini.saveFile(path); }).find("the file is read-only."), std::string::npos);
+    EXPECT_EQ(readBytes(path), "[Old]\r\nk=1\r\n");
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(fileExists(path + L".tmp"));
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
     // Saving at destruction replaces the file.
     {
         IniFile doc;

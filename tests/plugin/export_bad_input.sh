@@ -510,8 +510,11 @@ for name in $(printf 'size_%s ' $text_sizes) script_block; do
   expect "$name: the square shows" "$lit" 1
 done
 boxes=$(cat "$out/scenes.avi.messages.txt" 2>/dev/null)
+shown=1  # the objects' layers as the timeline numbers them: from 2
 for id in 99 -1 2147483647; do
-  grep -qF "シーン=$id: no such scene." <<<"$boxes" || fail "scenes: scene $id not named in: $boxes"
+  shown=$((shown + 1))
+  grep -qF "scene 0, layer $shown: シーン=$id: no such scene." <<<"$boxes" ||
+    fail "scenes: scene $id on layer $shown not named in: $boxes"
 done
 
 # 10. Hostile SVG figures end with their picture: the arcs as librsvg draws them; the crossing
@@ -637,13 +640,13 @@ reads="the output would write over a file the project reads: "
 # name, output (under the project's folder), the reason, and the file with the place it names
 guard_cases=(
   "project|guard.kvp2|the output would write over the project being exported: |\\guard.kvp2"
-  "picture|PICTURE.PNG|$reads|\\picture.png (scene 0, layer=0)"
-  "movie|sub/../Movie.avi|$reads|\\movie.avi (scene 0, layer=1)"
-  "sound|sound.wav|$reads|\\sound.wav (scene 0, layer=2)"
-  "library|model.mtl|$reads|\\model.mtl (scene 0, layer=3, read by "
-  "texture|texture.png|$reads|\\texture.png (scene 0, layer=3, read by "
-  "figure|figure.svg|$reads|\\figure.svg (scene 1, layer=0)"
-  "pattern|pattern.png|$reads|\\pattern.png (scene 1, layer=1)"
+  "picture|PICTURE.PNG|$reads|\\picture.png (scene 0, layer 1)"
+  "movie|sub/../Movie.avi|$reads|\\movie.avi (scene 0, layer 2)"
+  "sound|sound.wav|$reads|\\sound.wav (scene 0, layer 3)"
+  "library|model.mtl|$reads|\\model.mtl (scene 0, layer 4, read by "
+  "texture|texture.png|$reads|\\texture.png (scene 0, layer 4, read by "
+  "figure|figure.svg|$reads|\\figure.svg (scene 1, layer 1)"
+  "pattern|pattern.png|$reads|\\pattern.png (scene 1, layer 2)"
   "readonly|readonly.avi|the output file is read-only: |\\readonly.avi"
 )
 for entry in "${guard_cases[@]}"; do
@@ -830,6 +833,76 @@ grep -qF "red8.png" <<<"$boxes" && fail "model_faces: the texture that exists is
 rgb=$(pixel model_faces 0 32 18)
 IFS=, read -r r g b <<<"$rgb"
 [ "$r" -ge 180 ] && [ "$g" -le 60 ] || fail "model_faces: the model at the centre is $rgb, not its texture's red"
+
+# 14. Nothing lost. An output named as the picture an SVG drawing of the project draws, or as the
+#     picture a script of the project loads by a written path, is refused like any file the
+#     project reads: exit code 3, the file and where the project reads it named on standard error
+#     and in the box, its bytes kept. A finished export whose destination another program holds
+#     open without delete sharing (as players do) keeps its own name, which the message names; the
+#     destination keeps its bytes and the export is whole under the kept name.
+kept=$out/kept
+mkdir -p "$kept"
+cp "$out/good.png" "$kept/drawn.png"
+cp "$out/blue.png" "$kept/scripted.png"
+cp "$out/good.png" "$kept/base.png"
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><image href="drawn.png" width="4" height="4"/></svg>\n' \
+  >"$kept/drawing.svg"
+scripted=Z:${kept//\//\\}\\scripted.png
+# The script's path in a Lua long string, its backslashes doubled as a text item stores them.
+printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath kept.kvp2)" "display.scene=0" "[scene.0]" "scene=0" \
+  "video.width=64" "video.height=36" "video.rate=30" "video.scale=1" "audio.rate=44100" "output.audio=0" \
+  "[0]" "layer=0" "frame=0,9" "[0.0]" "effect.name=図形" "図形の種類=$(winpath drawing.svg)" "[0.1]" "effect.name=標準描画" \
+  "[1]" "layer=1" "frame=0,9" "[1.0]" "effect.name=画像ファイル" "ファイル=$(winpath base.png)" "[1.1]" "effect.name=標準描画" \
+  "[1.2]" "effect.name=スクリプト制御" "スクリプト=obj.load(\"image\", [[${scripted//\\/\\\\}]])" >"$kept/kept.kvp2"
+kept_files="kept.kvp2 drawn.png scripted.png drawing.svg base.png"
+kept_sums=$(cd "$kept" && sha256sum $kept_files)
+# name, output, and the file with the place it names
+kept_cases=(
+  "svg_picture|drawn.png|\\drawn.png (scene 0, layer 1, read by "
+  "script_picture|scripted.png|\\scripted.png (scene 0, layer 2, named by the script of スクリプト制御)"
+)
+pids=()
+for entry in "${kept_cases[@]}"; do
+  IFS='|' read -r name target _ <<<"$entry"
+  start "kept_$name" "$kept/kept.kvp2" "$kept/$target"
+  pids+=($!)
+done
+# The destination, held open by a program of the same Wine session until its input ends.
+printf 'held by a player\n' >"$kept/held.avi"
+mkfifo "$kept/hold.in" "$kept/hold.out"
+"$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/tests/hold_file.exe" "$kept/held.avi" \
+  <"$kept/hold.in" >"$kept/hold.out" 2>"$kept/hold.err" &
+hold_pid=$!
+exec 8>"$kept/hold.in" 9<"$kept/hold.out"
+read -r -t 60 said <&9 || said=""
+said=${said%$'\r'}
+expect "held: the destination is held open ($(cat "$kept/hold.err" 2>/dev/null))" "$said" held
+start kept_held "$out/ok.kvp2" "$kept/held.avi"
+pids+=($!)
+wait "${pids[@]}"
+exec 8>&- 9<&-
+wait "$hold_pid"
+for entry in "${kept_cases[@]}"; do
+  IFS='|' read -r name target named <<<"$entry"
+  result "kept_$name"
+  expect "kept $name exit code" "$rc" 3
+  for text in "writer refused" "$reads" "$named"; do
+    grep -qF -- "$text" <<<"$err" || fail "kept $name: '$text' not on standard error: '$err'"
+  done
+  box=$(cat "$kept/$target.messages.txt" 2>/dev/null)
+  grep -qF -- "$reads" <<<"$box" && grep -qF -- "$named" <<<"$box" ||
+    fail "kept $name: the box does not name the file and why: '$box'"
+done
+expect "the project's files keep their bytes" "$(cd "$kept" && sha256sum $kept_files)" "$kept_sums"
+result kept_held
+expect "held exit code" "$rc" 4
+grep -F "the finished export is kept: " <<<"$err" | grep -qF '\kept\held.avi.writing' ||
+  fail "held: the kept file is not named in '$err'"
+grep -qF "the finished export is kept: " "$kept/held.avi.messages.txt" 2>/dev/null ||
+  fail "held: the box does not name the kept file: $(cat "$kept/held.avi.messages.txt" 2>/dev/null)"
+expect "held: the destination keeps its bytes" "$(cat "$kept/held.avi")" "held by a player"
+expect "held: the finished export's frames" "$(ffprobe -v error -f avi -count_frames -select_streams v:0 \
+  -show_entries stream=nb_read_frames -of csv=p=0 "$kept/held.avi.writing" 2>&1)" 10
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

@@ -11,6 +11,7 @@
 #include "effect/EffectSection.h"
 #include "../core/LogCapture.h"
 #include "ScriptFixture.h"
+#include "script/ScriptReadFiles.h"
 
 namespace {
 
@@ -153,3 +154,29 @@ TEST(ScriptHeader, ShippedScriptsRegisterWithoutWarnings) {
 }
 
 }  // namespace
+
+// The files a script reads by a path written as a constant, found without running it: each load
+// form, escapes and long strings read as Lua reads them, relative paths from the script's folder
+// (SVG figures as written), and nothing for comments, computed paths or other load types.
+TEST(ScriptReadFiles, LiteralPathsOfTheLoadCalls) {
+    const std::wstring folder = L"C:\\scripts";
+    const struct {
+        const char* text;
+        std::vector<std::wstring> files;
+    } cases[] = {
+        {R"(obj.load("image", "C:\\pictures\\a.png"))", {L"C:\\pictures\\a.png"}},
+        {R"(obj.load('movie', [[C:\clips\b.avi]], 2))", {L"C:\\clips\\b.avi"}},
+        {R"(obj.load("image", "in\\folder.png"))", {L"C:\\scripts\\in\\folder.png"}},
+        {R"(obj.load("figure", "star.svg"))", {L"star.svg"}},
+        {R"(obj.load"C:\\x\\c.png")", {L"C:\\x\\c.png"}},
+        {R"(obj.load("d.svg"))", {L"d.svg"}},
+        {R"(obj.getaudio(buf, "C:\\s\\e.wav", "spectrum", 32))", {L"C:\\s\\e.wav"}},
+        {R"(obj.getaudio(buf, "audiobuffer", "pcm"))", {}},
+        {R"(obj.copybuffer("tmp", "image:C:\\f.png"))", {L"C:\\f.png"}},
+        {R"(obj.load("text", "label.png"))", {}},
+        {R"(obj.load("image", dir .. "g.png"))", {}},
+        {"-- obj.load(\"image\", \"C:\\\\h.png\")\n--[==[\nobj.load(\"image\", \"C:\\\\i.png\")\n]==]", {}},
+        {R"(obj.load("image", "C:\\j\65.png") obj.load("image", "C:\\k.png"))", {L"C:\\jA.png", L"C:\\k.png"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Plugin::listScriptReadFiles(c.text, &folder), c.files) << c.text;
+}

@@ -5,7 +5,9 @@
 #include "MenuFixture.h"
 #include "core/FileName.h"
 #include "core/Text.h"
+#include "project/EditCommand.h"
 #include "tests/core/ModalRecord.h"
+#include "tests/core/TestFiles.h"
 
 namespace {
 
@@ -63,6 +65,101 @@ TEST_F(Fixture, SaveOpenAndTheRecentListRoundTripAProject) {
     EXPECT_EQ(scene().getLayerObjectList(3).objects.size(), 1u);
     EXPECT_EQ(System::toUtf8(edit().project.path), System::toUtf8(path));
     DeleteFileW(path.c_str());
+}
+
+std::wstring windowTitle() {
+    wchar_t text[512] = {};
+    GetWindowTextW(Fixture::hwnd(), text, 511);
+    return text;
+}
+
+// Saves by the user's keys that would lose a file without a word: over the project file made
+// read-only, Save As onto the picture the project draws, over a project file another editor saved
+// since this one saved or opened it. Each is refused, or asked about, with a box naming the file; without the
+// user's yes the file keeps its bytes (and its protection), the project keeps its name and stays
+// modified. The changed file is written over on the user's yes.
+TEST_F(Fixture, SavesNeverLoseAFileWithoutTheUsersYes) {
+    const std::wstring project = System::FileName::expanded(L"%AppData%\\menu_guard.kvp2");
+    const std::wstring picture = System::FileName::expanded(L"%AppData%\\menu_guard.png");
+    const std::string otherEditor = "[project]\r\nversion=2003200\r\n";
+    struct Case {
+        const char* name;
+        bool readOnly = false, otherWriter = false, saveAs = false, reopened = false;
+        const char* answer = "";  // to the question, when one is asked
+        std::wstring target, shown;
+        bool written = false;
+    };
+    const Case cases[] = {
+        {"read-only project", true, false, false, false, "", project, L"the file is read-only: " + project},
+        {"save as over the drawn picture", false, false, true, false, "", picture,
+         L"the project would be saved over a file it reads: " + picture + L" (scene 0, layer 1)"},
+        {"changed on the disk since the save, no", false, true, false, false, "7", project, project},
+        {"changed on the disk since the save, yes", false, true, false, false, "6", project, project, true},
+        {"changed on the disk since the opening, no", false, true, false, true, "7", project, project},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit().clearProject();
+        ASSERT_TRUE(CopyFileW(System::FileName::expanded(L"%AppData%\\menu\\red.png").c_str(), picture.c_str(), FALSE));
+        Edit::EditCommand::createObject(L"画像ファイル", 0, 0, [&picture](const auto& object, Edit::UpdateSection&) {
+            for (const auto& item : object->effects.front()->items)
+                if (item->getFilePath()) {
+                    item->setFilePath(picture);
+                    break;
+                }
+        });
+        DeleteFileW(project.c_str());
+        edit().project.path = project;
+        press('S', {VK_CONTROL});
+        ASSERT_TRUE(fileExists(project));
+        if (c.reopened) {
+            choose(0, L"プロジェクトを閉じる");
+            answer(project.c_str());
+            choose(0, L"プロジェクトを開く");
+            ASSERT_EQ(System::toUtf8(edit().project.path), System::toUtf8(project));
+        }
+        place(3, 10, 40);
+        undo().setModified(true);
+        if (c.readOnly) SetFileAttributesW(project.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.otherWriter) writeBytes(project, otherEditor);
+        const std::string before = readBytes(c.target);
+
+        std::string boxes;
+        {
+            ModalRecord modal(L"menu-save-guard.txt");
+            _putenv_s("KELVRA2_MODAL_ANSWERS", c.answer);
+            if (c.saveAs) {
+                answer(picture.c_str());
+                press('S', {VK_CONTROL, VK_SHIFT});
+            } else {
+                press('S', {VK_CONTROL});
+            }
+            boxes = modal.boxes();
+        }
+        _putenv_s("KELVRA2_MODAL_ANSWERS", "");
+        EXPECT_NE(boxes.find(System::toUtf8(c.shown)), std::string::npos) << boxes;
+        if (c.otherWriter)
+            EXPECT_NE(boxes.find("他のプログラムで変更されています"), std::string::npos) << boxes;
+        else
+            EXPECT_NE(boxes.find("プロジェクトの保存に失敗しました"), std::string::npos) << boxes;
+        EXPECT_EQ(System::toUtf8(edit().project.path), System::toUtf8(project));
+        if (c.written) {
+            EXPECT_NE(readBytes(c.target), before);
+            EXPECT_FALSE(undo().isModified());
+            EXPECT_EQ(System::toUtf8(windowTitle()), "menu_guard.kvp2");
+        } else {
+            EXPECT_EQ(readBytes(c.target), before) << "the file keeps its bytes";
+            EXPECT_TRUE(undo().isModified());
+            EXPECT_EQ(System::toUtf8(windowTitle()), "menu_guard.kvp2*");
+        }
+        if (c.readOnly) {
+            EXPECT_TRUE(GetFileAttributesW(project.c_str()) & FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(project.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+    edit().clearProject();
+    DeleteFileW(project.c_str());
+    DeleteFileW(picture.c_str());
 }
 
 TEST_F(Fixture, SaveAndQuitClosesOnlyAfterASuccessfulSave) {
