@@ -1,7 +1,8 @@
 // The text setting window driven by key messages: the word file's rules, words and tags around a
-// selection, relative position and size tags (reused, absolute values untouched, never wrapping),
-// ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and every typed key its own
-// edit and undo step, also while a frame reads the model.
+// selection, Ctrl+Space's colour, font and word menus (answered by real keys) and what their
+// choices insert, relative position and size tags (reused, absolute values untouched, never
+// wrapping), ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and every typed
+// key its own edit and undo step, also while a frame reads the model.
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -250,9 +251,12 @@ MenuChoice plainItem(const std::function<void(Window::PopupMenu&, std::wstring&)
     return {};
 }
 
-uint32_t rgbOf(const System::RGBA& c) {
+// Six hexadecimal digits of a colour's 8-bit red, green and blue.
+std::wstring hexOf(const System::RGBA& c) {
     const Media::RGB8 b = Media::RGB8::fromFloat(c.r, c.g, c.b);
-    return (uint32_t(b.r) << 16) | (uint32_t(b.g) << 8) | b.b;
+    wchar_t digits[8];
+    swprintf(digits, 8, L"%06x", (unsigned(b.r) << 16) | (unsigned(b.g) << 8) | b.b);
+    return digits;
 }
 
 // Ctrl+Space in a colour tag's first or second parameter opens the preset colours, in a font
@@ -281,25 +285,15 @@ TEST_F(TextWindowTest, CtrlSpaceMenusInsertColoursFontsAndWords) {
     // A preset whose digits hold a letter and a byte below 16: a wrong case or a lost zero shows.
     const MenuChoice colour = plainItem(
         [](Window::PopupMenu& menu, std::wstring& chosen) {
-            Menu::insertPresetColorMenu(menu, [&chosen](Effect::PresetColorDefine& preset) {
-                chosen = std::to_wstring(rgbOf(preset.color));
-            });
+            Menu::insertPresetColorMenu(menu,
+                                        [&chosen](Effect::PresetColorDefine& preset) { chosen = hexOf(preset.color); });
         },
-        [](const std::wstring& chosen) {
-            if (chosen.empty()) return false;
-            const uint32_t rgb = uint32_t(std::stoul(chosen));
-            bool letter = false, small = false;
-            for (int shift : {0, 8, 16}) {
-                const uint32_t byte = (rgb >> shift) & 0xff;
-                small = small || byte < 16;
-                letter = letter || (byte >> 4) >= 10 || (byte & 15) >= 10;
-            }
-            return letter && small;
+        [](const std::wstring& hex) {
+            return hex.size() == 6 && hex.find_first_of(L"abcdef") != std::wstring::npos &&
+                   (hex[0] == L'0' || hex[2] == L'0' || hex[4] == L'0');
         });
     ASSERT_GT(colour.downs, 0) << "no preset colour to choose";
-    wchar_t digits[8];
-    swprintf(digits, 8, L"%06x", unsigned(std::stoul(colour.value)));
-    const std::wstring hex = digits;
+    const std::wstring& hex = colour.value;
     const MenuChoice font = plainItem(
         [](Window::PopupMenu& menu, std::wstring& chosen) {
             Menu::insertFontMenu(menu, [&chosen](Media::FontDefine& f) { chosen = f.name; },
