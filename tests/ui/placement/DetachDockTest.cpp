@@ -1,7 +1,8 @@
 // Every tool window the placement menu can float: floated by its "ウィンドウを分離", used there by
-// real clicks and keys, following an edit made elsewhere and its undo, docked back by the floating
-// window's own "ウィンドウを統合" and used again; and all of them stored floating, built floating
-// at the next start, docked by the placement menu's "ウィンドウを統合" and used.
+// real clicks and keys, following an edit made elsewhere and its undo, keeping the options switched
+// in its menu before, docked back by the floating window's own "ウィンドウを統合" and used again;
+// and all of them stored floating, built floating at the next start, docked by the placement
+// menu's "ウィンドウを統合" and used.
 #include <algorithm>
 
 #include "PlacementFixture.h"
@@ -107,6 +108,7 @@ struct Row {
     std::function<void()> prepare;                      // what the window shows, before it floats
     std::function<void(Window::WindowClient&)> use;     // real input in the window, and what it did
     std::function<void(Window::WindowClient&)> follow;  // an edit elsewhere and its undo, shown
+    const wchar_t* option = nullptr;  // a check item of its menu's options, kept across a rebuild
 };
 
 template <class T>
@@ -135,7 +137,8 @@ const std::vector<Row>& rows() {
              EXPECT_TRUE(objectAt(2));
              expectShown(c, [] { undo().undo(); }, "the undo");
              EXPECT_FALSE(objectAt(2));
-         }},
+         },
+         L"オブジェクト名を常に先頭から表示"},
         {"object setting", singleton<Component::SettingComponent>(),
          [] {
              makeFigure();
@@ -158,7 +161,8 @@ const std::vector<Row>& rows() {
              EXPECT_EQ(the<Component::SettingComponent>().panels.size(), panels + 1);
              expectShown(c, [] { undo().undo(); }, "the undo");
              EXPECT_EQ(the<Component::SettingComponent>().panels.size(), panels);
-         }},
+         },
+         L"スライダーをクリックした位置に移動"},
         {"colour setting", singleton<Component::EffectColorSettingComponent>(), makeFigure,
          [](Window::WindowClient& c) {
              refocus(figure);
@@ -395,6 +399,16 @@ void expectWorking(const Row& row, const char* where) {
     expectDrawn(row);
 }
 
+// The check mark of the option item as the client's context menu shows it.
+bool optionChecked(Window::WindowClient& c, const wchar_t* label) {
+    Window::PopupMenu menu;
+    c.buildContextMenu(menu);
+    HMENU owner = nullptr;
+    const UINT id = TestSupport::findMenuItem(menu.handle(), label, &owner);
+    EXPECT_NE(id, 0u) << "no option item";
+    return id && (GetMenuState(owner, id, MF_BYCOMMAND) & MF_CHECKED);
+}
+
 void prepare(const Row& row) {
     edit().clearProject();
     figure.reset();
@@ -419,11 +433,19 @@ protected:
     }
 };
 
+// The row's option switched by its menu before the window floats stays as the user left it in
+// the window rebuilt floating and again in the one rebuilt docked.
 TEST_P(Placement, FloatsDocksAndKeepsWorking) {
     const Row& row = rows()[GetParam()];
     const bool hidden = row.client()->isHidden();
     docked(row);
     prepare(row);
+    bool option = false;
+    if (row.option) {
+        option = !optionChecked(*row.client(), row.option);
+        ASSERT_TRUE(TestSupport::chooseFromContextMenu(*row.client(), row.option));
+        ASSERT_EQ(optionChecked(*row.client(), row.option), option);
+    }
 
     ASSERT_TRUE(TestSupport::chooseFromContextMenu(*row.client(), L"ウィンドウを分離"));
     pump();
@@ -433,6 +455,7 @@ TEST_P(Placement, FloatsDocksAndKeepsWorking) {
     EXPECT_TRUE(IsWindowVisible(floating));
     EXPECT_EQ(c->window(), floating);
     expectWorking(row, "floating");
+    if (row.option) EXPECT_EQ(optionChecked(*row.client(), row.option), option) << "the option floating";
 
     // The floating window's own menu docks it.
     SendMessageW(floating, WM_SYSCOMMAND, Window::WindowFloating::kFirstSystemCommand, 0);
@@ -442,6 +465,10 @@ TEST_P(Placement, FloatsDocksAndKeepsWorking) {
     ASSERT_EQ(c->floatingWindow(), nullptr);
     EXPECT_EQ(c->window(), Window::WindowService::mainWindow());
     expectWorking(row, "docked again");
+    if (row.option) {
+        EXPECT_EQ(optionChecked(*row.client(), row.option), option) << "the option docked again";
+        TestSupport::chooseFromContextMenu(*row.client(), row.option);  // back as it was
+    }
     if (hidden) windows().showClient(*c);  // back as the program starts it
 }
 

@@ -1,11 +1,16 @@
 // The object setting window's buttons, gauge points, row labels and free area pressed as a user
 // presses them: each opens its own menu at the cursor, and what the menu chooses is done.
+#include <algorithm>
 #include <optional>
 
 #include "ObjectSettingFixture.h"
 #include "common/DoubleClickTime.h"
 #include "common/PopupCount.h"
+#include "core/BaseMenu.h"
+#include "core/Text.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectPresetManager.h"
+#include "tests/core/ModalRecord.h"
 #include "ui/setting/items/EffectItemNumberControl.h"
 #include "ui/setting/panel/EffectSettingHeader.h"
 #include "ui/setting/panel/SettingHeader.h"
@@ -40,6 +45,14 @@ struct SettingGesture : ::testing::Test {
     }
     static Component::EffectSetting& panel(size_t index) { return *window().panels.at(index); }
     static void rightClick(POINT p) { rightDrag(p, 0); }
+    // The down-arrow presses that reach "現在の設定でプリセットを作成", the preset menu's last item.
+    static int createPresetDowns(const std::shared_ptr<Edit::Object>& object,
+                                 const std::shared_ptr<Effect::EffectBase>& effect) {
+        Window::BaseMenu menu;
+        Effect::EffectPresetManager::appendPresetMenu(menu, object, effect, false);
+        const auto& items = menu.items();
+        return int(std::count_if(items.begin(), items.end(), [](const auto& item) { return !item.separator(); }));
+    }
 
     std::optional<HiddenMenuEntries> hidden_;
 };
@@ -64,12 +77,27 @@ TEST_F(SettingGesture, HeaderButtonsOpenTheirMenusAndDoTheChoice) {
     EXPECT_EQ(std::wstring(object->effects[2]->name), kSettingFilter2);
     EXPECT_EQ(undoSteps(), 1u);
 
-    for (Control::IconButtonControl* preset : {panel(1).header().presetButton(), &window().header().presetButton()}) {
-        ASSERT_TRUE(preset);
-        TestSupport::MenuAnswer answer(mainWindow(), -1);
-        click(centre(*preset));
-        ASSERT_TRUE(answer.join()) << "no preset menu";
-        EXPECT_EQ(answer.greyed(L"現在の設定でプリセットを作成"), 0);
+    // A panel's preset button makes a preset of its own effect; the window's of the whole object.
+    // The create dialog (cancelled) shows which.
+    const struct {
+        Control::IconButtonControl* button;
+        std::shared_ptr<Effect::EffectBase> effect;
+        const wchar_t* scope;
+    } presets[] = {{panel(1).header().presetButton(), object->effects[2], L"自身の項目のみ"},
+                   {&window().header().presetButton(), object->effects[0], L"自身以降のフィルタ効果を含める"}};
+    for (const auto& preset : presets) {
+        ASSERT_TRUE(preset.button);
+        ModalRecord record(L"setting_gesture_preset.txt");
+        _wputenv_s(L"KELVRA2_MODAL_TEXTS", L"");
+        {
+            TestSupport::MenuAnswer answer(mainWindow(), createPresetDowns(object, preset.effect));
+            click(centre(*preset.button));
+            ASSERT_TRUE(answer.join()) << "no preset menu";
+            EXPECT_EQ(answer.greyed(L"現在の設定でプリセットを作成"), 0);
+        }
+        const std::string boxes = record.boxes();
+        EXPECT_NE(boxes.find(System::toUtf8(L"プリセットを作成 - ")), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(System::toUtf8(preset.scope)), std::string::npos) << boxes;
     }
     {
         TestSupport::MenuAnswer answer(mainWindow(), 1);
@@ -90,6 +118,34 @@ TEST_F(SettingGesture, HeaderButtonsOpenTheirMenusAndDoTheChoice) {
     EXPECT_EQ(object->effects.size(), 4u);
 }
 
+// The input panel's switch button lists the inputs of its label, then the outputs of its output's
+// label; the other output chosen there replaces the object's output in one undo step.
+TEST_F(SettingGesture, TheInputSwitchListsAndSwitchesTheOutputs) {
+    auto object = addObject(0, 0, 99, {});
+    focus(object);
+    const std::wstring output = object->effects.at(1)->name;
+    const std::wstring other = output == kSettingOutput ? L"標準描画" : kSettingOutput;
+    show(kSettingInput, 3);
+    show(output.c_str(), 4);
+    show(other.c_str(), 5);
+    pump();
+    Control::BitmapButtonControl* button = panel(0).header().switchButton();
+    ASSERT_TRUE(button) << "no switch button on the input";
+    {
+        // Down past the input and the object's output to the other output, and Enter.
+        TestSupport::MenuAnswer answer(mainWindow(), 3);
+        click(centre(*button));
+        ASSERT_TRUE(answer.join()) << "no switch menu";
+        EXPECT_EQ(answer.greyed(kSettingInput), 0);
+        EXPECT_EQ(answer.greyed(output), 0);
+        EXPECT_EQ(answer.greyed(other), 0);
+    }
+    ASSERT_EQ(object->effects.size(), 2u);
+    EXPECT_EQ(std::wstring(object->effects[0]->name), kSettingInput);
+    EXPECT_EQ(std::wstring(object->effects[1]->name), other);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
 // A scene change's switch button lists the scene changes of its label, itself among them.
 TEST_F(SettingGesture, TheSceneChangeSwitchesAmongSceneChanges) {
     show(L"シーンチェンジ", 3);
@@ -105,11 +161,13 @@ TEST_F(SettingGesture, TheSceneChangeSwitchesAmongSceneChanges) {
 }
 
 // A click on a section point jumps to that point's frame, also a few pixels beside it; a click on
-// the end point goes to the object's last frame, not the one after it; a click on the bar away
-// from the points picks the frame under the pointer.
+// the end point goes to the object's last frame, not the one after it, though the scene runs on;
+// a click on the bar away from the points picks the frame under the pointer.
 TEST_F(SettingGesture, ClickingASectionPointJumpsToItsFrame) {
     auto object = addObject(0, 10, 109, {}, {40});
+    addObject(1, 0, 300, {});
     scene().refreshObjectList();
+    ASSERT_GT(scene().lastFrame, 110);
     focus(object);
     edit().setCursorFrame(10);
     pump();

@@ -29,11 +29,12 @@ struct SettingMouse : ::testing::Test {
         send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(notches * WHEEL_DELTA))), MAKELPARAM(p.x, p.y));
         pump();
     }
-    // An object of four filters, taller than the window, shown from its first filter's header.
-    static std::shared_ptr<Edit::Object> showTallObject(std::vector<int32_t> sections = {}) {
+    // An object of nine frames from `first` with four filters, taller than the window, shown from
+    // its first filter's header.
+    static std::shared_ptr<Edit::Object> showTallObject(std::vector<int32_t> sections = {}, int32_t first = 0) {
         showWindow(480, 300);
-        auto object = addObject(0, 0, 8, {kSettingFilter, kSettingFilter, kSettingFilter, kSettingFilter},
-                                std::move(sections));
+        auto object = addObject(0, first, first + 8,
+                                {kSettingFilter, kSettingFilter, kSettingFilter, kSettingFilter}, std::move(sections));
         scene().refreshObjectList();  // the scene's length, which bounds the cursor
         focus(object);
         if (!panel(0).mainEffect()->displayHide) panel(0).toggleFold();
@@ -74,24 +75,34 @@ TEST_F(SettingMouse, RightDragScrollsThePanelsAndARightClickOpensThePanelMenu) {
     EXPECT_EQ(window().scrollPosition, 0);
 }
 
-// The wheel over the header row steps the cursor through the shown object and stops at its last
-// frame, leaving the panels where they are; a right click there opens the gauge's midpoint menu,
-// whose "中間点を均等配置" spaces the midpoints 1 and 7 of a nine-frame object to 3 and 6 in one
-// undo step.
+// The wheel over the header row steps the cursor through the shown object and stops at its first
+// and last frames, though the scene runs on either side, leaving the panels where they are; a
+// right click there opens the gauge's midpoint menu, whose "中間点を均等配置" spaces the midpoints
+// 1 and 7 of a nine-frame object to 3 and 6 in one undo step.
 TEST_F(SettingMouse, TheHeaderTakesTheWheelAndItsMenuSpacesTheMidpointsEvenly) {
-    auto object = showTallObject({1, 7});
-    edit().setCursorFrame(8);
+    auto object = showTallObject({1, 7}, 10);
+    addObject(1, 0, 30, {});  // the scene runs on past the shown object
+    scene().refreshObjectList();
+    ASSERT_GT(scene().lastFrame, 18);
+    edit().setCursorFrame(18);
     pump();
     const POINT p = centre(window().header().gauge());
     wheel(p, -1);
-    EXPECT_EQ(scene().cursorFrame, 8) << "not past the last frame";
+    EXPECT_EQ(scene().cursorFrame, 18) << "not past the last frame";
     wheel(p, 1);
-    EXPECT_EQ(scene().cursorFrame, 7);
+    EXPECT_EQ(scene().cursorFrame, 17);
     wheel(p, 1);
-    EXPECT_EQ(scene().cursorFrame, 6);
+    EXPECT_EQ(scene().cursorFrame, 16);
     wheel(p, -1);
     wheel(p, 1);
-    EXPECT_EQ(scene().cursorFrame, 6);
+    EXPECT_EQ(scene().cursorFrame, 16);
+    edit().setCursorFrame(10);
+    pump();
+    wheel(p, 1);
+    EXPECT_EQ(scene().cursorFrame, 10) << "not before the first frame";
+    wheel(p, -1);
+    wheel(p, -1);
+    EXPECT_EQ(scene().cursorFrame, 12);  // beside the midpoints: the menu can add one here
     EXPECT_EQ(window().scrollPosition, 0) << "the panels did not take the wheel";
 
     const size_t steps = undoSteps();

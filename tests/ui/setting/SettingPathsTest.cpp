@@ -252,11 +252,14 @@ TEST_F(SettingPaths, HeaderRowsOfAnAudioFileAndOfTheBasicOutput) {
 }
 
 // A click on the bar sets the cursor to the frame under it, a drag follows the pointer and stops
-// at the last frame; on an object of one frame the clicks leave the cursor on its frame and the
-// cursor line stands at the bar's start.
+// at the object's first and last frames, though the scene runs on either side; on an object of
+// one frame the clicks leave the cursor on its frame and the cursor line stands at the bar's
+// start.
 TEST_F(SettingPaths, GaugeClicksAndDragsPickFrames) {
     auto object = addObject(0, 100, 199, {});
+    addObject(1, 0, 400, {});
     scene().refreshObjectList();
+    ASSERT_GT(scene().lastFrame, 240);
     focus(object);
     edit().setCursorFrame(100);
     auto& gauge = window().header().gauge();
@@ -269,6 +272,8 @@ TEST_F(SettingPaths, GaugeClicksAndDragsPickFrames) {
     EXPECT_EQ(scene().cursorFrame, 180);
     drag({at(130), y}, {{at(199) + 40, y}});
     EXPECT_EQ(scene().cursorFrame, 199) << "not past the last frame";
+    drag({at(130), y}, {{at(100) - 40, y}});
+    EXPECT_EQ(scene().cursorFrame, 100) << "not before the first frame";
 
     resetScene();
     auto single = addObject(0, 10, 10, {});

@@ -250,8 +250,9 @@ TEST_F(PaletteTest, TheCellMenuRegistersCopiesPastesAndNamesIntoThePaletteFile) 
 }
 
 // By the mouse: "パレットを切替" opens the palette menu, whose choice shows that palette; a right
-// click on a cell opens the cell's menu and keeps the cell lit while it is open, and its choice
-// acts on that cell; a right click beside the cells opens the window's own menu.
+// click on a cell opens the cell's menu and keeps the cell lit while it is open, also when the
+// pointer's leave notice comes meanwhile, and its choice acts on that cell; a right click beside
+// the cells opens the window's own menu.
 TEST_F(PaletteTest, ThePaletteButtonAndARightClickOnACellOpenTheirMenus) {
     script(L"ptest\t", "");
     panel().createPalette();
@@ -288,8 +289,12 @@ TEST_F(PaletteTest, ThePaletteButtonAndARightClickOnACellOpenTheirMenus) {
     panel().selectPalette(L"ptest");
     pump();
     {
-        // "現在の色を登録" is the first item.
-        TestSupport::MenuAnswer answer(mainWindow(), 1, [&] { litWhileOpen = panel().hoverIndex(); });
+        // "現在の色を登録" is the first item. The pointer leaves the panel for the menu while it is
+        // open: the cell stays lit all the same.
+        TestSupport::MenuAnswer answer(mainWindow(), 1, [&] {
+            SendMessageW(mainWindow(), WM_MOUSELEAVE, 0, 0);
+            litWhileOpen = panel().hoverIndex();
+        });
         rightClick(cell);
         ASSERT_TRUE(answer.join()) << "no cell menu";
         EXPECT_EQ(answer.greyed(L"プリセット名を解除"), 1) << "the cell has no name";

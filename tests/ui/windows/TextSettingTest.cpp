@@ -1,22 +1,31 @@
 // The text setting window driven by key messages: the word file's rules, words and tags around a
-// selection, relative position and size tags (reused, absolute values untouched, never wrapping),
-// ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and every typed key its own
-// edit and undo step, also while a frame reads the model.
+// selection, Ctrl+Space's colour, font and word menus (answered by real keys) and what their
+// choices insert, relative position and size tags (reused, absolute values untouched, never
+// wrapping), ".TXT" drops, Ctrl+Z undoing only the window's single-item steps, and every typed
+// key its own edit and undo step, also while a frame reads the model.
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "WindowsFixture.h"
 #include "core/FileName.h"
+#include "core/SettingValue.h"
 #include "core/Text.h"
 #include "common/DoubleClickTime.h"
 #include "core/WindowMouseService.h"
+#include "effect/Palette.h"
+#include "media/FontManager.h"
+#include "media/RGB8.h"
+#include "window/DialogDriver.h"
 #include "window/Shortcut.h"
+#include "window/WindowMenu.h"
 #include "effects/object/TextInput.h"
 #include "project/EditCommand.h"
 #include "project/UpdateSection.h"
 #include "ui/setting/EffectTextSettingComponent.h"
+#include "ui/tools/MenuBuilder.h"
 
 using namespace WindowsTest;
 using Editor = Component::EffectTextSettingControl;
@@ -46,6 +55,15 @@ void pressKey(UINT key, bool ctrl, bool shift = false) {
     SendMessageW(mainWindow(), WM_KEYUP, key, 0);
     state[VK_CONTROL] = state[VK_SHIFT] = 0;
     SetKeyboardState(state);
+}
+
+// Ctrl let go on the keyboard, through the system's input queue.
+void releaseCtrl() {
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = VK_CONTROL;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &up, sizeof up);
 }
 
 // A character typed on the keyboard.
@@ -205,6 +223,113 @@ TEST_F(TextWindowTest, CtrlSpaceFindsTheParameterUnderTheCaret) {
     }
     auto tag = editor().findTagAround(27);
     EXPECT_EQ(editor().text.substr(size_t(tag.parameterStart), size_t(tag.parameterEnd - tag.parameterStart)), L"00ff00");
+}
+
+// The item of a menu built as the tag picker builds it, first among the top-level items that are
+// no submenu and whose choice `accept` takes: the down-arrow presses that reach it and what
+// choosing it gives.
+struct MenuChoice {
+    int downs = 0;
+    std::wstring value;
+};
+
+MenuChoice plainItem(const std::function<void(Window::PopupMenu&, std::wstring&)>& build,
+                     const std::function<bool(const std::wstring&)>& accept) {
+    Window::PopupMenu menu;
+    std::wstring chosen;
+    build(menu, chosen);
+    HMENU h = menu.handle();
+    int downs = 0;
+    for (int i = 0, n = GetMenuItemCount(h); i < n; ++i) {
+        if (GetMenuState(h, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) continue;
+        ++downs;
+        if (GetSubMenu(h, i)) continue;
+        chosen.clear();
+        menu.runCommand(GetMenuItemID(h, i));
+        if (accept(chosen)) return {downs, chosen};
+    }
+    return {};
+}
+
+// Six hexadecimal digits of a colour's 8-bit red, green and blue.
+std::wstring hexOf(const System::RGBA& c) {
+    const Media::RGB8 b = Media::RGB8::fromFloat(c.r, c.g, c.b);
+    wchar_t digits[8];
+    swprintf(digits, 8, L"%06x", (unsigned(b.r) << 16) | (unsigned(b.g) << 8) | b.b);
+    return digits;
+}
+
+// Ctrl+Space in a colour tag's first or second parameter opens the preset colours, in a font
+// tag's name or an "s" tag's second parameter the fonts, elsewhere the word menu: the parameter is
+// replaced by the chosen colour's six lower-case digits or the font's name, and a word is inserted
+// (around the selection with its closing text), the inserted parameters selected.
+TEST_F(TextWindowTest, CtrlSpaceMenusInsertColoursFontsAndWords) {
+    const std::wstring wordFile = System::FileName::expanded(L"%Default%\\default.word");
+    CreateDirectoryW(System::FileName::expanded(L"%Default%").c_str(), nullptr);
+    {
+        FILE* f = _wfopen(wordFile.c_str(), L"wb");
+        ASSERT_TRUE(f);
+        fputs("colour|<#ff0000>|<#>\r\nlines|a\\nb\r\n", f);
+        fclose(f);
+    }
+    editor().words.clear();  // read again from the file above at the first word menu
+    struct Cleanup {
+        std::wstring path;
+        Editor& editor;
+        ~Cleanup() {
+            DeleteFileW(path.c_str());
+            editor.words.clear();
+        }
+    } cleanup{wordFile, editor()};
+
+    // A preset whose digits hold a letter and a byte below 16: a wrong case or a lost zero shows.
+    const MenuChoice colour = plainItem(
+        [](Window::PopupMenu& menu, std::wstring& chosen) {
+            Menu::insertPresetColorMenu(menu,
+                                        [&chosen](Effect::PresetColorDefine& preset) { chosen = hexOf(preset.color); });
+        },
+        [](const std::wstring& hex) {
+            return hex.size() == 6 && hex.find_first_of(L"abcdef") != std::wstring::npos &&
+                   (hex[0] == L'0' || hex[2] == L'0' || hex[4] == L'0');
+        });
+    ASSERT_GT(colour.downs, 0) << "no preset colour to choose";
+    const std::wstring& hex = colour.value;
+    const MenuChoice font = plainItem(
+        [](Window::PopupMenu& menu, std::wstring& chosen) {
+            Menu::insertFontMenu(menu, [&chosen](Media::FontDefine& f) { chosen = f.name; },
+                                 Setting::defaultFontFamily.get());
+        },
+        [](const std::wstring& chosen) { return !chosen.empty(); });
+    ASSERT_GT(font.downs, 0) << "no font to choose";
+
+    const struct Case {
+        const wchar_t* text;
+        int32_t start, end;  // the selection, or the caret
+        int downs;
+        std::wstring expected;
+        int32_t selectStart, selectEnd;
+    } cases[] = {
+        {L"x<#aaa,bbb>y", 8, 8, colour.downs, L"x<#aaa," + hex + L">y", 7, 13},
+        {L"x<#aaa,bbb>y", 4, 4, colour.downs, L"x<#" + hex + L",bbb>y", 3, 9},
+        {L"<@face>z", 3, 3, font.downs, L"<@" + font.value + L">z", 2, 2 + int32_t(font.value.size())},
+        {L"<s20,face>z", 7, 7, font.downs, L"<s20," + font.value + L">z", 5, 5 + int32_t(font.value.size())},
+        {L"<s20,face>z", 3, 3, 2, L"<s2a\nb0,face>z", 3, 6},
+        {L"abcdef", 1, 4, 1, L"a<#ff0000>bcd<#>ef", 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.text) + " " + std::to_string(c.start));
+        setText(c.text, c.start, c.end);
+        {
+            // Ctrl is let go once the menu shows: held, Enter would not choose.
+            TestSupport::MenuAnswer answer(mainWindow(), c.downs, [] { releaseCtrl(); });
+            pressKey(VK_SPACE, true);
+            ASSERT_TRUE(answer.join()) << "no menu";
+        }
+        EXPECT_EQ(itemText(), c.expected);
+        EXPECT_EQ(editor().text, c.expected);
+        EXPECT_EQ(editor().selectStart, c.selectStart);
+        EXPECT_EQ(editor().selectEnd, c.selectEnd);
+    }
 }
 
 TEST_F(TextWindowTest, TextFilesDropAtTheCaretWhateverTheCaseOfTxt) {
