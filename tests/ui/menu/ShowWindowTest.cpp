@@ -179,7 +179,7 @@ struct Command {
 };
 
 // Each command run on the window closed (as its close button closes it): docked, it shows the
-// window in its place; floating, its floating window in front.
+// window in its place; floating, its floating window in front; given again, it keeps it shown.
 void expectEachShows(Window::WindowClient& (*window)(), bool floating, const std::vector<Command>& commands) {
     if (window().isHidden()) windows().showClient(window());
     if (floating) {
@@ -197,6 +197,9 @@ void expectEachShows(Window::WindowClient& (*window)(), bool floating, const std
         if (floating) expectUpFront(window());
         else expectInPlace(window());
         command.check();
+        // Given again, the command leaves the shown window shown.
+        command.give();
+        EXPECT_FALSE(window().isHidden()) << "closed by the command given again";
     }
     if (floating) {
         ASSERT_TRUE(TestSupport::chooseFromContextMenu(window(), L"ウィンドウを統合"));
