@@ -5,6 +5,7 @@
 // clicks; the text window's focus option is chosen in the window's own menu.
 #include <algorithm>
 #include <functional>
+
 #include "MenuFixture.h"
 #include "common/ClientSize.h"
 #include "common/InputMarker.h"
@@ -19,8 +20,6 @@
 #include "project/LayerObjectList.h"
 #include "project/UpdateSection.h"
 #include "tests/window/ControlTestSupport.h"
-#include "ui/setting/ColorCircleControl.h"
-#include "ui/setting/ColorInputControl.h"
 #include "ui/setting/EffectColorSettingComponent.h"
 #include "ui/setting/EffectTextSettingComponent.h"
 #include "ui/setting/EffectTimeSettingComponent.h"
@@ -31,7 +30,6 @@
 #include "ui/setting/panel/EffectSetting.h"
 #include "ui/timeline/EditComponent.h"
 #include "ui/timeline/EditLayerObjectControl.h"
-#include "window/ToolTips.h"
 #include "window/WindowFloating.h"
 
 // Named, not anonymous: the sources of a test program are compiled in batches.
@@ -249,6 +247,7 @@ TEST_F(ShowCommand, TheFocusOptionShowsTheTextWindowOnlyWhenOn) {
     auto text = create(L"テキスト", 0);
     auto& window = textWindow();
     ASSERT_TRUE(window.isHidden());
+    EXPECT_EQ(window.showWindowFocusTextObject, 0);
     auto focusByClick = [&] {
         edit().setFocusObject(nullptr);
         realClick(timeline(), onTimeline(*text));
