@@ -180,12 +180,14 @@ void DockLayout::makeRoomInArea(WindowClient& client) {
         // an equal share of it. Left as it was, its extent reached over the side areas and took
         // their width at every later layout, closed again or not.
         if (k >= extent) k = extent / float(others.size() + 1);
+        // The saved place chooses the slot: its middle decides which side every other window
+        // yields to, even where the clamp below moves the window to fit the area.
+        const float middle = (cl.edge(s0) + cl.edge(s1)) / 2;
         float start = std::clamp(cl.edge(s0), g, h - k);
         cl.edge(s0) = start;
         cl.edge(s1) = start + k;
         float s = (extent - k) / extent;
         if (s <= 0) return;
-        float middle = (cl.edge(s0) + cl.edge(s1)) / 2;
         for (WindowClient* c : others) {
             ClientLayout& l = c->layout;
             float anchor = (l.edge(s0) + l.edge(s1)) / 2 < middle ? g : h;

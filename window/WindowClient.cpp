@@ -59,6 +59,13 @@ void WindowClient::setVisible(bool visible) {
     updateLayout(false);
 }
 
+void WindowClient::showInLayout() {
+    if (!isHidden()) return;
+    auto* service = System::Singleton<WindowService>::instance();
+    if (service && service == service_) service->showClient(*this);
+    else setVisible(true);
+}
+
 // A hidden window keeps no keyboard focus: keys typed after it closed reach the shortcuts, not a
 // control nobody sees.
 void WindowClient::releaseKeyboard() {

@@ -55,6 +55,9 @@ public:
     virtual std::wstring getTitle();
     virtual std::wstring getShortTitle() { return getTitle(); }
     virtual void setVisible(bool visible);
+    // Shows a hidden client as the Display menu does, through the window service: docked, room
+    // is made in its area; floating, its window comes up in front and takes the keys.
+    void showInLayout();
     // The width in pixels below which the window's contents no longer fit; a side area of the
     // dock keeps its strip at least that wide while the rest of the dock stays as wide.
     virtual int32_t leastWidth() const { return 0; }

@@ -533,6 +533,8 @@ void WindowService::showClient(WindowClient& client) {
     }
     client.setVisible(show);
     updateLayout();
+    // A floating window shown on request comes up in front, where the keys go.
+    if (show && client.floatingWindow()) SetForegroundWindow(client.floatingWindow()->window());
 }
 
 std::vector<WindowClient*> WindowService::groupMembers(int32_t area) const {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "common/MessagePump.h"
 
@@ -70,6 +72,23 @@ inline void realButtonAt(HWND foreground, POINT screen, DWORD down, DWORD up) {
 // A real click of the left button at a point of the screen.
 inline void realClickAt(HWND foreground, POINT screen) {
     realButtonAt(foreground, screen, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+}
+
+// Real key presses typed into the window that has the keyboard focus.
+inline void realType(const std::wstring& text) {
+    std::vector<INPUT> input;
+    for (wchar_t c : text) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = c;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        input.push_back(down);
+        input.push_back(up);
+    }
+    SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
+    waitForMarkerTaken();
 }
 
 }  // namespace TestSupport

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     }
     int width() const { return w_; }
     int height() const { return h_; }
+    // How many colours the copy shows: 1 for an area nothing was drawn on.
+    size_t colourCount() const {
+        std::set<uint32_t> colours;
+        for (uint32_t p : pixels_) colours.insert(p & 0xFFFFFF);
+        return colours.size();
+    }
     // Writes the copy as a 24-bit BMP, to look at a failure with an image viewer or ImageMagick.
     void save(const std::wstring& path) const {
         const int stride = (w_ * 3 + 3) / 4 * 4;

@@ -1,5 +1,9 @@
 // The dock: areas re-split on layout, pixel rectangles, separator drags with their stop and swaps.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "WindowTestSupport.h"
 
@@ -181,6 +185,52 @@ TEST(DockLayout, ShowingIntoAnEmptyLeftAreaShrinksTheOthersTowardTheRight) {
     w->showClient(left);
     EXPECT_TRUE(left.isHidden());
     EXPECT_EQ(left.rect().x, 65536);
+}
+
+// A window shown into an area that already holds windows takes the slot its saved place gives it:
+// the windows whose middle lies before its middle stay before it, the others after it; also where
+// its saved place reaches past the area (a side column widened over it) and it is moved into it.
+TEST(DockLayout, AWindowShownIntoAnAreaTakesTheSlotOfItsSavedPlace) {
+    const struct {
+        const char* what;
+        float rightColumn;            // left edge of the right column
+        float shownLeft, shownRight;  // the saved place of the window shown
+        const char* order;            // the bottom row from the left: t timeline, l layer, s shown
+    } cases[] = {
+        {"saved over the layer window", 0.8f, 0.5f, 0.8f, "tsl"},
+        {"right column widened over its saved place", 0.7f, 0.5f, 0.8f, "tls"},
+        {"saved before the timeline's middle, reaching left of the row", 0.8f, 0.1f, 0.45f, "stl"},
+        {"saved past the row's right end", 0.8f, 0.85f, 1.0f, "tls"},
+    };
+    MainWindow w(1280, 720);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = "t.order" + std::to_string(n++) + ".";
+        TestClient scenes(key + "scenes", D{0, 0, 0.2f, 1, 0, true}),
+            side(key + "side", D{c.rightColumn, 0, 1, 1, 1, true}),
+            preview(key + "preview", D{0.2f, 0, c.rightColumn, 0.7f, 2, true}),
+            timeline(key + "edit", D{0.2f, 0.7f, 0.5f, 1, 3, true}),
+            layer(key + "layer", D{0.5f, 0.7f, c.rightColumn, 1, 3, true}),
+            shown(key + "shown", D{c.shownLeft, 0.7f, c.shownRight, 1, 3, false}, 2);
+        w->updateLayout();
+        const float column = side.layout.left;
+        w->showClient(shown);
+        std::vector<std::pair<float, char>> row = {
+            {timeline.layout.left, 't'}, {layer.layout.left, 'l'}, {shown.layout.left, 's'}};
+        std::sort(row.begin(), row.end());
+        std::string order;
+        for (const auto& [left, name] : row) order += name;
+        EXPECT_EQ(order, c.order);
+        // The row still tiles the bottom between the side columns, which keep their width.
+        EXPECT_FLOAT_EQ(side.layout.left, column);
+        EXPECT_NEAR(row[0].first, scenes.layout.right, 1e-5f);
+        TestClient* byLetter[128] = {};
+        byLetter['t'] = &timeline, byLetter['l'] = &layer, byLetter['s'] = &shown;
+        for (size_t i = 0; i + 1 < row.size(); ++i)
+            EXPECT_NEAR(byLetter[int(row[i].second)]->layout.right, row[i + 1].first, 1e-5f) << i;
+        EXPECT_NEAR(byLetter[int(row[2].second)]->layout.right, column, 1e-5f);
+    }
 }
 
 TEST(DockLayout, WindowsOfAnAreaKeepTheirLeastSizeAsTheMainWindowShrinks) {

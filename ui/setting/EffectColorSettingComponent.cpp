@@ -148,7 +148,7 @@ void EffectColorSettingComponent::setTarget(const std::shared_ptr<Edit::Object>&
     setColor(previousColor);
     updateTitle();
     reloadEditors();
-    if (isHidden()) setVisible(true);
+    showInLayout();
     if (auto* setting = System::Singleton<SettingComponent>::instance()) setting->paint();
 }
 

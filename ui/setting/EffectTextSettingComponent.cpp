@@ -476,14 +476,14 @@ void EffectTextSettingComponent::selectTargetFromObject(const std::shared_ptr<Ed
 
 void EffectTextSettingComponent::objectFocused(const std::shared_ptr<Edit::Object>& object) {
     if (isHidden() && showWindowFocusTextObject && getTextItem(object)) {
-        setVisible(true);
+        showInLayout();
         return;
     }
     selectTargetFromObject(object);
 }
 
 void EffectTextSettingComponent::editText(const std::shared_ptr<Edit::Object>& object) {
-    if (isHidden()) setVisible(true);
+    showInLayout();
     selectTargetFromObject(object);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_UNICHAR, PM_REMOVE)) {

@@ -151,7 +151,7 @@ void EffectTimeSettingComponent::showTarget(const std::shared_ptr<Edit::Object>&
         if (std::find(effect->items.begin(), effect->items.end(), item) == effect->items.end()) continue;
         editor_->setTarget({object, effect, item});
         updateTitle();
-        if (isHidden()) setVisible(true);
+        showInLayout();
         if (auto* setting = System::Singleton<SettingComponent>::instance()) setting->paint();
         return;
     }

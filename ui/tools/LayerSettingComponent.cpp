@@ -16,7 +16,6 @@
 #include "ui/setting/SettingComponent.h"
 #include "ui/timeline/EditLayerHeaderControl.h"
 #include "window/WindowMenu.h"
-#include "window/WindowService.h"
 #include "window/DefaultPlacement.h"
 
 namespace Component {
@@ -155,7 +154,7 @@ void LayerSettingComponent::refresh() {
 
 void LayerSettingComponent::openForCursorLayer() {
     if (isHidden()) {
-        System::Singleton<Window::WindowService>::instance()->showClient(*this);
+        showInLayout();
         return;
     }
     updateTargetLayer(true);

@@ -12,6 +12,7 @@
 
 #include "common/InputMarker.h"
 #include "common/MessagePump.h"
+#include "common/RealContextMenu.h"
 #include "common/ScreenRead.h"
 #include "core/Singleton.h"
 #include "core/WindowMouseService.h"
@@ -100,53 +101,10 @@ inline void realClick(const Window::WindowClient& client, int x, int y) {
 // The labels of the popup menu a real right click at a point of the client opens (closed again at
 // once, nothing chosen); empty when none opened.
 inline std::vector<std::wstring> realContextMenu(const Window::WindowClient& client, int x, int y) {
-    static std::vector<std::wstring> shown;
-    static HWND menuWindow = nullptr;
-    shown.clear();
-    menuWindow = nullptr;
-    HHOOK hook = SetWindowsHookExW(
-        WH_CBT,
-        [](int code, WPARAM w, LPARAM l) -> LRESULT {
-            wchar_t name[16] = {};
-            if (code == HCBT_CREATEWND && GetClassNameW(HWND(w), name, 16) && lstrcmpW(name, L"#32768") == 0 && !menuWindow) {
-                menuWindow = HWND(w);
-                // Read and closed from the menu's own loop once it is shown.
-                SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-                    KillTimer(nullptr, id);
-                    HMENU menu = HMENU(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-                    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
-                        wchar_t text[128] = {};
-                        GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
-                        shown.push_back(text);
-                    }
-                    EndMenu();
-                });
-            }
-            return CallNextHookEx(nullptr, code, w, l);
-        },
-        nullptr, GetCurrentThreadId());
-    TestSupport::realButtonAt(client.window(), onScreen(client, x, y), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    UnhookWindowsHookEx(hook);
-    pump();
-    return shown;
+    return TestSupport::realContextMenuAt(client.window(), onScreen(client, x, y));
 }
 
-// Real key presses typed into the window that has the keyboard focus.
-inline void realType(const std::wstring& text) {
-    std::vector<INPUT> input;
-    for (wchar_t c : text) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        input.push_back(down);
-        input.push_back(up);
-    }
-    SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
-    TestSupport::waitForMarkerTaken();
-}
+using TestSupport::realType;
 
 // Waits until the condition holds (at most five seconds), answering messages meanwhile.
 inline bool waitUntil(const std::function<bool()>& condition) {
