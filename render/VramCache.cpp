@@ -41,6 +41,7 @@ void VramCache::loadSettings() {
 bool VramCache::storeInUse() const { return previousUsage_ < limit_ && settings_.vramCacheSize > 0; }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::createResourceBuffer(const std::shared_ptr<Media::ImageBuffer>& image) {
+    ++uploads_;
     return std::make_shared<Media::ResourceBuffer>(*image, Media::YUVSetting{});
 }
 
@@ -77,11 +78,9 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstrin
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
     if (!storeInUse()) return bypassStore(path);
-    // Counted as well: image objects draw their still from the shared buffer, and a frame of them
-    // is measured against the budget as their copies would be.
-    auto shared = findOrCreate({path, 0}, imageCreator(path));
-    if (shared) usage_ += gpuBytes(shared->width, shared->height);
-    return shared;
+    // The shared buffer adds nothing to the frame's usage: its users (the meshes of a model, a
+    // still drawn again) take no copy, so using it again costs no GPU memory.
+    return findOrCreate({path, 0}, imageCreator(path));
 }
 
 void VramCache::preloadImageFile(const std::wstring& path) {
