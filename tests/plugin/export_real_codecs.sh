@@ -255,17 +255,20 @@ while IFS='|' read -r name _ result; do
   grep -qF "$result" <<<"$reason" || fail "$name: the box's reason '$reason' does not say '$result': $boxes"
 done <<<"$refused_videos"
 
-# ---- models and the VRAM cache, in an installation of its own with a budget of 1 MB
-# ("VramCacheSize"). A square of four meshes sharing one 256x256 texture (512 KiB on the GPU),
-# drawn by two objects in each of six frames; in frames 3 to 5 a 400x400 picture through a filter
-# (its copy, 1.25 MiB, is counted) puts frames 4 and 5 past the budget, where nothing is stored.
-# The meshes' and objects' uses of the shared texture count nothing: it is made into a GPU buffer
-# in frame 0, again in frame 3 (the picture, too large to keep, pushed it out of the store on its
-# way through) and once for each object in frames 4 and 5; the picture once in each of frames 3
-# to 5: 9 in all. A square whose material library is named by its full path is red.
+# ---- models and the VRAM cache, in an installation of its own (links to the build's programs)
+# with a budget of 1 MB ("VramCacheSize"). A square of four meshes sharing one 256x256 texture
+# (512 KiB on the GPU), drawn by two objects in each of six frames; in frames 3 to 5 a 400x400
+# picture through a filter (its copy, 1.25 MiB, is counted) puts frames 4 and 5 past the budget,
+# where nothing is stored. The meshes' and objects' uses of the shared texture count nothing: it
+# is made into a GPU buffer in frame 0, again in frame 3 (the picture, too large to keep, pushed
+# it out of the store on its way through) and once for each object in frames 4 and 5; the
+# picture once in each of frames 3 to 5: 9 in all. A square whose material library is named by
+# its full path is red.
 small=$out/small_budget
 mkdir -p "$small/data"
-cp "$build_dir/bin/kelvra2-export.exe" "$build_dir"/bin/*.dll "$build_dir"/bin/*.conf "$small/"
+for f in "$build_dir"/bin/*; do
+  [ "$(basename "$f")" = data ] || ln -s "$f" "$small/"
+done
 printf '%s\r\n' "[Cache]" "VramCacheSize=1" >"$small/data/kelvra2.ini"
 convert -size 256x256 xc:'rgb(0,200,0)' "$out/shared.png"
 convert -size 400x400 xc:'rgb(0,0,200)' "$out/picture.png"
