@@ -117,6 +117,12 @@ bool isFullPath(const std::wstring& path) {
     return !path.empty() && (path[0] == L'\\' || path[0] == L'/');
 }
 
+// A library or texture named in a model: as written when it is a full path, else in the model's folder.
+std::wstring modelFilePath(const std::wstring& folder, const std::string& name) {
+    const std::wstring text = fileNameText(name);
+    return isFullPath(text) ? text : folder + text;
+}
+
 // An index that names no element, with the index as written and the line of its face.
 [[noreturn]] void throwIndex(const char* message, int64_t index, uint32_t line) {
     throw System::makeFormatException(kPlace, message, L"%lld (line %u)", static_cast<long long>(index), line);
@@ -217,14 +223,9 @@ std::vector<std::wstring> ModelLoaderObj::listReadFiles(const std::wstring& path
     std::wstring folder = System::FileName::getDirectoryName(file);
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     std::vector<std::wstring> files;
-    // A name as the loader takes it from the model's folder, and as written when it is absolute.
+    // A name as the loader takes it.
     auto add = [&](std::string_view name) {
-        if (name.empty()) return;
-        const std::wstring text = fileNameText(std::string(name));
-        files.push_back(System::FileName::expanded(folder + text));
-        const bool absolute = text.size() > 2 && ((text[1] == L':' && (text[2] == L'\\' || text[2] == L'/')) ||
-                                                  (text[0] == L'\\' && text[1] == L'\\'));
-        if (absolute) files.push_back(text);
+        if (!name.empty()) files.push_back(System::FileName::expanded(modelFilePath(folder, std::string(name))));
     };
     std::vector<std::string_view> tokens;
     auto readLibrary = [&](const std::wstring library) {
@@ -282,7 +283,7 @@ ModelLoaderObj::FaceVertex ModelLoaderObj::parseFaceVertex(std::string_view toke
 
 void ModelLoaderObj::parseMaterial(std::string_view arguments) {
     auto read = [this](std::string_view name) {
-        const std::wstring path = System::FileName::expanded(folder_ + fileNameText(std::string(name)));
+        const std::wstring path = System::FileName::expanded(modelFilePath(folder_, std::string(name)));
         return readLines(path, [this](std::string_view k, std::string_view a) { parseMaterialLine(k, a); });
     };
     if (read(arguments)) return;
@@ -375,8 +376,7 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::buildModel(const ModelBuffer::Textu
             mesh.color = {m.red, m.green, m.blue, m.alpha};
             if (!m.map.empty()) {
                 // A library may name its texture by a full path as well as beside the model.
-                const std::wstring name = fileNameText(m.map);
-                const std::wstring texture = isFullPath(name) ? name : folder_ + name;
+                const std::wstring texture = modelFilePath(folder_, m.map);
                 const bool exists = GetFileAttributesW(texture.c_str()) != INVALID_FILE_ATTRIBUTES;
                 if (exists && (!textureCheck || textureCheck(texture))) mesh.texturePath = texture;
                 if (mesh.texturePath.empty()) {

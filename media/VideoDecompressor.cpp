@@ -107,8 +107,8 @@ bool VideoDecompressor::begin() {
     if (checksOutputs && (src.biWidth & 1) == 0 && tryOutput(kYUY2, 16)) return true;
     if (tryOutput(BI_RGB, 32)) return true;
     if (tryOutput(BI_RGB, 24)) {
-        unchecked_ = true;
-        return true;
+        if (src.biBitCount == 16) decodeThroughNative();
+        return isOpen();
     }
     close();
     return false;
@@ -124,7 +124,6 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
     try {
         result = widen_ ? send(flags, in, data, &native_, nativeBuffer_.pointer)
                         : send(flags, in, data, &output, buffer.pointer);
-        if (result == ICERR_OK && unchecked_ && !notKeyFrame) checkOutput(in, data);
     } catch (const std::exception&) {
         faulted_ = true;
         throw;
@@ -134,43 +133,22 @@ void VideoDecompressor::decode(const void* data, uint32_t size, bool notKeyFrame
     if (widen_) widen();
 }
 
-// Some codecs of 16-bit pictures (Video 1 on some systems) write 24-bit output with red and
-// blue exchanged, and their non-key frames there do not build on the picture shown. The first
-// key frame is decoded again into the codec's own 16-bit picture (RGB 5-5-5): when that picture,
-// widened, is the 24-bit output with red and blue exchanged, every later frame is decoded onto a
-// 16-bit picture kept here and widened into the 24-bit output; otherwise nothing changes.
-void VideoDecompressor::checkOutput(BITMAPINFOHEADER* in, const void* data) {
-    unchecked_ = false;
+// A 16-bit picture goes to the 24-bit output through the codec's own 16-bit picture (RGB 5-5-5),
+// decoded onto a picture kept here and widened, whenever the codec writes that picture. Codecs'
+// own 24-bit rows of it cannot be trusted (Video 1 on some systems): red and blue come
+// exchanged, non-key frames do not build on the picture shown, and where the 16-bit rows end in
+// padding (odd widths) the conversion writes past its own buffer, so no frame may be decoded
+// there even to compare. A codec that does not write the 16-bit picture keeps the 24-bit output.
+void VideoDecompressor::decodeThroughNative() {
     BITMAPINFOHEADER native = makeOutput(source(), BI_RGB, 16);
     end();
     if (start(native)) {
+        native_ = native;
         nativeBuffer_.allocMemory(native.biSizeImage);
-        if (send(0, in, data, &native, nativeBuffer_.pointer) == ICERR_OK) {
-            const uint32_t w = uint32_t(output.biWidth), h = uint32_t(output.biHeight);
-            const uint32_t nativeRow = native.biSizeImage / h, row = output.biSizeImage / h;
-            bool same = true, exchanged = true;
-            for (uint32_t y = 0; y < h && exchanged; ++y) {
-                const auto* p = reinterpret_cast<const uint16_t*>(nativeBuffer_.pointer + size_t(y) * nativeRow);
-                const uint8_t* q = buffer.pointer + size_t(y) * row;
-                for (uint32_t x = 0; x < w; ++x, q += 3) {
-                    const int r = (p[x] >> 7) & 0xF8, g = (p[x] >> 2) & 0xF8, b = (p[x] << 3) & 0xF8;
-                    auto alike = [](int u, int v) { return std::abs(u - v) <= 8; };
-                    same = same && alike(q[0], b) && alike(q[1], g) && alike(q[2], r);
-                    exchanged = exchanged && alike(q[0], r) && alike(q[1], g) && alike(q[2], b);
-                }
-            }
-            if (exchanged && !same) {
-                native_ = native;
-                widen_ = true;
-                return;
-            }
-        }
-        end();
+        widen_ = true;
+    } else if (!start(output)) {
+        close();
     }
-    // The 24-bit output stands: the codec starts on it again from this key frame.
-    BITMAPINFOHEADER out = output;
-    if (!start(out) || send(0, in, data, &output, buffer.pointer) != ICERR_OK)
-        throw System::makeException("Media::VideoDecompressor::decode", "failed to decompress video frame.");
 }
 
 // RGB 5-5-5 rows into the 24-bit output, each 5-bit value spread over 8 bits.
@@ -226,7 +204,7 @@ void VideoDecompressor::close() {
     }
     codec_ = nullptr;
     begun_ = begunEx_ = false;
-    unchecked_ = widen_ = false;
+    widen_ = false;
     nativeBuffer_.free();
 }
 

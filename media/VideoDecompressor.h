@@ -45,14 +45,12 @@ private:
     void end();
     bool tryOutput(uint32_t compression, uint16_t bits);
     LRESULT send(DWORD flags, BITMAPINFOHEADER* in, const void* data, BITMAPINFOHEADER* out, void* target);
-    void checkOutput(BITMAPINFOHEADER* in, const void* data);
+    void decodeThroughNative();
     void widen();
     bool faulted_ = false;
     HIC codec_ = nullptr;
     bool begun_ = false;
     bool begunEx_ = false;  // started through the extended (rectangle) messages
-    // A 24-bit output not yet compared with the codec's 16-bit picture of the first key frame.
-    bool unchecked_ = false;
     // Decoding into the codec's 16-bit picture (RGB 5-5-5), widened into the 24-bit output.
     bool widen_ = false;
     BITMAPINFOHEADER native_{};

@@ -48,6 +48,13 @@ std::wstring codeText(uint32_t code) {
     return text;
 }
 
+// Why video stored without a codec in a form the reader has no pixel format for is not read.
+std::wstring unreadVideoText(uint32_t code, int bits) {
+    if (code != 0) return System::formatText(L"%s video of %d bits is not read.", codeText(code).c_str(), bits);
+    if (bits <= 8) return System::formatText(L"%d-bit palette video is not read (24- and 32-bit uncompressed video is).", bits);
+    return System::formatText(L"%d-bit uncompressed video is not read (24 and 32 bits are).", bits);
+}
+
 uint32_t upper(uint32_t code) {
     uint32_t result = 0;
     for (int i = 0; i < 4; ++i) {
@@ -388,7 +395,10 @@ bool AviFileInput::initializeVideoDecoder() {
     else if (outCode == Media::fourCC("YUY2") && out.biBitCount == 16) format = int(Media::kFormatYUY2);
     else if (outCode == Media::fourCC("PA64") && out.biBitCount == 64) format = 11;
     else if (outCode == Media::fourCC("HF64") && out.biBitCount == 64) format = 10;
-    else return false;
+    else {
+        addRefusal(refusal, unreadVideoText(outCode, out.biBitCount));
+        return false;
+    }
     return true;
 }
 

@@ -125,6 +125,11 @@ std::vector<InputService::ModuleInformation> InputService::getInformationList() 
 }
 
 std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int kind) {
+    std::wstring refusal;
+    return openFile(path, kind, refusal);
+}
+
+std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int kind, std::wstring& refusal) {
     const char* place = "Plugin::InputService::openFile";
     std::wstring file = path;
     int track = 0;
@@ -138,7 +143,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int 
     auto entry = map.find(System::FileName::getExtension(file));
     if (entry == map.end()) throw System::makeFormatException(place, "not supported file.", L"%s", file.c_str());
     std::shared_ptr<InputFile> opened;
-    std::wstring refusal;  // the first reason a reader gave, named with the file
+    refusal.clear();  // the first reason a reader gave, named with the file
     for (const auto& reader : entry->second) {
         reader->refusal.clear();
         opened = reader->createFile(file, track);
@@ -160,6 +165,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, int 
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, int kind, std::wstring* failure) {
     if (path.empty()) return {};
     std::shared_ptr<InputFile> file;
+    std::wstring refusal;
     try {
         std::lock_guard lock(cacheMutex_);
         if (auto hit = cacheMap_.find(path); hit != cacheMap_.end()) {
@@ -167,7 +173,7 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
             file = hit->second->file;
         } else {
             // Opening under the mutex: one file opens at a time, and never twice.
-            file = openFile(path, kind);
+            file = openFile(path, kind, refusal);
             if (file->frameCount > 1 || (file->flag & kInputAudio)) {
                 if (auto old = cacheMap_.find(path); old != cacheMap_.end()) {
                     cacheTotal_ -= old->second->weight;
@@ -180,8 +186,9 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
             }
         }
     } catch (const std::exception& e) {
-        if (failure) *failure = System::fromAnsi(e.what());
-        return {};  // the exception has logged itself
+        // The reason a reader gave heads the text, as it does for a file already open.
+        if (failure) *failure = refusal.empty() ? System::fromAnsi(e.what()) : refusal;
+        return {};  // the exception has logged itself, reason included
     }
     if (!(file->flag & kind)) {
         // A stream of that kind the reader refused is named with its reason: the file does hold it.

@@ -79,6 +79,8 @@ private:
 
     void loadSettings();
     void trimLocked();
+    // openFile, keeping the reason the first refusing reader gave.
+    std::shared_ptr<InputFile> openFile(const std::wstring& path, int kind, std::wstring& refusal);
 
     Settings settings_;
     System::Config config_{"Input"};  // after settings_: stores them when the service goes

@@ -1,6 +1,7 @@
 #include "render/ModelCache.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/Dialog.h"
 #include "core/File.h"
@@ -124,9 +125,16 @@ void ModelBuffer::draw(Render::RenderObject context) const {
     // Meshes in their own colour still go through the output, which draws only with a picture:
     // they take a white pixel their colour shaders leave as it is.
     Render::Buffer white;
+    // Meshes that share a texture take one buffer: in a frame that bypasses the VRAM cache's
+    // store the texture is uploaded once, not once for each mesh.
+    std::unordered_map<std::wstring, Render::Buffer> textures;
     for (const auto& mesh : meshes) {
         Render::Buffer texture;
-        if (!mesh.texturePath.empty()) texture = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
+        if (!mesh.texturePath.empty()) {
+            auto [entry, added] = textures.try_emplace(mesh.texturePath);
+            if (added) entry->second = Cache::CacheInstance::caches().vramCache().getResource(mesh.texturePath);
+            texture = entry->second;
+        }
         context.vertexList = drawList(size_t(&mesh - meshes.data()), texture != nullptr);
         if (context.vertexList->isEmpty()) continue;
         view.sampler = mesh.samplerState;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/Exception.h"
 #include "core/SettingService.h"
+#include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "render/ImageCache.h"
 
@@ -10,8 +12,25 @@ namespace Cache {
 namespace {
 
 constexpr uint64_t kMegabyte = 1048576;
+constexpr uint64_t kLargeCopy = 256 * kMegabyte;
 
 uint64_t gpuBytes(uint64_t width, uint64_t height) { return width * height * 8; }
+
+// Drivers may keep the buffer drawn last alive, released or not, until other buffers take its
+// place in their pipeline and they have finished with it. A one-pixel conversion takes its place
+// and the device is waited for: a buffer released before is gone then.
+void releaseDrawnBuffers() {
+    Media::ResourceBuffer(*Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 1, 1), Media::YUVSetting{});
+    auto& d3d = Media::Direct3DService::Get();
+    D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+    Microsoft::WRL::ComPtr<ID3D11Query> done;
+    System::checkHResult(d3d.device->CreateQuery(&desc, &done), "Direct3D.device->CreateQuery",
+                         "Cache::VramCache::createResourceBuffer");
+    d3d.context->End(done.Get());
+    d3d.context->Flush();
+    BOOL finished = FALSE;
+    while (d3d.context->GetData(done.Get(), &finished, sizeof finished, 0) == S_FALSE) Sleep(1);
+}
 
 }  // namespace
 
@@ -41,6 +60,12 @@ void VramCache::loadSettings() {
 bool VramCache::storeInUse() const { return previousUsage_ < limit_ && settings_.vramCacheSize > 0; }
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::createResourceBuffer(const std::shared_ptr<Media::ImageBuffer>& image) {
+    ++uploads_;
+    // A picture larger than the whole budget is made anew for every use: when it is large, the
+    // copy made for the last use goes first, so two never take the memory at once (the wait for
+    // the device is not worth it for small ones).
+    const uint64_t bytes = gpuBytes(image->width, image->height);
+    if (bytes > limit_ && bytes >= kLargeCopy) releaseDrawnBuffers();
     return std::make_shared<Media::ResourceBuffer>(*image, Media::YUVSetting{});
 }
 
@@ -77,11 +102,9 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageFile(const std::wstrin
 
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
     if (!storeInUse()) return bypassStore(path);
-    // Counted as well: image objects draw their still from the shared buffer, and a frame of them
-    // is measured against the budget as their copies would be.
-    auto shared = findOrCreate({path, 0}, imageCreator(path));
-    if (shared) usage_ += gpuBytes(shared->width, shared->height);
-    return shared;
+    // The shared buffer adds nothing to the frame's usage: its users (the meshes of a model, a
+    // still drawn again) take no copy, so using it again costs no GPU memory.
+    return findOrCreate({path, 0}, imageCreator(path));
 }
 
 void VramCache::preloadImageFile(const std::wstring& path) {

@@ -55,6 +55,8 @@ public:
 
     bool isStored(const std::wstring& path);
     uint64_t usageThisFrame() const { return usage_; }
+    // Images made into GPU buffers since the cache was built (the export's figures print it).
+    uint64_t uploadCount() const { return uploads_; }
     const Settings& settings() const { return settings_; }
 
 private:
@@ -73,6 +75,7 @@ private:
     std::atomic<uint64_t> usage_{0};
     std::atomic<uint64_t> previousUsage_{0};
     std::atomic<uint64_t> limit_{0};
+    std::atomic<uint64_t> uploads_{0};
 };
 
 }  // namespace Cache

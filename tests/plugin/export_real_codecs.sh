@@ -3,7 +3,9 @@
 # and compared with ffmpeg's own decoding of the same files.
 # Video (a 160x120 test pattern, 60 frames): the scene plays the movie from frame 0 to 44, then
 # from frame 30 on (a backward jump onto a frame that is not a key frame); key frames, frames
-# after them and the frames after the jump are compared by PSNR.
+# after them and the frames after the jump are compared by PSNR. Video 1 also fades in from black
+# and from grey (first key frames that do not tell red from blue) and comes 101 pixels wide.
+# Raw 8-bit palette and 16-bit video are refused, each box headed by its reason.
 # Sound (44.1 kHz stereo, 500 Hz then 1500 Hz): each file plays in its own two seconds, some
 # from a point inside the file (a jump there); a file that decodes matches ffmpeg's level and
 # tone at the same place of the file, a file the program does not read stays silent and its
@@ -23,12 +25,20 @@ expect_near() {
 }
 # The boxes of files that failed to read.
 failures_in() { grep -F "ファイルの読み込みに失敗しました" "$1" 2>/dev/null; }
-export_project() {  # NAME FRAMES: exports NAME.kvp2 to NAME-out.avi, which must hold FRAMES frames
+# NAME FRAMES [EXPORT_EXE]: exports NAME.kvp2 to NAME-out.avi, which must hold FRAMES frames;
+# the export's line goes to NAME.line.
+export_project() {
   local line
-  line=$(timeout 180 "$source_dir/cmake/wine-run.sh" "$build_dir" "$build_dir/bin/kelvra2-export.exe" \
+  line=$(timeout 180 "$source_dir/cmake/wine-run.sh" "$build_dir" "${3:-$build_dir/bin/kelvra2-export.exe}" \
     "$out/$1.kvp2" "$out/$1-out.avi" 2>"$out/$1.err" | tr -d '\r')
   expect "$1 exit code" "${PIPESTATUS[0]}" 0
+  echo "$line" >"$out/$1.line"
   case "$line" in "frames=$2 "*) ;; *) fail "$1: export line '$line' ($(cat "$out/$1.err"))" ;; esac
+}
+# The first line of the reason in the box that names FILE ("...\nPATH\n\nREASON"): reason_of FILE MESSAGES
+reason_of() {
+  awk -v f="$1" '{ i = index($0, f "\\n\\n"); if (!i) next; r = substr($0, i + length(f) + 4)
+    j = index(r, "\\n"); print j ? substr(r, 1, j - 1) : r; exit }' "$2" 2>/dev/null
 }
 header() {  # NAME WIDTH HEIGHT AUDIO
   printf '%s\r\n' "[project]" "version=2003200" "file=$(winpath "$out/$1.kvp2")" "display.scene=0" \
@@ -36,38 +46,74 @@ header() {  # NAME WIDTH HEIGHT AUDIO
     "audio.rate=44100" "output.audio=$4"
 }
 
-# ---- video: encoder, its options
-pattern="testsrc=size=160x120:rate=30:duration=2"
-while read -r name options; do
+# ---- video: name, size, encoder options. msvideo1_odd is written 100 pixels wide (the encoder's
+# blocks are 4 pixels) and then made 101 wide in its header: its rows of 303 bytes are 304 in a
+# 24-bit picture (202, 204 in its 16-bit one); its first 100 columns are compared with ffmpeg's
+# decoding of the 100-wide file.
+video1="-c:v msvideo1 -pix_fmt rgb555le"
+videos=$(cat <<EOF
+msvideo1 160x120 $video1
+msvideo1_dark 160x120 -vf fade=t=in:s=0:n=20 $video1
+msvideo1_grey 160x120 -vf fade=t=in:s=0:n=20:c=gray $video1
+msvideo1_odd 100x120 $video1
+cinepak 160x120 -c:v cinepak -g 20
+EOF
+)
+while read -r name size options; do
   # shellcheck disable=SC2086
-  ff -f lavfi -i "$pattern" $options -an "$out/$name.avi"
+  ff -f lavfi -i "testsrc=size=$size:rate=30:duration=2" $options -an "$out/$name.avi"
+  width=${size%x*}
+  if [ "$name" = msvideo1_odd ]; then
+    cp "$out/$name.avi" "$out/$name.ref.avi"
+    width=101
+    python3 - "$out/$name.avi" $width <<'PY'
+import struct, sys
+path, width = sys.argv[1], int(sys.argv[2])
+d = bytearray(open(path, "rb").read())
+struct.pack_into("<I", d, d.find(b"avih") + 8 + 32, width)  # dwWidth
+struct.pack_into("<h", d, d.find(b"strh") + 8 + 52, width)  # rcFrame.right
+struct.pack_into("<i", d, d.find(b"strf") + 8 + 4, width)  # biWidth
+open(path, "wb").write(bytes(d))
+PY
+  fi
   # Frame 0 to 44, then 30 to 44 again from scene frame 45.
-  { header "$name" 160 120 0
+  { header "$name" "$width" "${size#*x}" 0
     printf '%s\r\n' "[0]" "layer=0" "frame=0,44" "[0.0]" "effect.name=動画ファイル" "ファイル=$(winpath "$out/$name.avi")" \
       "[0.1]" "effect.name=映像再生" \
       "[1]" "layer=0" "frame=45,59" "[1.0]" "effect.name=動画ファイル" "ファイル=$(winpath "$out/$name.avi")" \
       "再生位置=1.000" "[1.1]" "effect.name=映像再生"; } >"$out/$name.kvp2"
-done <<'EOF'
-msvideo1 -c:v msvideo1 -pix_fmt rgb555le
-cinepak -c:v cinepak -g 20
-EOF
-for name in msvideo1 cinepak; do export_project "$name" 60; done
+done <<<"$videos"
+while read -r name _; do export_project "$name" 60 </dev/null; done <<<"$videos"
 
-frame_png() {  # FILE N PNG
-  ff -i "$1" -vf "select=eq(n\,$2)" -vsync 0 -frames:v 1 "$3"
+# Frames N... of FILE through the filters after select into PREFIX-N.png, one decoding for all:
+# frame_pngs FILE PREFIX FILTERS N...
+frame_pngs() {
+  local file=$1 prefix=$2 filters=$3 select="" frames n k=1
+  shift 3
+  frames=$(printf '%s\n' "$@" | sort -nu)
+  for n in $frames; do select+="${select:++}eq(n\,$n)"; done
+  ff -i "$file" -vf "select=$select,$filters" -vsync 0 "$prefix-%d.tmp.png"
+  for n in $frames; do mv "$prefix-$k.tmp.png" "$prefix-$n.png"; k=$((k + 1)); done
 }
-for name in msvideo1 cinepak; do
-  keys=$(ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$out/$name.avi" |
+while read -r name _; do
+  reference=$out/$name.avi
+  [ -f "$out/$name.ref.avi" ] && reference=$out/$name.ref.avi
+  keys=$(ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$reference" |
     awk '/K/ { printf "%d ", NR - 1 }')
   echo "$name: key frames $keys"
   key=$(awk '{ for (i = 2; i <= NF; ++i) if ($i > 5 && $i < 40) { print $i; exit } }' <<<"$keys")
   [ -n "$key" ] || { fail "$name: no key frame between 5 and 40 in: $keys"; continue; }
   # Scene frame, movie frame: the first key frame, non-key frames after it, the frame before
   # the second key frame, that key frame and one after it, then the frames after the jump.
-  for pair in 0,0 1,1 5,5 $((key - 1)),$((key - 1)) $key,$key $((key + 3)),$((key + 3)) 44,44 45,30 46,31 59,44; do
+  pairs="0,0 1,1 5,5 $((key - 1)),$((key - 1)) $key,$key $((key + 3)),$((key + 3)) 44,44 45,30 46,31 59,44"
+  # The export's frames cut to the columns the reference has (all but the odd movie's last).
+  size=$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0:s=x "$reference")
+  # shellcheck disable=SC2046
+  frame_pngs "$out/$name-out.avi" "$out/$name" "crop=${size/x/:}:0:0" $(for pair in $pairs; do echo "${pair%,*}"; done)
+  # shellcheck disable=SC2046
+  frame_pngs "$reference" "$out/$name-ref" null $(for pair in $pairs; do echo "${pair#*,}"; done)
+  for pair in $pairs; do
     scene=${pair%,*} movie=${pair#*,}
-    frame_png "$out/$name-out.avi" "$scene" "$out/$name-$scene.png"
-    frame_png "$out/$name.avi" "$movie" "$out/$name-ref-$movie.png"
     psnr=$(compare -metric PSNR "$out/$name-$scene.png" "$out/$name-ref-$movie.png" null: 2>&1 | cut -d' ' -f1)
     echo "$name scene frame $scene (movie frame $movie): PSNR $psnr dB"
     awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' ||
@@ -75,7 +121,7 @@ for name in msvideo1 cinepak; do
   done
   boxes=$(failures_in "$out/$name-out.avi.messages.txt")
   [ -z "$boxes" ] || fail "$name: the movie is reported: $boxes"
-done
+done <<<"$videos"
 
 # ---- sound: name, encoder options ("=NAME": a copy of that file), what must come out ("tone"
 # or the reason's words), and where the object starts in the file (seconds; a jump there).
@@ -150,13 +196,29 @@ PY
 while IFS='|' read -r name options _; do
   case "$options" in =*) cp "$out/${options#=}.avi" "$out/$name.avi" ;; esac
 done <<<"$sounds"
+# Video without a pixel format the reader takes, as video objects in the same export: name,
+# encoder options, the reason that heads the box.
+refused_videos=$(cat <<'EOF'
+raw_pal8|-c:v rawvideo -pix_fmt pal8|8-bit palette video is not read
+raw_rgb555|-c:v rawvideo -pix_fmt rgb555le|16-bit uncompressed video is not read
+EOF
+)
+while IFS='|' read -r name options _; do
+  # shellcheck disable=SC2086
+  ff -f lavfi -i testsrc=size=32x16:rate=30:duration=1 $options "$out/$name.avi"
+done <<<"$refused_videos"
 { header sounds 32 16 1
   n=0
   while IFS='|' read -r name _ _ position; do
     printf '%s\r\n' "[$n]" "layer=$n" "frame=$((n * 60)),$((n * 60 + 59))" "[$n.0]" "effect.name=音声ファイル" \
       "ファイル=$(winpath "$out/$name.avi")" "再生位置=$position" "[$n.1]" "effect.name=音声再生"
     n=$((n + 1))
-  done <<<"$sounds"; } >"$out/sounds.kvp2"
+  done <<<"$sounds"
+  while IFS='|' read -r name _; do
+    printf '%s\r\n' "[$n]" "layer=$n" "frame=0,29" "[$n.0]" "effect.name=動画ファイル" \
+      "ファイル=$(winpath "$out/$name.avi")" "[$n.1]" "effect.name=映像再生"
+    n=$((n + 1))
+  done <<<"$refused_videos"; } >"$out/sounds.kvp2"
 export_project sounds $((60 * $(wc -l <<<"$sounds")))
 ff -i "$out/sounds-out.avi" -vn -c:a pcm_s16le "$out/sounds.wav"
 stat() {  # FILE START FIELD: a field of sox stat over 0.6 seconds of the left channel
@@ -181,13 +243,78 @@ while IFS='|' read -r name _ result position; do
     grep -qF "$name.avi" <<<"$boxes" && fail "$name: reported in: $boxes"
   else
     expect_near "$name silence" "$(stat "$out/sounds.wav" "$((n * 2)).2" 'Maximum amplitude')" 0 0.001
-    grep -F "$name.avi" <<<"$boxes" | grep -qF "$result" ||
-      fail "$name: the message does not say '$result': $boxes"
+    reason=$(reason_of "$name.avi" "$out/sounds-out.avi.messages.txt")
+    grep -qF "$result" <<<"$reason" || fail "$name: the box's reason '$reason' does not say '$result': $boxes"
     grep -F "$name.avi" <<<"$boxes" | grep -qF "holds no such media" &&
       fail "$name: the message says the file holds no such media: $boxes"
   fi
   n=$((n + 1))
 done <<<"$sounds"
+while IFS='|' read -r name _ result; do
+  reason=$(reason_of "$name.avi" "$out/sounds-out.avi.messages.txt")
+  grep -qF "$result" <<<"$reason" || fail "$name: the box's reason '$reason' does not say '$result': $boxes"
+done <<<"$refused_videos"
+
+# ---- models and the VRAM cache, in an installation of its own (links to the build's programs)
+# with a budget of 1 MB ("VramCacheSize"). A square of four meshes sharing one 256x256 texture
+# (512 KiB on the GPU), drawn by two objects in each of six frames; in frames 3 to 5 a 400x400
+# picture through a filter (its copy, 1.25 MiB, is counted) puts frames 4 and 5 past the budget,
+# where nothing is stored. The meshes' and objects' uses of the shared texture count nothing: it
+# is made into a GPU buffer in frame 0, again in frame 3 (the picture, too large to keep, pushed
+# it out of the store on its way through) and once for each object in frames 4 and 5; the
+# picture once in each of frames 3 to 5: 9 in all. A square whose material library is named by
+# its full path is red.
+small=$out/small_budget
+mkdir -p "$small/data"
+for f in "$build_dir"/bin/*; do
+  [ "$(basename "$f")" = data ] || ln -s "$f" "$small/"
+done
+printf '%s\r\n' "[Cache]" "VramCacheSize=1" >"$small/data/kelvra2.ini"
+convert -size 256x256 xc:'rgb(0,200,0)' "$out/shared.png"
+convert -size 400x400 xc:'rgb(0,0,200)' "$out/picture.png"
+printf 'newmtl tex\nKd 1 1 1\nmap_Kd shared.png\n' >"$out/shared.mtl"
+{ printf 'mtllib shared.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n'
+  for corner in "-0.1 -0.1" "0 -0.1" "-0.1 0" "0 0"; do
+    read -r x y <<<"$corner"
+    printf 'v %s %s 0\n' "$x" "$y" "$(awk -v x="$x" 'BEGIN { print x + 0.1 }')" "$y" \
+      "$(awk -v x="$x" 'BEGIN { print x + 0.1 }')" "$(awk -v y="$y" 'BEGIN { print y + 0.1 }')" \
+      "$x" "$(awk -v y="$y" 'BEGIN { print y + 0.1 }')"
+    printf 'g part\nusemtl tex\nf -4/1/1 -3/2/1 -2/3/1 -1/4/1\n'
+  done; } >"$out/shared.obj"
+printf 'newmtl red\nKd 1 0 0\n' >"$out/full_path.mtl"
+printf 'mtllib %s\nv 0.18 -0.05 0\nv 0.28 -0.05 0\nv 0.28 0.05 0\nv 0.18 0.05 0\nusemtl red\nf 1 2 3 4\n' \
+  "$(winpath "$out/full_path.mtl")" >"$out/full_path.obj"
+model() {  # INDEX LAYER OBJ
+  printf '%s\r\n' "[$1]" "layer=$2" "frame=0,5" "[$1.0]" "effect.name=モデルファイル" "ファイル=$(winpath "$out/$3")" \
+    "[$1.1]" "effect.name=標準描画"
+}
+{ header models 64 48 0
+  printf '%s\r\n' "[0]" "layer=0" "frame=3,5" "[0.0]" "effect.name=画像ファイル" "ファイル=$(winpath "$out/picture.png")" \
+    "[0.1]" "effect.name=色調補正" "[0.2]" "effect.name=標準描画"
+  model 1 1 shared.obj; model 2 2 shared.obj; model 3 3 full_path.obj; } >"$out/models.kvp2"
+export_project models 6 "$small/kelvra2-export.exe"
+uploads=$(sed -n 's/.* image_uploads=\([0-9]*\).*/\1/p' "$out/models.line")
+expect "models: images made into GPU buffers" "$uploads" 9
+pixel() {  # FRAME X Y: r,g,b of the models' export there
+  ff -i "$out/models-out.avi" -vf "select=eq(n\,$1)" -vsync 0 -frames:v 1 "$out/models-$1.png"
+  convert "$out/models-$1.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+# Each quarter of the square (x 22 to 41, y 14 to 33) shows the texture's green, before and in
+# the frames past the budget; the full-path model's red at x 50 to 59, y 19 to 28.
+expect_rgb() {  # NAME R,G,B WANTED: within 3 in each channel
+  awk -v a="$2" -v b="$3" 'BEGIN { n = split(a, x, ","); split(b, y, ",")
+    for (i = 1; i <= 3; ++i) if (n != 3 || x[i] - y[i] > 3 || y[i] - x[i] > 3) exit 1 }' ||
+    fail "$1: expected $3, got '$2'"
+}
+for frame in 0 5; do
+  for at in "26 18" "37 18" "26 29" "37 29"; do
+    # shellcheck disable=SC2086
+    expect_rgb "models: frame $frame at $at" "$(pixel $frame $at)" "0,200,0"
+  done
+  expect_rgb "models: the full-path library's colour at frame $frame" "$(pixel $frame 55 24)" "255,0,0"
+done
+boxes=$(cat "$out/models-out.avi.messages.txt" 2>/dev/null)
+grep -qF ".obj" <<<"$boxes" && fail "models: a model is reported: $boxes"
 
 [ "$failures" -eq 0 ] && echo "export_real_codecs: all checks passed"
 exit $((failures > 0))

@@ -56,6 +56,15 @@ public:
     std::atomic<int> runs{0};
 };
 
+// A filter that passes its input on without the still-picture cache standing for it: the image
+// before it is a copy the filter may draw into.
+class PassingFilter : public Effect::EffectBase {
+public:
+    PassingFilter() : EffectBase(L"test passing", Effect::kKindFilter, Effect::kMediaVideo) {}
+    std::shared_ptr<EffectBase> create() const override { return nullptr; }
+    Buffer filterVideo(Render::RenderObject&, Buffer input) override { return input; }
+};
+
 struct ImageLoadTest : ::testing::Test {
     void SetUp() override {
         wchar_t temp[MAX_PATH];
@@ -144,6 +153,8 @@ TEST_F(ImageLoadTest, StillImageRendersToTheFilesPixels) {
     EXPECT_PIXEL_NEAR(at(pixels, 30, 25), (Float4{0, 0, 0, 0}), 1e-3);
 }
 
+// Images under a filter that may draw into its input take copies of their own, which count
+// against the VRAM budget; a still drawn as it is uses the shared buffer, which counts nothing.
 TEST_F(ImageLoadTest, FrameOverTheVramBudgetMakesTheNextFrameBypassTheStore) {
     auto& vram = caches->vramCache();
     vram.setCacheSize(1);  // 1 MiB; an image costs width x height x 8 bytes
@@ -151,44 +162,63 @@ TEST_F(ImageLoadTest, FrameOverTheVramBudgetMakesTheNextFrameBypassTheStore) {
     const std::wstring large = file(L"large.bmp");
     writeBmp(large, 400, 400, big);
     const std::wstring small = solidFile(L"small.bmp", {1, 2, 3}), late = solidFile(L"late.bmp", {4, 5, 6});
-    addImage(small, false, 0, 99, 0);
+    auto addCopied = [&](const std::wstring& path, int32_t layer) {
+        addImage(path, false, 0, 99, layer);
+        lastObject->effects.push_back(std::make_shared<PassingFilter>());
+    };
+    addCopied(small, 0);
     render(0);
     EXPECT_TRUE(vram.isStored(small));
+    EXPECT_EQ(vram.usageThisFrame(), 2u * 2 * 8);
 
     // One image larger than the whole budget: counted like any other, and not kept.
-    addImage(large, false, 0, 99, 1);
+    addCopied(large, 1);
     render(0);
     const uint64_t frameUsage = (400u * 400 + 2 * 2) * 8;
     EXPECT_EQ(vram.usageThisFrame(), frameUsage);
     EXPECT_FALSE(vram.isStored(large));
-    // Each frame counts only its own images, and the frame after one over budget stores nothing new.
-    addImage(late, false, 0, 99, 2);
+    // Each frame counts only its own images, and the frame after one over budget stores nothing
+    // new; there a still drawn as it is gets a buffer of its own too, which counts.
+    addCopied(late, 2);
+    const std::wstring plain = solidFile(L"plain.bmp", {7, 8, 9});
+    addImage(plain, false, 0, 99, 3);
     render(0);
-    EXPECT_EQ(vram.usageThisFrame(), frameUsage + 2 * 2 * 8);
+    EXPECT_EQ(vram.usageThisFrame(), frameUsage + 2 * (2 * 2 * 8));
     EXPECT_FALSE(vram.isStored(late));
+    EXPECT_FALSE(vram.isStored(plain));
 }
 
-// A still larger than the whole budget shows in every frame, each frame making its GPU copy anew
-// and counting it; once a frame stays below the budget the store is used again.
-TEST_F(ImageLoadTest, AnImageOverTheWholeVramBudgetIsCountedInEveryFrame) {
+// A still larger than the whole budget shows in every frame, each frame making its GPU buffer
+// anew. Drawn as it is, it counts nothing, so the next image is stored; taken as a copy, it
+// counts in every frame, the frame after it bypasses the store, and the one after that stores.
+TEST_F(ImageLoadTest, AnImageOverTheWholeVramBudgetIsMadeAnewInEveryFrame) {
     auto& vram = caches->vramCache();
     vram.setCacheSize(1);
     const std::wstring huge = file(L"huge.bmp"), small = solidFile(L"small.bmp", {1, 2, 3});
+    const std::wstring later = solidFile(L"later.bmp", {4, 5, 6});
     writeBmp(huge, 400, 400, std::vector<Rgb>(size_t(400) * 400, {200, 100, 50}));
     addImage(huge, false, 0, 9);
-    addImage(small, false, 10, 19);
-    for (int frame : {0, 1, 2}) {
+    addImage(small, false, 10, 10);
+    addImage(huge, false, 20, 29);
+    lastObject->effects.push_back(std::make_shared<PassingFilter>());
+    addImage(later, false, 30, 39);
+    for (int frame : {0, 1, 20, 21}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
         EXPECT_PIXEL_NEAR(at(render(frame), 32, 24), toFloat({200, 100, 50}), 3e-3);
-        EXPECT_EQ(vram.usageThisFrame(), 400u * 400 * 8);
+        EXPECT_EQ(vram.usageThisFrame(), frame < 20 ? 0u : 400u * 400 * 8);
         EXPECT_FALSE(vram.isStored(huge));
+        if (frame == 1) {
+            render(10);
+            EXPECT_TRUE(vram.isStored(small));
+        }
     }
     const auto first = vram.getResource(huge);
     ASSERT_TRUE(first);
     EXPECT_NE(vram.getResource(huge), first) << "a new buffer past the store";
-    render(10);  // the frame after the huge one bypasses the store
-    EXPECT_FALSE(vram.isStored(small));
-    render(11);
-    EXPECT_TRUE(vram.isStored(small));
+    render(30);  // the frame after the copied one bypasses the store
+    EXPECT_FALSE(vram.isStored(later));
+    render(31);
+    EXPECT_TRUE(vram.isStored(later));
 }
 
 TEST_F(ImageLoadTest, NumberedSequenceWithGapsRepeatsThePreviousImage) {

@@ -1,8 +1,9 @@
 // kelvra2-export PROJECT.kvp2 OUTPUT.avi: exports the displayed scene of a project through the
 // program's export path (output service, export caches, video render worker, AVI writer)
-// without the editor's windows, and prints one line: frames, seconds, frames per second and
-// peak memory. Message boxes are recorded beside the output instead of being shown. The output's
-// extension picks the writer: a trusted output plug-in whose filter names it, else the AVI writer.
+// without the editor's windows, and prints one line: frames, seconds, frames per second, peak
+// memory and the number of images made into GPU buffers. Message boxes are recorded beside the
+// output instead of being shown. The output's extension picks the writer: a trusted output
+// plug-in whose filter names it, else the AVI writer.
 // With KELVRA2_EXPORT_STAGES set, a second line on standard error gives the seconds each service
 // took to start and to end; with KELVRA2_EXPORT_MEMORY set, standard error gets one line for each
 // service as it has started, and for the project, the export and the end, with the process's
@@ -39,6 +40,7 @@
 #include "plugin/OutputPlugin.h"
 #include "plugin/OutputService.h"
 #include "project/EditService.h"
+#include "render/CacheInstance.h"
 #include "render/RenderService.h"
 #include "window/WindowService.h"
 
@@ -287,10 +289,11 @@ int exportProject(const std::wstring& project, const std::wstring& output) {
                 result = 4;
             } else {
                 printf("frames=%d seconds=%.2f fps=%.2f cpu_seconds=%.2f peak_working_set_mb=%.1f "
-                       "peak_private_mb=%.1f startup_seconds=%.2f services_seconds=%.2f\n",
+                       "peak_private_mb=%.1f startup_seconds=%.2f services_seconds=%.2f image_uploads=%llu\n",
                        frames, seconds, seconds > 0 ? frames / seconds : 0.0, cpuSeconds(),
                        memory.PeakWorkingSetSize / 1048576.0, memory.PeakPagefileUsage / 1048576.0, start - processStart,
-                       servicesReady - processStart);
+                       servicesReady - processStart,
+                       static_cast<unsigned long long>(Cache::CacheInstance::caches().vramCache().uploadCount()));
                 fflush(stdout);
             }
         }
