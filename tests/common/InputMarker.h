@@ -53,8 +53,6 @@ inline void waitForMarkerTaken() {
     pump();
 }
 
-inline void waitForInputHandled() { waitForMarkerTaken(); }
-
 // A real press and release of a mouse button (MOUSEEVENTF_LEFTDOWN and MOUSEEVENTF_LEFTUP, or
 // the right button's) at a point of the screen, through the system's input queue, handled before
 // it returns (the window under it must be one of this thread's).
