@@ -5,8 +5,9 @@
 # with a message naming it and the export goes on with the rest. The third decodes only through
 # the extended messages: its green frames reach the export. The fourth paints by the chunk id it
 # is given: green for a key frame ("00db"), red for a delta frame ("00dc"). The last two decode
-# only into 24- and 16-bit pictures: the one whose 24-bit picture has red and blue exchanged
-# (against its 16-bit one) is read through its 16-bit picture, the other at 24 bits as it is.
+# only into 24- and 16-bit pictures: a 16-bit movie whose codec exchanges red and blue in its
+# 24-bit picture is read through the codec's 16-bit picture; a 24-bit movie is read at 24 bits as
+# the codec writes it.
 # Sounds whose format needs an audio codec: six test ACM drivers installed likewise. Two
 # codecs of one format with their priorities set against the listing order: the first by
 # priority decodes. A driver offering its format as a converter only is not used, and one that
@@ -49,10 +50,13 @@ PY
     wine reg add "$priorities" /v Priority4 /d "1, msacm.kme6" /f >/dev/null 2>&1
 ) || fail "the test codecs could not be registered"
 
-# A red 16x8 movie of 10 frames whose stream names the codec (handler and compression).
+# A red 16x8 movie of 10 frames whose stream names the codec (handler and compression), 24 bits a
+# pixel unless the codec is the one given 16-bit pictures.
 movie() {
+  local format=bgr24
+  [ "$1" = ksw5 ] && format=rgb555le
   ffmpeg -v error -y -f lavfi -i "color=red:size=16x8:rate=30:duration=0.34" -frames:v 10 -c:v rawvideo \
-    -pix_fmt bgr24 "$out/$1.avi"
+    -pix_fmt $format "$out/$1.avi"
   local strh strf
   strh=$(LC_ALL=C grep -obUaP 'strh' "$out/$1.avi" | head -1 | cut -d: -f1)
   strf=$(LC_ALL=C grep -obUaP 'strf' "$out/$1.avi" | head -1 | cut -d: -f1)
