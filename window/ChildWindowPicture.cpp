@@ -40,7 +40,8 @@ HWND innermostAt(HWND window, POINT screen) {
 void setTransparent(HWND child, bool transparent) {
     if (!IsWindow(child)) return;
     const LONG_PTR style = GetWindowLongPtrW(child, GWL_EXSTYLE);
-    SetWindowLongPtrW(child, GWL_EXSTYLE, transparent ? style | WS_EX_TRANSPARENT : style & ~LONG_PTR(WS_EX_TRANSPARENT));
+    const LONG_PTR unclipped = transparent ? style | WS_EX_TRANSPARENT : style & ~LONG_PTR(WS_EX_TRANSPARENT);
+    SetWindowLongPtrW(child, GWL_EXSTYLE, unclipped);
     // The parent's drawing takes the child's new clipping from the visible region of its next
     // showing (under Wine a frame change of a shown shell view never returns, as a resize of it).
     if (IsWindowVisible(child)) {

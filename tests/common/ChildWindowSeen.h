@@ -30,7 +30,8 @@ inline int differencesOnDisplay(HWND child, DWORD timeoutMs = 10000) {
             return -1;
         differing = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) differing += (own[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != seen.at(x, y);
+            for (int x = 0; x < w; ++x)
+                differing += (own[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != seen.at(x, y);
         if (differing == 0 || GetTickCount64() >= end) return differing;
         // The windows' timers and paints run a while before the next capture.
         for (ULONGLONG next = GetTickCount64() + 200; GetTickCount64() < next;) {

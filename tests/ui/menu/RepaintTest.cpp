@@ -122,8 +122,23 @@ std::vector<std::wstring> dockedTitles() {
     return titles;
 }
 
+// The first explorer's view as the display shows it at its place, once its first drawings found
+// out how it is seen (the screen changes meanwhile); differing pixels, -1 without a view.
+int explorerSeenAfterStart() {
+    auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
+    HWND pane = nullptr;
+    if (!explorer || !explorer->explorer().initialized() ||
+        FAILED(IUnknown_GetWindow(explorer->explorer().browser(), &pane)))
+        return -1;
+    return TestSupport::differencesOnDisplay(pane);
+}
+
 struct Repaint : Fixture {
-    Repaint() { TestSupport::MainWindow(1280, 720); }
+    Repaint() {
+        TestSupport::MainWindow(1280, 720);
+        static const int started = explorerSeenAfterStart();
+        EXPECT_EQ(started, 0) << "the explorer's view after start";
+    }
 };
 
 // Before the grouping fills were laid on the background this test found the colour, text and layer setting windows showing the window they replaced, and a
@@ -226,7 +241,8 @@ int menuSeenOverPane(HWND pane) {
     });
     RECT r{};
     GetWindowRect(pane, &r);
-    TrackPopupMenu(Fixture::top(0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left + 8, r.top + 8, 0, mainWindow(), nullptr);
+    TrackPopupMenu(Fixture::top(0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left + 8, r.top + 8, 0, mainWindow(),
+                   nullptr);
     return differing;
 }
 
@@ -236,14 +252,9 @@ int menuSeenOverPane(HWND pane) {
 TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
     ASSERT_NE(explorer, nullptr);
-    // The first explorer starts shown, as the first-start placement has it, and the display shows
-    // its view where it lies; the user hides it first.
+    // The first explorer starts shown, as the first-start placement has it (the fixture saw its
+    // view on the display): the user hides it first.
     ASSERT_FALSE(explorer->isHidden());
-    if (HWND started = nullptr; explorer->explorer().initialized() &&
-                                SUCCEEDED(IUnknown_GetWindow(explorer->explorer().browser(), &started)))
-        EXPECT_EQ(TestSupport::differencesOnDisplay(started), 0) << "after start";
-    else
-        ADD_FAILURE() << "no view after start";
     EXPECT_TRUE(checked(2, explorer->getTitle()));
     choose(2, explorer->getTitle());
     ASSERT_TRUE(explorer->isHidden());
