@@ -1,6 +1,7 @@
 // A native child window's picture, drawn in the Direct2D picture of the window it lives in, as the
 // user sees it on the X display: the child's own drawing where the window's picture covers its
-// place, also for a child whose middle is dark, and nothing over a child that shows itself.
+// place, also for a child whose middle is dark, nothing over a child that shows itself, and the
+// child clipped again where its picture does not help.
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -144,35 +145,43 @@ TEST(ChildWindowPicture, AChildUnderTheWindowsPictureIsSeenThroughItsOwnPictureA
     EXPECT_EQ(GetWindowLongPtrW(host.child, GWL_EXSTYLE), childStyle);
 }
 
+// A target off the screen that the child's picture is drawn into.
+struct OffScreen {
+    ComPtr<IWICBitmap> bitmap;
+    ComPtr<ID2D1RenderTarget> target;
+    Media::RenderTarget drawing;
+
+    OffScreen() {
+        ComPtr<IWICImagingFactory> wic;
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+        if (!wic) return;
+        wic->CreateBitmap(320, 240, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap);
+        System::Singleton<Media::Direct2DService>::instance()->factory()->CreateWicBitmapRenderTarget(
+            bitmap.Get(), D2D1::RenderTargetProperties(), &target);
+        drawing.setTarget(target.Get());
+    }
+    // Draws the picture of the child on grey; whether it put anything at the child's place.
+    bool draw(Window::ChildWindowPicture& picture, HWND child) {
+        {
+            Media::RenderTarget::Scope scope(drawing);
+            target->Clear(D2D1::ColorF(0x808080));
+            picture.draw(drawing, child, float(kChildX), float(kChildY));
+        }
+        uint8_t pixel[4] = {};
+        const WICRect corner{kChildX + 2, kChildY + 2, 1, 1};  // in the band, away from the marks
+        bitmap->CopyPixels(&corner, 4, 4, pixel);
+        return pixel[0] != 0x80 || pixel[1] != 0x80 || pixel[2] != 0x80;
+    }
+};
+
 // A window that draws by itself (GDI) and shows its child: the picture, drawn off the screen, is
 // left at the first reads, and the child keeps its own look and style.
 TEST(ChildWindowPicture, AChildThatShowsItselfIsLeftAsItIs) {
     Host host;
     const LONG_PTR childStyle = GetWindowLongPtrW(host.child, GWL_EXSTYLE);
-    ComPtr<IWICImagingFactory> wic;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
-    ASSERT_TRUE(wic);
-    ComPtr<IWICBitmap> bitmap;
-    wic->CreateBitmap(320, 240, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap);
-    ComPtr<ID2D1RenderTarget> offScreen;
-    ASSERT_TRUE(SUCCEEDED(System::Singleton<Media::Direct2DService>::instance()->factory()->CreateWicBitmapRenderTarget(
-        bitmap.Get(), D2D1::RenderTargetProperties(), &offScreen)));
-    Media::RenderTarget drawing;
-    drawing.setTarget(offScreen.Get());
+    OffScreen offScreen;
+    ASSERT_TRUE(offScreen.target);
     Window::ChildWindowPicture picture([] {});
-    // Whether the last drawing put the picture at the child's place.
-    bool drew = true;
-    auto drawPicture = [&] {
-        {
-            Media::RenderTarget::Scope scope(drawing);
-            offScreen->Clear(D2D1::ColorF(0x808080));
-            picture.draw(drawing, host.child, float(kChildX), float(kChildY));
-        }
-        uint8_t pixel[4] = {};
-        const WICRect corner{kChildX + 2, kChildY + 2, 1, 1};  // in the band, away from the marks
-        bitmap->CopyPixels(&corner, 4, 4, pixel);
-        drew = pixel[0] != 0x80 || pixel[1] != 0x80 || pixel[2] != 0x80;
-    };
     host.paint = [&] {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(host.window, &paint);
@@ -180,7 +189,7 @@ TEST(ChildWindowPicture, AChildThatShowsItselfIsLeftAsItIs) {
         EndPaint(host.window, &paint);
     };
     host.show();
-    drawPicture();
+    bool drew = offScreen.draw(picture, host.child);
     ASSERT_TRUE(drew) << "the first drawing draws the picture";
     // Drawn again at each read until the reads found the child seen; then no more.
     for (ULONGLONG end = GetTickCount64() + 5000; drew && GetTickCount64() < end;) {
@@ -188,11 +197,44 @@ TEST(ChildWindowPicture, AChildThatShowsItselfIsLeftAsItIs) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
             TestSupport::pump();
         }
-        drawPicture();
+        drew = offScreen.draw(picture, host.child);
     }
     EXPECT_FALSE(drew) << "still drawn over a child that shows itself";
     EXPECT_EQ(GetWindowLongPtrW(host.child, GWL_EXSTYLE), childStyle);
     EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "the child's mark stays on the display";
+}
+
+// A child the user cannot see (its window presents a Direct3D picture, which under Wine hides it)
+// whose picture never reaches the screen either (here it is drawn off the screen): left unclipped
+// for a few reads, then clipped again, as the window had it.
+TEST(ChildWindowPicture, AChildLeftUnclippedForNothingIsClippedAgain) {
+    Host host;
+    const LONG_PTR childStyle = GetWindowLongPtrW(host.child, GWL_EXSTYLE);
+    Media::RenderTargetWindow target;
+    target.createRenderTarget(host.window);
+    OffScreen offScreen;
+    ASSERT_TRUE(offScreen.target);
+    ComPtr<ID2D1SolidColorBrush> background;
+    ASSERT_TRUE(SUCCEEDED(target.drawing().target()->CreateSolidColorBrush(D2D1::ColorF(0x202020), &background)));
+    Window::ChildWindowPicture picture([&] { host.paint(); });
+    host.paint = [&] {
+        {
+            Media::RenderTarget::Scope scope(target.drawing());
+            target.drawing().fillRect(background.Get(), 0, 0, 320, 240);
+        }
+        offScreen.draw(picture, host.child);
+    };
+    host.show();
+    auto unclipped = [&] { return (GetWindowLongPtrW(host.child, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0; };
+    bool wasUnclipped = false;
+    for (ULONGLONG end = GetTickCount64() + 10000; !(wasUnclipped && !unclipped()) && GetTickCount64() < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        TestSupport::pump();
+        wasUnclipped = wasUnclipped || unclipped();
+    }
+    EXPECT_TRUE(wasUnclipped) << "never left unclipped";
+    EXPECT_EQ(GetWindowLongPtrW(host.child, GWL_EXSTYLE), childStyle);
+    host.paint = [] {};
 }
 
 }  // namespace
