@@ -13,10 +13,11 @@ namespace {
 constexpr COLORREF kPictureMark = RGB(0xFF, 0x00, 0xFE);
 constexpr COLORREF kChildMark = RGB(0x00, 0xFE, 0xFF);
 constexpr int32_t kMarkSize = 4;
-// Reads that see neither mark (a paint not yet on screen, a window over the child, a screen that
-// shows neither drawing there) before the child is left unclipped, and again before the picture is
-// kept for good.
+// Reads that see neither mark (a paint not yet on screen, a screen that shows neither drawing
+// there) before the child is left unclipped, and again before the picture is kept for good.
 constexpr int32_t kMaxProbes = 3;
+// The wait before the next read while another window lies over the child's middle.
+constexpr UINT kCoveredReadMs = 250;
 
 POINT middleOf(HWND window) {
     RECT r{};
@@ -212,15 +213,18 @@ void ChildWindowPicture::check() {
     probe_.clear();
     if (cover_ != Cover::Unknown || !child_ || !IsWindowVisible(child_)) return;
     const COLORREF seen = seenAt(child_, middleOf(child_));
+    if (seen == CLR_INVALID) {
+        // Another window lies over the child's middle (a dialog, a floating window): the read tells
+        // nothing, and the marks wait for the next one.
+        probe_.set(kCoveredReadMs, [this] { check(); });
+        return;
+    }
     eraseChildMark();
     if (seen == kChildMark) return decide(false);
     if (seen == kPictureMark) return decide(true);
-    ++probes_;
-    blind_ += seen != CLR_INVALID;
-    if (probes_ >= kMaxProbes) {
-        const bool blind = blind_ > 0;
-        probes_ = blind_ = 0;
-        if (blind && !unclipped_) {
+    if (++probes_ >= kMaxProbes) {
+        probes_ = 0;
+        if (!unclipped_) {
             // Neither the child's drawing nor the window's picture reaches the screen there (Wine
             // copies the window's Direct3D picture beside the children it clips, and what the
             // children draw stays under that picture): the window's picture is to cover the child.
@@ -229,7 +233,7 @@ void ChildWindowPicture::check() {
         } else {
             // Nothing told apart: the picture stays, under the child if it is shown. A child that
             // was left unclipped for nothing is clipped again.
-            if (blind && unclipped_) setTransparent(unclipped_, false), unclipped_ = nullptr;
+            setTransparent(unclipped_, false), unclipped_ = nullptr;
             return decide(true);
         }
     }

@@ -52,7 +52,6 @@ private:
     std::function<void()> repaint_;
     Cover cover_ = Cover::Unknown;
     int32_t probes_ = 0;  // reads that saw neither mark
-    int32_t blind_ = 0;   // of them, those with no other window over the child
     HWND child_ = nullptr;
     HWND marked_ = nullptr;  // the window that holds the child's mark, and where
     RECT markRect_{};

@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "WindowTestSupport.h"
@@ -115,34 +116,64 @@ std::pair<uint32_t, uint32_t> bandAndMiddle(HWND child) {
     return {seen.at(2, 2), seen.at(kChildW / 2, kChildH / 2)};
 }
 
-// A window that presents a Direct3D picture over its client area, as the program's windows do:
-// under Wine the child's own drawing is not seen there, and it is seen through its picture.
-TEST(ChildWindowPicture, AChildUnderTheWindowsPictureIsSeenThroughItsOwnPictureAlsoWhenItsMiddleIsDark) {
+// A window that presents a Direct3D picture over its client area, as the program's windows do,
+// with the child's picture drawn on a dark background: under Wine the child's own drawing is not
+// seen there, and it is seen through its picture.
+struct OnTarget {
     Host host;
     const LONG_PTR childStyle = GetWindowLongPtrW(host.child, GWL_EXSTYLE);
     Media::RenderTargetWindow target;
-    target.createRenderTarget(host.window);
-    {
-        ComPtr<ID2D1SolidColorBrush> background;
-        ASSERT_TRUE(SUCCEEDED(target.drawing().target()->CreateSolidColorBrush(D2D1::ColorF(0x202020), &background)));
-        auto picture = std::make_unique<Window::ChildWindowPicture>([&] { host.paint(); });
-        host.paint = [&] {
+    ComPtr<ID2D1SolidColorBrush> background;
+    std::unique_ptr<Window::ChildWindowPicture> picture;
+
+    OnTarget() {
+        target.createRenderTarget(host.window);
+        target.drawing().target()->CreateSolidColorBrush(D2D1::ColorF(0x202020), &background);
+        picture = std::make_unique<Window::ChildWindowPicture>([this] { host.paint(); });
+        host.paint = [this] {
             Media::RenderTarget::Scope scope(target.drawing());
             target.drawing().fillRect(background.Get(), 0, 0, 320, 240);
-            picture->draw(target.drawing(), host.child, float(kChildX), float(kChildY));
+            if (picture) picture->draw(target.drawing(), host.child, float(kChildX), float(kChildY));
         };
-        host.show();
-        EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "at first";
-        EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0xFAA000u, 0u));
-        // What the child paints by itself reaches the display.
-        host.recolour(RGB(0, 120, 250));
-        EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "after the child's paint";
-        EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0x0078FAu, 0u));
-        picture.reset();
-        host.paint = [] {};
     }
+    ~OnTarget() { host.paint = [] {}; }
+};
+
+TEST(ChildWindowPicture, AChildUnderTheWindowsPictureIsSeenThroughItsOwnPictureAlsoWhenItsMiddleIsDark) {
+    OnTarget on;
+    Host& host = on.host;
+    ASSERT_TRUE(on.background);
+    host.show();
+    EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "at first";
+    EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0xFAA000u, 0u));
+    // What the child paints by itself reaches the display.
+    host.recolour(RGB(0, 120, 250));
+    EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "after the child's paint";
+    EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0x0078FAu, 0u));
     // The window is given back as it was.
-    EXPECT_EQ(GetWindowLongPtrW(host.child, GWL_EXSTYLE), childStyle);
+    on.picture.reset();
+    EXPECT_EQ(GetWindowLongPtrW(host.child, GWL_EXSTYLE), on.childStyle);
+}
+
+// Another window lies over the child's middle while the first reads are taken (a dialog, a
+// floating window): the reads there tell nothing, and once it has gone the child is seen.
+TEST(ChildWindowPicture, AChildUnderAnotherWindowAtFirstIsSeenOnceItHasGone) {
+    OnTarget on;
+    ASSERT_TRUE(on.background);
+    RECT r{};
+    GetWindowRect(on.host.child, &r);
+    HWND over = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_NOTIFY,
+                                (r.left + r.right) / 2 - 20, (r.top + r.bottom) / 2 - 20, 40, 40, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(over, nullptr);
+    on.host.show();
+    // The window stays there a while, longer than the first reads take.
+    for (ULONGLONG end = GetTickCount64() + 1000; GetTickCount64() < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        TestSupport::pump();
+    }
+    DestroyWindow(over);
+    EXPECT_EQ(TestSupport::differencesOnDisplay(on.host.child), 0);
 }
 
 // A target off the screen that the child's picture is drawn into.
