@@ -5,6 +5,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -125,18 +126,29 @@ struct OnTarget {
     Media::RenderTargetWindow target;
     ComPtr<ID2D1SolidColorBrush> background;
     std::unique_ptr<Window::ChildWindowPicture> picture;
+    ULONGLONG lastPaint = 0;
 
     OnTarget() {
         target.createRenderTarget(host.window);
         target.drawing().target()->CreateSolidColorBrush(D2D1::ColorF(0x202020), &background);
         picture = std::make_unique<Window::ChildWindowPicture>([this] { host.paint(); });
         host.paint = [this] {
+            lastPaint = GetTickCount64();
             Media::RenderTarget::Scope scope(target.drawing());
             target.drawing().fillRect(background.Get(), 0, 0, 320, 240);
             if (picture) picture->draw(target.drawing(), host.child, float(kChildX), float(kChildY));
         };
     }
     ~OnTarget() { host.paint = [] {}; }
+    // Until the first reads of the screen are over: they draw the window again at each read, a
+    // tenth of a second apart, and stop once they have found how the child is seen.
+    void waitForTheReads() {
+        const ULONGLONG start = GetTickCount64();
+        for (ULONGLONG end = start + 10000; GetTickCount64() < end && GetTickCount64() < std::max(lastPaint, start) + 500;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            TestSupport::pump();
+        }
+    }
 };
 
 TEST(ChildWindowPicture, AChildUnderTheWindowsPictureIsSeenThroughItsOwnPictureAlsoWhenItsMiddleIsDark) {
@@ -146,7 +158,8 @@ TEST(ChildWindowPicture, AChildUnderTheWindowsPictureIsSeenThroughItsOwnPictureA
     host.show();
     EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "at first";
     EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0xFAA000u, 0u));
-    // What the child paints by itself reaches the display.
+    // What the child paints by itself reaches the display, once the reads have decided.
+    on.waitForTheReads();
     host.recolour(RGB(0, 120, 250));
     EXPECT_EQ(TestSupport::differencesOnDisplay(host.child), 0) << "after the child's paint";
     EXPECT_EQ(bandAndMiddle(host.child), std::make_pair(0x0078FAu, 0u));
