@@ -8,14 +8,59 @@
 namespace Window {
 namespace {
 
-// The mark of the first drawings, a colour no shell or plug-in window paints by itself.
-constexpr COLORREF kMark = RGB(0xFF, 0x00, 0xFE);
+// The marks of the first drawings, colours no shell or plug-in window paints by itself: one in the
+// window's picture, one in the child's own drawing, at the child's middle.
+constexpr COLORREF kPictureMark = RGB(0xFF, 0x00, 0xFE);
+constexpr COLORREF kChildMark = RGB(0x00, 0xFE, 0xFF);
 constexpr int32_t kMarkSize = 4;
-// Undecided reads (a paint not yet on screen, a window over the child, a screen that reads
-// neither picture there, as Wine's reads black) before the picture is kept for good.
+// Reads that see neither mark (a paint not yet on screen, a screen that shows neither drawing
+// there) before the child is left unclipped, and again before the picture is kept for good.
 constexpr int32_t kMaxProbes = 3;
+// The wait before the next read while another window lies over the child's middle.
+constexpr UINT kCoveredReadMs = 250;
 
-COLORREF colourOf(uint32_t pixel) { return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF); }
+POINT middleOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+}
+
+// The innermost shown window of `window` (itself included) at a point of the screen.
+HWND innermostAt(HWND window, POINT screen) {
+    for (;;) {
+        POINT p = screen;
+        ScreenToClient(window, &p);
+        HWND inner = ChildWindowFromPointEx(window, p, CWP_SKIPINVISIBLE);
+        if (!inner || inner == window) return window;
+        window = inner;
+    }
+}
+
+// A child with WS_EX_TRANSPARENT is not clipped out of its parent's drawing, whose clipping of its
+// children stays as it is for the others.
+void setTransparent(HWND child, bool transparent) {
+    if (!IsWindow(child)) return;
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_EXSTYLE);
+    const LONG_PTR unclipped = transparent ? style | WS_EX_TRANSPARENT : style & ~LONG_PTR(WS_EX_TRANSPARENT);
+    SetWindowLongPtrW(child, GWL_EXSTYLE, unclipped);
+    // The parent's drawing takes the child's new clipping from the visible region of its next
+    // showing (under Wine a frame change of a shown shell view never returns, as a resize of it).
+    if (IsWindowVisible(child)) {
+        ShowWindow(child, SW_HIDE);
+        ShowWindow(child, SW_SHOWNA);
+    }
+}
+
+// What the screen shows at the point, or CLR_INVALID where another window than the child or its
+// descendants lies over it.
+COLORREF seenAt(HWND child, POINT p) {
+    HWND hit = WindowFromPoint(p);
+    if (hit != child && !IsChild(child, hit)) return CLR_INVALID;
+    HDC screen = GetDC(nullptr);
+    const COLORREF seen = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return seen;
+}
 
 // Prints `window` where its client area lies in the picture (whose corner is `origin` on the
 // screen), clipped to `clip`, then its shown children from the bottom up.
@@ -41,6 +86,8 @@ void printTree(HWND window, HDC dc, POINT origin, const RECT& clip) {
 ChildWindowPicture::ChildWindowPicture(std::function<void()> repaint) : repaint_(std::move(repaint)) {}
 
 ChildWindowPicture::~ChildWindowPicture() {
+    eraseChildMark();
+    if (unclipped_) setTransparent(unclipped_, false);
     redraw_.clear();
     probe_.clear();
     watched_.clear();
@@ -91,15 +138,38 @@ void ChildWindowPicture::draw(Media::RenderTarget& drawing, HWND child, float x,
                                               properties, &bitmap)))
         return;
     drawing.drawBitmapPart(bitmap.Get(), x, y, float(w), float(h), 0, 0);
-    if (cover_ != Cover::Unknown) return;
-    // The mark in the middle tells at the next read of the screen whose picture is seen there.
-    printedMiddle_ = colourOf(pixels[size_t(h / 2) * size_t(w) + size_t(w / 2)]);
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> mark;
-    if (FAILED(drawing.target()->CreateSolidColorBrush(
-            D2D1::ColorF(GetRValue(kMark) / 255.0f, GetGValue(kMark) / 255.0f, GetBValue(kMark) / 255.0f), &mark)))
-        return;
-    drawing.fillRect(mark.Get(), x + float(w / 2), y + float(h / 2), float(kMarkSize), float(kMarkSize));
+    if (cover_ == Cover::Unknown) mark(drawing, x, y, w, h);
+}
+
+// The marks tell at the next read of the screen whose drawing is seen at the child's place.
+void ChildWindowPicture::mark(Media::RenderTarget& drawing, float x, float y, int32_t w, int32_t h) {
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
+    const D2D1_COLOR_F colour = D2D1::ColorF(GetRValue(kPictureMark) / 255.0f, GetGValue(kPictureMark) / 255.0f,
+                                             GetBValue(kPictureMark) / 255.0f);
+    if (FAILED(drawing.target()->CreateSolidColorBrush(colour, &brush))) return;
+    drawing.fillRect(brush.Get(), x + float(w / 2), y + float(h / 2), float(kMarkSize), float(kMarkSize));
+    // The child's mark goes where its own paints go: into the innermost window at the middle.
+    const POINT middle = middleOf(child_);
+    HWND inner = innermostAt(child_, middle);
+    POINT at = middle;
+    ScreenToClient(inner, &at);
+    if (HDC dc = GetDC(inner)) {
+        if (HBRUSH childBrush = CreateSolidBrush(kChildMark)) {
+            markRect_ = {at.x, at.y, at.x + kMarkSize, at.y + kMarkSize};
+            FillRect(dc, &markRect_, childBrush);
+            DeleteObject(childBrush);
+            marked_ = inner;
+        }
+        ReleaseDC(inner, dc);
+    }
     probe_.set(100, [this] { check(); });
+}
+
+// The child paints its place again at once, before any new mark.
+void ChildWindowPicture::eraseChildMark() {
+    if (marked_ && IsWindow(marked_))
+        RedrawWindow(marked_, &markRect_, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    marked_ = nullptr;
 }
 
 void ChildWindowPicture::changed() {
@@ -142,26 +212,39 @@ void ChildWindowPicture::watch(HWND window) {
 void ChildWindowPicture::check() {
     probe_.clear();
     if (cover_ != Cover::Unknown || !child_ || !IsWindowVisible(child_)) return;
-    RECT r{};
-    GetWindowRect(child_, &r);
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
-    const POINT middle{r.left + w / 2, r.top + h / 2};
-    HWND hit = WindowFromPoint(middle);
-    COLORREF seen = CLR_INVALID;
-    if (hit == child_ || IsChild(child_, hit)) {
-        HDC screen = GetDC(nullptr);
-        seen = GetPixel(screen, middle.x, middle.y);
-        ReleaseDC(nullptr, screen);
-    }
-    if (seen == kMark) {
-        cover_ = Cover::Covered;  // the target's picture lies over the child
-    } else if (seen == printedMiddle_) {
-        cover_ = Cover::Shown;  // the child shows itself over the mark
+    const COLORREF seen = seenAt(child_, middleOf(child_));
+    if (seen == CLR_INVALID) {
+        // Another window lies over the child's middle (a dialog, a floating window): the read tells
+        // nothing, and the marks wait for the next one.
+        probe_.set(kCoveredReadMs, [this] { check(); });
         return;
-    } else if (++probes_ >= kMaxProbes) {
-        cover_ = Cover::Covered;  // never told apart: the picture stays, under the child if shown
+    }
+    eraseChildMark();
+    if (seen == kChildMark) return decide(false);
+    if (seen == kPictureMark) return decide(true);
+    if (++probes_ >= kMaxProbes) {
+        probes_ = 0;
+        if (!unclipped_) {
+            // Neither the child's drawing nor the window's picture reaches the screen there (Wine
+            // copies the window's Direct3D picture beside the children it clips, and what the
+            // children draw stays under that picture): the window's picture is to cover the child.
+            setTransparent(child_, true);
+            unclipped_ = child_;
+        } else {
+            // Nothing told apart: the picture stays, under the child if it is shown. A child that
+            // was left unclipped for nothing is clipped again.
+            setTransparent(unclipped_, false), unclipped_ = nullptr;
+            return decide(true);
+        }
     }
     if (repaint_) repaint_();
+}
+
+// covered: the window's picture lies over the child, and the child's picture stays drawn there;
+// otherwise the child shows itself and nothing more is drawn.
+void ChildWindowPicture::decide(bool covered) {
+    cover_ = covered ? Cover::Covered : Cover::Shown;
+    if (covered && repaint_) repaint_();
 }
 
 }  // namespace Window

@@ -3,10 +3,12 @@
 // Direct2D target of the window it lives in, at its place. Where the system shows child windows
 // over the target's picture this is hidden under the child itself; where it shows the target's
 // picture over them (the child is painted but never seen), it is what the user sees, while input
-// still goes to the child. The first drawings find out which: they mark the middle of the child in
-// the target and read the screen back; once the child itself is seen there, nothing more is drawn,
-// while the mark or a screen that shows neither (Wine reads black there) keeps the picture. The
-// child's repaints redraw the picture.
+// still goes to the child. The first drawings find out which: they put one mark into the target's
+// picture and another into the child's own drawing at the child's middle, and read the screen
+// back there. The child's mark seen: nothing more is drawn. The target's mark seen: the picture
+// stays. Neither seen (the window lays its picture beside the children it clips, and nothing draws
+// their place on the screen): the child is left unclipped (WS_EX_TRANSPARENT), so the window's
+// picture reaches its place, and the reads begin again. The child's repaints redraw the picture.
 #include <d2d1_1.h>
 #include <windows.h>
 
@@ -40,15 +42,20 @@ public:
 
 private:
     void watch(HWND window);
+    void mark(Media::RenderTarget& drawing, float x, float y, int32_t w, int32_t h);
+    void eraseChildMark();
     void check();
+    void decide(bool covered);
 
     enum class Cover { Unknown, Covered, Shown };
 
     std::function<void()> repaint_;
     Cover cover_ = Cover::Unknown;
-    int32_t probes_ = 0;
+    int32_t probes_ = 0;  // reads that saw neither mark
     HWND child_ = nullptr;
-    COLORREF printedMiddle_ = 0;
+    HWND marked_ = nullptr;  // the window that holds the child's mark, and where
+    RECT markRect_{};
+    HWND unclipped_ = nullptr;  // the child left unclipped by its window, so its picture is seen
     std::map<HWND, std::unique_ptr<Subclass>> watched_;
     System::Timer redraw_, probe_;
     bool printing_ = false;

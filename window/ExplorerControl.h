@@ -2,8 +2,9 @@
 // Hosts the shell's explorer browser as a pane of the main window inside a control's
 // rectangle. It creates the pane on its first visible layout, follows the control, keeps the
 // folder and view settings (mode, icon size, sort column, columns and widths) in its owner's
-// settings group and tells the owner about every completed navigation. Where the system shows
-// the window's Direct2D picture over its child windows, the pane's own picture is drawn there.
+// settings group and tells the owner about every completed navigation. Where the user does not
+// see the pane itself at its place (the system shows the window's Direct2D picture there), the
+// pane's own picture is drawn there.
 #include <shobjidl.h>
 #include <wrl/client.h>
 

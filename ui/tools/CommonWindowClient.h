@@ -22,8 +22,8 @@ class CommonWindowClientList;
 class CommonWindowClient : public Component::ToolWindow {
 public:
     // The place below the header where the plug-in's window lies.
-    // Where the system shows the window's Direct2D picture over child windows, the plug-in
-    // window's own picture is drawn there.
+    // Where the user does not see the plug-in window itself at its place (the system shows the
+    // window's Direct2D picture there), the plug-in window's own picture is drawn there.
     class Control : public Window::WindowControlRenderTarget {
     public:
         Control(CommonWindowClient& owner, Window::WindowControl& parent, HWND window);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "MenuFixture.h"
+#include "common/ChildWindowSeen.h"
 #include "core/EventService.h"
 #include "core/FileName.h"
 #include "core/WindowMouseService.h"
@@ -121,8 +122,23 @@ std::vector<std::wstring> dockedTitles() {
     return titles;
 }
 
+// The first explorer's view as the display shows it at its place, once its first drawings found
+// out how it is seen (the screen changes meanwhile); differing pixels, -1 without a view.
+int explorerSeenAfterStart() {
+    auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
+    HWND pane = nullptr;
+    if (!explorer || !explorer->explorer().initialized() ||
+        FAILED(IUnknown_GetWindow(explorer->explorer().browser(), &pane)))
+        return -1;
+    return TestSupport::differencesOnDisplay(pane);
+}
+
 struct Repaint : Fixture {
-    Repaint() { TestSupport::MainWindow(1280, 720); }
+    Repaint() {
+        TestSupport::MainWindow(1280, 720);
+        static const int started = explorerSeenAfterStart();
+        EXPECT_EQ(started, 0) << "the explorer's view after start";
+    }
 };
 
 // Before the grouping fills were laid on the background this test found the colour, text and layer setting windows showing the window they replaced, and a
@@ -206,13 +222,38 @@ std::pair<int, int> rowsDrawn(HWND pane, HWND list, bool under) {
     return drawn;
 }
 
+// The File menu opened over the pane and closed again, nothing chosen; how many pixels of the
+// pane's place the display showed unlike the pane while the menu was open (0 when it was never
+// seen there).
+int menuSeenOverPane(HWND pane) {
+    static HWND over = nullptr;
+    static int differing = 0;
+    over = pane, differing = 0;
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        // Read from the menu's own loop once the menu is shown and the display shows it.
+        for (ULONGLONG end = GetTickCount64() + 5000; differing <= 0 && GetTickCount64() < end;) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) differing = TestSupport::differencesOnDisplay(over, 0);
+            TestSupport::pump();
+        }
+        EndMenu();
+    });
+    RECT r{};
+    GetWindowRect(pane, &r);
+    TrackPopupMenu(Fixture::top(0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left + 8, r.top + 8, 0, mainWindow(),
+                   nullptr);
+    return differing;
+}
+
 // A media explorer hidden and shown again from the Display menu, as a user opens it: the editor
 // keeps answering, the shell view shows a folder inside the explorer's rectangle, and hiding the
 // explorer again takes the view away.
 TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows().findClient("Window.explorer:1"));
     ASSERT_NE(explorer, nullptr);
-    // The first explorer starts shown, as the first-start placement has it: the user hides it first.
+    // The first explorer starts shown, as the first-start placement has it (the fixture saw its
+    // view on the display): the user hides it first.
     ASSERT_FALSE(explorer->isHidden());
     EXPECT_TRUE(checked(2, explorer->getTitle()));
     choose(2, explorer->getTitle());
@@ -240,6 +281,7 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     EXPECT_EQ(shown.right, area.x + area.w);
     EXPECT_EQ(shown.bottom, area.y + area.h);
     expectAsFullRepaint("explorer shown");
+    EXPECT_EQ(TestSupport::differencesOnDisplay(pane), 0) << "shown from the menu";
     const std::wstring folder = System::FileName::expanded(L"%AppData%\\menu-explorer");
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring start = view.folderPath;
@@ -272,6 +314,7 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     }
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(rowsDrawn(pane, list, true), std::make_pair(3, 3));
+    EXPECT_EQ(TestSupport::differencesOnDisplay(pane), 0) << "a folder typed";
     const Window::Rect& up = explorer->parentButton().visibleRect();
     const LPARAM upAt = MAKELPARAM(up.x + up.w / 2, up.y + up.h / 2);
     SendMessageW(mainWindow(), WM_MOUSEMOVE, 0, upAt);
@@ -291,6 +334,10 @@ TEST_F(Repaint, AHiddenMediaExplorerShownFromTheMenuShowsItsFolder) {
     const auto [seen, rows] = rowsDrawn(pane, list, false);
     EXPECT_GT(rows, 3);
     EXPECT_EQ(seen, rows);
+    EXPECT_EQ(TestSupport::differencesOnDisplay(pane), 0) << "after the parent button";
+    // A menu over the view, closed: the view's picture where the menu lay.
+    EXPECT_GT(menuSeenOverPane(pane), 0) << "the menu was not seen over the view";
+    EXPECT_EQ(TestSupport::differencesOnDisplay(pane), 0) << "after a closed menu";
     typePath(start);
     ASSERT_EQ(view.folderPath, start);
     // The view follows the explorer when the editor's window is resized.

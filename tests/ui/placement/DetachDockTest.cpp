@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "PlacementFixture.h"
+#include "common/ChildWindowSeen.h"
 #include "core/Log.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemColor.h"
@@ -368,6 +369,8 @@ const std::vector<Row>& rows() {
              POINT corner{inside.left, inside.top};
              ScreenToClient(c.window(), &corner);
              EXPECT_TRUE(c.rect().contains(corner.x, corner.y));
+             // And seen there on the display: the plug-in's own picture.
+             EXPECT_EQ(TestSupport::differencesOnDisplay(window), 0);
          },
          nullptr},
     };

@@ -11,7 +11,25 @@ typedef struct {
 static WINDOW_SEEN seen;
 static HWND window;
 
+/* A white band across the top of its green background, on the screen and in its printed picture. */
+static void paint_band(HWND hwnd, HDC dc) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    r.bottom = r.top + 8;
+    FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+}
+
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_PRINTCLIENT) {
+        paint_band(hwnd, (HDC)w);
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        paint_band(hwnd, BeginPaint(hwnd, &paint));
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, w, l);
 }
 
