@@ -61,9 +61,18 @@ std::string readFileInside(std::wstring path, const std::wstring& folder) {
     if (full.empty() || base.empty()) return {};
     if (base.back() != L'\\') base += L'\\';
     if (full.size() <= base.size() || lower(full.substr(0, base.size())) != lower(base)) return {};
+    // Its size first: a file past what the decoder takes from memory is not read at all.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(full.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    if (size > kMaxPictureBytes) return {};
     std::ifstream file(full.c_str(), std::ios::binary);
     if (!file) return {};
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string bytes(size_t(size), '\0');
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(file.gcount()));
+    return bytes;
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ void ScriptPluginInstance::getObjectVariables() {
 
 std::wstring ScriptPluginInstance::resolveScriptPath(const std::string& path) const {
     std::wstring wide = System::fromUtf8(path);
-    if (wide.find(L":\\") != std::wstring::npos || !script_) return wide;
+    // A drive and a separator make the path absolute, with either separator as Windows takes it.
+    if (wide.find(L":\\") != std::wstring::npos || wide.find(L":/") != std::wstring::npos || !script_) return wide;
     return script_->folder + L"\\" + wide;
 }
 
