@@ -19,7 +19,7 @@ constexpr const char* kSpecials = "^$*+?.([%-";
 constexpr ptrdiff_t kOpen = -1, kPosition = -2;
 // Steps between two looks at the run's limits, and the steps one search may take with no run.
 constexpr uint64_t kStepsPerCheck = 1 << 14;
-constexpr uint64_t kStepsOutsideRun = uint64_t(1) << 28;
+constexpr uint64_t kStepsOutsideRun = uint64_t(1) << 26;
 constexpr size_t kFirstOutput = 256;
 
 unsigned char u(char c) { return static_cast<unsigned char>(c); }
@@ -165,7 +165,7 @@ const char* matchBackReference(Search& s, const char* at, char digit) {
     const int index = digit - '1';
     if (index < 0 || index >= s.level || s.captures[index].length == kOpen) return fail(s, "invalid capture index");
     const ptrdiff_t length = s.captures[index].length;
-    if (length < 0 || s.subjectEnd - at < length) return nullptr;
+    if (length < 0 || s.subjectEnd - at < length || !step(s, uint64_t(length))) return nullptr;
     return std::memcmp(s.captures[index].start, at, size_t(length)) == 0 ? at + length : nullptr;
 }
 

@@ -832,8 +832,8 @@ IFS=, read -r r g b <<<"$rgb"
 
 # 14. Project files that must never crash the program, write over its memory or hang it, exported
 #     by an installation of their own (scripts stopped after 1 s, no model kept in the cache):
-#     pictures named by paths of 1,030 and 10,000 characters, 40 missing folders deep and of 1 MB,
-#     each with a short-name part; scripts that poison the globals and the obj table the program
+#     pictures under folder names of 1,030, 10,000 and 1,048,576 characters and under 40 missing
+#     folders, each with a short-name mark; scripts that poison the globals and the obj table the program
 #     reads back; an absolute path with forward slashes in obj.load; a model drawn in part and
 #     loaded again on every frame; an SVG whose picture is a file of 5 GB. They export with the
 #     good image (exit 0): each path named by the beginning of its folder and its file name, each
@@ -855,12 +855,13 @@ printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect wid
   '<image href="huge_picture.png" width="64" height="64"/>' >"$out/huge_picture.svg"
 deep_path=$out_win
 for level in $(seq 40); do deep_path+='\missing~folder'; done
-# file name | the path of a picture that does not exist
+# file name | the path of a picture that does not exist: a long folder name with a short-name
+# mark right in the output folder, or a chain of missing folders
 hostile_paths=(
-  "long_1030.png|$out_win\\missing~1\\$(printf 'a%.0s' $(seq 1030))\\long_1030.png"
-  "long_10000.png|$out_win\\missing~1\\$(printf 'a%.0s' $(seq 10000))\\long_10000.png"
+  "long_1030.png|$out_win\\$(printf 'a%.0s' $(seq 1030))~1\\long_1030.png"
+  "long_10000.png|$out_win\\$(printf 'a%.0s' $(seq 10000))~1\\long_10000.png"
   "deep_40.png|$deep_path\\deep_40.png"
-  "long_1m.png|$out_win\\missing~1\\$(head -c 1048576 /dev/zero | tr '\0' b)\\long_1m.png"
+  "long_1m.png|$out_win\\$(head -c 1048576 /dev/zero | tr '\0' b)~1\\long_1m.png"
 )
 # script | what the program read | the error it raised there
 hostile_scripts=(

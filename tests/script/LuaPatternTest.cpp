@@ -70,6 +70,7 @@ const char* const kCalls[] = {
     R"~(string.match("a]b", "[]a]+"))~",
     R"~(string.match("a-b", "[a%-]+"))~",
     R"~(string.match("ab-", "[a-]+"))~",
+    R"~(string.match("!zaz!", "[a-z]+"))~",
     R"~(string.match("a-z", "[^%a]"))~",
     R"~(string.match("A1b2", "[%u%d]+"))~",
     R"~(string.match("A1b2", "[^%U]+"))~",
@@ -188,16 +189,29 @@ TEST(LuaPattern, GivesWhatTheEnginesOwnFunctionsGive) {
     }
 }
 
-// A pattern nested deeper than the bound fails with a message instead of exhausting the stack,
-// where the engine's own matcher of "lua" would recurse once for each item.
-TEST(LuaPattern, DeepPatternIsRefused) {
+// Searches end: a pattern nested deeper than the bound fails with a message instead of exhausting
+// the stack (the engine's own matcher of "lua" would recurse once for each item), and with no
+// run to give a time limit a search that would take for ever stops after a bounded count of steps.
+TEST(LuaPattern, SearchesAreBounded) {
+    const struct {
+        const char* call;
+        const char* shown;
+    } cases[] = {
+        {"string.find(string.rep('a', 10), string.rep('a*', 100000))", "pattern too complex"},
+        {"string.find(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
+        {"string.match(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
+        {"collect(string.gmatch(string.rep('a', 100000), '.-.-.-.-b'))", "pattern matching takes too long"},
+        {"string.gsub(string.rep('a', 100000), '(.-)%1b', '')", "pattern matching takes too long"},
+        {"string.find(string.rep('a', 2^24), string.rep('a', 2^16) .. 'b', 1, true)", "pattern matching takes too long"},
+    };
     for (const char* key : {"lua", "luaJIT"}) {
-        SCOPED_TRACE(key);
         RawStates states(key);
-        const std::string shown =
-            evaluate(states.lua(), states.ours, "string.find(string.rep('a', 10), string.rep('a*', 100000))");
-        EXPECT_NE(shown.find("pattern too complex"), std::string::npos) << shown;
-        EXPECT_EQ(shown.rfind("boolean:false", 0), 0u) << shown;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(key) + ": " + c.call);
+            const std::string shown = evaluate(states.lua(), states.ours, c.call);
+            EXPECT_EQ(shown.rfind("boolean:false,string:", 0), 0u) << shown;
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        }
     }
 }
 
