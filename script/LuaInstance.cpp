@@ -145,6 +145,17 @@ int runGlobalAccess(lua_State* state) {
     return 0;
 }
 
+// What an access does, for the message of its failure.
+std::string describeAccess(const GlobalAccess& access) {
+    switch (access.kind) {
+    case GlobalAccess::kGetNumber: return std::string("reading obj.") + access.name;
+    case GlobalAccess::kSetNumber:
+    case GlobalAccess::kSetBoolean: return std::string("writing obj.") + access.name;
+    case GlobalAccess::kPackagePaths: return "setting package.path";
+    default: return "reading obj";
+    }
+}
+
 // The registry slot that holds a non-string error object while its text is made, the chunk that
 // makes it (nothing for an object without __tostring), and the instructions it may take outside a run.
 constexpr const char* kErrorObjectKey = "kelvra2.errorObject";
@@ -216,7 +227,7 @@ void LuaInstance::setPackagePaths() {
     GlobalAccess access{GlobalAccess::kPackagePaths};
     access.path = path.c_str();
     access.cpath = cpath.c_str();
-    accessGlobals(access, "setting package.path");
+    accessGlobals(access);
 }
 
 void LuaInstance::executeEffect(const std::string& text) {
@@ -263,7 +274,7 @@ void LuaInstance::runChunk(const std::string& chunk, int arguments, int results,
     if (status != 0) failCall(chunk);
 }
 
-void LuaInstance::accessGlobals(GlobalAccess& access, const std::string& what) {
+void LuaInstance::accessGlobals(GlobalAccess& access) {
     const LuaApi& lua = api();
     lua_State* state = state_;
     access.lua = &lua;
@@ -271,7 +282,7 @@ void LuaInstance::accessGlobals(GlobalAccess& access, const std::string& what) {
     lua.lua_pushcclosure(state, &runGlobalAccess, 0);
     const int status = System::guardCall("lua.pcall", "Plugin::LuaInstance::accessGlobals",
                                          [&] { return lua.lua_pcall(state, 0, 0, 0); });
-    if (status != 0) failCall(chunk_, what);
+    if (status != 0) failCall(chunk_, describeAccess(access));
     if (access.objectMissing)
         throw System::makeException("Plugin::LuaInstance::VariableAccessSection::VariableAccessSection",
                                     "obj table not defined");
@@ -461,23 +472,23 @@ void LuaInstance::setScriptVariables() {
 
 double LuaInstance::getFieldNumber(const char* name) {
     GlobalAccess access{GlobalAccess::kGetNumber, name};
-    accessGlobals(access, std::string("reading obj.") + name);
+    accessGlobals(access);
     return access.number;
 }
 
 void LuaInstance::setFieldNumber(const char* name, double value) {
     GlobalAccess access{GlobalAccess::kSetNumber, name, value};
-    accessGlobals(access, std::string("writing obj.") + name);
+    accessGlobals(access);
 }
 
 void LuaInstance::setFieldBoolean(const char* name, bool value) {
     GlobalAccess access{GlobalAccess::kSetBoolean, name, 0, value};
-    accessGlobals(access, std::string("writing obj.") + name);
+    accessGlobals(access);
 }
 
 LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance) {
     GlobalAccess access{GlobalAccess::kCheckObject};
-    instance.accessGlobals(access, "reading obj");
+    instance.accessGlobals(access);
 }
 
 }  // namespace Plugin

@@ -54,8 +54,8 @@ private:
     // Runs the loaded chunk with nargs values pushed after it; throws the reported error.
     void runChunk(const std::string& chunk, int arguments, int results, const char* place);
     // Reads or writes the script's globals in a protected call under the run's limits; a failure
-    // is thrown as the script's exception naming the access (`what`).
-    void accessGlobals(GlobalAccess& access, const std::string& what);
+    // is thrown as the script's exception naming the script and the access.
+    void accessGlobals(GlobalAccess& access);
     // After a protected call failed, its error at the stack top: a stop by a limit (also one met
     // while the error's own text was made) throws ScriptLimitError; any other error is logged
     // with the chunk's lines around it and thrown, led by the script and `what` when given.

@@ -927,8 +927,8 @@ for frame in 0 9; do
   [ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "hostile: frame $frame shows $r,$g,$b at the corner: a poisoned script's object drawn"
 done
 expect "hostile: the model's box" "$(grep -cF "part.obj: drawn in part" <<<"$boxes")" 1
-peak=$(grep -oP 'peak_private_mb=\K[0-9.]+' <<<"$line")
-awk -v p="${peak:-99999}" 'BEGIN { exit !(p < 2048) }' || fail "hostile: peak private memory ${peak:-?} MB: the 5 GB picture was read"
+peak=$(grep -oP 'peak_working_set_mb=\K[0-9.]+' <<<"$line")
+awk -v p="${peak:-99999}" 'BEGIN { exit !(p < 2048) }' || fail "hostile: peak working set ${peak:-?} MB: the 5 GB picture was read"
 for entry in "${hostile_limits[@]}"; do
   name=${entry%%|*}
   result "$name"
