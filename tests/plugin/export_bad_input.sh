@@ -833,14 +833,15 @@ IFS=, read -r r g b <<<"$rgb"
 # 14. Project files that must never crash the program, write over its memory or hang it, exported
 #     by an installation of their own (scripts stopped after 1 s, no model kept in the cache):
 #     pictures under folder names of 1,030, 10,000 and 1,048,576 characters and under 40 missing
-#     folders, each with a short-name mark; scripts that poison the globals and the obj table the program
-#     reads back; an absolute path with forward slashes in obj.load; a model drawn in part and
-#     loaded again on every frame; an SVG whose picture is a file of 5 GB. They export with the
-#     good image (exit 0): each path named by the beginning of its folder and its file name, each
-#     script by its name and what the program read, the model's box once, the picture not read.
-#     A global read that never ends, a pattern search that backtracks without end and a
-#     __tostring that never ends are stopped at the time limit (exit 4). No run leaves a Wine
-#     exception report, and the runs' time-out (120 s) is far above a normal run.
+#     folders, each with a short-name mark; scripts that poison the globals and the obj table the
+#     program reads back, and a pattern nested 100,000 items deep; an absolute path with forward
+#     slashes in obj.load; a model drawn in part and loaded again on every frame; an SVG whose
+#     picture is a file of 5 GB. They export with the good image (exit 0): each path named by the
+#     beginning of its folder and its file name, each script by its name and what the program
+#     read (the deep pattern by its message), the model's box once, the picture not read. A
+#     global read that never ends, a pattern search that backtracks without end and a __tostring
+#     that never ends are stopped at the time limit (exit 4). No run leaves a Wine exception
+#     report, and the runs' time-out (120 s) is far above a normal run.
 hostile=$out/hostile_install
 mkdir -p "$hostile/data"
 cp "$build_dir/bin/kelvra2-export.exe" "$build_dir"/bin/*.dll "$build_dir"/bin/*.conf "$hostile/"
@@ -863,11 +864,12 @@ hostile_paths=(
   "deep_40.png|$deep_path\\deep_40.png"
   "long_1m.png|$out_win\\$(head -c 1048576 /dev/zero | tr '\0' b)~1\\long_1m.png"
 )
-# script | what the program read | the error it raised there
+# script | its "script exception" names it so | and the error it raised
 hostile_scripts=(
-  'setmetatable(_G, {__index = function() error("poisoned globals") end}) obj = nil|reading obj|poisoned globals'
-  'setmetatable(_G, {__index = function() error("poisoned by rawset") end}) rawset(_G, "obj", nil)|reading obj|poisoned by rawset'
-  'setmetatable(obj, {__index = function() error("poisoned field") end}) rawset(obj, "ox", nil)|reading obj.ox|poisoned field'
+  'setmetatable(_G, {__index = function() error("poisoned globals") end}) obj = nil|スクリプト制御: reading obj: |poisoned globals'
+  'setmetatable(_G, {__index = function() error("poisoned by rawset") end}) rawset(_G, "obj", nil)|スクリプト制御: reading obj: |poisoned by rawset'
+  'setmetatable(obj, {__index = function() error("poisoned field") end}) rawset(obj, "ox", nil)|スクリプト制御: reading obj.ox: |poisoned field'
+  'string.find(string.rep("a", 10), string.rep("a*", 100000))|[string "string.find(string.rep(|pattern too complex'
 )
 # name | script stopped at the time limit
 hostile_limits=(
@@ -915,9 +917,9 @@ done
 grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes" | grep -qF "…\\long_1030.png: file not found." ||
   fail "hostile: the load report names no file: ${boxes:0:3000}"
 for entry in "${hostile_scripts[@]}"; do
-  IFS='|' read -r script access raised <<<"$entry"
-  grep -F "script exception: スクリプト制御: $access: " <<<"$err" | grep -qF -- "$raised" ||
-    fail "hostile: '$script' is not named with '$access' and '$raised': ${err:0:2000}"
+  IFS='|' read -r script named raised <<<"$entry"
+  grep -F "script exception: " <<<"$err" | grep -F -- "$named" | grep -qF -- "$raised" ||
+    fail "hostile: '$script' is not named with '$named' and '$raised': ${err:0:2000}"
 done
 for frame in 0 9; do
   IFS=, read -r r g b <<<"$(pixel hostile $frame 32 18)"

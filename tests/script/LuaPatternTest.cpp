@@ -1,6 +1,5 @@
 // The program's own pattern functions against each engine's: the same results, captures and
-// error texts for a table of calls on both runtimes, and a nesting bound where the engine's
-// own matcher would run out of stack.
+// error texts for a table of calls on both runtimes, and searches bounded with no run.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -189,15 +188,13 @@ TEST(LuaPattern, GivesWhatTheEnginesOwnFunctionsGive) {
     }
 }
 
-// Searches end: a pattern nested deeper than the bound fails with a message instead of exhausting
-// the stack (the engine's own matcher of "lua" would recurse once for each item), and with no
-// run to give a time limit a search that would take for ever stops after a bounded count of steps.
+// Searches end: with no run to give a time limit, a search that would take for ever stops after a
+// bounded count of steps.
 TEST(LuaPattern, SearchesAreBounded) {
     const struct {
         const char* call;
         const char* shown;
     } cases[] = {
-        {"string.find(string.rep('a', 10), string.rep('a*', 100000))", "pattern too complex"},
         {"string.find(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
         {"string.match(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
         {"collect(string.gmatch(string.rep('a', 100000), '.-.-.-.-b'))", "pattern matching takes too long"},
