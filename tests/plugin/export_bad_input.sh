@@ -833,12 +833,14 @@ IFS=, read -r r g b <<<"$rgb"
 # 14. Project files that must never crash the program, write over its memory or hang it, exported
 #     by an installation of their own (scripts stopped after 1 s, no model kept in the cache):
 #     pictures under folder names of 1,030, 10,000 and 1,048,576 characters and under 40 missing
-#     folders, each with a short-name mark; scripts that poison the globals and the obj table the
-#     program reads back, and a pattern nested 100,000 items deep; an absolute path with forward
+#     folders, each with a short-name mark; a picture that exists, named by short folder names
+#     whose long form passes 1,024 characters; scripts that poison the globals and the obj table
+#     the program reads back, and a pattern nested 100,000 items deep; an absolute path with forward
 #     slashes in obj.load; a model drawn in part and loaded again on every frame; an SVG whose
-#     picture is a file of 5 GB. They export with the good image (exit 0): each path named by the
-#     beginning of its folder and its file name, each script by its name and what the program
-#     read (the deep pattern by its message), the model's box once, the picture not read. A
+#     picture is a file of 5 GB. They export with the good image (exit 0) and the picture named
+#     by short folder names: each missing path named by the beginning of its folder and its file
+#     name, each script by its name and what the program read (the deep pattern by its message),
+#     the model's box once, the 5 GB picture not read. A
 #     global read that never ends, a pattern search that backtracks without end and a __tostring
 #     that never ends are stopped at the time limit (exit 4). No run leaves a Wine exception
 #     report, and the runs' time-out (120 s) is far above a normal run.
@@ -856,6 +858,13 @@ printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect wid
   '<image href="huge_picture.png" width="64" height="64"/>' >"$out/huge_picture.svg"
 deep_path=$out_win
 for level in $(seq 40); do deep_path+='\missing~folder'; done
+# A picture that exists under five folders of 240 characters, named by their short names (Wine
+# makes them from the name alone): the path is short, its long form is not.
+long_folders=$out
+for letter in c d e f g; do long_folders+=/$(printf "$letter%.0s" $(seq 240)); done
+mkdir -p "$long_folders"
+convert -size 60x4 xc:'rgb(0,220,220)' -depth 8 PNG24:"$long_folders/short.png"
+short_path=$out_win'\CCCC~XPP\DDDD~WXP\EEEE~W5P\FFFF~WHP\GGGG~WPP\short.png'
 # file name | the path of a picture that does not exist: a long folder name with a short-name
 # mark right in the output folder, or a chain of missing folders
 hostile_paths=(
@@ -888,6 +897,9 @@ hostile_limits=(
     timed_image $n $n 0,9 blue.png "${entry%%|*}"
     n=$((n + 1))
   done
+  printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=画像ファイル" "ファイル=$short_path" \
+    "[$n.1]" "effect.name=標準描画"
+  n=$((n + 1))
   printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=モデルファイル" "ファイル=$out_win\\part.obj" \
     "[$n.1]" "effect.name=標準描画" \
     "[$((n + 1))]" "layer=$((n + 1))" "frame=0,9" "[$((n + 1)).0]" "effect.name=図形" \
@@ -927,6 +939,9 @@ for frame in 0 9; do
     fail "hostile: frame $frame shows $r,$g,$b at the centre, not the picture obj.load read by forward slashes"
   IFS=, read -r r g b <<<"$(pixel hostile $frame 1 1)"
   [ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "hostile: frame $frame shows $r,$g,$b at the corner: a poisoned script's object drawn"
+  IFS=, read -r r g b <<<"$(pixel hostile $frame 8 18)"
+  [ "$g" -ge 150 ] && [ "$b" -ge 150 ] && [ "$r" -le 60 ] ||
+    fail "hostile: frame $frame shows $r,$g,$b left of the centre, not the picture named by short folder names"
 done
 expect "hostile: the model's box" "$(grep -cF "part.obj: drawn in part" <<<"$boxes")" 1
 peak=$(grep -oP 'peak_working_set_mb=\K[0-9.]+' <<<"$line")
