@@ -108,6 +108,21 @@ std::wstring FileName::getBaseName(const std::wstring& path) {
     return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
+std::wstring FileName::shownPath(const std::wstring& path, size_t limit) {
+    if (path.size() <= limit || limit < 2) return path;
+    auto lowSurrogate = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    if (path.size() - nameStart + 2 > limit) {
+        size_t from = path.size() - (limit - 1);  // the end of the name, after "…"
+        if (lowSurrogate(path[from])) ++from;       // a surrogate pair stays whole
+        return L"…" + path.substr(from);
+    }
+    size_t kept = limit - (path.size() - nameStart) - 2;  // the folder's beginning, "…" and the separator
+    if (kept > 0 && lowSurrogate(path[kept])) --kept;
+    return path.substr(0, kept) + L"…" + path.substr(slash);
+}
+
 bool FileName::isPlainName(const std::wstring& name) {
     if (name.empty() || name.size() > 200 || name.back() == L'.' || name.back() == L' ') return false;
     for (wchar_t c : name)

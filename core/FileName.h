@@ -17,6 +17,11 @@ public:
     static std::wstring getDirectoryName(const std::wstring& path);
     static std::wstring getBaseName(const std::wstring& path);
     static std::wstring getExtension(const std::wstring& path);
+    // A path as a message shows it: whole when it has at most kShownPathLimit characters, else
+    // as much of the beginning of its folder as fits, "…" and its file name (a name that alone is
+    // too long keeps its end, where its extension is), so a message always names the file.
+    static constexpr size_t kShownPathLimit = 400;
+    static std::wstring shownPath(const std::wstring& path, size_t limit = kShownPathLimit);
     // Whether a name typed by the user can stand as one file name inside a folder: not empty,
     // no separators, wildcards or control characters, not "." or "..", no trailing dot or space,
     // and no device name (CON, NUL, COM1, ... with or without an extension).

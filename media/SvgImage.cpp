@@ -136,9 +136,18 @@ std::string readHref(const std::wstring& href, const std::wstring& folder) {
     }
     const std::wstring file = hrefFile(text, folder);
     if (file.empty()) return {};
+    // Its size first: a file past what the decoder takes from memory is not read at all.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    if (size > kMaxPictureBytes) return {};
     std::ifstream in(file.c_str(), std::ios::binary);
     if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes(size_t(size), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
 }
 
 }  // namespace Media::SvgImage

@@ -5,6 +5,7 @@
 #include <d2d1.h>
 #include <d2d1helper.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Media::SvgImage {
@@ -20,6 +21,9 @@ AspectRatio parseAspectRatio(const std::wstring& text);
 
 // Maps content (left, top, right, bottom) into the viewport as the aspect ratio says.
 D2D1::Matrix3x2F fit(const D2D1_RECT_F& content, const D2D1_RECT_F& viewport, const AspectRatio& ratio);
+
+// The most bytes of an encoded picture: what the decoder takes from memory.
+inline constexpr uint32_t kMaxPictureBytes = UINT32_MAX;
 
 // The encoded picture an href names: "data:[type][;base64],..." decoded, or a relative or absolute
 // path of a file inside folder (a reference out of it, or with no folder, gives nothing, as a

@@ -429,7 +429,8 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame) {
                 if (!video_.faulted()) throw;
                 // A codec that faulted is not called again: the file's video fails, once named.
                 if (!codecFailed_)
-                    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%hs", path_.c_str(), e.what());
+                    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%hs",
+                                      System::FileName::shownPath(path_).c_str(), e.what());
                 codecFailed_ = true;
                 video_.close();
                 return nullptr;

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/File.h"
 #include "core/FileName.h"
@@ -35,16 +36,57 @@ std::optional<FileIdentity> identityOf(const std::wstring& path) {
                         uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime};
 }
 
-// The long form of a path; a path that does not exist keeps its name under its folder's long form.
+// The system's long-name call builds the long form in a buffer of its own, under Wine one of
+// 1,024 characters that a longer result overruns on the stack; a short name (one with '~') may
+// grow there into a whole name of up to 255 characters.
+constexpr size_t kLongNameBuffer = 1024, kLongestName = 255;
+
+// The long form of a path that exists whole, or empty when it does not.
+std::wstring callLongName(const std::wstring& path) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 3; ++tries) {
+        const DWORD n = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return buffer.substr(0, n);
+        buffer.resize(n);  // the size it needs, with its NUL
+    }
+    return {};
+}
+
+// The long form of a path: the longest beginning of it that exists in its long form, the rest as
+// written. Only short names have another long form (case aside, which callers fold), so a path
+// without '~' is its own; beginnings whose long form could outgrow the call's buffer are not
+// handed to it.
 std::wstring longPath(const std::wstring& path) {
-    wchar_t buffer[32768];
-    const DWORD n = GetLongPathNameW(path.c_str(), buffer, DWORD(std::size(buffer)));
-    if (n > 0 && n < std::size(buffer)) return buffer;
-    const size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos || slash + 1 >= path.size()) return path;
-    const std::wstring folder = path.substr(0, slash);
-    if (folder.size() <= 2) return path;  // a drive or the root
-    return longPath(folder) + L'\\' + path.substr(slash + 1);
+    if (path.find(L'~') == std::wstring::npos) return path;
+    std::vector<size_t> ends;  // after each folder past the root, then the whole path
+    size_t growth = 0;
+    bool shortName = false;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != L'\\' && path[i] != L'/') {
+            shortName = shortName || path[i] == L'~';
+            continue;
+        }
+        if (shortName) growth += kLongestName;
+        shortName = false;
+        if (i + growth >= kLongNameBuffer) break;
+        if (i > 2) ends.push_back(i);
+    }
+    // A beginning of an existing path exists: halve the candidates to the longest that does.
+    std::wstring found;
+    size_t foundEnd = 0, low = 0, high = ends.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        std::wstring converted = callLongName(path.substr(0, ends[middle]));
+        if (converted.empty()) {
+            high = middle;
+        } else {
+            found = std::move(converted);
+            foundEnd = ends[middle];
+            low = middle + 1;
+        }
+    }
+    return found.empty() ? path : found + path.substr(foundEnd);
 }
 
 // The full long path in upper case: one text for every way of writing one path.
@@ -84,8 +126,9 @@ bool inSeries(const std::wstring& path, const OutputFile::Targets& series) {
 }
 
 std::wstring readReason(const ReadFile& read) {
-    if (read.place.empty()) return L"the output would write over the project being exported: " + read.path;
-    return L"the output would write over a file the project reads: " + read.path + L" (" + read.place + L")";
+    const std::wstring shown = System::FileName::shownPath(read.path);
+    if (read.place.empty()) return L"the output would write over the project being exported: " + shown;
+    return L"the output would write over a file the project reads: " + shown + L" (" + read.place + L")";
 }
 
 bool isReadOnly(const std::wstring& path) {

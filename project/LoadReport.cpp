@@ -131,7 +131,7 @@ void checkMediaFiles(const Scene& scene, Problems& problems) {
                 if (problem.empty()) continue;
                 System::Log::warnW("Edit::LoadReport::checkMediaFiles", L"media file cannot be opened : %s\n%s",
                                    path.c_str(), problem.c_str());
-                problems.push_back(path + L": " + problem);
+                problems.push_back(System::FileName::shownPath(path) + L": " + problem);
             }
         }
     }

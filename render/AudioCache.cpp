@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Dialog.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "core/Text.h"
@@ -112,7 +113,7 @@ void AudioCache::reportFailure(const std::wstring& name, const std::wstring& rea
         if (!failed_.insert(name).second) return;
     }
     System::Log::errorW("Cache::AudioCache::openSound", L"audio file load failed : %s\n%s", name.c_str(), reason.c_str());
-    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", name.c_str(), reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", System::FileName::shownPath(name).c_str(), reason.c_str());
 }
 
 std::function<void()> AudioCache::makeLoader(const AudioCacheKey& key) {

@@ -120,7 +120,7 @@ void ImageCache::rememberFailure(const std::wstring& path, const std::wstring& r
     }
     System::Log::errorW("Cache::ImageCache::getImageFile", L"image file load failed : %s\n%s", path.c_str(),
                         reason.c_str());
-    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", System::FileName::shownPath(path).c_str(), reason.c_str());
 }
 
 std::shared_ptr<Media::ImageBuffer> ImageCache::findOversized(const std::wstring& path) {

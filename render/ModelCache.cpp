@@ -36,6 +36,14 @@ void ModelCache::setCacheSize(int megabytes) {
     cache_.setLimit(uint64_t(std::max(megabytes, 0)) * kMegabyte);
 }
 
+bool ModelCache::firstReport(std::map<std::wstring, uint64_t>& reported, const std::wstring& key, const std::wstring& path) {
+    const uint64_t stamp = System::File::writeStamp(System::FileName::expanded(path));
+    auto [entry, added] = reported.try_emplace(key, stamp);
+    const bool first = added || entry->second != stamp;
+    entry->second = stamp;
+    return first;
+}
+
 ModelCacheKey ModelCache::makeKey(const std::wstring& path, bool adjustCoordinates) {
     return {adjustCoordinates ? L"*" + path : path, 0};
 }
@@ -65,31 +73,29 @@ void ModelCache::loadModel(const ModelCacheKey& key) {
     } catch (const std::exception& e) {
         reason = e.what();
     }
+    const bool partial = model && !model->leftOut.empty();
     bool logged = false;
     {
         std::lock_guard lock(failedMutex_);
-        if (model)
-            failed_.erase(key.name);
-        else {
-            const uint64_t stamp = System::File::writeStamp(System::FileName::expanded(path));
-            auto [entry, added] = failed_.try_emplace(key.name, stamp);
-            logged = !added && entry->second == stamp;
-            entry->second = stamp;
-        }
+        if (model) failed_.erase(key.name);
+        if (!partial) partial_.erase(key.name);
+        if (!model || partial) logged = !firstReport(model ? partial_ : failed_, key.name, path);
     }
     if (model) {
-        // A model drawn without a part it names (a texture file) says so once a load.
-        if (!model->leftOut.empty()) {
+        // A model drawn without a part it names (a texture file) says so once for each version of
+        // the file: one past the cache's size is loaded again on every frame.
+        if (partial && !logged) {
             std::wstring notes;
             for (const auto& note : model->leftOut) notes += (notes.empty() ? L"" : L"\n") + note;
             System::Log::errorW("Cache::ModelCache::loadModel", L"model drawn in part : %s\n%s", path.c_str(), notes.c_str());
-            Dialog::postError(L"%s: drawn in part\n\n%s", path.c_str(), notes.c_str());
+            Dialog::postError(L"%s: drawn in part\n\n%s", System::FileName::shownPath(path).c_str(), notes.c_str());
         }
         cache_.put(key, model, model->getDataSize() / 32 * 32);
     } else if (!logged) {
         System::Log::error("Cache::ModelCache::loadModel", "model file load failed : %s\n%s", System::toUtf8(path).c_str(),
                            reason.c_str());
-        Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), System::fromAnsi(reason).c_str());
+        Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", System::FileName::shownPath(path).c_str(),
+                          System::fromAnsi(reason).c_str());
     }
 }
 

@@ -44,10 +44,14 @@ private:
     void loadModel(const ModelCacheKey& key);
 
     Plugin::InputService* input_;
-    // Keys whose last load failed, with their file's write stamp then. A failed model is read
-    // again at every get; its failure is reported once until the file is written again.
+    // Whether this is the first report of the key for the file's present write stamp (recorded).
+    static bool firstReport(std::map<std::wstring, uint64_t>& reported, const std::wstring& key, const std::wstring& path);
+
+    // Keys whose last load failed, and those whose last load left a part out, with their file's
+    // write stamp then. A failed model, and one too large to keep, is read again at every get;
+    // each is reported once until the file is written again.
     std::mutex failedMutex_;
-    std::map<std::wstring, uint64_t> failed_;
+    std::map<std::wstring, uint64_t> failed_, partial_;
     int32_t cacheSize_ = 64;
     System::Config config_{"Cache"};  // after cacheSize_: stores it when the cache goes
     System::PreLoadCache<ModelCacheKey, Media::ModelBuffer, MediaCacheKeyHash> cache_;

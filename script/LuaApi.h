@@ -1,7 +1,8 @@
 #pragma once
 // The Lua 5.1 C interface as the program reaches it: the engine's types and constants and one
-// table of the 47 entry points every runtime DLL exports, and LuaJIT's mode switch where it exists. Every call into an engine goes through the
-// table of the runtime whose run is current, so one piece of code serves both runtimes.
+// table of the 51 entry points every runtime DLL exports, and LuaJIT's mode switch where it
+// exists. Every call into an engine goes through the table of the runtime whose run is current,
+// so one piece of code serves both runtimes.
 #include <cstddef>
 #include <cstdint>
 
@@ -82,15 +83,19 @@ struct LuaApi {
     void (*lua_call)(lua_State*, int, int);
     int (*lua_gc)(lua_State*, int, int);
     lua_State* (*lua_newstate)(LuaAlloc, void*);
+    void (*lua_pushlstring)(lua_State*, const char*, size_t);
+    void (*lua_pushvalue)(lua_State*, int);
+    void (*lua_replace)(lua_State*, int);
+    int (*lua_checkstack)(lua_State*, int);
     // LuaJIT only (null in other runtimes).
     int (*luaJIT_setmode)(lua_State*, int, int);
 };
 
 // The names of the entry points, in the table's order.
-extern const char* const kLuaApiNames[48];
+extern const char* const kLuaApiNames[52];
 // The first entries every runtime exports; the rest may be missing.
-inline constexpr size_t kLuaApiRequired = 47;
-static_assert(sizeof(LuaApi) == 48 * sizeof(void*));
+inline constexpr size_t kLuaApiRequired = 51;
+static_assert(sizeof(LuaApi) == 52 * sizeof(void*));
 
 // The table of the runtime whose run is current; set and restored by the script instances
 // under the script lock.

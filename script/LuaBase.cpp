@@ -4,6 +4,7 @@
 
 #include "core/Exception.h"
 #include "script/LuaInstance.h"
+#include "script/LuaPattern.h"
 #include "script/ScriptFunctions.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptService.h"
@@ -193,6 +194,7 @@ lua_State* LuaBase::createLuaStateRestricted() {
 
 void LuaBase::prepareState(lua_State* state, bool restricted) {
     const LuaApi& lua = api();
+    LuaPattern::install(lua, state);  // before the setup copies the string library
     registerScriptFunctions(lua, state);
     auto run = [&](const char* chunk, int results, auto pushArguments) {
         if (lua.luaL_loadstring(state, chunk) != 0) {

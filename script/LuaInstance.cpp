@@ -19,10 +19,26 @@
 #include "script/ScriptFunctionSupport.h"
 #include "script/ScriptLimits.h"
 #include "script/ScriptMovement.h"
+#include "script/ScriptRunLimits.h"
 #include "script/ScriptService.h"
 #include "script/ScriptText.h"
 
 namespace Plugin {
+
+// One access of the host to the script's globals: the globals and the obj table may carry
+// metamethods the script set, which may fail or never end, so each access is a protected call
+// under the run's limits. The request is handed over beside the call, read at its start.
+struct GlobalAccess {
+    enum Kind { kCheckObject, kGetNumber, kSetNumber, kSetBoolean, kPackagePaths } kind;
+    const char* name = nullptr;  // the field of obj
+    double number = 0;
+    bool flag = false;
+    const char* path = nullptr;   // package.path and package.cpath
+    const char* cpath = nullptr;
+    const LuaApi* lua = nullptr;
+    bool objectMissing = false;  // obj is no table
+};
+
 namespace {
 
 constexpr const char* kValueTable = "_KV_VALUES";
@@ -91,70 +107,54 @@ void countHook(lua_State* state, lua_Debug*) {
     currentLuaApi->luaL_error(state, "value evaluation takes too long");
 }
 
-// Instructions between two checks of the limits: a clock read per check costs nothing visible.
-constexpr int kLimitCheckInstructions = 10000;
+thread_local GlobalAccess* pendingAccess = nullptr;
 
-// The limits of the outermost run on this thread; the runs nested in it share them.
-struct RunLimits {
-    int64_t deadline = 0;   // performance counter; 0: no time limit
-    int32_t seconds = 0;
-    int32_t megabytes = 0;  // the state's own count, for engines that take no allocator
-    std::string stopped;    // why the hook stopped the run
-};
-thread_local RunLimits* activeLimits = nullptr;
-
-void limitHook(lua_State* state, lua_Debug*) {
-    RunLimits* limits = activeLimits;
-    if (!limits) return;
-    if (limits->deadline) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        if (now.QuadPart >= limits->deadline)
-            limits->stopped = "the script ran past its time limit (" + std::to_string(limits->seconds) + " s)";
+int runGlobalAccess(lua_State* state) {
+    GlobalAccess& access = *pendingAccess;
+    const LuaApi& lua = *access.lua;
+    if (access.kind == GlobalAccess::kPackagePaths) {
+        lua.lua_getfield(state, Lua::kGlobalsIndex, "package");
+        if (lua.lua_type(state, -1) == Lua::kTable) {
+            lua.lua_pushstring(state, access.path);
+            lua.lua_setfield(state, -2, "path");
+            lua.lua_pushstring(state, access.cpath);
+            lua.lua_setfield(state, -2, "cpath");
+        }
+        return 0;
     }
-    if (limits->megabytes > 0 && currentLuaApi->lua_gc(state, Lua::kGcCount, 0) / 1024 >= limits->megabytes)
-        limits->stopped = "the script ran past its memory limit (" + std::to_string(limits->megabytes) + " MB)";
-    if (limits->stopped.empty()) return;
-    // Once stopped, raised again at every instruction: a pcall in the script catches the error,
-    // and the next instruction of its caller raises it again, up to the run.
-    currentLuaApi->lua_sethook(state, &limitHook, Lua::kMaskCount, 1);
-    currentLuaApi->luaL_error(state, "%s", limits->stopped.c_str());
+    lua.lua_getfield(state, Lua::kGlobalsIndex, "obj");
+    if (lua.lua_type(state, -1) != Lua::kTable) {
+        access.objectMissing = true;
+        return 0;
+    }
+    switch (access.kind) {
+    case GlobalAccess::kGetNumber:
+        lua.lua_getfield(state, -1, access.name);
+        access.number = lua.lua_tonumber(state, -1);
+        break;
+    case GlobalAccess::kSetNumber:
+        lua.lua_pushnumber(state, access.number);
+        lua.lua_setfield(state, -2, access.name);
+        break;
+    case GlobalAccess::kSetBoolean:
+        lua.lua_pushboolean(state, access.flag);
+        lua.lua_setfield(state, -2, access.name);
+        break;
+    default: break;
+    }
+    return 0;
 }
 
-// Sets the limits of a run on its state for its life; the outermost run of the thread starts the clock.
-class LimitScope {
-public:
-    LimitScope(const LuaApi& lua, lua_State* state) : lua_(lua), state_(state) {
-        if (!activeLimits) {
-            own_.seconds = ScriptLimits::seconds();
-            own_.megabytes = ScriptLimits::megabytes();
-            if (own_.seconds > 0) {
-                LARGE_INTEGER now, frequency;
-                QueryPerformanceCounter(&now);
-                QueryPerformanceFrequency(&frequency);
-                own_.deadline = now.QuadPart + int64_t(own_.seconds) * frequency.QuadPart;
-            }
-            activeLimits = &own_;
-            outermost_ = true;
-        }
-        if (activeLimits->deadline || activeLimits->megabytes > 0)
-            lua_.lua_sethook(state_, &limitHook, Lua::kMaskCount, kLimitCheckInstructions);
+// What an access does, for the message of its failure.
+std::string describeAccess(const GlobalAccess& access) {
+    switch (access.kind) {
+    case GlobalAccess::kGetNumber: return std::string("reading obj.") + access.name;
+    case GlobalAccess::kSetNumber:
+    case GlobalAccess::kSetBoolean: return std::string("writing obj.") + access.name;
+    case GlobalAccess::kPackagePaths: return "setting package.path";
+    default: return "reading obj";
     }
-    ~LimitScope() {
-        lua_.lua_sethook(state_, nullptr, 0, 0);
-        if (outermost_) activeLimits = nullptr;
-    }
-    LimitScope(const LimitScope&) = delete;
-    LimitScope& operator=(const LimitScope&) = delete;
-
-    const std::string& stopped() const { return activeLimits->stopped; }
-
-private:
-    const LuaApi& lua_;
-    lua_State* state_;
-    RunLimits own_;
-    bool outermost_ = false;
-};
+}
 
 // The registry slot that holds a non-string error object while its text is made, the chunk that
 // makes it (nothing for an object without __tostring), and the instructions it may take outside a run.
@@ -223,28 +223,27 @@ void LuaInstance::makeCurrent() {
 void LuaInstance::setPackagePaths() {
     if (restricted_ || !script_) return;
     const std::string folder = System::toAnsi(script_->folder);
-    const LuaApi& lua = api();
-    lua.lua_getfield(state_, Lua::kGlobalsIndex, "package");
-    if (lua.lua_type(state_, -1) == Lua::kTable) {
-        lua.lua_pushstring(state_, (folder + "\\?.lua").c_str());
-        lua.lua_setfield(state_, -2, "path");
-        lua.lua_pushstring(state_, (folder + "\\?.dll").c_str());
-        lua.lua_setfield(state_, -2, "cpath");
-    }
-    lua.lua_settop(state_, lua.lua_gettop(state_) - 1);
+    const std::string path = folder + "\\?.lua", cpath = folder + "\\?.dll";
+    GlobalAccess access{GlobalAccess::kPackagePaths};
+    access.path = path.c_str();
+    access.cpath = cpath.c_str();
+    accessGlobals(access);
 }
 
 void LuaInstance::executeEffect(const std::string& text) {
     ScriptFunctions::resetTextDefaults();
     api().lua_settop(state_, 0);
+    // What the host reads and writes of the script's globals counts towards the run's limits.
+    ScriptRunLimits::Scope limits(api(), state_);
+    runtime_.resetMemoryRefused();
     setPackagePaths();
     setScriptVariables();
     setObjectVariables();
-    const std::string chunk = prelude_.empty() ? text : prelude_ + text;
-    if (api().luaL_loadstring(state_, chunk.c_str()) != 0) reportLoadError(chunk);
+    chunk_ = prelude_.empty() ? text : prelude_ + text;
+    if (api().luaL_loadstring(state_, chunk_.c_str()) != 0) reportLoadError(chunk_);
     keepInterpreted(api(), state_);
     for (const auto& value : sandboxed_) pushSandboxedValue(value);
-    runChunk(chunk, int(sandboxed_.size()), 0, "Plugin::LuaInstance::executeEffect");
+    runChunk(chunk_, int(sandboxed_.size()), 0, "Plugin::LuaInstance::executeEffect");
     getObjectVariables();
     if (target_ && !target_->filterObjectMode && drewToFrame && objectImage_) {
         target_->drawOutputAnchor(int32_t(objectImage_->width), int32_t(objectImage_->height));
@@ -254,7 +253,10 @@ void LuaInstance::executeEffect(const std::string& text) {
 
 double LuaInstance::executeMovement(const std::string& text) {
     api().lua_settop(state_, 0);
+    ScriptRunLimits::Scope limits(api(), state_);
+    runtime_.resetMemoryRefused();
     setPackagePaths();
+    chunk_ = text;
     if (api().luaL_loadstring(state_, text.c_str()) != 0) reportLoadError(text);
     keepInterpreted(api(), state_);
     runChunk(text, 0, 1, "Plugin::LuaInstance::executeMovement");
@@ -267,30 +269,59 @@ void LuaInstance::runChunk(const std::string& chunk, int arguments, int results,
     runStart_ = counter.QuadPart;
     lua_State* state = state_;
     const LuaApi& lua = api();
-    LimitScope limits(lua, state);
-    runtime_.resetMemoryRefused();
     const int status =
         System::guardCall("lua.pcall", place, [&] { return lua.lua_pcall(state, arguments, results, 0); });
-    if (status == 0) return;
-    std::string stopped = limits.stopped();
+    if (status != 0) failCall(chunk);
+}
+
+void LuaInstance::accessGlobals(GlobalAccess& access) {
+    const LuaApi& lua = api();
+    lua_State* state = state_;
+    access.lua = &lua;
+    pendingAccess = &access;
+    lua.lua_pushcclosure(state, &runGlobalAccess, 0);
+    const int status = System::guardCall("lua.pcall", "Plugin::LuaInstance::accessGlobals",
+                                         [&] { return lua.lua_pcall(state, 0, 0, 0); });
+    if (status != 0) failCall(chunk_, describeAccess(access));
+    if (access.objectMissing)
+        throw System::makeException("Plugin::LuaInstance::VariableAccessSection::VariableAccessSection",
+                                    "obj table not defined");
+}
+
+std::string LuaInstance::stopReason() const {
+    std::string stopped = ScriptRunLimits::stopped();
     if (stopped.empty() && runtime_.memoryRefused())
         stopped = "the script ran past its memory limit (" + std::to_string(ScriptLimits::megabytes()) + " MB)";
-    if (stopped.empty()) reportError(chunk);
+    return stopped;
+}
+
+void LuaInstance::failCall(const std::string& chunk, const std::string& what) {
+    std::string stopped = stopReason();
+    if (stopped.empty()) {
+        std::string message = errorObjectText();  // may run the object's __tostring, which may pass a limit
+        stopped = stopReason();
+        if (stopped.empty()) {
+            logReport(message, chunk);
+            if (!what.empty()) message = System::toUtf8(scriptLabel()) + ": " + what + ": " + message;
+            throw std::runtime_error(System::toAnsi(System::fromUtf8(message)));
+        }
+    }
     memoryStopped_ = stopped.find("memory") != std::string::npos;
     const std::wstring name = script_ ? script_->name : std::wstring();
     System::Log::scriptW(name.c_str(), L"%s", System::fromUtf8(stopped).c_str());
-    lua.lua_settop(state, 0);
-    if (memoryStopped_) lua.lua_gc(state, Lua::kGcCollect, 0);
-    throw ScriptLimitError("script exception: " + System::toAnsi(name.empty() ? L"script" : name) + ": " + stopped);
+    const LuaApi& lua = api();
+    lua.lua_settop(state_, 0);
+    if (memoryStopped_) lua.lua_gc(state_, Lua::kGcCollect, 0);
+    throw ScriptLimitError("script exception: " + System::toAnsi(scriptLabel()) + ": " + stopped);
 }
 
-std::string LuaInstance::logError(const std::string& chunk) {
-    const std::string message = errorObjectText();
+std::wstring LuaInstance::scriptLabel() const { return script_ && !script_->name.empty() ? script_->name : L"script"; }
+
+void LuaInstance::logReport(const std::string& message, const std::string& chunk) {
     const std::wstring name = script_ ? script_->name : std::wstring();
     const std::wstring report = System::fitText(System::fromUtf8(describeError(message, chunk)), System::kTextLimit);
     System::Log::scriptW(name.c_str(), L"%s", report.c_str());
     api().lua_settop(state_, 0);
-    return message;
 }
 
 std::string LuaInstance::errorObjectText() {
@@ -315,14 +346,12 @@ std::string LuaInstance::errorObjectText() {
         return plain;
     }
     lua.lua_getfield(state_, Lua::kRegistryIndex, kErrorObjectKey);
-    if (activeLimits)
-        lua.lua_sethook(state_, &limitHook, Lua::kMaskCount, kLimitCheckInstructions);
-    else
-        lua.lua_sethook(state_, &countHook, Lua::kMaskCount, kErrorTextInstructionLimit);
+    const bool limited = ScriptRunLimits::rearm(lua, state_);
+    if (!limited) lua.lua_sethook(state_, &countHook, Lua::kMaskCount, kErrorTextInstructionLimit);
     lua_State* state = state_;
     const int status =
         System::guardCall("lua.pcall", "Plugin::LuaInstance::errorObjectText", [&] { return lua.lua_pcall(state, 1, 1, 0); });
-    if (!activeLimits) lua.lua_sethook(state_, nullptr, 0, 0);
+    if (!limited) lua.lua_sethook(state_, nullptr, 0, 0);
     std::string text;
     if (lua.lua_type(state_, -1) == Lua::kString) {
         size_t size = 0;
@@ -338,17 +367,13 @@ std::string LuaInstance::errorObjectText() {
     return text.empty() ? plain : text;
 }
 
-void LuaInstance::reportError(const std::string& chunk) {
-    throw std::runtime_error(System::toAnsi(System::fromUtf8(logError(chunk))));
-}
-
 void LuaInstance::reportLoadError(const std::string& chunk) {
-    const std::string message = logError(chunk);
+    const std::string message = errorObjectText();
+    logReport(message, chunk);
     long line = 0;
     std::string text;
     const std::string where = splitChunkReference(message, line, text) ? "line " + std::to_string(line) + ": " + text : message;
-    const std::wstring name = script_ && !script_->name.empty() ? script_->name : L"script";
-    throw ScriptSyntaxError(System::toAnsi(name) + ": " + System::toAnsi(System::fromUtf8(where)));
+    throw ScriptSyntaxError(System::toAnsi(scriptLabel()) + ": " + System::toAnsi(System::fromUtf8(where)));
 }
 
 void LuaInstance::pushSandboxedValue(const std::string& text) {
@@ -359,8 +384,8 @@ void LuaInstance::pushSandboxedValue(const std::string& text) {
     lua_State* state = state_;
     const int status = System::guardCall("lua.pcall", "Plugin::LuaInstance::setScriptVariables",
                                          [&] { return lua.lua_pcall(state, 1, 1, 0); });
-    lua.lua_sethook(state_, nullptr, 0, 0);
-    if (status != 0) reportError(text);
+    ScriptRunLimits::rearm(lua, state_);
+    if (status != 0) failCall(text);
 }
 
 void LuaInstance::setObjectVariables() {
@@ -446,34 +471,24 @@ void LuaInstance::setScriptVariables() {
 }
 
 double LuaInstance::getFieldNumber(const char* name) {
-    api().lua_getfield(state_, -1, name);
-    const double value = api().lua_tonumber(state_, -1);
-    api().lua_settop(state_, -2);
-    return value;
+    GlobalAccess access{GlobalAccess::kGetNumber, name};
+    accessGlobals(access);
+    return access.number;
 }
 
 void LuaInstance::setFieldNumber(const char* name, double value) {
-    api().lua_pushnumber(state_, value);
-    api().lua_setfield(state_, -2, name);
+    GlobalAccess access{GlobalAccess::kSetNumber, name, value};
+    accessGlobals(access);
 }
 
 void LuaInstance::setFieldBoolean(const char* name, bool value) {
-    api().lua_pushboolean(state_, value);
-    api().lua_setfield(state_, -2, name);
+    GlobalAccess access{GlobalAccess::kSetBoolean, name, 0, value};
+    accessGlobals(access);
 }
 
-LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance) : instance_(instance) {
-    const LuaApi& lua = instance.api();
-    lua.lua_getfield(instance.state_, Lua::kGlobalsIndex, "obj");
-    if (lua.lua_type(instance.state_, -1) != Lua::kTable) {
-        lua.lua_settop(instance.state_, -2);
-        throw System::makeException("Plugin::LuaInstance::VariableAccessSection::VariableAccessSection",
-                                    "obj table not defined");
-    }
-}
-
-LuaInstance::VariableAccessSection::~VariableAccessSection() {
-    instance_.api().lua_settop(instance_.state_, -2);
+LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance) {
+    GlobalAccess access{GlobalAccess::kCheckObject};
+    instance.accessGlobals(access);
 }
 
 }  // namespace Plugin

@@ -13,6 +13,7 @@
 namespace Plugin {
 
 class LuaBase;
+struct GlobalAccess;
 
 class LuaInstance : public ScriptPluginInstance {
 public:
@@ -37,30 +38,37 @@ public:
     lua_State* state() const { return state_; }
     bool restricted() const { return restricted_; }
 
-    // Pushes the global obj table for its life; throws "obj table not defined" without one.
+    // Checks that the global obj is a table before its fields are read or written; throws
+    // "obj table not defined" when it is not.
     class VariableAccessSection {
     public:
         explicit VariableAccessSection(LuaInstance& instance);
-        ~VariableAccessSection();
         VariableAccessSection(const VariableAccessSection&) = delete;
         VariableAccessSection& operator=(const VariableAccessSection&) = delete;
-
-    private:
-        LuaInstance& instance_;
     };
 
 private:
     const LuaApi& api() const;
     void makeCurrent();
     void setPackagePaths();
-    // Loads and runs a chunk with nargs values pushed after it; throws the reported error.
+    // Runs the loaded chunk with nargs values pushed after it; throws the reported error.
     void runChunk(const std::string& chunk, int arguments, int results, const char* place);
-    // Logs the error at the stack top with the chunk's lines around it, pops it and returns it.
-    std::string logError(const std::string& chunk);
+    // Reads or writes the script's globals in a protected call under the run's limits; a failure
+    // is thrown as the script's exception naming the script and the access.
+    void accessGlobals(GlobalAccess& access);
+    // After a protected call failed, its error at the stack top: a stop by a limit (also one met
+    // while the error's own text was made) throws ScriptLimitError; any other error is logged
+    // with the chunk's lines around it and thrown, led by the script and `what` when given.
+    [[noreturn]] void failCall(const std::string& chunk, const std::string& what = {});
+    // Why the run was stopped by a limit; empty when it was not.
+    std::string stopReason() const;
+    // The script's name for messages.
+    std::wstring scriptLabel() const;
+    // Logs an error text with the chunk's lines around the line it names and clears the stack.
+    void logReport(const std::string& message, const std::string& chunk);
     // The text of the error object at the stack top, which stays there: a string or number as it
     // is, an object's __tostring result, else "(error object is a <type> value)".
     std::string errorObjectText();
-    [[noreturn]] void reportError(const std::string& chunk);
     // A chunk that does not compile: ScriptSyntaxError naming the script and the line.
     [[noreturn]] void reportLoadError(const std::string& chunk);
     // Evaluates an expression or table item in the value sandbox and pushes its value.
@@ -74,6 +82,7 @@ private:
     const LuaApi* savedApi_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
     std::string prelude_;
+    std::string chunk_;  // the text the run loads: the prelude and the script
     std::vector<std::string> sandboxed_;  // texts of the prelude's evaluated values, in order
 };
 

@@ -6,7 +6,7 @@
 
 namespace Plugin {
 
-const char* const kLuaApiNames[48] = {
+const char* const kLuaApiNames[52] = {
     "luaL_checknumber", "luaL_checkinteger", "luaL_checklstring", "lua_pcall", "lua_tolstring",
     "luaL_loadstring", "lua_settop", "luaL_register", "luaL_openlibs", "luaL_newstate", "lua_close",
     "lua_pushnumber", "lua_setfield", "lua_pushnil", "lua_getfield", "lua_tonumber", "lua_tointeger",
@@ -14,7 +14,8 @@ const char* const kLuaApiNames[48] = {
     "lua_sethook", "luaL_error", "lua_settable", "lua_type", "lua_gettable", "lua_pushstring",
     "lua_pushlightuserdata", "lua_touserdata", "lua_toboolean", "lua_isuserdata", "lua_newuserdata", "lua_next",
     "lua_objlen", "lua_rawget", "lua_rawgeti", "lua_rawseti", "luaopen_base", "luaopen_math", "luaopen_string",
-    "luaopen_table", "lua_pushcclosure", "lua_call", "lua_gc", "lua_newstate", "luaJIT_setmode",
+    "luaopen_table", "lua_pushcclosure", "lua_call", "lua_gc", "lua_newstate", "lua_pushlstring", "lua_pushvalue",
+    "lua_replace", "lua_checkstack", "luaJIT_setmode",
 };
 
 const LuaApi* currentLuaApi = nullptr;

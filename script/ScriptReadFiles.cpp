@@ -150,7 +150,8 @@ bool isScriptLoadType(std::string_view name) {
 
 std::wstring resolveScriptPath(const std::string& path, const std::wstring* folder) {
     std::wstring wide = System::fromUtf8(path);
-    if (wide.find(L":\\") != std::wstring::npos || !folder) return wide;
+    // A drive and a separator make the path absolute, with either separator as Windows takes it.
+    if (wide.find(L":\\") != std::wstring::npos || wide.find(L":/") != std::wstring::npos || !folder) return wide;
     return *folder + L"\\" + wide;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Dialog.h"
 #include "core/File.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Text.h"
 #include "effects/object/InputEffects.h"
@@ -27,7 +28,7 @@ void reportUnreadableSvg(const std::wstring& path) {
         if (!reported.insert(path).second) return;
     }
     System::Log::errorW("Effect::FigureLoad::draw", L"svg file load failed : %s", path.c_str());
-    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s", path.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s", System::FileName::shownPath(path).c_str());
 }
 
 }  // namespace

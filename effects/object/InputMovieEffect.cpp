@@ -7,6 +7,7 @@
 
 #include "core/Dialog.h"
 #include "core/Exception.h"
+#include "core/FileName.h"
 #include "core/Log.h"
 #include "core/Singleton.h"
 #include "effect/EffectDefine.h"
@@ -397,7 +398,8 @@ void InputMovieEffect::reportUnreadable(const std::wstring& path, const std::wst
     }
     System::Log::errorW("Effect::InputMovieEffect::updateFileInfo", L"media file load failed : %s\n%s", path.c_str(),
                         reason.c_str());
-    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", path.c_str(), reason.c_str());
+    Dialog::postError(L"ファイルの読み込みに失敗しました\n%s\n\n%s", System::FileName::shownPath(path).c_str(),
+                      reason.c_str());
 }
 
 bool InputMovieEffect::updateFileInfo(const std::wstring& path, int kind) {

@@ -74,6 +74,24 @@ TEST(FileName, PathParts) {
     }
 }
 
+// A path too long for a message keeps its file name (or, when that alone is too long, its end)
+// and never splits a character written as a surrogate pair.
+TEST(FileName, ShownPathKeepsTheFileName) {
+    const std::wstring face = L"\xD83D\xDE00";  // one character, two code units
+    const struct {
+        std::wstring path;
+        size_t limit;
+        std::wstring shown;
+    } cases[] = {
+        {L"C:\\a\\b.png", 10, L"C:\\a\\b.png"},
+        {L"C:\\folder\\sub\\name.png", 16, L"C:\\fol\u2026\\name.png"},
+        {L"C:\\a\\averylongname.png", 10, L"\u2026gname.png"},
+        {L"C:\\" + face + face + face + L"\\n.png", 11, L"C:\\\u2026\\n.png"},
+        {L"C:\\a" + face + L".png", 6, L"\u2026.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileName::shownPath(c.path, c.limit), c.shown) << toUtf8(c.path);
+}
+
 TEST(FileName, TimeStampName) {
     std::wstring name = FileName::makeTimeStampName(L"%Backup%\\", L"AutoBackup", L"kvp2");
     std::wstring folder = FileName::expanded(L"%Backup%\\");

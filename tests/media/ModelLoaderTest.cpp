@@ -290,6 +290,29 @@ TEST(ModelCache, AFailedModelIsReadAgainAtTheNextGet) {
     EXPECT_EQ(failures, 1);
 }
 
+// A model drawn without its texture, kept by no cache and so read at every get, says so once for
+// each version of its file: again once the file is written again.
+TEST(ModelCache, AModelDrawnInPartIsReportedOncePerVersionOfItsFile) {
+    ModelFiles files;
+    LogCapture log;
+    files.write(L"part.mtl", "newmtl lost\nmap_Kd missing.png\n");
+    const std::string obj = "mtllib part.mtl\n" + std::string(kQuad) + "usemtl lost\nf 1//1 2//1 3//1\n";
+    const auto path = files.write(L"part.obj", obj);
+    Cache::ModelCache cache;
+    cache.setCacheSize(0);
+    auto reports = [&] {
+        int n = 0;
+        for (const auto& line : log.lines()) n += line.find("model drawn in part") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(cache.get(path, false));
+    EXPECT_EQ(reports(), 1);
+    files.write(L"part.obj", obj + "\n");  // another size and write time
+    ASSERT_TRUE(cache.get(path, false));
+    EXPECT_EQ(reports(), 2);
+    cache.setCacheSize(64);  // the setting is stored when the cache goes
+}
+
 // Faces of one or two vertices draw nothing and are skipped; text read in blocks keeps lines
 // that straddle two blocks whole; models past the limits are refused, naming the limit.
 TEST(ModelLoader, ShortFacesLongFilesAndLimits) {

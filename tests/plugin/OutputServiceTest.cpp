@@ -350,9 +350,9 @@ TEST_F(OutputServiceTest, ToolExportEscapeCancels) {
 }
 
 // The numbered writer's series would write an image the project reads, named in another case
-// and through the short form of its folder: the export from the save dialog is refused with the
-// box naming the image and why, nothing of the series is written and the image keeps its bytes.
-// A read-only image of the series is refused the same way.
+// and through the short form of its folder, or by its own short name: the export from the save
+// dialog is refused with the box naming the image and why, nothing of the series is written and
+// the image keeps its bytes. A read-only image of the series is refused the same way.
 TEST_F(OutputServiceTest, SeriesOverAReadOrReadOnlyImageIsRefused) {
     const std::string folder = outputFolder();
     OutputSceneInfo scene = makeScene(10, 16, 8);
@@ -364,20 +364,24 @@ TEST_F(OutputServiceTest, SeriesOverAReadOrReadOnlyImageIsRefused) {
     writeFile(image, bytes);
     wchar_t shortFolder[MAX_PATH] = {};
     ASSERT_GT(GetShortPathNameW(widen(folder).c_str(), shortFolder, MAX_PATH), 0u);
+    wchar_t shortImage[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(widen(image).c_str(), shortImage, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortImage).find(L'~'), std::wstring::npos);
+    const wchar_t* const reads = L"the output would write over a file the project reads: ";
     struct Case {
         const char* name;
-        bool read;
+        std::wstring read;  // the image's path as the project names it; empty: not read
         const wchar_t* reason;
-    } cases[] = {{"read", true, L"the output would write over a file the project reads: "},
-                 {"read-only", false, L"the output file is read-only: "}};
+    } cases[] = {{"read", std::wstring(shortFolder) + L"\\GUARD_SERIES05.PNG", reads},
+                 {"read by its short name", shortImage, reads},
+                 {"read-only", L"", L"the output file is read-only: "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service().projectFiles = [&] {
-            if (!c.read) return std::vector<Plugin::OutputTarget::ReadFile>{};
-            return std::vector<Plugin::OutputTarget::ReadFile>{
-                {std::wstring(shortFolder) + L"\\GUARD_SERIES05.PNG", L"scene 0, layer=0"}};
+            if (c.read.empty()) return std::vector<Plugin::OutputTarget::ReadFile>{};
+            return std::vector<Plugin::OutputTarget::ReadFile>{{c.read, L"scene 0, layer=0"}};
         };
-        if (!c.read) SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.read.empty()) SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_READONLY);
         _putenv(("KELVRA2_MODAL_TEXTS=" + folder + "\\guard_series.png").c_str());
         _putenv("KELVRA2_MODAL_ANSWERS=1");  // the writer's question about the image that exists: OK
         const int refused = modalCount(c.reason);

@@ -2,7 +2,8 @@
 # kelvra2-export given what users and files can give: broken scene values, layers beyond the
 # model, images, models and sounds that cannot load, files that are no project, output paths that
 # cannot be written, a filter script that fails, one that never ends and one that does not compile,
-# SVG figures and texts of hostile size that draw in bounded time. Each ends with a clear message
+# SVG figures and texts of hostile size that draw in bounded time, paths of any length and depth,
+# scripts that poison what the program reads back of them. Each ends with a clear message
 # and the right exit code, never a crash, a hang or a success line; a script that fails or does
 # not compile costs its object alone and is named, the endless one is stopped at the time limit
 # and fails the export.
@@ -724,13 +725,11 @@ script_cases=(
   'error(setmetatable({}, {__tostring = function() error("inner") end}))|(error object is a table value; its __tostring failed: '
   'local function f() return 1 + f() end f()|stack overflow'
   'obj.ox = = 1|line 1:'
-  'error(setmetatable({}, {__tostring = function() while true do end end}))|its __tostring failed: the script ran past its time limit (10 s)'
 )
 { timed_image 0 0 0,9 good.png
   n=1
   for entry in "${script_cases[@]}"; do
-    frames=0,9; [ "$n" = "${#script_cases[@]}" ] && frames=0,0  # the endless __tostring costs 10 s a frame
-    timed_image $n $n $frames blue.png "${entry%%|*}"
+    timed_image $n $n 0,9 blue.png "${entry%%|*}"
     n=$((n + 1))
   done; } | small_project "$out/script_errors.kvp2"
 # Object sections: [1] missing, [2147483648], a repeated [0], [scene.0] and [0.0]; a NUL byte in a value.
@@ -903,6 +902,132 @@ grep -qF "the finished export is kept: " "$kept/held.avi.messages.txt" 2>/dev/nu
 expect "held: the destination keeps its bytes" "$(cat "$kept/held.avi")" "held by a player"
 expect "held: the finished export's frames" "$(ffprobe -v error -f avi -count_frames -select_streams v:0 \
   -show_entries stream=nb_read_frames -of csv=p=0 "$kept/held.avi.writing" 2>&1)" 10
+
+# 15. Project files that must never crash the program, write over its memory or hang it, exported
+#     by an installation of their own (scripts stopped after 1 s, no model kept in the cache):
+#     pictures under folder names of 1,030, 10,000 and 1,048,576 characters and under 40 missing
+#     folders, each with a short-name mark; a picture that exists, named by short folder names
+#     whose long form passes 1,024 characters; scripts that poison the globals and the obj table
+#     the program reads back, and a pattern nested 100,000 items deep; an absolute path with forward
+#     slashes in obj.load; a model drawn in part and loaded again on every frame; an SVG whose
+#     picture is a file of 5 GB. They export with the good image (exit 0) and the picture named
+#     by short folder names: each missing path named by the beginning of its folder and its file
+#     name, each script by its name and what the program read (the deep pattern by its message),
+#     the model's box once, the 5 GB picture not read. A
+#     global read that never ends, a pattern search that backtracks without end and a __tostring
+#     that never ends are stopped at the time limit (exit 4). No run leaves a Wine exception
+#     report, and the runs' time-out (120 s) is far above a normal run.
+hostile=$out/hostile_install
+mkdir -p "$hostile/data"
+cp "$build_dir/bin/kelvra2-export.exe" "$build_dir"/bin/*.dll "$build_dir"/bin/*.conf "$hostile/"
+printf '%s\r\n' "[Script]" "TimeLimit=1" "[Cache]" "ModelCacheSize=0" >"$hostile/data/kelvra2.ini"
+out_win="Z:${out//\//\\}"
+convert -size 16x16 xc:'rgb(10,200,40)' -depth 8 PNG24:"$out/green.png"
+printf 'newmtl m\nKd 1 1 0\nmap_Kd no_such_texture.png\n' >"$out/part.mtl"
+printf 'mtllib part.mtl\nv -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n' \
+  >"$out/part.obj"
+truncate -s 5G "$out/huge_picture.png"  # sparse: no room taken
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="white"/>%s</svg>\n' \
+  '<image href="huge_picture.png" width="64" height="64"/>' >"$out/huge_picture.svg"
+deep_path=$out_win
+for level in $(seq 40); do deep_path+='\missing~folder'; done
+# A picture that exists under five folders of 240 characters, named by their short names (Wine
+# makes them from the name alone): the path is short, its long form is not.
+long_folders=$out
+for letter in c d e f g; do long_folders+=/$(printf "$letter%.0s" $(seq 240)); done
+mkdir -p "$long_folders"
+convert -size 60x4 xc:'rgb(0,220,220)' -depth 8 PNG24:"$long_folders/short.png"
+short_path=$out_win'\CCCC~XPP\DDDD~WXP\EEEE~W5P\FFFF~WHP\GGGG~WPP\short.png'
+# file name | the path of a picture that does not exist: a long folder name with a short-name
+# mark right in the output folder, or a chain of missing folders
+hostile_paths=(
+  "long_1030.png|$out_win\\$(printf 'a%.0s' $(seq 1030))~1\\long_1030.png"
+  "long_10000.png|$out_win\\$(printf 'a%.0s' $(seq 10000))~1\\long_10000.png"
+  "deep_40.png|$deep_path\\deep_40.png"
+  "long_1m.png|$out_win\\$(head -c 1048576 /dev/zero | tr '\0' b)~1\\long_1m.png"
+)
+# script | its "script exception" names it so | and the error it raised
+hostile_scripts=(
+  'setmetatable(_G, {__index = function() error("poisoned globals") end}) obj = nil|スクリプト制御: reading obj: |poisoned globals'
+  'setmetatable(_G, {__index = function() error("poisoned by rawset") end}) rawset(_G, "obj", nil)|スクリプト制御: reading obj: |poisoned by rawset'
+  'setmetatable(obj, {__index = function() error("poisoned field") end}) rawset(obj, "ox", nil)|スクリプト制御: reading obj.ox: |poisoned field'
+  'string.find(string.rep("a", 10), string.rep("a*", 100000))|[string "string.find(string.rep(|pattern too complex'
+)
+# name | script stopped at the time limit
+hostile_limits=(
+  'endless_global|setmetatable(_G, {__index = function() while true do end end}) obj = nil'
+  'endless_pattern|string.find(string.rep("a", 100000), ".-.-.-.-b")'
+  'endless_tostring|error(setmetatable({}, {__tostring = function() while true do end end}))'
+)
+{ timed_image 0 0 0,9 good.png
+  n=1
+  for entry in "${hostile_paths[@]}"; do
+    printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=画像ファイル" "ファイル=${entry#*|}" \
+      "[$n.1]" "effect.name=標準描画"
+    n=$((n + 1))
+  done
+  for entry in "${hostile_scripts[@]}"; do
+    timed_image $n $n 0,9 blue.png "${entry%%|*}"
+    n=$((n + 1))
+  done
+  printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=画像ファイル" "ファイル=$short_path" \
+    "[$n.1]" "effect.name=標準描画"
+  n=$((n + 1))
+  printf '%s\n' "[$n]" "layer=$n" "frame=0,9" "[$n.0]" "effect.name=モデルファイル" "ファイル=$out_win\\part.obj" \
+    "[$n.1]" "effect.name=標準描画" \
+    "[$((n + 1))]" "layer=$((n + 1))" "frame=0,9" "[$((n + 1)).0]" "effect.name=図形" \
+    "図形の種類=$out_win\\huge_picture.svg" "サイズ=32" "色=ffffff" "[$((n + 1)).1]" "effect.name=標準描画"
+  timed_image $((n + 2)) $((n + 2)) 0,9 good.png "obj.load(\"image\", \"Z:$out/green.png\")"; } |
+  small_project "$out/hostile.kvp2"
+start hostile "$out/hostile.kvp2" "$out/hostile.avi" "$hostile/kelvra2-export.exe"
+for entry in "${hostile_limits[@]}"; do
+  { timed_image 0 0 0,9 good.png; timed_image 1 1 0,9 blue.png "${entry#*|}"; } | small_project "$out/${entry%%|*}.kvp2"
+  start "${entry%%|*}" "$out/${entry%%|*}.kvp2" "$out/${entry%%|*}.avi" "$hostile/kelvra2-export.exe"
+done
+wait
+no_wine_fault() {  # NAME: the run's standard error holds no exception report of Wine
+  ! grep -qE "Unhandled (exception|page fault|stack overflow)|starting debugger" "$out/$1.err" ||
+    fail "$1: Wine reported a fault: $(grep -m1 -E 'Unhandled|debugger' "$out/$1.err")"
+}
+result hostile
+expect "hostile exit code" "$rc" 0
+no_wine_fault hostile
+case "$line" in frames=10\ *) ;; *) fail "hostile: export line '${line:0:300}' (${err:0:2000})" ;; esac
+boxes=$(cat "$out/hostile.avi.messages.txt" 2>/dev/null)
+for entry in "${hostile_paths[@]}"; do
+  name=${entry%%|*}
+  grep -F "ファイルの読み込みに失敗しました" <<<"$boxes" | grep -F "…\\$name\\n" | grep -qF "\\n$out_win\\" ||
+    fail "hostile: $name is not named by its folder's beginning and its file name: ${boxes:0:3000}"
+done
+grep -F "一部のオブジェクトの読み込みに失敗しました" <<<"$boxes" | grep -qF "…\\long_1030.png: file not found." ||
+  fail "hostile: the load report names no file: ${boxes:0:3000}"
+for entry in "${hostile_scripts[@]}"; do
+  IFS='|' read -r script named raised <<<"$entry"
+  grep -F "script exception: " <<<"$err" | grep -F -- "$named" | grep -qF -- "$raised" ||
+    fail "hostile: '$script' is not named with '$named' and '$raised': ${err:0:2000}"
+done
+for frame in 0 9; do
+  IFS=, read -r r g b <<<"$(pixel hostile $frame 32 18)"
+  [ "$g" -ge 150 ] && [ "$r" -le 60 ] ||
+    fail "hostile: frame $frame shows $r,$g,$b at the centre, not the picture obj.load read by forward slashes"
+  IFS=, read -r r g b <<<"$(pixel hostile $frame 1 1)"
+  [ "$r" -ge 180 ] && [ "$b" -le 60 ] || fail "hostile: frame $frame shows $r,$g,$b at the corner: a poisoned script's object drawn"
+  IFS=, read -r r g b <<<"$(pixel hostile $frame 8 18)"
+  [ "$g" -ge 150 ] && [ "$b" -ge 150 ] && [ "$r" -le 60 ] ||
+    fail "hostile: frame $frame shows $r,$g,$b left of the centre, not the picture named by short folder names"
+done
+expect "hostile: the model's box" "$(grep -cF "part.obj: drawn in part" <<<"$boxes")" 1
+peak=$(grep -oP 'peak_working_set_mb=\K[0-9.]+' <<<"$line")
+awk -v p="${peak:-99999}" 'BEGIN { exit !(p < 2048) }' || fail "hostile: peak working set ${peak:-?} MB: the 5 GB picture was read"
+for entry in "${hostile_limits[@]}"; do
+  name=${entry%%|*}
+  result "$name"
+  expect "$name exit code" "$rc" 4
+  no_wine_fault "$name"
+  case "$line" in frames=*) fail "$name: success line '$line'" ;; esac
+  grep -qF "script exception: スクリプト制御: the script ran past its time limit (1 s)" <<<"$err" ||
+    fail "$name: not stopped at the time limit: ${err:0:2000}"
+done
 
 # 6. The log file is UTF-8: plug-in names read back as written.
 log=$(ls -t "$build_dir"/bin/data/Log/*.log 2>/dev/null | head -1)

@@ -55,7 +55,7 @@ TEST(ScriptRun, ErrorsAreReportedWithTheirLines) {
 }
 
 // Whatever a script raises, the effect is left out with a warning whose text can be read; a
-// __tostring that fails or never ends gives the object's kind and why.
+// __tostring that fails gives the object's kind and why.
 TEST(ScriptRun, RaisedObjectsAreNamedByAReadableText) {
     const struct {
         const char* script;
@@ -69,8 +69,6 @@ TEST(ScriptRun, RaisedObjectsAreNamedByAReadableText) {
         {"error(setmetatable({}, {__tostring = function() return 'own text' end}))", "script exception: own text"},
         {"error(setmetatable({}, {__tostring = function() error('inner') end}))",
          "script exception: (error object is a table value; its __tostring failed: "},
-        {"error(setmetatable({}, {__tostring = function() while true do end end}))",
-         "its __tostring failed: the script ran past its time limit (1 s))"},
         {"local function f() return 1 + f() end f()", "stack overflow"},
         {"obj.ox = = 1", "script exception: 壊れた: line 1:"},
     };
@@ -179,9 +177,11 @@ TEST(ScriptRun, EndlessValueIsStopped) {
     EXPECT_TRUE(log.contains("value evaluation takes too long"));
 }
 
-// Endless loops (compiled ones under LuaJIT, and loops that catch the stop with pcall) and endless
-// allocation are stopped at their limit, naming it; the object's render fails, and a pooled state
-// that ran out of memory is replaced, so the next run starts without what the last one kept.
+// Endless loops (compiled ones under LuaJIT, loops that catch the stop with pcall, a __tostring of
+// a raised object, pattern searches that backtrack without end inside the string library) and
+// endless allocation are stopped at their limit, naming it; the object's render fails, and a
+// pooled state that ran out of memory is replaced, so the next run starts without what the last
+// one kept.
 TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
     const char* runtimes[] = {nullptr, "lua"};
     // The allocating script gets time enough to reach its memory limit on a loaded machine.
@@ -193,6 +193,8 @@ TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
         {"while true do end", 1, "time limit (1 s)"},
         {"local n = 0 while true do n = n + 1 end", 1, "time limit (1 s)"},
         {"while true do pcall(function() while true do end end) end", 1, "time limit (1 s)"},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}))", 1, "time limit (1 s)"},
+        {"pcall(string.find, string.rep('a', 100000), '.-.-.-.-b')", 1, "time limit (1 s)"},
         {"kept = {} while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end", 120, "memory limit (64 MB)"},
     };
     for (const char* runtime : runtimes) {
@@ -225,6 +227,44 @@ TEST(ScriptRun, RunsPastTheirLimitsAreStopped) {
     effect->script.text = L"while true do end";
     ScriptTest::ScriptObject scene(effect);
     EXPECT_THROW(effect->filterVideo(scene.context, nullptr), Plugin::ScriptLimitError);
+    Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);
+}
+
+// What the host reads and writes of a script's globals, before and after its run, runs protected
+// under the run's limits: metamethods the script set that fail leave the effect out naming the
+// script and the access, one that never ends is stopped at the time limit.
+TEST(ScriptRun, HostAccessToTheGlobalsIsProtected) {
+    const struct {
+        const wchar_t* script;
+        const char* shown;
+        bool stopped;
+    } cases[] = {
+        {L"setmetatable(_G, {__index = function() error('poisoned') end}) obj = nil", "スクリプト制御: reading obj: ", false},
+        {L"setmetatable(obj, {__index = function() error('no field') end}) rawset(obj, 'ox', nil)",
+         "スクリプト制御: reading obj.ox: ", false},
+        {L"rawset(_G, 'obj', nil)", "obj table not defined", false},
+        {L"setmetatable(_G, {__index = function() while true do end end}) obj = nil", "time limit (1 s)", true},
+    };
+    Plugin::ScriptLimits::set(1, 64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(System::toUtf8(c.script));
+        LogCapture log;
+        auto templ = std::make_shared<Effect::ScriptEdit>();
+        templ->createResource();
+        auto effect = std::static_pointer_cast<Effect::ScriptEdit>(templ->create());
+        effect->shareResource(*templ);
+        effect->script.text = c.script;
+        ScriptTest::ScriptObject scene(effect);
+        std::string message;
+        try {
+            EXPECT_EQ(effect->filterVideo(scene.context, nullptr), nullptr);
+        } catch (const Plugin::ScriptLimitError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(!message.empty(), c.stopped) << message;
+        EXPECT_TRUE(log.contains("[Effect::ScriptEdit::filterVideo] script exception: "));
+        EXPECT_TRUE(log.contains(System::toAnsi(System::fromUtf8(c.shown))));
+    }
     Plugin::ScriptLimits::set(Plugin::ScriptLimits::kDefaultSeconds, Plugin::ScriptLimits::kDefaultMegabytes);
 }
 
