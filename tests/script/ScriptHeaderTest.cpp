@@ -157,7 +157,8 @@ TEST(ScriptHeader, ShippedScriptsRegisterWithoutWarnings) {
 
 // The files a script reads by a path written as a constant, found without running it: each load
 // form, escapes and long strings read as Lua reads them, relative paths from the script's folder
-// (SVG figures as written), and nothing for comments, computed paths or other load types.
+// (SVG figures as written; a drive with either separator is absolute), and nothing for comments,
+// computed paths or other load types.
 TEST(ScriptReadFiles, LiteralPathsOfTheLoadCalls) {
     const std::wstring folder = L"C:\\scripts";
     const struct {
@@ -167,6 +168,7 @@ TEST(ScriptReadFiles, LiteralPathsOfTheLoadCalls) {
         {R"(obj.load("image", "C:\\pictures\\a.png"))", {L"C:\\pictures\\a.png"}},
         {R"(obj.load('movie', [[C:\clips\b.avi]], 2))", {L"C:\\clips\\b.avi"}},
         {R"(obj.load("image", "in\\folder.png"))", {L"C:\\scripts\\in\\folder.png"}},
+        {R"(obj.load("image", "C:/pictures/l.png"))", {L"C:/pictures/l.png"}},
         {R"(obj.load("figure", "star.svg"))", {L"star.svg"}},
         {R"(obj.load"C:\\x\\c.png")", {L"C:\\x\\c.png"}},
         {R"(obj.load("d.svg"))", {L"d.svg"}},
