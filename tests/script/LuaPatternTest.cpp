@@ -191,23 +191,20 @@ TEST(LuaPattern, GivesWhatTheEnginesOwnFunctionsGive) {
 // Searches end: with no run to give a time limit, a search that would take for ever stops after a
 // bounded count of steps.
 TEST(LuaPattern, SearchesAreBounded) {
-    const struct {
-        const char* call;
-        const char* shown;
-    } cases[] = {
-        {"string.find(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
-        {"string.match(string.rep('a', 100000), '.-.-.-.-b')", "pattern matching takes too long"},
-        {"collect(string.gmatch(string.rep('a', 100000), '.-.-.-.-b'))", "pattern matching takes too long"},
-        {"string.gsub(string.rep('a', 100000), '(.-)%1b', '')", "pattern matching takes too long"},
-        {"string.find(string.rep('a', 2^24), string.rep('a', 2^16) .. 'b', 1, true)", "pattern matching takes too long"},
+    const char* calls[] = {
+        "string.find(string.rep('a', 100000), '.-.-.-.-b')",
+        "string.match(string.rep('a', 100000), '.-.-.-.-b')",
+        "collect(string.gmatch(string.rep('a', 100000), '.-.-.-.-b'))",
+        "string.gsub(string.rep('a', 100000), '(.-)%1b', '')",
+        "string.find(string.rep('a', 2^24), string.rep('a', 2^16) .. 'b', 1, true)",
     };
     for (const char* key : {"lua", "luaJIT"}) {
         RawStates states(key);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(key) + ": " + c.call);
-            const std::string shown = evaluate(states.lua(), states.ours, c.call);
+        for (const char* call : calls) {
+            SCOPED_TRACE(std::string(key) + ": " + call);
+            const std::string shown = evaluate(states.lua(), states.ours, call);
             EXPECT_EQ(shown.rfind("boolean:false,string:", 0), 0u) << shown;
-            EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+            EXPECT_NE(shown.find("pattern matching takes too long"), std::string::npos) << shown;
         }
     }
 }
